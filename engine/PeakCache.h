@@ -1,0 +1,21 @@
+#pragma once
+// The peak cache: the summary of the sample store that the wave view draws a zoomed-out sound from.
+// For each block of DocWindow->WaveCacheSize store bytes, in store order, one 32-bit little-endian entry
+// per channel (left first): min + 65,536 x max of the block's samples of that channel, in wrapping
+// 32-bit arithmetic (so min is the low 16 bits and max = (entry - min) / 65,536).
+
+#include "platform/threads/Thread.h"
+
+// Rebuilds DocWindow->PeakCache from the whole of SampleStore (including any bytes after
+// SampleDataLength) and clears SegmentListCount so the segment list is built again. Moves the progress
+// gauge (ProcessProgress) from From to To percent. Runs on the calling thread, while the main window is
+// busy and the wave view does not read the cache; the old cache is freed once the new one is complete.
+void RebuildPeakCache(int From, int To);
+
+// A worker that rebuilds the peak cache (gauge 0 to 100) for a command that changed the sound without
+// a worker of its own. The starter keeps the main window busy and sets OnTerminate and FreeOnTerminate
+// as for any worker; the rebuild runs on the worker, so the window keeps handling events meanwhile.
+class TScanWaveThread : public plat::TThread {
+protected:
+    void Execute() override;
+};

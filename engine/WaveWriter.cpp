@@ -1,0 +1,221 @@
+#include "engine/WaveWriter.h"
+
+#include "engine/DocumentState.h"
+#include "engine/ProgressState.h"
+#include "engine/WavParser.h"
+#include "engine/WaveSmoother.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr quint32 WriteBlock = 2048;
+constexpr qint64 WaveHeaderBytes = 44;
+constexpr qint64 AiffHeaderBytes = 54;
+
+// Header fields appended in order, each with its byte order.
+class TFieldWriter {
+public:
+    void Id(const char (&Text)[5]) { FBytes.append(Text, 4); }
+    void U16LE(quint16 Value) { Put(qToLittleEndian(Value)); }
+    void U32LE(quint32 Value) { Put(qToLittleEndian(Value)); }
+    void U16BE(quint16 Value) { Put(qToBigEndian(Value)); }
+    void U32BE(quint32 Value) { Put(qToBigEndian(Value)); }
+    // Value as an 80-bit IEEE extended float, big-endian (exact for every 32-bit integer).
+    void Extended80BE(quint32 Value)
+    {
+        quint16 SignExponent = 0;
+        quint64 Mantissa = 0;
+        if (Value != 0) {
+            const int High = 31 - __builtin_clz(Value);
+            SignExponent = quint16(16383 + High);
+            Mantissa = quint64(Value) << (63 - High);
+        }
+        U16BE(SignExponent);
+        Put(qToBigEndian(Mantissa));
+    }
+    const QByteArray& Bytes() const { return FBytes; }
+
+private:
+    template <typename T>
+    void Put(T BigOrLittle)
+    {
+        FBytes.append(reinterpret_cast<const char*>(&BigOrLittle), sizeof BigOrLittle);
+    }
+
+    QByteArray FBytes;
+};
+
+struct TFileLayout {
+    bool Aiff = false;
+    quint16 Channels = 1;
+    quint16 Bits = 16;
+    quint32 Rate = 0;
+};
+
+// The whole header for DataBytes bytes of samples; PadBytes (0 or 1) follow the data.
+QByteArray FileHeader(const TFileLayout& Layout, quint32 DataBytes, quint32 PadBytes)
+{
+    const quint16 SampleBytes = Layout.Bits / 8;
+    TFieldWriter Fields;
+    if (!Layout.Aiff) {
+        Fields.Id("RIFF");
+        Fields.U32LE(quint32(WaveHeaderBytes - 8) + DataBytes + PadBytes);
+        Fields.Id("WAVE");
+        Fields.Id("fmt ");
+        Fields.U32LE(16);
+        Fields.U16LE(1);
+        Fields.U16LE(Layout.Channels);
+        Fields.U32LE(Layout.Rate);
+        Fields.U32LE(Layout.Channels * Layout.Rate * SampleBytes);
+        Fields.U16LE(quint16(Layout.Channels * SampleBytes));
+        Fields.U16LE(Layout.Bits);
+        Fields.Id("data");
+        Fields.U32LE(DataBytes);
+    } else {
+        Fields.Id("FORM");
+        Fields.U32BE(quint32(AiffHeaderBytes - 8) + DataBytes + PadBytes);
+        Fields.Id("AIFF");
+        Fields.Id("COMM");
+        Fields.U32BE(18);
+        Fields.U16BE(Layout.Channels);
+        Fields.U32BE(DataBytes / (Layout.Channels * SampleBytes));
+        Fields.U16BE(Layout.Bits);
+        Fields.Extended80BE(Layout.Rate);
+        Fields.Id("SSND");
+        Fields.U32BE(DataBytes + 8);
+        Fields.U32BE(0);
+        Fields.U32BE(0);
+    }
+    return Fields.Bytes();
+}
+
+void WriteAll(QSaveFile& File, const char* Data, qint64 Count)
+{
+    if (File.write(Data, Count) != Count)
+        throw plat::Exception(File.errorString());
+}
+
+// Stored 16-bit samples (little-endian) as 8-bit bytes: s div 256 (toward zero), unsigned (+128) for
+// WAV, two's complement for AIFF.
+void NarrowSamples(const char* Samples, quint32 Bytes, bool SignedBytes, char* Out)
+{
+    for (quint32 i = 0; i < Bytes / 2; ++i) {
+        const int Sample = qFromLittleEndian<qint16>(Samples + 2 * i);
+        Out[i] = char(quint8(Sample / 256 + (SignedBytes ? 0 : 128)));
+    }
+}
+
+class TReaderUse {
+public:
+    explicit TReaderUse(TWaveSmoother& Reader)
+        : FReader(Reader)
+    {
+        FReader.InUse = true;
+    }
+    ~TReaderUse() { FReader.InUse = false; }
+
+private:
+    TWaveSmoother& FReader;
+};
+
+void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel, TWaveSmoother& Reader)
+{
+    TFileLayout Layout;
+    Layout.Aiff = IsAiffFileName(FileName);
+    Layout.Channels = ChannelSel == 3 ? 2 : 1;
+    Layout.Bits = DocWindow && DocWindow->OutputBits == 8 ? 8 : 16;
+    Layout.Rate = SampleRate;
+    // One channel of a stereo sound whose channels are handled separately: every second sample.
+    const bool OneOfStereo = Layout.Channels == 1 && ChannelCount == 2 && !LinkedChannels;
+    const quint32 Bytes = quint32(std::max<qint32>(Length, 0));
+
+    TReaderUse Use(Reader);
+    Reader.Source = SampleStore;
+    Reader.UseAltSource = false;
+    Reader.StartPos = quint32(Start);
+    Reader.Channels = quint8(Layout.Channels);
+    Reader.Stride = OneOfStereo ? 2 : 1;
+    Reader.SegmentLength = OneOfStereo ? Bytes & ~3u : Bytes / Layout.Channels;
+    Reader.SmoothingOn = EndPointSmoothing != 0;
+    Reader.SmoothPercent = EndPointSmoothing;
+    Reader.SwapBytes = Layout.Aiff && Layout.Bits == 16;
+    Reader.SourceSwapped = false;
+    Reader.BlockSize = WriteBlock;
+    Reader.BeginSegment();
+    const quint32 Total = Reader.GetOutputLength();
+    if (Total < WriteBlock)
+        Reader.BlockSize = Total;
+    const bool Progress = DocWindow && DocWindow->ProgressForm;
+    if (Progress)
+        ProcessProgress.StepTotal = Total;
+
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly))
+        throw plat::Exception(File.errorString());
+    const QByteArray Provisional = FileHeader(Layout, 0, 0);
+    WriteAll(File, Provisional.constData(), Provisional.size());
+
+    std::vector<char> Narrow(WriteBlock);
+    quint32 Delivered = 0;
+    quint32 DataBytes = 0;
+    while (Delivered < Total) {
+        const quint32 Count = Reader.ReadBlock();
+        if (Count == 0)
+            break;
+        if (Layout.Bits == 16) {
+            WriteAll(File, Reader.Output(), Count);
+            DataBytes += Count;
+        } else {
+            if (Narrow.size() < Count / 2)
+                Narrow.resize(Count / 2);
+            NarrowSamples(Reader.Output(), Count, Layout.Aiff, Narrow.data());
+            WriteAll(File, Narrow.data(), Count / 2);
+            DataBytes += Count / 2;
+        }
+        Delivered += Count;
+        if (Progress) {
+            ProcessProgress.StepDone = Delivered;
+            ProcessProgress.UpdateGauge();
+        }
+    }
+    const quint32 Pad = DataBytes & 1;
+    if (Pad)
+        WriteAll(File, "", 1);
+    const QByteArray Header = FileHeader(Layout, DataBytes, Pad);
+    if (!File.seek(0))
+        throw plat::Exception(File.errorString());
+    WriteAll(File, Header.constData(), Header.size());
+    if (!File.commit())
+        throw plat::Exception(File.errorString());
+}
+
+}  // namespace
+
+quint32 SmoothedSegmentLength(quint32 Length)
+{
+    return SmoothedOutputLength(Length, EndPointSmoothing);
+}
+
+void WriteSplit(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel, int Kind)
+{
+    Q_UNUSED(Kind);
+    WriteFailed = false;
+    try {
+        std::unique_ptr<TWaveSmoother> Own;
+        TWaveSmoother* Reader = waveSmoother;
+        if (!Reader) {
+            Own = std::make_unique<TWaveSmoother>();
+            Reader = Own.get();
+        }
+        WriteFile(FileName, Start, Length, ChannelSel, *Reader);
+    } catch (...) {
+        WriteFailed = true;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Writing a byte range of the sample store as a WAV or AIFF file with 8- or 16-bit samples, the end
+// optionally lengthened with the segment reader's smoothed tail.
+//
+// Runs on the calling save thread while the main window is busy; reads SampleStore and the document
+// format unlocked. A file is written beside its final name and renamed over it only when complete, so a
+// failed save leaves any earlier file of that name as it was.
+
+#include <QString>
+#include <QtGlobal>
+
+// Store bytes a segment of Length bytes gets when written: Length when EndPointSmoothing is 0, else the
+// segment reader's smoothed output length with percentage EndPointSmoothing. The commands set
+// EndPointSmoothing to 0 when the user turned smoothing off, so it alone decides.
+quint32 SmoothedSegmentLength(quint32 Length);
+
+// Writes Length store bytes from Start to FileName: AIFF when the name ends in ".aif" or ".aiff"
+// (case-blind), WAV otherwise; DocWindow->OutputBits bits. ChannelSel 3 writes stereo frames; any other
+// value one channel (for a stereo sound with separate channels, Start is that channel's first sample and
+// Length counts its bytes alone). Kind is unused (0). Clears WriteFailed, and sets it when anything
+// fails; never throws. Updates ProcessProgress while DocWindow->ProgressForm is set.
+void WriteSplit(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel, int Kind);

@@ -1,0 +1,56 @@
+#pragma once
+// The progress window of one long operation: the operation's message, a gauge 0..100 and Cancel.
+//
+// Main thread only. A command creates one with the main window as owner (the CD extractor with itself),
+// keeps it in DocWindow->ProgressForm, calls SetOperation, shows it (not modally) and starts the worker;
+// the operation's completion handler frees it (delete, or deleteLater). Creating it resets
+// ProcessProgress; the worker reports through ProcessProgress (engine/ProgressState.h) and never
+// touches this window, which polls the record with a timer.
+
+#include <QWidget>
+
+class QKeyEvent;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace plat {
+class TThread;
+}
+
+class TProcessForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TProcessForm(QWidget* Owner);
+
+    QLabel* CoolLabel1;
+    QProgressBar* Gauge;
+    QPushButton* epEfButton12;
+
+    // Records Index in ProcessProgress and shows its message; "Saving..." hides Cancel; an index past
+    // the table keeps the label's text. Called before the window is shown.
+    void SetOperation(quint8 Index);
+    void SetMessageText(const QString& Text);
+    // The operation index in force (a worker may have switched it).
+    quint8 Operation() const;
+
+    // Cancel: what it does depends on the operation index in force. Also run by Esc.
+    void CoolBtn1Click(QObject* Sender);
+    void FormKeyPress(QObject* Sender, QChar Key);
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    void FormCreate();
+    // Timer: takes the record's gauge position, and an operation a worker switched to, onto the window.
+    void ShowProgress();
+    void ShowOperation(quint8 Index);
+    void StopWorker(plat::TThread* Worker);
+    void HoldAndAsk(const QString& Warning);
+
+    QTimer* FPollTimer;
+    quint8 FShownOperation = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Files and folders: temporary file names, the system temporary folder, free space, file dates and
+// the read-only test. Paths are '/' paths; folders are returned without a trailing '/'.
+// Callable from any thread.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace plat {
+
+// Makes a new empty file Folder/Prefix + hexadecimal number + ".tmp", created exclusively (O_EXCL, mode
+// 0600), so that no other caller, thread or process can get the same name; returns its full path.
+// The number is random and eight upper-case digits long; on a name clash the next number is tried.
+// Returns an empty text when Folder does not exist or the file cannot be created.
+QString GetTempFileName(const QString& Folder, const QString& Prefix);
+
+// $TMPDIR when it is set and names an existing folder, else "/tmp". No trailing '/'.
+QString SystemTempFolder();
+
+// Bytes available to an unprivileged user on the file system that holds Path; when Path does not
+// exist, on the file system of its nearest existing parent. -1 when nothing can be asked.
+qint64 DiskFreeSpace(const QString& Path);
+
+// An existing folder (following symbolic links).
+bool DirectoryExists(const QString& Path);
+// An existing file that is not a folder (following symbolic links).
+bool FileExists(const QString& Path);
+
+// A file's modification time. A file that cannot be found gives an invalid date; two invalid dates
+// compare equal (as two failed date queries did in the system), a valid and an invalid one differ.
+struct TFileDate {
+    bool Valid = false;
+    qint64 ModifiedNs = 0;  // nanoseconds since 1970-01-01 UTC
+
+    friend bool operator==(const TFileDate& A, const TFileDate& B)
+    {
+        return A.Valid == B.Valid && (!A.Valid || A.ModifiedNs == B.ModifiedNs);
+    }
+    friend bool operator!=(const TFileDate& A, const TFileDate& B) { return !(A == B); }
+};
+TFileDate FileDate(const QString& Path);
+
+// Delphi's FileAge: the modification time as a 32-bit DOS date (local time, 2-second steps), -1 when
+// the file cannot be found. Coarse: prefer FileDate to notice a change.
+qint32 FileAge(const QString& Path);
+
+// The read-only attribute: true when the file has no write permission bit at all, or when this process
+// may not write it. False for a file that does not exist.
+bool IsReadOnly(const QString& Path);
+// Sets (clears every write bit) or clears (adds the owner's write bit) the read-only attribute.
+bool SetReadOnly(const QString& Path, bool ReadOnly);
+
+}  // namespace plat

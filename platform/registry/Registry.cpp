@@ -1,0 +1,981 @@
+#include "platform/registry/Registry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+// ---- the tree -------------------------------------------------------------------------------------
+
+struct TRegValueData {
+    QString Name;
+    RegValueType Type = REG_SZ;
+    QString Text;     // REG_SZ
+    QByteArray Data;  // REG_BINARY
+};
+
+struct TRegKeyData {
+    QString Name;
+    std::vector<TRegValueData> Values;                 // in insertion order
+    std::vector<std::unique_ptr<TRegKeyData>> SubKeys;  // in insertion order
+
+    std::unique_ptr<TRegKeyData> Clone() const
+    {
+        auto Copy = std::make_unique<TRegKeyData>();
+        Copy->Name = Name;
+        Copy->Values = Values;
+        Copy->SubKeys.reserve(SubKeys.size());
+        for (const auto& Sub : SubKeys)
+            Copy->SubKeys.push_back(Sub->Clone());
+        return Copy;
+    }
+};
+
+using TTree = std::shared_ptr<const TRegKeyData>;
+
+bool SameName(const QString& A, const QString& B)
+{
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+template <typename Key>
+Key* FindSubKey(Key& Parent, const QString& Name)
+{
+    for (const auto& Sub : Parent.SubKeys) {
+        if (SameName(Sub->Name, Name))
+            return Sub.get();
+    }
+    return nullptr;
+}
+
+template <typename Key>
+Key* FindKey(Key& Root, const QStringList& Path)
+{
+    Key* Current = &Root;
+    for (const QString& Part : Path) {
+        Current = FindSubKey(*Current, Part);
+        if (!Current)
+            return nullptr;
+    }
+    return Current;
+}
+
+template <typename Key>
+auto FindValue(Key& Owner, const QString& Name) -> decltype(&Owner.Values[0])
+{
+    for (auto& Value : Owner.Values) {
+        if (SameName(Value.Name, Name))
+            return &Value;
+    }
+    return nullptr;
+}
+
+// ---- the file format ------------------------------------------------------------------------------
+
+const QByteArray Header = QByteArrayLiteral("QUORVEL-REGISTRY 1");
+
+void AppendQuoted(QByteArray& Out, const QString& Text)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    Out += '"';
+    for (char C : Text.toUtf8()) {
+        const auto B = static_cast<unsigned char>(C);
+        if (B < 0x20 || B == 0x7F || B == '"' || B == '%') {
+            Out += '%';
+            Out += Hex[B >> 4];
+            Out += Hex[B & 15];
+        } else {
+            Out += C;
+        }
+    }
+    Out += '"';
+}
+
+void WriteKey(QByteArray& Out, const TRegKeyData& Key, const QString& Path)
+{
+    Out += "key ";
+    AppendQuoted(Out, Path);
+    Out += '\n';
+    for (const TRegValueData& Value : Key.Values) {
+        Out += "value ";
+        AppendQuoted(Out, Value.Name);
+        if (Value.Type == REG_BINARY) {
+            Out += " binary \"";
+            Out += Value.Data.toHex().toUpper();
+            Out += "\"\n";
+        } else {
+            Out += " sz ";
+            AppendQuoted(Out, Value.Text);
+            Out += '\n';
+        }
+    }
+    for (const auto& Sub : Key.SubKeys)
+        WriteKey(Out, *Sub, Path.isEmpty() ? Sub->Name : Path + QLatin1Char('\\') + Sub->Name);
+}
+
+QByteArray Serialise(const TRegKeyData& Root, const QString& RootName)
+{
+    QByteArray Out = Header + '\n';
+    Out += "# Registry root " + RootName.toUtf8() + ", written by the Quorvel programs. Edit only while none runs.\n";
+    WriteKey(Out, Root, QString());
+    Out += "end\n";
+    return Out;
+}
+
+int HexValue(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    return -1;
+}
+
+// Reads one record of a line: bare words and quoted texts separated by single blanks.
+class TLineReader {
+public:
+    explicit TLineReader(const QByteArray& Line)
+        : FLine(Line)
+    {
+    }
+
+    bool Word(QByteArray& Out)
+    {
+        if (!Separator())
+            return false;
+        const qsizetype Start = FPos;
+        while (FPos < FLine.size() && FLine[FPos] != ' ')
+            ++FPos;
+        Out = FLine.mid(Start, FPos - Start);
+        return !Out.isEmpty() && !Out.contains('"');
+    }
+
+    // A quoted text with its escapes decoded to raw bytes.
+    bool QuotedBytes(QByteArray& Out)
+    {
+        if (!Separator() || FPos >= FLine.size() || FLine[FPos] != '"')
+            return false;
+        ++FPos;
+        Out.clear();
+        while (FPos < FLine.size() && FLine[FPos] != '"') {
+            const auto B = static_cast<unsigned char>(FLine[FPos]);
+            if (B < 0x20 || B == 0x7F)
+                return false;
+            if (B == '%') {
+                if (FPos + 2 >= FLine.size())
+                    return false;
+                const int High = HexValue(FLine[FPos + 1]);
+                const int Low = HexValue(FLine[FPos + 2]);
+                if (High < 0 || Low < 0)
+                    return false;
+                Out += static_cast<char>(High * 16 + Low);
+                FPos += 3;
+            } else {
+                Out += static_cast<char>(B);
+                ++FPos;
+            }
+        }
+        if (FPos >= FLine.size())
+            return false;
+        ++FPos;
+        return true;
+    }
+
+    bool QuotedText(QString& Out)
+    {
+        QByteArray Bytes;
+        if (!QuotedBytes(Bytes))
+            return false;
+        QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        Out = Decoder.decode(Bytes);
+        return !Decoder.hasError();
+    }
+
+    bool AtEnd() const { return FPos == FLine.size(); }
+
+private:
+    // Before every item but the first: exactly one blank.
+    bool Separator()
+    {
+        if (FPos == 0)
+            return true;
+        if (FPos >= FLine.size() || FLine[FPos] != ' ')
+            return false;
+        ++FPos;
+        return true;
+    }
+
+    const QByteArray& FLine;
+    qsizetype FPos = 0;
+};
+
+// Parses a whole file; on failure returns null and says why.
+std::unique_ptr<TRegKeyData> Parse(const QByteArray& Content, QString& Error)
+{
+    auto Root = std::make_unique<TRegKeyData>();
+    const QList<QByteArray> Lines = Content.split('\n');
+    bool SawRoot = false;
+    bool SawEnd = false;
+    TRegKeyData* Current = nullptr;
+    for (qsizetype Index = 0; Index < Lines.size(); ++Index) {
+        const QByteArray& Line = Lines[Index];
+        auto Fail = [&](const char* Why) {
+            Error = QStringLiteral("line %1: %2").arg(Index + 1).arg(QLatin1String(Why));
+            return nullptr;
+        };
+        if (Index == 0) {
+            if (Line != Header)
+                return Fail("not a registry file (header missing)");
+            continue;
+        }
+        if (SawEnd) {
+            // Only the line end after "end" may follow.
+            if (!(Index == Lines.size() - 1 && Line.isEmpty()))
+                return Fail("text after \"end\"");
+            continue;
+        }
+        if (Line.isEmpty() || Line.startsWith('#'))
+            continue;
+        TLineReader Reader(Line);
+        QByteArray Kind;
+        if (!Reader.Word(Kind))
+            return Fail("malformed line");
+        if (Kind == "end") {
+            if (!Reader.AtEnd())
+                return Fail("malformed end");
+            SawEnd = true;
+        } else if (Kind == "key") {
+            QString Path;
+            if (!Reader.QuotedText(Path) || !Reader.AtEnd())
+                return Fail("malformed key");
+            if (Path.isEmpty()) {
+                if (SawRoot)
+                    return Fail("root key given twice");
+                SawRoot = true;
+                Current = Root.get();
+                continue;
+            }
+            if (!SawRoot)
+                return Fail("key before the root");
+            QStringList Parts = Path.split(QLatin1Char('\\'));
+            if (Parts.contains(QString()))
+                return Fail("empty key name");
+            const QString Name = Parts.takeLast();
+            TRegKeyData* Parent = FindKey(*Root, Parts);
+            if (!Parent)
+                return Fail("key before its parent");
+            if (FindSubKey(*Parent, Name))
+                return Fail("key given twice");
+            Parent->SubKeys.push_back(std::make_unique<TRegKeyData>());
+            Current = Parent->SubKeys.back().get();
+            Current->Name = Name;
+        } else if (Kind == "value") {
+            if (!Current)
+                return Fail("value outside a key");
+            TRegValueData Value;
+            QByteArray Type;
+            if (!Reader.QuotedText(Value.Name) || !Reader.Word(Type))
+                return Fail("malformed value");
+            if (Type == "sz") {
+                Value.Type = REG_SZ;
+                if (!Reader.QuotedText(Value.Text))
+                    return Fail("malformed text value");
+            } else if (Type == "binary") {
+                Value.Type = REG_BINARY;
+                QByteArray Hex;
+                if (!Reader.QuotedBytes(Hex) || Hex.size() % 2 != 0
+                    || !std::all_of(Hex.begin(), Hex.end(), [](char C) { return HexValue(C) >= 0; }))
+                    return Fail("malformed binary value");
+                Value.Data = QByteArray::fromHex(Hex);
+            } else {
+                return Fail("unknown value type");
+            }
+            if (!Reader.AtEnd())
+                return Fail("malformed value");
+            if (FindValue(*Current, Value.Name))
+                return Fail("value given twice");
+            Current->Values.push_back(std::move(Value));
+        } else {
+            return Fail("unknown record");
+        }
+    }
+    if (!SawRoot || !SawEnd) {
+        Error = QStringLiteral("file ends early (no \"end\")");
+        return nullptr;
+    }
+    return Root;
+}
+
+// ---- the files ------------------------------------------------------------------------------------
+
+QString RootName(RootKey Root)
+{
+    return Root == RootKey::HKEY_LOCAL_MACHINE ? QStringLiteral("HKEY_LOCAL_MACHINE") : QStringLiteral("HKEY_CURRENT_USER");
+}
+
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+struct TIdentity {
+    bool Exists = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = 0;
+    qint64 MTimeNs = 0;
+    qint64 CTimeNs = 0;
+
+    static TIdentity Of(const struct stat& Info)
+    {
+        TIdentity Id;
+        Id.Exists = true;
+        Id.Dev = Info.st_dev;
+        Id.Ino = Info.st_ino;
+        Id.Size = Info.st_size;
+        Id.MTimeNs = qint64(Info.st_mtim.tv_sec) * 1000000000LL + Info.st_mtim.tv_nsec;
+        Id.CTimeNs = qint64(Info.st_ctim.tv_sec) * 1000000000LL + Info.st_ctim.tv_nsec;
+        return Id;
+    }
+    bool operator==(const TIdentity&) const = default;
+};
+
+TIdentity IdentityOf(const QByteArray& Path)
+{
+    struct stat Info {};
+    if (::stat(Path.constData(), &Info) != 0)
+        return {};
+    return TIdentity::Of(Info);
+}
+
+struct TLoaded {
+    TIdentity Identity;
+    std::unique_ptr<TRegKeyData> Tree;  // null when corrupt or unreadable
+    QString Error;
+};
+
+TLoaded LoadFile(const QByteArray& Path)
+{
+    TLoaded Result;
+    const int Fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) {
+        if (errno == ENOENT) {
+            Result.Tree = std::make_unique<TRegKeyData>();
+            return Result;
+        }
+        Result.Error = SystemError();
+        return Result;
+    }
+    struct stat Info {};
+    QByteArray Content;
+    bool Ok = ::fstat(Fd, &Info) == 0;
+    if (Ok) {
+        Result.Identity = TIdentity::Of(Info);
+        Content.resize(static_cast<qsizetype>(Info.st_size));
+        qsizetype Done = 0;
+        while (Ok && Done < Content.size()) {
+            const ssize_t N = ::read(Fd, Content.data() + Done, static_cast<size_t>(Content.size() - Done));
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0)
+                Ok = false;
+            else
+                Done += N;
+        }
+    }
+    if (!Ok)
+        Result.Error = SystemError();
+    ::close(Fd);
+    if (Ok)
+        Result.Tree = Parse(Content, Result.Error);
+    return Result;
+}
+
+// Registry faults and counts; guarded by StoreLock.
+struct TFaults {
+    int FailOpens = 0;
+    int WritesSeen = 0;
+    int FailWriteAt = 0;    // 0: none
+    int FailWritesFrom = 0;  // 0: none
+    int Committed = 0;
+};
+
+struct TCached {
+    TIdentity Identity;
+    TTree Tree;
+};
+
+std::mutex StoreLock;
+std::map<QString, TCached>& Cache()
+{
+    static std::map<QString, TCached> Instance;
+    return Instance;
+}
+TFaults Faults;
+
+// Holds the flock of a root's lock file.
+class TFileLock {
+public:
+    explicit TFileLock(const QByteArray& LockPath)
+    {
+        FFd = ::open(LockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FFd < 0)
+            throw ERegistryException(QStringLiteral("cannot open the lock file: ") + SystemError());
+        while (::flock(FFd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const QString Why = SystemError();
+                ::close(FFd);
+                throw ERegistryException(QStringLiteral("cannot lock the registry: ") + Why);
+            }
+        }
+    }
+    ~TFileLock()
+    {
+        ::flock(FFd, LOCK_UN);
+        ::close(FFd);
+    }
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    int FFd = -1;
+};
+
+// Under the file lock: moves a corrupt file aside so that it is never overwritten. Throws when it
+// cannot be moved.
+void SetAsideLocked(const QString& File, const QString& Why)
+{
+    QString Aside = File + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    for (int N = 2; QFile::exists(Aside); ++N)
+        Aside = File + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral("-%1").arg(N);
+    if (::rename(QFile::encodeName(File).constData(), QFile::encodeName(Aside).constData()) != 0) {
+        throw ERegistryException(QStringLiteral("the registry file %1 is corrupt (%2) and cannot be moved aside: %3")
+                                     .arg(File, Why, SystemError()));
+    }
+    qWarning("Registry file %s was corrupt (%s); it was renamed to %s and the root starts empty.",
+             qPrintable(File), qPrintable(Why), qPrintable(Aside));
+}
+
+// Under StoreLock: the current tree of File, loaded when its identity changed. A corrupt file is moved
+// aside under the file lock; when that fails the root reads as empty.
+TTree Snapshot(const QString& File)
+{
+    const QByteArray Native = QFile::encodeName(File);
+    const TIdentity Identity = IdentityOf(Native);
+    auto Found = Cache().find(File);
+    if (Found != Cache().end() && Found->second.Identity == Identity)
+        return Found->second.Tree;
+    TLoaded Loaded = LoadFile(Native);
+    if (!Loaded.Tree && Loaded.Identity.Exists) {
+        try {
+            TFileLock Lock(Native + ".lock");
+            Loaded = LoadFile(Native);
+            if (!Loaded.Tree && Loaded.Identity.Exists) {
+                SetAsideLocked(File, Loaded.Error);
+                Loaded = LoadFile(Native);
+            }
+        } catch (const ERegistryException& E) {
+            qWarning("%s", qPrintable(E.Message()));
+        }
+    }
+    if (!Loaded.Tree) {
+        // Unreadable: empty for reading, not cached, so that the next call tries again.
+        return std::make_shared<const TRegKeyData>();
+    }
+    TTree Tree(std::move(Loaded.Tree));
+    Cache()[File] = {Loaded.Identity, Tree};
+    return Tree;
+}
+
+TTree ReadTree(RootKey Root)
+{
+    std::lock_guard<std::mutex> Guard(StoreLock);
+    return Snapshot(TRegistry::StorageFile(Root));
+}
+
+void WriteAll(int Fd, const QByteArray& Bytes)
+{
+    qsizetype Done = 0;
+    while (Done < Bytes.size()) {
+        const ssize_t N = ::write(Fd, Bytes.constData() + Done, static_cast<size_t>(Bytes.size() - Done));
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            throw ERegistryException(QStringLiteral("cannot write the registry file: ") + SystemError());
+        Done += N;
+    }
+}
+
+enum class TChange { None, Changed };
+
+// One transaction on a root: lock, read again, Change, write a new file, fsync, rename. Returns whether
+// anything was changed. Throws ERegistryException when the change cannot be committed.
+bool Transact(RootKey Root, const std::function<TChange(TRegKeyData&)>& Change)
+{
+    std::lock_guard<std::mutex> Guard(StoreLock);
+    const QString Folder = TRegistry::StorageFolder();
+    const QString File = TRegistry::StorageFile(Root);
+    const QByteArray Native = QFile::encodeName(File);
+    if (!QDir().mkpath(Folder))
+        throw ERegistryException(QStringLiteral("cannot create the folder ") + Folder);
+    TFileLock Lock(Native + ".lock");
+
+    TLoaded Loaded = LoadFile(Native);
+    if (!Loaded.Tree && Loaded.Identity.Exists) {
+        SetAsideLocked(File, Loaded.Error);
+        Loaded = LoadFile(Native);
+    }
+    if (!Loaded.Tree)
+        throw ERegistryException(QStringLiteral("cannot read the registry file %1: %2").arg(File, Loaded.Error));
+    std::unique_ptr<TRegKeyData> Tree = std::move(Loaded.Tree);
+    if (Change(*Tree) == TChange::None)
+        return false;
+
+    const QByteArray Content = Serialise(*Tree, RootName(Root));
+    const int Attempt = ++Faults.WritesSeen;
+    const bool Injected = Attempt == Faults.FailWriteAt || (Faults.FailWritesFrom > 0 && Attempt >= Faults.FailWritesFrom);
+
+    static int TempCounter = 0;
+    const QByteArray Temp = Native + ".tmp-" + QByteArray::number(::getpid()) + "-" + QByteArray::number(++TempCounter);
+    const int Fd = ::open(Temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (Fd < 0)
+        throw ERegistryException(QStringLiteral("cannot create a file beside the registry file: ") + SystemError());
+    try {
+        WriteAll(Fd, Content);
+        if (::fsync(Fd) != 0)
+            throw ERegistryException(QStringLiteral("cannot flush the registry file: ") + SystemError());
+        if (::close(Fd) != 0) {
+            ::unlink(Temp.constData());
+            throw ERegistryException(QStringLiteral("cannot close the registry file: ") + SystemError());
+        }
+    } catch (...) {
+        ::close(Fd);
+        ::unlink(Temp.constData());
+        throw;
+    }
+    if (Injected) {
+        ::unlink(Temp.constData());
+        throw ERegistryException(QStringLiteral("write failed (test double)"));
+    }
+    if (::rename(Temp.constData(), Native.constData()) != 0) {
+        const QString Why = SystemError();
+        ::unlink(Temp.constData());
+        throw ERegistryException(QStringLiteral("cannot replace the registry file: ") + Why);
+    }
+    ++Faults.Committed;
+    Cache()[File] = {IdentityOf(Native), TTree(std::move(Tree))};
+    return true;
+}
+
+bool ConsumeOpenFault()
+{
+    std::lock_guard<std::mutex> Guard(StoreLock);
+    if (Faults.FailOpens <= 0)
+        return false;
+    --Faults.FailOpens;
+    return true;
+}
+
+// Creates the keys of Path that are missing.
+TChange CreatePath(TRegKeyData& Root, const QStringList& Path)
+{
+    TChange Result = TChange::None;
+    TRegKeyData* Current = &Root;
+    for (const QString& Part : Path) {
+        TRegKeyData* Next = FindSubKey(*Current, Part);
+        if (!Next) {
+            Current->SubKeys.push_back(std::make_unique<TRegKeyData>());
+            Next = Current->SubKeys.back().get();
+            Next->Name = Part;
+            Result = TChange::Changed;
+        }
+        Current = Next;
+    }
+    return Result;
+}
+
+QString SetDataFailed(const QString& Name, const QString& Why)
+{
+    return QStringLiteral("Failed to set data for '%1': %2").arg(Name, Why);
+}
+
+QString InvalidType(const QString& Name)
+{
+    return QStringLiteral("Invalid data type for '%1'").arg(Name);
+}
+
+}  // namespace
+
+// ---- TRegistry ------------------------------------------------------------------------------------
+
+struct TRegistry::TValueRef {
+    RegValueType Type = REG_NONE;
+    QString Text;
+    QByteArray Data;
+};
+
+TRegistry::TRegistry() = default;
+
+TRegistry::TRegistry(plat::RootKey Root)
+    : RootKey(Root)
+{
+}
+
+TRegistry::~TRegistry() = default;
+
+QString TRegistry::StorageFolder()
+{
+    const QString Own = qEnvironmentVariable("QUORVEL_CONFIG_DIR");
+    if (!Own.isEmpty())
+        return Own;
+    const QString Xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!Xdg.isEmpty() && QDir::isAbsolutePath(Xdg))
+        return Xdg + QStringLiteral("/quorvel");
+    return QDir::homePath() + QStringLiteral("/.config/quorvel");
+}
+
+QString TRegistry::StorageFile(plat::RootKey Root)
+{
+    return StorageFolder() + QLatin1Char('/') + RootName(Root) + QStringLiteral(".reg");
+}
+
+bool TRegistry::IsOpen() const
+{
+    return FOpen && FOpenRoot == RootKey;
+}
+
+bool TRegistry::HasCurrentKey() const
+{
+    return IsOpen();
+}
+
+QString TRegistry::CurrentPath() const
+{
+    return IsOpen() ? FPath.join(QLatin1Char('\\')) : QString();
+}
+
+QStringList TRegistry::Resolve(const QString& Key) const
+{
+    const QStringList Parts = Key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (!Key.startsWith(QLatin1Char('\\')) && IsOpen())
+        return FPath + Parts;
+    return Parts;
+}
+
+bool TRegistry::OpenKey(const QString& Key, bool CanCreate)
+{
+    if (ConsumeOpenFault())
+        return false;
+    const QStringList Path = Resolve(Key);
+    const TTree Tree = ReadTree(RootKey);
+    if (!FindKey(*Tree, Path)) {
+        if (!CanCreate)
+            return false;
+        try {
+            Transact(RootKey, [&](TRegKeyData& Root) { return CreatePath(Root, Path); });
+        } catch (const ERegistryException& E) {
+            qWarning("Registry key %s cannot be created: %s", qPrintable(Path.join(QLatin1Char('\\'))), qPrintable(E.Message()));
+            return false;
+        }
+    }
+    FOpen = true;
+    FReadOnly = false;
+    FOpenRoot = RootKey;
+    FPath = Path;
+    return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const QString& Key)
+{
+    if (!OpenKey(Key, false))
+        return false;
+    FReadOnly = true;
+    return true;
+}
+
+bool TRegistry::CreateKey(const QString& Key)
+{
+    if (ConsumeOpenFault())
+        return false;
+    const QStringList Path = Resolve(Key);
+    try {
+        Transact(RootKey, [&](TRegKeyData& Root) { return CreatePath(Root, Path); });
+    } catch (const ERegistryException&) {
+        return false;
+    }
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    FOpen = false;
+    FReadOnly = false;
+    FPath.clear();
+}
+
+bool TRegistry::KeyExists(const QString& Key)
+{
+    const TTree Tree = ReadTree(RootKey);
+    return FindKey(*Tree, Resolve(Key)) != nullptr;
+}
+
+bool TRegistry::DeleteKey(const QString& Key)
+{
+    const QStringList Path = Resolve(Key);
+    if (Path.isEmpty())
+        return false;
+    try {
+        return Transact(RootKey, [&](TRegKeyData& Root) {
+            TRegKeyData* Parent = FindKey(Root, Path.mid(0, Path.size() - 1));
+            if (!Parent)
+                return TChange::None;
+            auto& Subs = Parent->SubKeys;
+            const auto It = std::find_if(Subs.begin(), Subs.end(), [&](const auto& Sub) { return SameName(Sub->Name, Path.last()); });
+            if (It == Subs.end())
+                return TChange::None;
+            Subs.erase(It);
+            return TChange::Changed;
+        });
+    } catch (const ERegistryException& E) {
+        qWarning("Registry key %s cannot be deleted: %s", qPrintable(Path.join(QLatin1Char('\\'))), qPrintable(E.Message()));
+        return false;
+    }
+}
+
+bool TRegistry::HasSubKeys()
+{
+    if (!IsOpen())
+        return false;
+    const TTree Tree = ReadTree(RootKey);
+    const TRegKeyData* Key = FindKey(*Tree, FPath);
+    return Key && !Key->SubKeys.empty();
+}
+
+QStringList TRegistry::GetKeyNames()
+{
+    QStringList Names;
+    if (!IsOpen())
+        return Names;
+    const TTree Tree = ReadTree(RootKey);
+    if (const TRegKeyData* Key = FindKey(*Tree, FPath)) {
+        for (const auto& Sub : Key->SubKeys)
+            Names << Sub->Name;
+    }
+    std::stable_sort(Names.begin(), Names.end(), [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    return Names;
+}
+
+QStringList TRegistry::GetValueNames()
+{
+    QStringList Names;
+    if (!IsOpen())
+        return Names;
+    const TTree Tree = ReadTree(RootKey);
+    if (const TRegKeyData* Key = FindKey(*Tree, FPath)) {
+        for (const TRegValueData& Value : Key->Values)
+            Names << Value.Name;
+    }
+    return Names;
+}
+
+bool TRegistry::LookupValue(const QString& Name, TValueRef& Value)
+{
+    if (!IsOpen())
+        return false;
+    const TTree Tree = ReadTree(RootKey);
+    const TRegKeyData* Key = FindKey(*Tree, FPath);
+    if (!Key)
+        return false;
+    const TRegValueData* Found = FindValue(*Key, Name);
+    if (!Found)
+        return false;
+    Value.Type = Found->Type;
+    Value.Text = Found->Text;
+    Value.Data = Found->Data;
+    return true;
+}
+
+bool TRegistry::ValueExists(const QString& Name)
+{
+    TValueRef Value;
+    return LookupValue(Name, Value);
+}
+
+RegValueType TRegistry::GetValueType(const QString& Name)
+{
+    TValueRef Value;
+    return LookupValue(Name, Value) ? Value.Type : REG_NONE;
+}
+
+TRegDataType TRegistry::GetDataType(const QString& Name)
+{
+    switch (GetValueType(Name)) {
+    case REG_SZ:
+        return TRegDataType::rdString;
+    case REG_BINARY:
+        return TRegDataType::rdBinary;
+    case REG_NONE:
+        break;
+    }
+    return TRegDataType::rdUnknown;
+}
+
+int TRegistry::GetDataSize(const QString& Name)
+{
+    TValueRef Value;
+    if (!LookupValue(Name, Value))
+        return -1;
+    if (Value.Type == REG_SZ)
+        return static_cast<int>(Value.Text.toUtf8().size()) + 1;
+    return static_cast<int>(Value.Data.size());
+}
+
+QString TRegistry::ReadString(const QString& Name)
+{
+    TValueRef Value;
+    if (!LookupValue(Name, Value))
+        return {};
+    if (Value.Type != REG_SZ)
+        throw ERegistryException(InvalidType(Name));
+    return Value.Text;
+}
+
+QByteArray TRegistry::ReadBinaryData(const QString& Name)
+{
+    TValueRef Value;
+    if (!LookupValue(Name, Value))
+        return {};
+    if (Value.Type != REG_BINARY)
+        throw ERegistryException(InvalidType(Name));
+    return Value.Data;
+}
+
+int TRegistry::ReadBinaryData(const QString& Name, void* Buffer, int BufSize)
+{
+    TValueRef Value;
+    if (!LookupValue(Name, Value))
+        return 0;
+    if (Value.Type != REG_BINARY || Value.Data.size() > BufSize)
+        throw ERegistryException(InvalidType(Name));
+    if (!Value.Data.isEmpty())
+        std::memcpy(Buffer, Value.Data.constData(), static_cast<size_t>(Value.Data.size()));
+    return static_cast<int>(Value.Data.size());
+}
+
+void TRegistry::WriteValue(const QString& Name, RegValueType Type, const QString& Text, const QByteArray& Data)
+{
+    if (!IsOpen())
+        throw ERegistryException(SetDataFailed(Name, QStringLiteral("no key is open")));
+    if (FReadOnly)
+        throw ERegistryException(SetDataFailed(Name, QStringLiteral("the key is open for reading only")));
+    try {
+        Transact(RootKey, [&](TRegKeyData& Root) {
+            TRegKeyData* Key = FindKey(Root, FPath);
+            if (!Key)
+                throw ERegistryException(QStringLiteral("the key has been deleted"));
+            TRegValueData* Value = FindValue(*Key, Name);
+            if (!Value) {
+                Key->Values.emplace_back();
+                Value = &Key->Values.back();
+                Value->Name = Name;
+            }
+            Value->Type = Type;
+            Value->Text = Text;
+            Value->Data = Data;
+            return TChange::Changed;
+        });
+    } catch (const ERegistryException& E) {
+        throw ERegistryException(SetDataFailed(Name, E.Message()));
+    }
+}
+
+void TRegistry::WriteString(const QString& Name, const QString& Value)
+{
+    WriteValue(Name, REG_SZ, Value, QByteArray());
+}
+
+void TRegistry::WriteBinaryData(const QString& Name, const QByteArray& Data)
+{
+    WriteValue(Name, REG_BINARY, QString(), Data);
+}
+
+void TRegistry::WriteBinaryData(const QString& Name, const void* Buffer, int BufSize)
+{
+    WriteBinaryData(Name, QByteArray(static_cast<const char*>(Buffer), BufSize));
+}
+
+bool TRegistry::DeleteValue(const QString& Name)
+{
+    if (!IsOpen() || FReadOnly)
+        return false;
+    try {
+        return Transact(RootKey, [&](TRegKeyData& Root) {
+            TRegKeyData* Key = FindKey(Root, FPath);
+            if (!Key)
+                return TChange::None;
+            auto& Values = Key->Values;
+            const auto It = std::find_if(Values.begin(), Values.end(), [&](const TRegValueData& V) { return SameName(V.Name, Name); });
+            if (It == Values.end())
+                return TChange::None;
+            Values.erase(It);
+            return TChange::Changed;
+        });
+    } catch (const ERegistryException& E) {
+        qWarning("Registry value %s cannot be deleted: %s", qPrintable(Name), qPrintable(E.Message()));
+        return false;
+    }
+}
+
+// ---- RegistryFaults -------------------------------------------------------------------------------
+
+void RegistryFaults::FailNextOpen(int Count)
+{
+    std::lock_guard<std::mutex> Guard(StoreLock);
+    Faults.FailOpens = Count;
+}
+
+void RegistryFaults::FailWrite(int N)
+{
+    std::lock_guard<std::mutex> Guard(StoreLock);
+    Faults.FailWriteAt = Faults.WritesSeen + N;
+}
+
+void RegistryFaults::FailWritesFrom(int N)
+{
+    std::lock_guard<std::mutex> Guard(StoreLock);
+    Faults.FailWritesFrom = Faults.WritesSeen + N;
+}
+
+void RegistryFaults::Reset()
+{
+    std::lock_guard<std::mutex> Guard(StoreLock);
+    Faults = TFaults();
+}
+
+int RegistryFaults::CommittedWrites()
+{
+    std::lock_guard<std::mutex> Guard(StoreLock);
+    return Faults.Committed;
+}
+
+}  // namespace plat

@@ -1,0 +1,76 @@
+#include "platform/wavedev/InputQueue.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+
+MMResult InputQueue::Add(WaveHeader* Header)
+{
+    if (!Header)
+        return MMSYSERR_INVALPARAM;
+    if (!(Header->flags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (Header->flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    if (!FNotices.Reserve())
+        return MMSYSERR_NOMEM;
+    Header->bytesRecorded = 0;
+    Header->flags &= ~WHDR_DONE;
+    Header->flags |= WHDR_INQUEUE;
+    std::lock_guard lock(FMutex);
+    FQueued.PushBack(Header);
+    return MMSYSERR_NOERROR;
+}
+
+void InputQueue::Start()
+{
+    std::lock_guard lock(FMutex);
+    FStarted = true;
+}
+
+void InputQueue::Stop()
+{
+    std::lock_guard lock(FMutex);
+    FStarted = false;
+    WaveHeader* current = FQueued.Front();
+    if (current && current->bytesRecorded > 0)
+        FNotices.Post(FQueued.PopFront());
+}
+
+void InputQueue::Reset()
+{
+    std::lock_guard lock(FMutex);
+    FStarted = false;
+    while (WaveHeader* header = FQueued.PopFront())
+        FNotices.Post(header);
+}
+
+bool InputQueue::HasQueued() const
+{
+    std::lock_guard lock(FMutex);
+    return FQueued.Front() != nullptr;
+}
+
+void InputQueue::Push(const char* Data, std::uint32_t Count)
+{
+    FMeter.Feed(Data, Count, FFormat);
+    if (!FStarted)
+        return;
+    std::lock_guard lock(FMutex);
+    if (!FStarted)
+        return;
+    std::uint32_t used = 0;
+    while (WaveHeader* header = FQueued.Front()) {
+        const std::uint32_t n = std::min(header->bufferLength - header->bytesRecorded, Count - used);
+        if (n > 0)
+            std::memcpy(header->data + header->bytesRecorded, Data + used, n);
+        header->bytesRecorded += n;
+        used += n;
+        if (header->bytesRecorded < header->bufferLength)
+            break;
+        FNotices.Post(FQueued.PopFront());
+    }
+}
+
+}  // namespace plat

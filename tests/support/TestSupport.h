@@ -1,0 +1,35 @@
+#pragma once
+// Shared test support. Every test program links it and gets its main(): QT_QPA_PLATFORM=offscreen
+// unless set, one QApplication, and around every test a fresh folder (TestDir()) holding the test's
+// registry files ($QUORVEL_CONFIG_DIR = TestDir()/config) and temporary files ($TMPDIR =
+// TestDir()/tmp), removed after the test; registry faults reset; a message handler that fails the test
+// on any box not scripted through ScriptedMessages; and a check that the test left no file open inside
+// its folder.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <ostream>
+
+// The current test's own folder (exists for the duration of the test).
+QString TestDir();
+
+// Processes Qt events and queued main-thread calls until Pred is true or TimeoutMs have passed;
+// returns Pred's last value.
+bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs = 5000);
+
+// Writes Bytes to Path (creating or replacing it); false on failure.
+bool WriteFileBytes(const QString& Path, const QByteArray& Bytes);
+// The bytes of Path; empty when it cannot be read.
+QByteArray ReadFileBytes(const QString& Path);
+
+// gtest output for Qt texts.
+inline void PrintTo(const QString& Text, std::ostream* Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& Bytes, std::ostream* Out)
+{
+    *Out << "QByteArray(" << Bytes.size() << " bytes: " << Bytes.toHex(' ').toStdString() << ')';
+}
