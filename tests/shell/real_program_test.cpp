@@ -1,0 +1,213 @@
+// The two programs as built, under a private X server: each starts, shows its main window titled with
+// its product name, keeps its two stores in the temporary folder while it runs, and after a window
+// manager's close request ends with status 0, its settings written and no store file left. Skipped when
+// Xvfb or xwininfo is not installed.
+
+#include "tests/shell/ShellFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#include <dlfcn.h>
+#define OSTREL_HAVE_XCB 1
+#endif
+
+namespace {
+
+// Polls Pred every 100 ms for up to TimeoutMs.
+bool PollUntil(const std::function<bool()>& Pred, int TimeoutMs)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Pred()) {
+        if (Timer.elapsed() > TimeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// An X server of this test alone; it picks a free display itself and is ended with the object.
+class TPrivateXServer {
+public:
+    ~TPrivateXServer()
+    {
+        if (FServer.state() != QProcess::NotRunning) {
+            FServer.terminate();
+            if (!FServer.waitForFinished(3000))
+                FServer.kill();
+            FServer.waitForFinished(3000);
+        }
+    }
+
+    bool Start()
+    {
+        FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!FServer.waitForStarted(5000))
+            return false;
+        QByteArray Number;
+        QElapsedTimer Timer;
+        Timer.start();
+        while (!Number.contains('\n') && Timer.elapsed() < 10000 && FServer.state() == QProcess::Running) {
+            FServer.waitForReadyRead(200);
+            Number += FServer.readAllStandardOutput();
+        }
+        if (!Number.contains('\n'))
+            return false;
+        Display = QLatin1Char(':') + QString::fromLatin1(Number.trimmed());
+        return true;
+    }
+
+    QString Display;
+
+private:
+    QProcess FServer;
+};
+
+// The id of the top-level window titled exactly Title that carries a window class (the main window,
+// not Qt's helper windows); 0 when there is none.
+quint32 FindWindow(const QString& Display, const QString& Title)
+{
+    QProcess Info;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("DISPLAY"), Display);
+    Info.setProcessEnvironment(Env);
+    Info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    if (!Info.waitForFinished(5000))
+        return 0;
+    const QRegularExpression Line(QStringLiteral("^\\s*(0x[0-9a-fA-F]+) \"%1\": \\(\"")
+                                      .arg(QRegularExpression::escape(Title)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch Match = Line.match(QString::fromLocal8Bit(Info.readAllStandardOutput()));
+    return Match.hasMatch() ? Match.captured(1).toUInt(nullptr, 16) : 0;
+}
+
+// Whether Window is mapped and viewable, as it is when a user can reach its close button.
+bool IsViewable(const QString& Display, quint32 Window)
+{
+    QProcess Info;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("DISPLAY"), Display);
+    Info.setProcessEnvironment(Env);
+    Info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(Window)});
+    return Info.waitForFinished(5000) && Info.readAllStandardOutput().contains("Map State: IsViewable");
+}
+
+#ifdef OSTREL_HAVE_XCB
+// Sends Window the window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW), as a title bar's
+// close button does. libxcb is loaded at run time: the Qt platform plugin brings it with it.
+bool SendWindowClose(const QString& Display, quint32 Window)
+{
+    void* Library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (Library == nullptr)
+        return false;
+    auto Bind = [Library](const char* Name) { return dlsym(Library, Name); };
+    const auto Connect = reinterpret_cast<decltype(&xcb_connect)>(Bind("xcb_connect"));
+    const auto HasError = reinterpret_cast<decltype(&xcb_connection_has_error)>(Bind("xcb_connection_has_error"));
+    const auto InternAtom = reinterpret_cast<decltype(&xcb_intern_atom)>(Bind("xcb_intern_atom"));
+    const auto InternAtomReply = reinterpret_cast<decltype(&xcb_intern_atom_reply)>(Bind("xcb_intern_atom_reply"));
+    const auto SendEvent = reinterpret_cast<decltype(&xcb_send_event)>(Bind("xcb_send_event"));
+    const auto Flush = reinterpret_cast<decltype(&xcb_flush)>(Bind("xcb_flush"));
+    const auto Disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(Bind("xcb_disconnect"));
+    bool Sent = false;
+    if (Connect && HasError && InternAtom && InternAtomReply && SendEvent && Flush && Disconnect) {
+        xcb_connection_t* Connection = Connect(Display.toLatin1().constData(), nullptr);
+        if (HasError(Connection) == 0) {
+            auto Atom = [&](const char* Name) -> xcb_atom_t {
+                xcb_intern_atom_reply_t* Reply =
+                    InternAtomReply(Connection, InternAtom(Connection, 0, strlen(Name), Name), nullptr);
+                const xcb_atom_t Result = Reply ? Reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+                free(Reply);
+                return Result;
+            };
+            xcb_client_message_event_t Event{};
+            Event.response_type = XCB_CLIENT_MESSAGE;
+            Event.format = 32;
+            Event.window = Window;
+            Event.type = Atom("WM_PROTOCOLS");
+            Event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+            Event.data.data32[1] = XCB_CURRENT_TIME;
+            SendEvent(Connection, 0, Window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&Event));
+            // A round trip: the server has handled the event before the connection goes, which would
+            // otherwise drop requests it had not read yet.
+            Sent = Flush(Connection) > 0 && Atom("WM_PROTOCOLS") == Event.type;
+        }
+        Disconnect(Connection);
+    }
+    dlclose(Library);
+    return Sent;
+}
+#endif
+
+}  // namespace
+
+struct ProgramCase {
+    const TEdition* Edition;
+    const char* Program;
+};
+
+void PrintTo(const ProgramCase& Case, std::ostream* Out)
+{
+    *Out << Case.Program;
+}
+
+class RealProgramTest : public ShellTest, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(RealProgramTest, StartsUnderXShowsItsWindowAndClosesCleanly)
+{
+#ifndef OSTREL_HAVE_XCB
+    GTEST_SKIP() << "the XCB headers are not installed";
+#else
+    const TEdition& Edition = *GetParam().Edition;
+    SetEdition(Edition);
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "Xvfb or xwininfo is not installed (packages xvfb and x11-utils)";
+    const QString Program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + GetParam().Program;
+    if (!QFileInfo(Program).isExecutable())
+        GTEST_SKIP() << Program.toStdString() << " is not built";
+
+    TPrivateXServer Server;
+    ASSERT_TRUE(Server.Start()) << "Xvfb did not start";
+
+    QProcess Run;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("DISPLAY"), Server.Display);
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Env.insert(QStringLiteral("QUORVEL_WAVEDEV"), QStringLiteral("null"));
+    Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TestDir());
+    Run.setProcessEnvironment(Env);
+    Run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Run.start(Program, {});
+    ASSERT_TRUE(Run.waitForStarted(5000));
+
+    quint32 Window = 0;
+    const bool Shown = PollUntil([&] { return (Window = FindWindow(Server.Display, Edition.Product())) != 0
+                                              || Run.state() == QProcess::NotRunning; },
+                                 30000);
+    ASSERT_TRUE(Shown && Window != 0) << "no window titled " << Edition.Product().toStdString();
+    ASSERT_TRUE(PollUntil([&] { return IsViewable(Server.Display, Window); }, 10000));
+    EXPECT_EQ(StoreFiles().size(), 2);
+
+    ASSERT_TRUE(SendWindowClose(Server.Display, Window));
+    ASSERT_TRUE(Run.waitForFinished(30000)) << "the program did not end after the close request";
+    EXPECT_EQ(Run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Run.exitCode(), 0);
+    EXPECT_TRUE(StoreFiles().isEmpty()) << StoreFiles().join(' ').toStdString();
+    EXPECT_EQ(Value("ShowWizardOnStartup"), "false") << "the settings were written back";
+    EXPECT_TRUE(HasValue("AutoPlay"));
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealProgramTest,
+                         ::testing::Values(ProgramCase{&OstrelEdition, "ostrel"}, ProgramCase{&CorvaneEdition, "cvedit"}),
+                         [](const auto& Info) { return std::string(Info.param.Program); });
