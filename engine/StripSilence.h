@@ -1,0 +1,66 @@
+#pragma once
+// Strip silence: removes the silent runs of the edit range (both channels) and sets the slice points
+// afterwards by the points mode. Started by the Remove silence dialog's OK with undo kind 11 and the
+// progress message 13 (undo on) or 16; the worker switches to 16 after its undo copy.
+//
+// Before Start the command sets the parameters below, DocWindow->EditStart and EditEnd (whole frames)
+// and EditScratchStream (UndoStore after the snapshot, or a "CVRND" store without undo). Without undo the
+// worker releases that store's file on every path (FreeTempStore); the completion deletes the object.
+//
+// What the completion reads when Outcome() is Done:
+//   SampleDataLength and the sample store's size: shortened by the silence removed;
+//   DocWindow->LastEditPos: the new end of the range (EditEnd when nothing was removed);
+//   DocWindow->UndoInsertLength (undo on): the new length of the range;
+//   SlicePoints / SlicePointCount: the points of the points mode, the end entry at SampleDataLength;
+//   ScanPending, KeepPoints: the slice scan the points mode asks for;
+//   UndoKind: 0 when no silence was found (nothing else changed then).
+// Stopped comes only before anything changed: once the sound starts to move the worker finishes.
+
+#include "engine/DocumentState.h"
+#include "engine/ProcessThread.h"
+
+#include <vector>
+
+class Silence : public TProcessThread {
+public:
+    Silence();
+
+    // The "Threshold:" bar (1..5,000): a frame is silent while its level is below it.
+    qint32 StripThreshold = 1;
+    // The "Gap:" bar (10..15,000 frames): the silence a run after the first needs, x ChannelCount.
+    qint32 StripRunGap = 2000;
+    // The "Points:" list: 0 set points where the runs were cut, 1 keep the old points (moved with the
+    // sound), 2 ask for a new slice scan.
+    quint8 StripPointsMode = 0;
+    // The wave popup's "Add At Current Length" item is checked: cut points get the level
+    // SensitivityThreshold + 10 instead of 32,640.
+    bool AddAtCurrentLengthChecked = false;
+    // The Process menu's "Smooth" item is checked: points mode 0 asks for a scan that keeps the points.
+    bool SmoothChecked = false;
+
+    // At most this many runs are removed; silence after the last of them stays.
+    static constexpr int MaxSilentRuns = 16384;
+
+protected:
+    TProcessOutcome Process() override;
+
+private:
+    // A silent run [Start, End) in store bytes, whole frames.
+    struct TSilentRun {
+        qint32 Start;
+        qint32 End;
+    };
+
+    // Scans the range for silent runs into FRuns; false on a stop.
+    bool FindRuns(qint32 Start, qint32 End);
+    // Closes the gaps: moves the sound between the runs and after the range down and shortens the
+    // store and SampleDataLength by Removed bytes. Not stopped by Cancel.
+    void RemoveRuns(qint32 End, qint32 Removed);
+    void AddPoint(const TSlicePoint& Point);
+    void SetCutPoints();
+    void KeepOldPoints();
+
+    std::vector<TSilentRun> FRuns;
+    // The points before the strip (entries 1..SlicePointCount).
+    std::vector<TSlicePoint> FOldPoints;
+};
