@@ -23,8 +23,6 @@ const QString UnsupportedFormat = QStringLiteral("Unsupported sound format");
 constexpr qint32 CopyPiece = 65536;
 constexpr qint32 WidenPiece = 8192;
 constexpr qint32 SwapPiece = 32768;
-constexpr quint32 LowestRate = 1000;
-constexpr quint32 HighestRate = 768000;
 // Zero bytes that follow the sound in the store after a load of 16-bit data.
 constexpr qint32 StoreTail = 80;
 
@@ -85,8 +83,8 @@ bool FitsStore(quint32 DataBytes, quint16 Bits)
 void CheckFormat(const TWaveFormatRecord& Format)
 {
     const bool Supported = Format.FormatTag == 1 && (Format.BitsPerSample == 8 || Format.BitsPerSample == 16)
-        && (Format.Channels == 1 || Format.Channels == 2) && Format.SamplesPerSec >= LowestRate
-        && Format.SamplesPerSec <= HighestRate;
+        && (Format.Channels == 1 || Format.Channels == 2) && Format.SamplesPerSec >= LowestSampleRate
+        && Format.SamplesPerSec <= HighestSampleRate;
     if (!Supported)
         throw EWavParserError(UnsupportedFormat);
 }

@@ -28,6 +28,10 @@ public:
     using EWavParserError::EWavParserError;
 };
 
+// The sample rates the document can hold; anything outside is refused as unsupported.
+constexpr quint32 LowestSampleRate = 1000;
+constexpr quint32 HighestSampleRate = 768000;
+
 // Four characters in file order, the first in the low byte.
 using TFourCC = quint32;
 constexpr TFourCC MakeFourCC(const char (&Id)[5])

@@ -1,0 +1,64 @@
+#include "engine/ui/cform.h"
+
+#include "engine/DocumentState.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TConvertForm::TConvertForm(QWidget* Owner)
+    : QDialog(Owner, Qt::Tool)
+{
+    setWindowTitle(QStringLiteral("Convert"));
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Select channel:"), this);
+    ComboBox1 = new QComboBox(GroupBox1);
+    auto* List = new QVBoxLayout(GroupBox1);
+    List->addWidget(ComboBox1);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addWidget(OKButton);
+    Buttons->addWidget(CancelButton);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addWidget(GroupBox1);
+    Layout->addLayout(Buttons);
+
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    adjustSize();
+    if (QScreen* Screen = screen())
+        move(Screen->availableGeometry().center() - rect().center());
+}
+
+void TConvertForm::FormShow()
+{
+    if (!ListPrepared) {
+        ComboBox1->clear();
+        if (ChannelCount == 1) {
+            setWindowTitle(QStringLiteral("Convert to stereo"));
+            ComboBox1->addItem(QStringLiteral("Mono to stereo"));
+            ComboBox1->setCurrentIndex(0);
+        } else {
+            setWindowTitle(QStringLiteral("Convert to mono"));
+            ComboBox1->addItems({QStringLiteral("Use Left Channel"), QStringLiteral("Use Right Channel"),
+                                 QStringLiteral("Mix Channels")});
+            ComboBox1->setCurrentIndex(ChannelChoice);
+        }
+    }
+    if (RestoreCursorColumn)
+        RestoreCursorColumn(1);
+    OKButton->setFocus();
+}
+
+void TConvertForm::showEvent(QShowEvent* Event)
+{
+    FormShow();
+    QDialog::showEvent(Event);
+}
