@@ -1,7 +1,9 @@
 #include "engine/DocumentState.h"
 
+#include "platform/files/Files.h"
 #include "platform/threads/MainThread.h"
 
+#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
@@ -285,4 +287,18 @@ void SetupUndoData(const TUndoRequest& Request)
     UndoLoopStart = LoopStart;
     UndoLoopEnd = LoopEnd;
     EditScratchStream = UndoStore;
+}
+
+TFileAndMemoryStream* MakeTempStore(const QString& Folder, const QString& Prefix)
+{
+    const QString Name = plat::GetTempFileName(Folder, Prefix);
+    if (Name.isEmpty())
+        throw plat::EFCreateError(QStringLiteral("Cannot create a temporary file in ") + Folder);
+    TempFileName = Name;
+    try {
+        return new TFileAndMemoryStream(false, plat::fmCreate, Name);
+    } catch (...) {
+        QFile::remove(Name);
+        throw;
+    }
 }

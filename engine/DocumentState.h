@@ -214,3 +214,7 @@ struct TUndoRequest {
     bool RecordUnmodified = false; // reset the Undo caption and record WasUnmodified
 };
 void SetupUndoData(const TUndoRequest& Request);
+
+// A file-backed store on a new temporary file with Prefix ("CVT", "CVRND", ...) in Folder; the name
+// goes to TempFileName. Throws plat::EFCreateError when the file cannot be made, leaving no file.
+TFileAndMemoryStream* MakeTempStore(const QString& Folder, const QString& Prefix);

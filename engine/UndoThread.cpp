@@ -349,17 +349,7 @@ void TUndoThread::UpdateWindow(quint8 Kind)
 
 TFileAndMemoryStream* TUndoThread::MakeRedoStore()
 {
-    const QString Folder = DocWindow->TempFolder;
-    const QString Name = plat::GetTempFileName(Folder, QStringLiteral("CVT"));
-    if (Name.isEmpty())
-        throw plat::EFCreateError(QStringLiteral("Cannot create a temporary file in ") + Folder);
-    TempFileName = Name;
-    try {
-        return new TFileAndMemoryStream(false, plat::fmCreate, Name);
-    } catch (...) {
-        QFile::remove(Name);
-        throw;
-    }
+    return MakeTempStore(DocWindow->TempFolder, QStringLiteral("CVT"));
 }
 
 void TUndoThread::DropRedoStore()

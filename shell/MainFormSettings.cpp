@@ -398,14 +398,9 @@ void WriteSettingText(plat::TRegistry& Key, const QString& Name, const QString& 
 // A file-backed store on a new "CVT" file in Folder, or null. The name goes to TempFileName.
 TFileAndMemoryStream* MakeStoreIn(const QString& Folder)
 {
-    const QString Name = plat::GetTempFileName(Folder, QStringLiteral("CVT"));
-    if (Name.isEmpty())
-        return nullptr;
-    TempFileName = Name;
     try {
-        return new TFileAndMemoryStream(false, plat::fmCreate, Name);
+        return MakeTempStore(Folder, QStringLiteral("CVT"));
     } catch (const std::exception&) {
-        QFile::remove(Name);
         return nullptr;
     }
 }

@@ -156,16 +156,7 @@ void TRecordForm::FormShow()
 
 void TRecordForm::MakeRecordingStore()
 {
-    const QString Name = plat::GetTempFileName(TempFolder, QStringLiteral("CVT"));
-    if (Name.isEmpty())
-        throw plat::EFCreateError(QStringLiteral("Cannot create a temporary file in ") + TempFolder);
-    TempFileName = Name;
-    try {
-        FRecording = new TFileAndMemoryStream(false, plat::fmCreate, Name);
-    } catch (...) {
-        QFile::remove(Name);
-        throw;
-    }
+    FRecording = MakeTempStore(TempFolder, QStringLiteral("CVT"));
 }
 
 void TRecordForm::DropRecording()

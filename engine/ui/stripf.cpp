@@ -64,14 +64,7 @@ void SetEditRange(TDocumentWindow& Window)
 // cannot be made.
 TFileAndMemoryStream* MakeScratchStore(const QString& Folder)
 {
-    TempFileName = plat::GetTempFileName(Folder, QStringLiteral("CVRND"));
-    try {
-        return new TFileAndMemoryStream(false, plat::fmCreate, TempFileName);
-    } catch (...) {
-        if (!TempFileName.isEmpty())
-            QFile::remove(TempFileName);
-        throw;
-    }
+    return MakeTempStore(Folder, QStringLiteral("CVRND"));
 }
 
 }  // namespace
