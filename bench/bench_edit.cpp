@@ -3,7 +3,11 @@
 // another in the same run. Each edit moves nearly the whole sound inside its store and rebuilds the peak
 // cache; the figures include both. Every time is the best of a few runs.
 
+#include "bench/support/BenchFolder.h"
+#include "bench/support/BenchSound.h"
+#include "bench/support/BenchTiming.h"
 #include "engine/DocumentState.h"
+#include "engine/HeadlessDocumentWindow.h"
 #include "engine/PeakCache.h"
 #include "engine/QuorvelMemoryStream.h"
 #include "engine/UndoThread.h"
@@ -12,64 +16,29 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QtEndian>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <vector>
+
+using namespace bench;
 
 namespace {
 
-constexpr quint32 Rate = 44100;
-constexpr quint32 Channels = 2;
-constexpr quint32 Seconds = 600;
-constexpr qint32 DataBytes = qint32(Rate * Channels * 2 * Seconds);
-constexpr qint32 OneSecond = qint32(Rate * Channels * 2);
 constexpr qint32 EditAt = OneSecond;
-constexpr qint32 Piece = 512000;
-constexpr int Runs = 3;
+constexpr qint32 CopyPiece = 512000;  // bytes the baseline copies at a time
 
-class TBenchWindow : public TDocumentWindow {
+class TBenchWindow : public THeadlessDocumentWindow {
 public:
-    void SetStatusText(int, const QString&) override {}
-    bool CaptionModified() override { return false; }
-    void SetCaptionModified(bool) override {}
-    void EnableUndoItem(bool) override {}
     void SetUndoItemCaption(const QString& Caption) override { UndoCaption = Caption; }
-    void StopPlayback() override {}
-    void RequestRepaint() override {}
 
     QString UndoCaption = QStringLiteral("&Undo");
 };
 
+// Bytes of noise as the whole content of Store.
 void Generate(plat::TStream& Store, qint32 Bytes)
 {
-    std::vector<char> Block(Piece);
-    quint32 State = 12345;
     Store.SetSize(0);
     Store.SetPosition(0);
-    for (qint32 Done = 0; Done < Bytes; Done += Piece) {
-        for (qint32 i = 0; i < Piece; i += 2) {
-            State = State * 1664525u + 1013904223u;
-            qToLittleEndian<qint16>(qint16(State >> 16), Block.data() + i);
-        }
-        Store.WriteBuffer(Block.data(), std::min(Piece, Bytes - Done));
-    }
-}
-
-struct TTimes {
-    double Best = 1e30;
-    void Add(double Seconds) { Best = std::min(Best, Seconds); }
-};
-
-double Time(const std::function<void()>& Job)
-{
-    const auto Start = std::chrono::steady_clock::now();
-    Job();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    WriteSamples(Bytes, Noise, {&Store});
 }
 
 bool Run(TEditWorker& Worker, const char* Name)
@@ -97,17 +66,12 @@ void BeginEdit(quint8 Kind, qint32 Start, qint32 End)
     SetupUndoData(Request);
 }
 
-bool Undo(TBenchWindow& Window, TTimes& Times)
+bool Undo(TBenchWindow& Window, TBestTime& Times)
 {
     TUndoThread Worker(Window.UndoCaption);
     bool Ok = true;
     Times.Add(Time([&] { Ok = Run(Worker, "undo"); }));
     return Ok;
-}
-
-void Report(const char* Job, double Seconds, double Copy)
-{
-    std::printf("%-16s %7.3f s   plain copy %7.3f s   ratio %5.2f\n", Job, Seconds, Copy, Seconds / Copy);
 }
 
 }  // namespace
@@ -116,12 +80,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication App(argc, argv);
     QTemporaryDir Folder;
-    if (!Folder.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    if (!FolderReady(Folder))
         return 1;
-    }
-    std::printf("sound: %u s stereo %u Hz 16-bit, %.1f MB of samples; edits of 1 s at 1 s\n", Seconds, Rate,
-                DataBytes / 1e6);
+    PrintSound("; edits of 1 s at 1 s");
 
     TBenchWindow Window;
     Window.EnableUndo = true;
@@ -142,28 +103,19 @@ int main(int argc, char** argv)
     Generate(*ClipboardStream, OneSecond);
 
     // The baseline: the sound's bytes copied into another file.
-    TTimes Copy;
+    double Copy = 0;
     {
         plat::TFileStream Target(Folder.filePath(QStringLiteral("copy.raw")), plat::fmCreate);
-        std::vector<char> Block(Piece);
-        for (int i = 0; i < Runs; ++i) {
-            Copy.Add(Time([&] {
-                SampleStore->SetPosition(0);
-                Target.SetSize(0);
-                Target.SetPosition(0);
-                for (qint32 Done = 0; Done < DataBytes; Done += Piece) {
-                    const qint32 n = std::min(Piece, DataBytes - Done);
-                    SampleStore->ReadBuffer(Block.data(), n);
-                    Target.WriteBuffer(Block.data(), n);
-                }
-            }));
-        }
+        Copy = BestSeconds([&] {
+            SampleStore->SetPosition(0);
+            Target.SetSize(0);
+            Target.SetPosition(0);
+            CopyBytes(*SampleStore, Target, DataBytes, CopyPiece);
+        });
     }
-    TTimes Peaks;
-    for (int i = 0; i < Runs; ++i)
-        Peaks.Add(Time([] { RebuildPeakCache(0, 100); }));
+    const double Peaks = BestSeconds([] { RebuildPeakCache(0, 100); });
 
-    TTimes Cut, UndoCut, Paste, UndoPaste;
+    TBestTime Cut, UndoCut, Paste, UndoPaste;
     bool Ok = true;
     for (int i = 0; i < Runs && Ok; ++i) {
         BeginEdit(19, EditAt, EditAt + OneSecond);
@@ -194,11 +146,11 @@ int main(int argc, char** argv)
     if (!Ok)
         return 1;
 
-    std::printf("plain copy       %7.3f s (%.0f MB/s); peak cache alone %.3f s\n", Copy.Best,
-                DataBytes / 1e6 / Copy.Best, Peaks.Best);
-    Report("cut", Cut.Best, Copy.Best);
-    Report("undo of the cut", UndoCut.Best, Copy.Best);
-    Report("paste", Paste.Best, Copy.Best);
-    Report("undo of paste", UndoPaste.Best, Copy.Best);
+    std::printf("plain copy       %8.3f s (%.0f MB/s); peak cache alone %.3f s\n", Copy,
+                DataBytes / 1e6 / Copy, Peaks);
+    Report(16, "cut", Cut.Seconds, "plain copy", Copy);
+    Report(16, "undo of the cut", UndoCut.Seconds, "plain copy", Copy);
+    Report(16, "paste", Paste.Seconds, "plain copy", Copy);
+    Report(16, "undo of paste", UndoPaste.Seconds, "plain copy", Copy);
     return 0;
 }

@@ -3,6 +3,7 @@
 // read of the same bytes), and one play-cursor tick of the threaded timer (beside its interval), with
 // the process's processor time while the cursor runs.
 
+#include "bench/support/BenchSound.h"
 #include "engine/QuorvelMemoryStream.h"
 #include "engine/ThdTimer.h"
 #include "engine/WaveAudiotest.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,13 +25,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace bench;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr quint32 Rate = 44100;
-constexpr quint32 Channels = 2;
-constexpr qint32 SoundBytes = 600 * Rate * Channels * 2;
 constexpr quint32 BlockBytes = 4 * Channels * Rate * 2;  // Seconds 4
 constexpr int Rounds = 20;
 
@@ -48,23 +47,9 @@ double CpuMs()
         + (Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1000.0;
 }
 
-void FillStore(TFileAndMemoryStream& Store)
-{
-    std::vector<char> Piece(1 << 20);
-    quint32 State = 12345;
-    for (qint32 Done = 0; Done < SoundBytes; Done += qint32(Piece.size())) {
-        for (std::size_t K = 0; K < Piece.size(); K += 2) {
-            State = State * 1664525u + 1013904223u;
-            Piece[K] = char(State >> 16);
-            Piece[K + 1] = char(State >> 24);
-        }
-        Store.WriteBuffer(Piece.data(), std::min<qint32>(qint32(Piece.size()), SoundBytes - Done));
-    }
-}
-
 quint32 RoundPosition(int Round)
 {
-    const quint32 Span = SoundBytes - 7 * BlockBytes;
+    const quint32 Span = DataBytes - 7 * BlockBytes;
     return (quint32(Round) * 7919u * 4096u) % Span / 4 * 4;
 }
 
@@ -100,7 +85,7 @@ int main(int argc, char** argv)
     QTemporaryDir Dir;
     const QString Path = Dir.filePath(QStringLiteral("sound.store"));
     TFileAndMemoryStream Store(false, plat::fmCreate, Path);
-    FillStore(Store);
+    WriteSamples(DataBytes, Noise, {&Store});
 
     twabeAudio Audio;
     Audio.Store = &Store;
@@ -135,7 +120,7 @@ int main(int argc, char** argv)
     // done notices, the timer's ticks) are run here rather than from the event loop, so that each run
     // can be timed.
     Audio.Buffers = 2;
-    Audio.PlayRegion(0, SoundBytes, false);
+    Audio.PlayRegion(0, DataBytes, false);
     std::vector<double> Live;
     int LastSlot = Audio.RefillSlot();
     while (Live.size() < 2) {

@@ -4,79 +4,30 @@
 // reading the same sound as a WAV file and computing its statistics ("sox in.wav -n stat"). Every time
 // is the best of a few runs.
 
+#include "bench/support/BenchFolder.h"
+#include "bench/support/BenchSound.h"
+#include "bench/support/BenchTiming.h"
 #include "engine/DocumentState.h"
+#include "engine/HeadlessDocumentWindow.h"
 #include "engine/QuorvelMemoryStream.h"
 #include "engine/seekthread.h"
 #include "platform/streams/Streams.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
 
+using namespace bench;
+
 namespace {
-
-constexpr quint32 Rate = 44100;
-constexpr quint32 Channels = 2;
-constexpr quint32 Seconds = 600;
-constexpr qint32 Frames = qint32(Rate * Seconds);
-constexpr qint32 DataBytes = Frames * qint32(Channels) * 2;
-constexpr qint32 Piece = 65536;
-constexpr int Runs = 3;
-
-class TBenchWindow : public TDocumentWindow {
-public:
-    void SetStatusText(int, const QString&) override {}
-    bool CaptionModified() override { return false; }
-    void SetCaptionModified(bool) override {}
-    void EnableUndoItem(bool) override {}
-    void SetUndoItemCaption(const QString&) override {}
-    void StopPlayback() override {}
-    void RequestRepaint() override {}
-};
-
-void Put32(QByteArray& Bytes, quint32 Value)
-{
-    char Field[4];
-    qToLittleEndian(Value, Field);
-    Bytes.append(Field, 4);
-}
-
-void Put16(QByteArray& Bytes, quint16 Value)
-{
-    char Field[2];
-    qToLittleEndian(Value, Field);
-    Bytes.append(Field, 2);
-}
-
-QByteArray WaveHeader()
-{
-    QByteArray Header;
-    Header.append("RIFF");
-    Put32(Header, 36 + DataBytes);
-    Header.append("WAVEfmt ");
-    Put32(Header, 16);
-    Put16(Header, 1);
-    Put16(Header, Channels);
-    Put32(Header, Rate);
-    Put32(Header, Rate * Channels * 2);
-    Put16(Header, Channels * 2);
-    Put16(Header, 16);
-    Header.append("data");
-    Put32(Header, DataBytes);
-    return Header;
-}
 
 // One drum hit: a decaying tone falling from 200 Hz to 60 Hz, 0.3 s long.
 std::vector<double> DrumHit()
@@ -90,45 +41,23 @@ std::vector<double> DrumHit()
     return Hit;
 }
 
-// Writes the sound, piece by piece, to the store (raw samples) and to a WAV file for sox.
+// Writes the sound to the store (raw samples) and to a WAV file for sox.
 void GenerateSound(plat::TStream& Store, const QString& WaveName)
 {
     const std::vector<double> Hit = DrumHit();
     const qint32 Spacing = qint32(Rate / 4);  // hits of one channel; the other's fall in between
     plat::TFileStream Wave(WaveName, plat::fmCreate);
-    const QByteArray Header = WaveHeader();
-    Wave.WriteBuffer(Header.constData(), Header.size());
+    WriteWaveHeader(Wave);
     Store.SetPosition(0);
-
-    std::vector<char> Block(Piece);
-    quint32 Noise = 12345;
-    for (qint32 First = 0; First < Frames; First += Piece / 4) {
-        const qint32 Count = std::min(Piece / 4, Frames - First);
-        for (qint32 i = 0; i < Count; ++i) {
-            const qint32 f = First + i;
-            for (quint32 c = 0; c < Channels; ++c) {
-                Noise = Noise * 1664525u + 1013904223u;
-                const qint32 Since = (f + qint32(c) * Spacing / 2) % Spacing;
-                const double Value = double(qint32(Noise)) / 2147483648.0 * 300.0
-                    + (size_t(Since) < Hit.size() ? Hit[size_t(Since)] : 0.0);
-                qToLittleEndian<qint16>(qint16(std::lround(Value)), Block.data() + 4 * i + 2 * c);
-            }
-        }
-        Store.WriteBuffer(Block.data(), 4 * Count);
-        Wave.WriteBuffer(Block.data(), 4 * Count);
-    }
-}
-
-double BestSeconds(const std::function<void()>& Job)
-{
-    double Best = 1e30;
-    for (int Run = 0; Run < Runs; ++Run) {
-        const auto Start = std::chrono::steady_clock::now();
-        Job();
-        const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
-        Best = std::min(Best, Took.count());
-    }
-    return Best;
+    const auto HitsOverNoise = [&](qint32 Offset, quint32 Noise) {
+        const qint32 f = Offset / 4;      // frame
+        const qint32 c = Offset / 2 % 2;  // channel
+        const qint32 Since = (f + c * Spacing / 2) % Spacing;
+        const double Value = double(qint32(Noise)) / 2147483648.0 * 300.0
+            + (size_t(Since) < Hit.size() ? Hit[size_t(Since)] : 0.0);
+        return qint16(std::lround(Value));
+    };
+    WriteSamples(DataBytes, HitsOverNoise, {&Store, &Wave});
 }
 
 void PlainRead(plat::TStream& Store)
@@ -160,11 +89,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication App(argc, argv);
     QTemporaryDir Folder;
-    if (!Folder.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    if (!FolderReady(Folder))
         return 1;
-    }
-    TBenchWindow Window;
+    THeadlessDocumentWindow Window;
     auto Store = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, Folder.filePath(QStringLiteral("CVT1.tmp")));
     SampleStore = Store.get();
     const QString WaveName = Folder.filePath(QStringLiteral("sound.wav"));
@@ -173,7 +100,7 @@ int main(int argc, char** argv)
     ChannelCount = Channels;
     SampleRate = Rate;
     BitsPerSample = 16;
-    std::printf("sound: %u s stereo %u Hz 16-bit, %.1f MB of samples\n", Seconds, Rate, DataBytes / 1e6);
+    PrintSound();
 
     const double Scan = BestSeconds(SliceScan);
     int Above = 0;

@@ -1,12 +1,11 @@
 #include "engine/ui/CRateF.h"
 
 #include "engine/DocumentState.h"
+#include "engine/ui/OkCancelFrame.h"
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,25 +26,11 @@ TConRateForm::TConRateForm(QWidget* Owner)
     auto* List = new QVBoxLayout(GroupBox1);
     List->addWidget(ComboBox1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* Buttons = new QHBoxLayout;
-    Buttons->addWidget(OKButton);
-    Buttons->addWidget(CancelButton);
-    auto* Layout = new QVBoxLayout(this);
-    Layout->addWidget(GroupBox1);
-    Layout->addLayout(Buttons);
+    LayOutOkCancelFrame(*this, GroupBox1, OKButton, CancelButton);
 
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { CheckEntryIsNumeric(); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { CheckEntryIsNumeric(); });
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     CheckEntryIsNumeric();
-
-    adjustSize();
-    if (QScreen* Screen = screen())
-        move(Screen->availableGeometry().center() - rect().center());
 }
 
 quint32 TConRateForm::RateOfText(const QString& Text)

@@ -1,12 +1,12 @@
 #include "engine/ui/bit.h"
 
+#include "engine/ui/OkCancelFrame.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
-#include <QVBoxLayout>
 
 TBitForm::TBitForm(QWidget* Owner)
     : QDialog(Owner, Qt::Tool)
@@ -25,23 +25,9 @@ TBitForm::TBitForm(QWidget* Owner)
     Bar->addWidget(TrackBar1);
     Bar->addWidget(new QLabel(QStringLiteral("Low"), Group));
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* Buttons = new QHBoxLayout;
-    Buttons->addWidget(OKButton);
-    Buttons->addWidget(CancelButton);
-    auto* Layout = new QVBoxLayout(this);
-    Layout->addWidget(Group);
-    Layout->addLayout(Buttons);
+    LayOutOkCancelFrame(*this, Group, OKButton, CancelButton);
 
     connect(TrackBar1, &QSlider::valueChanged, this, [this] { FormShow(); });
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    adjustSize();
-    if (QScreen* Screen = screen())
-        move(Screen->availableGeometry().center() - rect().center());
 }
 
 void TBitForm::FormShow()

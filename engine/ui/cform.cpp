@@ -1,12 +1,11 @@
 #include "engine/ui/cform.h"
 
 #include "engine/DocumentState.h"
+#include "engine/ui/OkCancelFrame.h"
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TConvertForm::TConvertForm(QWidget* Owner)
@@ -19,22 +18,7 @@ TConvertForm::TConvertForm(QWidget* Owner)
     auto* List = new QVBoxLayout(GroupBox1);
     List->addWidget(ComboBox1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* Buttons = new QHBoxLayout;
-    Buttons->addWidget(OKButton);
-    Buttons->addWidget(CancelButton);
-    auto* Layout = new QVBoxLayout(this);
-    Layout->addWidget(GroupBox1);
-    Layout->addLayout(Buttons);
-
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    adjustSize();
-    if (QScreen* Screen = screen())
-        move(Screen->availableGeometry().center() - rect().center());
+    LayOutOkCancelFrame(*this, GroupBox1, OKButton, CancelButton);
 }
 
 void TConvertForm::FormShow()

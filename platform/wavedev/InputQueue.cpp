@@ -1,5 +1,7 @@
 #include "platform/wavedev/InputQueue.h"
 
+#include "platform/wavedev/HeaderAdmission.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,17 +9,10 @@ namespace plat {
 
 MMResult InputQueue::Add(WaveHeader* Header)
 {
-    if (!Header)
-        return MMSYSERR_INVALPARAM;
-    if (!(Header->flags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (Header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    if (!FNotices.Reserve())
-        return MMSYSERR_NOMEM;
+    const MMResult admitted = AdmitHeader(Header, FNotices);
+    if (admitted != MMSYSERR_NOERROR)
+        return admitted;
     Header->bytesRecorded = 0;
-    Header->flags &= ~WHDR_DONE;
-    Header->flags |= WHDR_INQUEUE;
     std::lock_guard lock(FMutex);
     FQueued.PushBack(Header);
     return MMSYSERR_NOERROR;

@@ -1,5 +1,7 @@
 #include "platform/wavedev/OutputQueue.h"
 
+#include "platform/wavedev/HeaderAdmission.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,16 +9,9 @@ namespace plat {
 
 MMResult OutputQueue::Write(WaveHeader* Header)
 {
-    if (!Header)
-        return MMSYSERR_INVALPARAM;
-    if (!(Header->flags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (Header->flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    if (!FNotices.Reserve())
-        return MMSYSERR_NOMEM;
-    Header->flags &= ~WHDR_DONE;
-    Header->flags |= WHDR_INQUEUE;
+    const MMResult admitted = AdmitHeader(Header, FNotices);
+    if (admitted != MMSYSERR_NOERROR)
+        return admitted;
     std::lock_guard lock(FMutex);
     FQueued.PushBack(Header);
     return MMSYSERR_NOERROR;

@@ -1,6 +1,7 @@
 #include "platform/wavedev/WaveIn.h"
 
 #include "platform/wavedev/WaveBackend.h"
+#include "platform/wavedev/WaveDeviceHandle.h"
 
 namespace plat {
 
@@ -12,6 +13,12 @@ struct WaveInDevice {
     {
     }
 
+    static int DeviceCount(const WaveBackend& Backend) { return Backend.InputCount(); }
+    MMResult StartStream(WaveBackend& Backend, int Device, const WaveFormat& Format)
+    {
+        return Backend.OpenInput(Device, Format, Queue, Stream);
+    }
+
     WaveNotices Notices;
     InputQueue Queue;
     std::unique_ptr<WaveInputStream> Stream;
@@ -20,29 +27,12 @@ struct WaveInDevice {
 MMResult WaveInOpen(HWaveIn* Handle, int Device, const WaveFormat& Format, WaveCallback Callback,
                     WaveNotify Notify)
 {
-    if (!Handle)
-        return MMSYSERR_INVALPARAM;
-    *Handle = nullptr;
-    WaveBackend& backend = ActiveWaveBackend();
-    if (!IsWaveDevice(Device, backend.InputCount()))
-        return MMSYSERR_BADDEVICEID;
-    if (!IsLinearPcm(Format))
-        return WAVERR_BADFORMAT;
-    auto device = std::make_unique<WaveInDevice>(Format, std::move(Callback), Notify);
-    const MMResult result = backend.OpenInput(Device, Format, device->Queue, device->Stream);
-    if (result == MMSYSERR_NOERROR)
-        *Handle = device.release();
-    return result;
+    return OpenWaveDevice(Handle, Device, Format, Format, std::move(Callback), Notify);
 }
 
 MMResult WaveInClose(HWaveIn Handle)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    if (Handle->Queue.HasQueued())
-        return WAVERR_STILLPLAYING;
-    delete Handle;
-    return MMSYSERR_NOERROR;
+    return CloseWaveDevice(Handle);
 }
 
 MMResult WaveInPrepareHeader(HWaveIn Handle, WaveHeader* Header)
@@ -62,26 +52,17 @@ MMResult WaveInAddBuffer(HWaveIn Handle, WaveHeader* Header)
 
 MMResult WaveInStart(HWaveIn Handle)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Handle->Queue.Start();
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [](WaveInDevice& Device) { Device.Queue.Start(); });
 }
 
 MMResult WaveInStop(HWaveIn Handle)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Handle->Queue.Stop();
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [](WaveInDevice& Device) { Device.Queue.Stop(); });
 }
 
 MMResult WaveInReset(HWaveIn Handle)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Handle->Queue.Reset();
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [](WaveInDevice& Device) { Device.Queue.Reset(); });
 }
 
 }  // namespace plat

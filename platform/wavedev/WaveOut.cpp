@@ -1,6 +1,7 @@
 #include "platform/wavedev/WaveOut.h"
 
 #include "platform/wavedev/WaveBackend.h"
+#include "platform/wavedev/WaveDeviceHandle.h"
 
 namespace plat {
 
@@ -9,6 +10,12 @@ namespace plat {
 struct WaveOutDevice {
     WaveOutDevice(WaveCallback Callback, WaveNotify Notify) : Notices(std::move(Callback), Notify), Queue(Notices)
     {
+    }
+
+    static int DeviceCount(const WaveBackend& Backend) { return Backend.OutputCount(); }
+    MMResult StartStream(WaveBackend& Backend, int Device, const WaveFormat& Format)
+    {
+        return Backend.OpenOutput(Device, Format, Queue, Stream);
     }
 
     WaveNotices Notices;
@@ -20,29 +27,12 @@ struct WaveOutDevice {
 MMResult WaveOutOpen(HWaveOut* Handle, int Device, const WaveFormat& Format, WaveCallback Callback,
                      WaveNotify Notify)
 {
-    if (!Handle)
-        return MMSYSERR_INVALPARAM;
-    *Handle = nullptr;
-    WaveBackend& backend = ActiveWaveBackend();
-    if (!IsWaveDevice(Device, backend.OutputCount()))
-        return MMSYSERR_BADDEVICEID;
-    if (!IsLinearPcm(Format))
-        return WAVERR_BADFORMAT;
-    auto device = std::make_unique<WaveOutDevice>(std::move(Callback), Notify);
-    const MMResult result = backend.OpenOutput(Device, Format, device->Queue, device->Stream);
-    if (result == MMSYSERR_NOERROR)
-        *Handle = device.release();
-    return result;
+    return OpenWaveDevice(Handle, Device, Format, std::move(Callback), Notify);
 }
 
 MMResult WaveOutClose(HWaveOut Handle)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    if (Handle->Queue.HasQueued())
-        return WAVERR_STILLPLAYING;
-    delete Handle;
-    return MMSYSERR_NOERROR;
+    return CloseWaveDevice(Handle);
 }
 
 MMResult WaveOutPrepareHeader(HWaveOut Handle, WaveHeader* Header)
@@ -62,51 +52,35 @@ MMResult WaveOutWrite(HWaveOut Handle, WaveHeader* Header)
 
 MMResult WaveOutReset(HWaveOut Handle)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Handle->Queue.Reset();
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [](WaveOutDevice& Device) { Device.Queue.Reset(); });
 }
 
 MMResult WaveOutPause(HWaveOut Handle)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Handle->Queue.SetPaused(true);
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [](WaveOutDevice& Device) { Device.Queue.SetPaused(true); });
 }
 
 MMResult WaveOutRestart(HWaveOut Handle)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Handle->Queue.SetPaused(false);
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [](WaveOutDevice& Device) { Device.Queue.SetPaused(false); });
 }
 
 MMResult WaveOutGetPosition(HWaveOut Handle, std::uint32_t& Bytes)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Bytes = Handle->Queue.Position();
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [&](WaveOutDevice& Device) { Bytes = Device.Queue.Position(); });
 }
 
 MMResult WaveOutSetVolume(HWaveOut Handle, std::uint32_t Volume)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Handle->Volume = Volume;
-    Handle->Stream->SetVolume(Volume);
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [&](WaveOutDevice& Device) {
+        Device.Volume = Volume;
+        Device.Stream->SetVolume(Volume);
+    });
 }
 
 MMResult WaveOutGetVolume(HWaveOut Handle, std::uint32_t& Volume)
 {
-    if (!Handle)
-        return MMSYSERR_INVALHANDLE;
-    Volume = Handle->Volume;
-    return MMSYSERR_NOERROR;
+    return WithWaveDevice(Handle, [&](WaveOutDevice& Device) { Volume = Device.Volume; });
 }
 
 }  // namespace plat

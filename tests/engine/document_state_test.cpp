@@ -1,4 +1,5 @@
 #include "engine/DocumentState.h"
+#include "engine/HeadlessDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,12 @@
 
 namespace {
 
-class FakeDocumentWindow : public TDocumentWindow {
+class FakeDocumentWindow : public THeadlessDocumentWindow {
 public:
-    void SetStatusText(int, const QString&) override {}
     bool CaptionModified() override { return Modified; }
     void SetCaptionModified(bool Value) override { Modified = Value; }
     void EnableUndoItem(bool Enabled) override { UndoEnabled = Enabled; }
     void SetUndoItemCaption(const QString& Caption) override { UndoCaption = Caption; }
-    void StopPlayback() override {}
-    void RequestRepaint() override {}
 
     bool Modified = false;
     bool UndoEnabled = false;

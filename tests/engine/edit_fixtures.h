@@ -6,6 +6,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/EditWorker.h"
+#include "engine/HeadlessDocumentWindow.h"
 #include "engine/QuorvelMemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@
 namespace edittest {
 
 // Records what the engine asked of the main window, and whether every call came on the main thread.
-class TEditHostWindow : public TDocumentWindow {
+class TEditHostWindow : public THeadlessDocumentWindow {
 public:
     void SetStatusText(int, const QString&) override { Called(); }
     bool CaptionModified() override

@@ -13,7 +13,7 @@
 
 namespace {
 
-class TRecordingWindow : public TFakeMainWindow {
+class TRecordingWindow : public THeadlessDocumentWindow {
 public:
     void StopPlayback() override { ++StopPlaybackCalls; }
     int StopPlaybackCalls = 0;

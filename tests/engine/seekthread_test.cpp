@@ -23,7 +23,7 @@ namespace {
 // A point counts as a segment boundary above this level in these tests.
 constexpr qint32 Threshold = 32768;
 
-class TStatusWindow : public TFakeMainWindow {
+class TStatusWindow : public THeadlessDocumentWindow {
 public:
     void SetStatusText(int Panel, const QString& Text) override
     {

@@ -6,7 +6,7 @@
 void SoundDocumentTest::SetUp()
 {
     ResetDocumentState();
-    Window = std::make_unique<TFakeMainWindow>();
+    Window = std::make_unique<THeadlessDocumentWindow>();
     Store = std::make_unique<TFileAndMemoryStream>(true, 0, QString());
     SampleStore = Store.get();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Shared pieces of the sound-file, segment-reader and peak-cache tests: a document with a fake main
-// window and a memory sample store, sample fixtures, and sox as the independent reader and writer.
+// Shared pieces of the sound-file, segment-reader and peak-cache tests: a document with a headless
+// main window and a memory sample store, sample fixtures, and sox as the independent reader and writer.
 
 #include "engine/DocumentState.h"
+#include "engine/HeadlessDocumentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,7 @@
 #include <memory>
 #include <vector>
 
-class TFakeMainWindow : public TDocumentWindow {
-public:
-    void SetStatusText(int, const QString&) override {}
-    bool CaptionModified() override { return false; }
-    void SetCaptionModified(bool) override {}
-    void EnableUndoItem(bool) override {}
-    void SetUndoItemCaption(const QString&) override {}
-    void StopPlayback() override {}
-    void RequestRepaint() override {}
-};
-
-// A fresh document for each test: fake main window, memory-backed SampleStore, start values.
+// A fresh document for each test: headless main window, memory-backed SampleStore, start values.
 class SoundDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -35,7 +25,7 @@ protected:
     // Count bytes of the store from Position, as little-endian samples.
     std::vector<qint16> StoreSamples(qint32 Position, qint32 Count);
 
-    std::unique_ptr<TFakeMainWindow> Window;
+    std::unique_ptr<THeadlessDocumentWindow> Window;
     std::unique_ptr<TFileAndMemoryStream> Store;
 };
 

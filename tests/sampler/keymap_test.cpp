@@ -1,4 +1,5 @@
 #include "engine/DocumentState.h"
+#include "engine/HeadlessDocumentWindow.h"
 #include "sampler/KeymapRule.h"
 #include "sampler/ui/Unit6.h"
 #include "sampler/ui/transferform.h"
@@ -130,17 +131,6 @@ TEST(KeymapRule, BaseNoteAndNoteNames)
 }
 
 // ---- the dialog -----------------------------------------------------------------------------------
-
-class FakeMainWindow : public TDocumentWindow {
-public:
-    void SetStatusText(int, const QString&) override {}
-    bool CaptionModified() override { return false; }
-    void SetCaptionModified(bool) override {}
-    void EnableUndoItem(bool) override {}
-    void SetUndoItemCaption(const QString&) override {}
-    void StopPlayback() override {}
-    void RequestRepaint() override {}
-};
 
 TKeymapSettings KeymapOf(qint16 Octave, quint8 NoteIndex = 1, qint16 Interval = 0)
 {
@@ -390,7 +380,7 @@ TEST_F(KeymapDialogTest, SmoothingBarFollowsTheBoxWhileTheMainWindowExists)
     Dialog.SmoothBox->setChecked(false);
     EXPECT_TRUE(Dialog.SmoothBar->isEnabled());
 
-    FakeMainWindow Window;
+    THeadlessDocumentWindow Window;
     Dialog.SmoothBox->setChecked(true);
     EXPECT_TRUE(Dialog.SmoothBar->isEnabled());
     Dialog.SmoothBox->setChecked(false);

@@ -10,6 +10,7 @@
 #include "engine/ui/stripf.h"
 
 #include "engine/DocumentState.h"
+#include "engine/HeadlessDocumentWindow.h"
 #include "engine/QuorvelMemoryStream.h"
 #include "platform/messages/MessageService.h"
 #include "tests/support/ScriptedMessages.h"
@@ -40,7 +41,7 @@ const QString BothChannelsQuestion = QStringLiteral("Process will be applied to 
 const QString NoFileMessage = QStringLiteral("Cannot create file to perform task;\r\nNot enough disk space?");
 
 // Records, in order, what the dialogs asked of the main window.
-class FakeMainWindow : public TDocumentWindow {
+class FakeMainWindow : public THeadlessDocumentWindow {
 public:
     void SetStatusText(int Panel, const QString& Text) override
     {
@@ -54,7 +55,6 @@ public:
     }
     void EnableUndoItem(bool Enabled) override { UndoEnabled = Enabled; }
     void SetUndoItemCaption(const QString& Caption) override { UndoCaption = Caption; }
-    void StopPlayback() override {}
     void RequestRepaint() override { Log << QStringLiteral("repaint"); }
 
     QStringList Log;

@@ -4,6 +4,7 @@
 #include "engine/ui/Process.h"
 
 #include "engine/DocumentState.h"
+#include "engine/HeadlessDocumentWindow.h"
 #include "engine/ProgressState.h"
 #include "platform/messages/MessageService.h"
 #include "platform/threads/Thread.h"
@@ -35,17 +36,6 @@ const QString UndoWarning =
     QStringLiteral("Warning - cancelling this operation may mean it is impossible \r\nto undo\r\n\r\nCancel?");
 const QString ClipboardWarning = QStringLiteral(
     "Warning - cancelling this operation may render the current clipboard \r\ndata unusable!\r\n\r\nCancel?");
-
-class FakeDocumentWindow : public TDocumentWindow {
-public:
-    void SetStatusText(int, const QString&) override {}
-    bool CaptionModified() override { return false; }
-    void SetCaptionModified(bool) override {}
-    void EnableUndoItem(bool) override {}
-    void SetUndoItemCaption(const QString&) override {}
-    void StopPlayback() override {}
-    void RequestRepaint() override {}
-};
 
 // What a fake worker did; outlives the worker, which frees itself.
 struct WorkerLog {
@@ -156,7 +146,7 @@ protected:
     }
 
     static constexpr int Total = 10;
-    FakeDocumentWindow Window;
+    THeadlessDocumentWindow Window;
     QPointer<TProcessForm> Form;
     std::unique_ptr<WorkerLog> Log;
 };
