@@ -103,6 +103,7 @@ TMainForm::TMainForm(QWidget* Parent)
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setCentralWidget(new QWidget(this));
+    CreateWaveView();
 
     MenuBar = MakeToolBar(this, QStringLiteral("MenuBar"), QStringLiteral("Menu Bar"));
     Panel3 = MakeToolBar(this, QStringLiteral("Panel3"), QStringLiteral("File"));
@@ -117,6 +118,10 @@ TMainForm::TMainForm(QWidget* Parent)
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, Panel4);
     MenuBar->hide();
+    CreateMouseTools();
+    CreateEditToolbarButtons();
+    CreateToolbarButtons();
+    InstallKeyPreview();
 
     // Panels 0 to 3; the full edition adds two more at creation.
     for (int N = 0; N < 4; ++N) {
@@ -223,6 +228,8 @@ void TMainForm::FormCreate()
         CreateRunTimeButtons();
         CreateStatusPanels();
     }
+    JoinSelectRegionTool();
+    CreateMenus();
 
     setWindowTitle(Edition.Product());
     DisplayBuffer.assign(DisplayBufferBytes / sizeof(qint16), 0);
@@ -232,6 +239,7 @@ void TMainForm::FormCreate()
 
     MenuBar->show();
     CloseConfirmed = false;
+    InstallHelpHandler();
 
     SelectionList.clear();
     SavedSelectionList.clear();
@@ -261,16 +269,21 @@ void TMainForm::FormCreate()
     ReadSettings();
     if (CreationFailed)
         return;
+    CreateWaveDevice();
+    ConnectToolbarButtons();
 
     try {
+        AddToRecentFiles(QString());
         StartFolder = QDir::currentPath();
         HelpFile = QCoreApplication::applicationDirPath() + QLatin1Char('/') + Edition.HelpFile.toString();
         MapBaseNote = 48;
         MapNoteStep = 0;
+        InstallActivationHandlers();
         WaveNeedsRedraw = true;
         SegmentList[0] = TSlicePoint();
         CurrentSegmentIndex = 1;
         SelectedSegmentIndex = 0;
+        UpdateFileMenu();
         StatusPanel(1)->setText(QStringLiteral("No File Loaded"));
         StatusPanel(0)->clear();
         SensitivityThreshold = 0xFFFF;
@@ -286,6 +299,7 @@ void TMainForm::FormCreate()
 void TMainForm::FormShow()
 {
     MenuBar->show();
+    SetTransportCaptions();
 
     resize(WindowWidth, WindowHeight);
     move(WindowLeft, WindowTop);
@@ -295,12 +309,8 @@ void TMainForm::FormShow()
                          plat::mbOK);
 
     RestoreToolbarLayout();
-    setAcceptDrops(true);
-
-    if (!WizardOnStartup && !ProgramArguments.isEmpty()) {
-        if (!plat::FileExists(ProgramArguments.first()))
-            plat::MessageDlg(QStringLiteral("Error opening file - check path!"), plat::mtWarning, plat::mbOK);
-    }
+    AcceptDroppedFiles();
+    OpenCommandLineFile();
 
     setWindowState(StartWindowState);
 }
@@ -321,7 +331,7 @@ void TMainForm::FormDeactivate()
 
 bool TMainForm::FormCloseQuery()
 {
-    StopPlayback();
+    ReleaseWaveDevice();
     // The stores, the document and the progress window must outlive a running worker: the close waits
     // until its completion has run, then goes on by itself.
     if (Busy || CurrentThread != nullptr) {
@@ -371,6 +381,7 @@ void TMainForm::FormClose()
     UndoStore = nullptr;
     if (!TempFileName.isEmpty())
         QFile::remove(TempFileName);
+    DeleteExternalEditFiles();
 }
 
 void TMainForm::FormDestroy()
@@ -410,6 +421,7 @@ void TMainForm::FormDestroy()
         SaveToolbarLayout();
     DisplayBuffer.clear();
     DisplayBuffer.shrink_to_fit();
+    FreeMenus();
 }
 
 void TMainForm::AppException(QObject*, const QString&)
@@ -457,22 +469,15 @@ void TMainForm::SetCaptionModified(bool Modified)
     setWindowTitle(Caption);
 }
 
-void TMainForm::EnableUndoItem(bool)
-{
-}
-
-void TMainForm::SetUndoItemCaption(const QString&)
-{
-}
-
 void TMainForm::StopPlayback()
 {
+    Button24Click(this);
 }
 
 void TMainForm::RequestRepaint()
 {
     if (Paintbox1 != nullptr)
-        Paintbox1->update();
+        Paintbox1->RequestRepaint();
 }
 
 // ---- Qt events onto the handlers ----------------------------------------------------------------------

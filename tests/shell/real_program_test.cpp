@@ -160,51 +160,124 @@ void PrintTo(const ProgramCase& Case, std::ostream* Out)
     *Out << Case.Program;
 }
 
-class RealProgramTest : public ShellTest, public ::testing::WithParamInterface<ProgramCase> {};
+class RealProgramTest : public ShellTest, public ::testing::WithParamInterface<ProgramCase> {
+protected:
+    // Skips the test when the program or the X tools are missing; then starts a private X server.
+    void SetUpProgram()
+    {
+        SetEdition(*GetParam().Edition);
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            GTEST_SKIP() << "Xvfb or xwininfo is not installed (packages xvfb and x11-utils)";
+        Program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + GetParam().Program;
+        if (!QFileInfo(Program).isExecutable())
+            GTEST_SKIP() << Program.toStdString() << " is not built";
+        ASSERT_TRUE(Server.Start()) << "Xvfb did not start";
+    }
+
+    void StartProgram(const QStringList& Arguments)
+    {
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(QStringLiteral("DISPLAY"), Server.Display);
+        Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        Env.insert(QStringLiteral("QUORVEL_WAVEDEV"), QStringLiteral("null"));
+        Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TestDir());
+        Run.setProcessEnvironment(Env);
+        Run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Run.start(Program, Arguments);
+        ASSERT_TRUE(Run.waitForStarted(5000));
+    }
+
+    // The viewable top-level window titled Title; 0 when none came up.
+    quint32 WaitForWindow(const QString& Title)
+    {
+        quint32 Window = 0;
+        PollUntil([&] { return (Window = FindWindow(Server.Display, Title)) != 0 || Run.state() == QProcess::NotRunning; },
+                  30000);
+        if (Window != 0 && !PollUntil([&] { return IsViewable(Server.Display, Window); }, 10000))
+            return 0;
+        return Window;
+    }
+
+    // Sends the main window the close request and expects the program to end cleanly.
+    void CloseAndExpectCleanEnd(quint32 Window)
+    {
+#ifdef OSTREL_HAVE_XCB
+        ASSERT_TRUE(SendWindowClose(Server.Display, Window));
+#endif
+        ASSERT_TRUE(Run.waitForFinished(30000)) << "the program did not end after the close request";
+        EXPECT_EQ(Run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Run.exitCode(), 0);
+        EXPECT_TRUE(StoreFiles().isEmpty()) << StoreFiles().join(' ').toStdString();
+    }
+
+    QString Program;
+    TPrivateXServer Server;
+    QProcess Run;
+};
 
 TEST_P(RealProgramTest, StartsUnderXShowsItsWindowAndClosesCleanly)
 {
 #ifndef OSTREL_HAVE_XCB
     GTEST_SKIP() << "the XCB headers are not installed";
 #else
-    const TEdition& Edition = *GetParam().Edition;
-    SetEdition(Edition);
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-        GTEST_SKIP() << "Xvfb or xwininfo is not installed (packages xvfb and x11-utils)";
-    const QString Program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + GetParam().Program;
-    if (!QFileInfo(Program).isExecutable())
-        GTEST_SKIP() << Program.toStdString() << " is not built";
-
-    TPrivateXServer Server;
-    ASSERT_TRUE(Server.Start()) << "Xvfb did not start";
-
-    QProcess Run;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("DISPLAY"), Server.Display);
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Env.insert(QStringLiteral("QUORVEL_WAVEDEV"), QStringLiteral("null"));
-    Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TestDir());
-    Run.setProcessEnvironment(Env);
-    Run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Run.start(Program, {});
-    ASSERT_TRUE(Run.waitForStarted(5000));
-
-    quint32 Window = 0;
-    const bool Shown = PollUntil([&] { return (Window = FindWindow(Server.Display, Edition.Product())) != 0
-                                              || Run.state() == QProcess::NotRunning; },
-                                 30000);
-    ASSERT_TRUE(Shown && Window != 0) << "no window titled " << Edition.Product().toStdString();
-    ASSERT_TRUE(PollUntil([&] { return IsViewable(Server.Display, Window); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(SetUpProgram());
+    if (IsSkipped())
+        return;
+    StartProgram({});
+    const quint32 Window = WaitForWindow(CurrentEdition().Product());
+    ASSERT_NE(Window, 0u) << "no window titled " << CurrentEdition().Product().toStdString();
     EXPECT_EQ(StoreFiles().size(), 2);
 
-    ASSERT_TRUE(SendWindowClose(Server.Display, Window));
-    ASSERT_TRUE(Run.waitForFinished(30000)) << "the program did not end after the close request";
-    EXPECT_EQ(Run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(Run.exitCode(), 0);
-    EXPECT_TRUE(StoreFiles().isEmpty()) << StoreFiles().join(' ').toStdString();
+    CloseAndExpectCleanEnd(Window);
     EXPECT_EQ(Value("ShowWizardOnStartup"), "false") << "the settings were written back";
     EXPECT_TRUE(HasValue("AutoPlay"));
+#endif
+}
+
+TEST_P(RealProgramTest, OpensTheFileNamedOnTheCommandLine)
+{
+#ifndef OSTREL_HAVE_XCB
+    GTEST_SKIP() << "the XCB headers are not installed";
+#else
+    ASSERT_NO_FATAL_FAILURE(SetUpProgram());
+    if (IsSkipped())
+        return;
+    const QString File = TestDir() + QStringLiteral("/FILE.wav");
+    QProcess Sox;
+    Sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
+                                      QStringLiteral("-b"), QStringLiteral("16"), File,
+                                      QStringLiteral("synth"), QStringLiteral("0.1"), QStringLiteral("sine"),
+                                      QStringLiteral("440")});
+    ASSERT_TRUE(Sox.waitForFinished(30000) && Sox.exitCode() == 0) << "sox could not make the sound";
+    SetValues({{"ShowWizardOnStartup", "false"}, {"showopendialog", "false"}});
+
+    StartProgram({File});
+    const quint32 Window = WaitForWindow(QStringLiteral("FILE.wav - ") + CurrentEdition().Product());
+    ASSERT_NE(Window, 0u) << "the file's name is not in the caption";
+    CloseAndExpectCleanEnd(Window);
+    EXPECT_EQ(Value("File1"), File) << "the file was loaded and went into the Reopen list";
+#endif
+}
+
+TEST_P(RealProgramTest, ReportsAMissingFileOnTheCommandLine)
+{
+#ifndef OSTREL_HAVE_XCB
+    GTEST_SKIP() << "the XCB headers are not installed";
+#else
+    ASSERT_NO_FATAL_FAILURE(SetUpProgram());
+    if (IsSkipped())
+        return;
+    SetValues({{"ShowWizardOnStartup", "false"}, {"showopendialog", "false"}});
+    StartProgram({TestDir() + QStringLiteral("/missing.wav")});
+    // The warning "Error opening file - check path!" comes up; closing it lets the program go on.
+    const quint32 Warning = WaitForWindow(QStringLiteral("Warning"));
+    ASSERT_NE(Warning, 0u) << "no warning box";
+    ASSERT_TRUE(SendWindowClose(Server.Display, Warning));
+    const quint32 Window = WaitForWindow(CurrentEdition().Product());
+    ASSERT_NE(Window, 0u) << "the window did not open empty";
+    CloseAndExpectCleanEnd(Window);
+    EXPECT_EQ(Value("File1"), "");
 #endif
 }
 

@@ -1,0 +1,463 @@
+// The shared steps of the main window's long commands. Main thread only.
+
+#include "shell/CommandPattern.h"
+
+#include "engine/ProgressState.h"
+#include "engine/WaveAudiotest.h"
+#include "engine/seekthread.h"
+#include "engine/ui/Process.h"
+#include "platform/files/Files.h"
+#include "platform/threads/MainThread.h"
+#include "platform/threads/Thread.h"
+#include "shell/CoolWindowPopup.h"
+#include "shell/FileCommandSupport.h"
+#include "shell/FilePopup.h"
+#include "shell/OstrelEditMenuCode.h"
+#include "shell/ProcessMenuCode.h"
+#include "shell/StartForm.h"
+#include "shell/WaveView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+#include <exception>
+#include <initializer_list>
+
+namespace {
+
+constexpr quint8 CreatingUndoFile = 13;
+constexpr quint8 ScanningForSlices = 1;
+
+// Round to the nearest integer, halves to even.
+qint64 RoundEven(double Value)
+{
+    return static_cast<qint64>(std::nearbyint(Value));
+}
+
+}  // namespace
+
+// ---- busy flag and window lock ----------------------------------------------------------------------
+
+bool TMainForm::IsBusy() const
+{
+    return Busy;
+}
+
+void TMainForm::SetBusy(bool Value)
+{
+    Q_ASSERT(plat::IsMainThread());
+    // While busy the play cursor stands and the wave device plays silence instead of the store.
+    if (Playing && SuperTimer1 != nullptr)
+        SuperTimer1->SetEnabled(!Value);
+    if (waveAudio1 != nullptr)
+        waveAudio1->Busy = Value;
+    Busy = Value;
+}
+
+void TMainForm::LockUI()
+{
+    setEnabled(false);
+    SetBusy(true);
+}
+
+void TMainForm::UnlockUI()
+{
+    setEnabled(true);
+    SetBusy(false);
+}
+
+// ---- edit range and undo snapshot -------------------------------------------------------------------
+
+void TMainForm::SetEditRange()
+{
+    // Fewer than four boundaries: nothing is selected.
+    if (SelectionList.size() < 4) {
+        EditStart = 0;
+        EditEnd = SampleDataLength;
+    } else {
+        EditStart = SelStart;
+        EditEnd = SelEnd;
+    }
+}
+
+TUndoRequest TMainForm::EditUndoRequest(quint8 Kind, TUndoRange Range) const
+{
+    TUndoRequest Request;
+    Request.Kind = Kind;
+    Request.SaveSelection = true;
+    Request.Linked = LinkedChannels;
+    Request.Channels = static_cast<quint8>(ChannelCount);
+    switch (Range) {
+    case TUndoRange::Edit:
+        Request.Start = static_cast<quint32>(EditStart);
+        Request.LengthOrEnd = static_cast<quint32>(EditEnd - EditStart);
+        break;
+    case TUndoRange::KeptRange:
+        Request.Start = static_cast<quint32>(EditStart);
+        Request.LengthOrEnd = static_cast<quint32>(EditEnd);
+        break;
+    case TUndoRange::WholeSound:
+        Request.Start = 0;
+        Request.LengthOrEnd = static_cast<quint32>(SampleDataLength);
+        break;
+    }
+    return Request;
+}
+
+void TMainForm::SetupUndo(const TUndoRequest& Request)
+{
+    Q_ASSERT(plat::IsMainThread());
+    SetupUndoData(Request);
+}
+
+void TMainForm::ResetUndoItem()
+{
+    SetUndoItemCaption(QStringLiteral("&Undo"));
+    WasUnmodified = !CaptionModified();
+}
+
+void TMainForm::DoUndo()
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (!EnableUndo || !UndoItemEnabled() || UndoStore == nullptr || SampleStore == nullptr)
+        return;
+    try {
+        UndoLinkedChannels = LinkedChannels;
+        UndoChannelCount = ChannelCount == 1 ? 1 : 2;
+        if (UndoRangeEnd != 0)
+            UndoStore->Clear();
+        UndoStore->Seek(0, plat::soFromBeginning);
+        SampleStore->Seek(0, plat::soFromBeginning);
+        // CopyFrom takes a count of 0 as "everything", which an empty sound must not copy.
+        if (SampleDataLength > 0)
+            UndoStore->CopyFrom(*SampleStore, SampleDataLength);
+    } catch (...) {
+        // Half a snapshot restores nothing: there is no undo until the next one.
+        UndoKind = 0;
+        EnableUndoItem(false);
+        throw;
+    }
+    UndoRangeEnd = static_cast<quint32>(SampleDataLength);
+    UndoRangeStart = 0;
+    UndoSampleRate = static_cast<qint32>(SampleRate);
+    UndoPoints = SlicePoints;
+    UndoPointCount = SlicePointCount;
+    EnableUndoItem(true);
+    UndoKind = 2;
+}
+
+// ---- start, roll-back and completion of a long command ----------------------------------------------
+
+void TMainForm::BeginCommand(const TCommandStart& Start)
+{
+    Q_ASSERT(plat::IsMainThread());
+    CancelRequested = false;
+    CommandLockedWindow = Start.LockWindow;
+    CommandMadeScratch = false;
+    CommandTookSnapshot = false;
+    CommandShowsHourglass = false;
+    try {
+        StopPlayback();
+        if (Start.LockWindow)
+            LockUI();
+        else
+            SetBusy(true);
+        ResetUndoItem();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        CommandShowsHourglass = true;
+        if (Start.SelectionRange)
+            SetEditRange();
+        if (Start.UndoKind != 0) {
+            if (EnableUndo) {
+                CommandTookSnapshot = true;
+                SetupUndo(EditUndoRequest(Start.UndoKind, Start.UndoRange));
+            } else {
+                MakeScratchStore();
+            }
+        }
+        ProgressForm = new TProcessForm(this);
+        ProgressForm->SetOperation(CommandTookSnapshot ? CreatingUndoFile : Start.Operation);
+        ProgressForm->show();
+    } catch (...) {
+        RollBackCommand();
+        throw;
+    }
+}
+
+void TMainForm::MakeScratchStore()
+{
+    const QString Name = plat::GetTempFileName(TempFolder, QStringLiteral("CVRND"));
+    if (Name.isEmpty())
+        throw plat::EFCreateError(QStringLiteral("Cannot create a temporary file in %1").arg(TempFolder));
+    TempFileName = Name;
+    try {
+        EditScratchStream = new TFileAndMemoryStream(false, plat::fmCreate, Name);
+    } catch (...) {
+        QFile::remove(Name);
+        throw;
+    }
+    CommandMadeScratch = true;
+}
+
+void TMainForm::FreeScratchStore()
+{
+    if (!CommandMadeScratch)
+        return;
+    FreeTempStore(EditScratchStream);
+    delete EditScratchStream;
+    EditScratchStream = nullptr;
+    CommandMadeScratch = false;
+}
+
+void TMainForm::StartCommandWorker(plat::TThread* Worker, std::function<void(plat::TThread*)> Completion)
+{
+    Q_ASSERT(plat::IsMainThread());
+    Worker->Priority = plat::tpNormal;
+    Worker->OnTerminate = [this, Completion = std::move(Completion)](plat::TThread* Finished) {
+        if (CurrentThread == Finished)
+            CurrentThread = nullptr;
+        if (Completion)
+            Completion(Finished);
+    };
+    Worker->FreeOnTerminate = true;
+    CurrentThread = Worker;
+    try {
+        Worker->Start();
+    } catch (...) {
+        CurrentThread = nullptr;
+        delete Worker;
+        throw;
+    }
+}
+
+void TMainForm::RollBackCommand()
+{
+    Q_ASSERT(plat::IsMainThread());
+    delete ProgressForm;
+    ProgressForm = nullptr;
+    CurrentThread = nullptr;
+    FreeScratchStore();
+    if (CommandTookSnapshot) {
+        // The snapshot's values describe data that was never copied.
+        UndoKind = 0;
+        UndoDataValid = false;
+        EnableUndoItem(false);
+        CommandTookSnapshot = false;
+    }
+    if (CommandShowsHourglass) {
+        QApplication::restoreOverrideCursor();
+        CommandShowsHourglass = false;
+    }
+    if (CommandLockedWindow)
+        UnlockUI();
+    else
+        SetBusy(false);
+    CommandLockedWindow = false;
+}
+
+void TMainForm::CompleteCommand(const std::function<bool()>& TakeOver)
+{
+    Q_ASSERT(plat::IsMainThread());
+    CancelRequested = false;
+    EnableUndoItem(UndoDataValid);
+    delete ProgressForm;
+    ProgressForm = nullptr;
+    CurrentThread = nullptr;
+
+    bool Changed = false;
+    std::exception_ptr Failure;
+    try {
+        if (TakeOver)
+            Changed = TakeOver();
+    } catch (...) {
+        Failure = std::current_exception();
+    }
+
+    FreeScratchStore();
+    CommandTookSnapshot = false;
+    if (Changed)
+        setWindowTitle(filecmd::DocumentCaption(DocumentName, true, HostProgramMode()));
+    if (CommandLockedWindow)
+        UnlockUI();
+    else
+        SetBusy(false);
+    CommandLockedWindow = false;
+    if (CommandShowsHourglass) {
+        QApplication::restoreOverrideCursor();
+        CommandShowsHourglass = false;
+    }
+    // Blocks the wave device queued while busy were silence: it reads them again from the store.
+    if (waveAudio1 != nullptr)
+        waveAudio1->RefillBuffers();
+    ShowFormatInStatus();
+    WaveNeedsRedraw = true;
+    RequestRepaint();
+    if (Failure)
+        std::rethrow_exception(Failure);
+}
+
+TCommandScope::TCommandScope(TMainForm& Window, const TCommandStart& Start)
+    : FWindow(Window)
+{
+    FWindow.BeginCommand(Start);
+}
+
+TCommandScope::~TCommandScope()
+{
+    if (!FStarted)
+        FWindow.RollBackCommand();
+}
+
+void TCommandScope::Start(plat::TThread* Worker, std::function<void(plat::TThread*)> Completion)
+{
+    FWindow.StartCommandWorker(Worker, std::move(Completion));
+    FStarted = true;
+}
+
+// ---- view after a length change ---------------------------------------------------------------------
+
+TViewAndLocators ViewAfterLengthChange(const TViewAndLocators& Before, qint32 LengthBefore, qint32 Length,
+                                       qint32 EditStart, qint32 EditEnd)
+{
+    TViewAndLocators View = Before;
+    const qint64 NewLength = Length;
+
+    qint64 Keep = View.ViewLength;
+    if (qint64(View.ViewEnd) < EditStart)
+        Keep = View.ZoomFactor > 0 ? RoundEven(double(NewLength) / View.ZoomFactor) / 4 * 4 : NewLength;
+    if (qint64(View.ViewEnd) > NewLength || View.ZoomFactor == 1.0)
+        View.ViewEnd = static_cast<quint32>(NewLength);
+    if (View.ViewStart > NewLength)
+        View.ViewStart = static_cast<qint32>(std::max<qint64>(qint64(View.ViewEnd) - Keep, 0));
+    View.ViewLength = static_cast<qint32>(qint64(View.ViewEnd) - View.ViewStart);
+    View.ZoomFactor = View.ViewLength > 0 ? double(NewLength) / View.ViewLength : 1.0;
+
+    // Positions from EditEnd on moved with the data behind the edit; a position inside the edited
+    // range stays unless the range now ends before it.
+    const qint64 Change = qint64(Length) - LengthBefore;
+    const qint64 NewEditEnd = qint64(EditEnd) + Change;
+    auto Moved = [&](quint32 Position) -> qint64 {
+        const qint64 P = Position;
+        if (P <= EditStart)
+            return P;
+        if (P >= EditEnd)
+            return P + Change;
+        return std::min(P, NewEditEnd);
+    };
+    const qint64 L = Moved(View.LoopStart);
+    const qint64 R = Moved(View.LoopEnd);
+    View.LoopStart = static_cast<quint32>(L < 0 || L > NewLength ? 0 : L);
+    View.LoopEnd = static_cast<quint32>(R < 0 || R > NewLength ? NewLength : R);
+    return View;
+}
+
+void TMainForm::UpdateView(qint32 LengthBefore)
+{
+    const TViewAndLocators After = ViewAfterLengthChange(
+        {ViewStart, ViewEnd, ViewLength, ZoomFactor, LoopStart, LoopEnd}, LengthBefore, SampleDataLength, EditStart,
+        EditEnd);
+    ViewStart = After.ViewStart;
+    ViewEnd = After.ViewEnd;
+    ViewLength = After.ViewLength;
+    ZoomFactor = After.ZoomFactor;
+    LoopStart = After.LoopStart;
+    LoopEnd = After.LoopEnd;
+    PlaceLocatorButtons(true);
+}
+
+// ---- slice scan ---------------------------------------------------------------------------------------
+
+bool TMainForm::StartSliceScan()
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (Busy || FinderThread != nullptr)
+        return false;
+    LockUI();
+    ScanRunning = true;
+    ScanPending = true;
+    auto* Finder = new tpseek;
+    try {
+        ProgressForm = new TProcessForm(this);
+        ProgressForm->SetOperation(ScanningForSlices);
+        ProgressForm->show();
+        if (QLabel* Panel = StatusPanel(1))
+            Finder->KeptStatusText = Panel->text();
+        Finder->ReplayChannelMode = [this] { ApplyLinkedChannels(true); };
+        Finder->Priority = plat::tpNormal;
+        Finder->OnTerminate = [this](plat::TThread* Sender) { SliceScanDone(Sender); };
+        Finder->FreeOnTerminate = true;
+        FinderThread = Finder;
+        Finder->Start();
+    } catch (...) {
+        FinderThread = nullptr;
+        delete Finder;
+        delete ProgressForm;
+        ProgressForm = nullptr;
+        ScanRunning = false;
+        UnlockUI();
+        throw;
+    }
+    return true;
+}
+
+void TMainForm::SliceScanDone(plat::TThread* Sender)
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (FinderThread == Sender)
+        FinderThread = nullptr;
+    CancelRequested = false;
+    delete ProgressForm;
+    ProgressForm = nullptr;
+    ShowFormatInStatus();
+    UnlockUI();
+    ScanRunning = false;
+    ScanPending = false;
+    PointsChanged = true;
+    WaveNeedsRedraw = true;
+    RequestRepaint();
+    epImagePanel1Resize();
+}
+
+// ---- a new document is ready --------------------------------------------------------------------------
+
+void TMainForm::EnableDocumentCommands()
+{
+    Q_ASSERT(plat::IsMainThread());
+    struct TGroup {
+        TCoolWindowPopup* Menu;
+        std::initializer_list<const char*> Items;
+        bool Enabled;
+    };
+    const TGroup Groups[] = {
+        {CoolFilePopup,
+         {"SaveAsitem", "SaveSFItem", "SaveMidMenuItem", "SaveTrackItem", "SaveRegionItem", "SaveSFM",
+          "SplitMenuItem"},
+         true},
+        {CoolEditOstrelPopup, {"mnuCopyAll", "Editexternally1", "mnuLockAll", "mnuUnlockAll"}, true},
+        {CoolEditOstrelPopup, {"mnuUndo"}, false},
+        {CoolProcessPopup,
+         {"Convert1", "StripSilence1", "Adjustsamplerate1", "Recut1", "Cuttosixteenths1", "Randomise1",
+          "Randomise2", "Bitreduction1", "Normalise1", "Invert1"},
+         true},
+    };
+    for (const TGroup& Group : Groups)
+        if (Group.Menu != nullptr)
+            for (const char* Name : Group.Items)
+                Group.Menu->EnableItem(QString::fromLatin1(Name), Group.Enabled);
+
+    for (QAction* Item : {PopUp11, PopupZin})
+        if (Item != nullptr)
+            Item->setEnabled(true);
+    if (PopUpZts != nullptr)
+        PopUpZts->setEnabled(false);
+    for (QToolButton* Control : {Button19, Button21, UndoButton, CropButton, LockAllButton, UnlockAllButton, CutButton,
+                                 CopyButton, PasteButton})
+        if (Control != nullptr)
+            Control->setEnabled(true);
+    if (TrackBar1 != nullptr)
+        TrackBar1->setEnabled(true);
+}

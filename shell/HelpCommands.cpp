@@ -1,0 +1,68 @@
+// The application's help handler and the Help menu's commands: help by topic and by context number,
+// the maker's home page and the about box. Main thread.
+
+#include "shell/StartForm.h"
+
+#include "platform/messages/MessageService.h"
+#include "shell/ApplicationHelp.h"
+#include "shell/HostDialogRunner.h"
+#include "shell/HtmlHelp.h"
+#include "shell/OstrelAboutBox.h"
+#include "shell/OutsidePrograms.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+
+const QString HomePageAddress = QStringLiteral("https://www.quorvel.example/");
+
+// The main window's own context, asked for by F1 anywhere on it that carries none of its own.
+constexpr qint32 MainWindowHelpContext = 34;
+constexpr qint32 TipsHelpContext = 41;
+
+}  // namespace
+
+void TMainForm::InstallHelpHandler()
+{
+    SetApplicationHelpHandler([Window = QPointer<TMainForm>(this)](quint16 Command, qintptr Data, bool& CallHelp) {
+        return Window != nullptr && Window->DoHelp(Command, Data, CallHelp);
+    });
+    setProperty(HelpContextProperty, MainWindowHelpContext);
+}
+
+bool TMainForm::DoHelp(quint16 Command, qintptr Data, bool& CallHelp)
+{
+    if (MainFormClosing || QCoreApplication::closingDown())
+        return false;
+    CallHelp = false;
+    if (Command == HELP_CONTEXT)
+        ShowHelpContext(HelpFile, quint16(Data));
+    else
+        ShowHelpTopic(HelpFile);
+    return true;
+}
+
+void TMainForm::HelpFileItemClick(QObject*)
+{
+    ApplicationHelpCommand(HELP_CONTENTS, 0);
+}
+
+void TMainForm::TipItemClick(QObject*)
+{
+    ApplicationHelpContext(TipsHelpContext);
+}
+
+void TMainForm::h1Click(QObject*)
+{
+    if (!OpenWithDesktop(QUrl(HomePageAddress)))
+        plat::MessageDlg(QStringLiteral("Error opening homepage\r\nCheck browser is installed, and go to\r\n") +
+                             HomePageAddress,
+                         plat::mtError, plat::mbOK);
+}
+
+void TMainForm::HelpAboutItemClick(QObject*)
+{
+    TOstrelAboutForm Box(this);
+    RunHostDialog(Box);
+}

@@ -1,0 +1,198 @@
+// Loading a file as the document, the load's main-window steps and completion, and the completion of
+// a document made in memory. Main thread; the reading runs in ttload.
+
+#include "shell/StartForm.h"
+
+#include "engine/DocumentState.h"
+#include "engine/openthread.h"
+#include "platform/messages/MessageService.h"
+#include "shell/FileCommandSupport.h"
+
+#include <QLabel>
+
+using namespace filecmd;
+
+namespace {
+
+QString FormatText(quint32 Bits, quint32 Rate)
+{
+    return QString::number(Bits) + QStringLiteral(" Bit / ") + QString::number(Rate) + QStringLiteral(" hz");
+}
+
+QString ChannelsText()
+{
+    return ChannelCount == 2 ? QStringLiteral(" stereo") : QStringLiteral(" mono");
+}
+
+// The main window's share of the load's main-thread steps.
+TLoadSteps WindowLoadSteps()
+{
+    TLoadSteps Steps;
+    Steps.Closing = [] {
+        TMainForm& Window = *MainForm;
+        // The externally edited copy is a temporary file: it stays out of the Reopen list.
+        if (!Window.ReloadFromEditor)
+            Window.AddToRecentFiles(Window.LoadFileName);
+        EnableDocumentFileItems(false);
+        if (Window.Paintbox1 != nullptr)
+            Window.Paintbox1->setEnabled(false);
+        Window.DocumentName.clear();
+    };
+    Steps.Reset = [] { MainForm->CloseAndRename(MainForm->LoadFileName); };
+    Steps.Title = [] {
+        TMainForm& Window = *MainForm;
+        Window.setWindowTitle(DocumentCaption(Window.LoadFileName, false, Window.HostProgramMode()));
+        Window.SetStatusText(1, FormatText(Window.DocumentBits, SampleRate));
+    };
+    Steps.Enabling = [] {
+        TMainForm& Window = *MainForm;
+        Window.EnableDocumentCommands();
+        EnableDocumentFileItems(true);
+        Window.UpdateFileMenu();
+        if (Window.Paintbox1 != nullptr)
+            Window.Paintbox1->setEnabled(true);
+        if (QLabel* Panel = Window.StatusPanel(1))
+            Window.SetStatusText(1, Panel->text() + ChannelsText());
+    };
+    return Steps;
+}
+
+void ShowLoadError()
+{
+    plat::MessageDlg(QStringLiteral("Unable to load file;\r\n\r\nFile is corrupted or is in an unrecognised format."),
+                     plat::mtError, plat::mbOK);
+}
+
+void LoadDone(ttload* Thread)
+{
+    TMainForm& Window = *MainForm;
+    ReleaseProgress();
+    const bool FromEditor = Window.ReloadFromEditor;
+    Window.ReloadFromEditor = false;
+    switch (Thread->Result()) {
+    case lrLoaded:
+        if (FromEditor) {
+            Window.DocumentName = Window.ReloadSavedName;
+            Window.setWindowTitle(DocumentCaption(Window.DocumentName, true, Window.HostProgramMode()));
+        }
+        KeepPoints = false;
+        MainForm->UnlockUI();
+        WaveNeedsRedraw = true;
+        if (Window.ScanWaveOnLoad) {
+            ScanPending = true;
+            Window.StartSliceScan();
+        }
+        Window.RequestRepaint();
+        return;
+    case lrRefused:
+        // Nothing of the open document was touched.
+        MainForm->UnlockUI();
+        if (FileLoaded)
+            Window.ShowFormatInStatus();
+        else
+            Window.SetStatusText(1, QStringLiteral("No File Loaded"));
+        ShowLoadError();
+        return;
+    case lrCancelled:
+    case lrFailed:
+        // The previous document is gone and the new one did not arrive: no document, no name.
+        Window.CancelRequested = false;
+        CloseDocument();
+        MainForm->UnlockUI();
+        if (Thread->Result() == lrFailed)
+            ShowLoadError();
+        return;
+    }
+}
+
+}  // namespace
+
+void TMainForm::LoadFile(const QString& Name)
+{
+    if (WindowBusy() || !LoadHasRoom(Name, TempFolder)) {
+        // A reload of the externally edited copy that does not start must not rename the next load.
+        ReloadFromEditor = false;
+        if (WindowBusy())
+            return;
+        plat::MessageDlg(QStringLiteral("An error occurred whilst opening this file.\r\n\r\nDisk space is low?"),
+                         plat::mtWarning, plat::mbOK);
+        return;
+    }
+    DocumentFileDate = plat::FileDate(Name);
+    LoadFileName = Name;
+    MainForm->LockUI();
+    SetStatusText(1, QStringLiteral("Loading..."));
+    ShowProgress(7);
+    auto* Thread = new ttload;
+    Thread->LoadFileName = Name;
+    Thread->Steps = WindowLoadSteps();
+    StartWorker<ttload>(Thread, LoadDone);
+}
+
+void TMainForm::CloseAndRename(const QString& Name)
+{
+    CloseFile();
+    DocumentName = Name;
+    UpdateFileMenu();
+}
+
+void TMainForm::ShowFormatInStatus()
+{
+    SetStatusText(1, FormatText(DocumentBits, SampleRate) + ChannelsText());
+}
+
+void TMainForm::NewDocumentReady()
+{
+    ReleaseProgress();
+    DocumentBits = 16;
+    OutputBits = 16;
+    EnableUndoItem(UndoDataValid.load());
+
+    ChannelMode = 3;
+    SelStart = SelEnd = 0;
+    ChannelCount = quint16(NewChannels);
+    SampleRate = quint32(NewRate);
+    SampleDataLength = NewLength;
+    SampleStore->SetSize(NewLength);
+    if (!FileLoaded) {
+        LoadFileName = NewDocumentName;
+        DocumentName = NewDocumentName;
+    }
+
+    PointsChanged = true;
+    LinkedChannels = false;
+    SegmentChannel = 1;
+    SegmentStart = SegmentEnd = 0;
+    SegmentList[0] = TSlicePoint();
+    CurrentSegmentIndex = 1;
+    SelectedSegmentIndex = 0;
+    SegmentListCount = 0;
+
+    UpdateFileMenu();
+    setWindowTitle(DocumentCaption(DocumentName, true, false));
+    SetStatusText(1, FormatText(16, SampleRate) + ChannelsText());
+
+    EnableDocumentCommands();
+    SensitivityThreshold = 0x10000;
+    FirstChannel = LastChannel = 1;
+    LinkedChannels = ChannelCount == 2;
+    UndoChannelCount = quint8(ChannelCount);
+    UndoSampleRate = qint32(SampleRate);
+    if (Paintbox1 != nullptr)
+        Paintbox1->setEnabled(true);
+
+    LoopStart = 0;
+    LoopEnd = quint32(NewLength);
+    ViewStart = 0;
+    ViewEnd = quint32(NewLength);
+    ViewLength = NewLength;
+    FileLoaded = true;
+    WaveNeedsRedraw = true;
+    // The producer's busy state ends here; a slice scan may start its own.
+    UnlockUI();
+    if (ScanWaveOnLoad) {
+        ScanPending = true;
+        StartSliceScan();
+    }
+    RequestRepaint();
+}

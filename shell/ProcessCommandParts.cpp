@@ -1,0 +1,109 @@
+#include "shell/ProcessCommandParts.h"
+
+#include "engine/WaveAudiotest.h"
+#include "platform/threads/MainThread.h"
+#include "shell/MouseTools.h"
+#include "shell/StartForm.h"
+#include "shell/UpDownControl.h"
+#include "shell/components.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+
+#include <algorithm>
+
+int SensitivityPosition(const TMainForm& Window)
+{
+    return Window.TrackBar1->value();
+}
+
+// The slider's valueChanged runs TrackBar1Change; a position it already has changes nothing.
+void SetSensitivityPosition(TMainForm& Window, int Position)
+{
+    Q_ASSERT(plat::IsMainThread());
+    Window.TrackBar1->setValue(std::clamp(Position, 0, SensitivityMaximum));
+}
+
+void SensitivityChanged(TMainForm& Window)
+{
+    Window.TrackBar1Change(Window.TrackBar1);
+}
+
+QString BarsText(const TMainForm& Window)
+{
+    return Window.edit1->text();
+}
+
+QString BeatsText(const TMainForm& Window)
+{
+    return Window.edit2->text();
+}
+
+void SetBarsAndBeats(TMainForm& Window, qint64 Bars, qint64 Beats)
+{
+    Window.UpDown1->SetPosition(static_cast<int>(std::clamp<qint64>(Bars, 0, Window.UpDown1->Max())));
+    Window.UpDown2->SetPosition(static_cast<int>(std::clamp<qint64>(Beats, 0, Window.UpDown2->Max())));
+    Window.edit1->setText(QString::number(Window.UpDown1->Position()));
+    Window.edit2->setText(QString::number(Window.UpDown2->Position()));
+    Window.UpdateTempo();
+}
+
+void UpdateTempoDisplay(TMainForm& Window)
+{
+    Window.UpdateTempo();
+}
+
+// X is relative to the button; the release handlers take each button's own edge.
+void TakeLocatorsFromButtons(TMainForm& Window)
+{
+    Window.Button21MouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+    Window.Button19MouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+}
+
+void ShowChannelButton(TMainForm& Window, bool Visible)
+{
+    if (Window.CButton != nullptr)
+        Window.CButton->setVisible(Visible);
+}
+
+void ShowChannelMode(TMainForm& Window, bool Linked)
+{
+    if (Window.LR1 != nullptr)
+        Window.LR1->setChecked(!Linked);
+    if (Window.LR2 != nullptr)
+        Window.LR2->setChecked(Linked);
+    if (Window.CButton != nullptr)
+        Window.CButton->setText(Linked ? QStringLiteral("L + R") : QStringLiteral("L / R"));
+}
+
+void SetWaveMonitor(TMainForm& Window, quint8 Mode)
+{
+    if (Window.waveAudio1 != nullptr)
+        Window.waveAudio1->SetMonitorChannel(Mode);
+}
+
+void CloseWaveOutput(TMainForm& Window)
+{
+    if (Window.waveAudio1 == nullptr)
+        return;
+    Window.waveAudio1->StopPlayback();
+    Window.waveAudio1->CloseOutput();
+}
+
+void OpenWaveOutput(TMainForm& Window)
+{
+    Window.OpenDocumentOutput();
+}
+
+void RefillWaveBuffers(TMainForm& Window)
+{
+    if (Window.waveAudio1 != nullptr)
+        Window.waveAudio1->RefillBuffers();
+}
+
+bool PointerInUpperHalf(const TMainForm& Window)
+{
+    return Window.Paintbox1 != nullptr && LastMouseY < Window.Paintbox1->CentreY;
+}

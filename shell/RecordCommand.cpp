@@ -1,0 +1,118 @@
+// Record: the recording dialog over waveAudio1, and a kept recording taken over as a new document.
+// Main thread only; the peak cache of the new sound is built on a worker under a locked window.
+
+#include "shell/StartForm.h"
+
+#include "engine/DocumentState.h"
+#include "engine/PeakCache.h"
+#include "engine/WaveAudiotest.h"
+#include "engine/ui/recordunit.h"
+#include "platform/threads/MainThread.h"
+#include "shell/FileCommandSupport.h"
+#include "shell/HostDialogRunner.h"
+#include "shell/NewSampleSource.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr quint32 DefaultRate = 44100;
+constexpr int MaxFolderLength = 255;
+constexpr quint8 CreatingPeakFile = 0;
+
+// The display units of the View menu; bytes when the setting is not a number.
+int DisplayUnitsCode(const TMainForm& F)
+{
+    bool Number = false;
+    const int Units = F.RecentDirList[8].toInt(&Number);
+    return Number ? Units : 4;
+}
+
+bool WorkerRunning(const TMainForm& F)
+{
+    return F.Busy || F.CurrentThread != nullptr || F.FinderThread != nullptr || ScanRunning;
+}
+
+// The recording becomes the sample store (the old store and its file go) and the wave device's source.
+void TakeOverRecording(TMainForm& F, TFileAndMemoryStream* Recording)
+{
+    if (SampleStore != nullptr) {
+        FreeTempStore(SampleStore);
+        delete SampleStore;
+    }
+    SampleStore = Recording;
+    F.waveAudio1->Store = SampleStore;
+}
+
+// The sound in the sample store is a new document once its peak cache is built; the undo data of the
+// document it replaces do not belong to it.
+void StartNewDocument(TMainForm& F)
+{
+    F.UndoDataValid = false;
+    UndoKind = 0;
+    F.NewDocumentName = QStringLiteral("Untitled.wav");
+    filecmd::ShowProgress(CreatingPeakFile);
+    F.SetBusy(true);
+    filecmd::StartWorker<TScanWaveThread>(new TScanWaveThread, [](TScanWaveThread*) { MainForm->NewDocumentReady(); });
+}
+
+void RecordNewDocument(TMainForm& F)
+{
+    if (WorkerRunning(F) || F.waveAudio1 == nullptr)
+        return;
+    twabeAudio& Audio = *F.waveAudio1;
+    if (Audio.Playing)
+        F.Button24Click(&F);
+    // The dialog has the device to itself while it is shown; the next play opens the output again.
+    if (Audio.OutputOpen)
+        Audio.CloseOutput();
+    F.SetBusy(true);
+    F.ApplyWaveDeviceSettings();
+
+    auto Form = std::make_unique<TRecordForm>(&F, DisplayUnitsCode(F));
+    Form->TempFolder = F.TempFolder.left(MaxFolderLength);
+    Form->waveAudio1 = &Audio;
+    Form->Rate = FileLoaded ? SampleRate : DefaultRate;
+    Form->Channels = FileLoaded ? static_cast<quint8>(ChannelCount) : 1;
+    Form->Bits = 16;
+    QWidget* Owner = Form.get();
+    Form->ChooseFormat = [Owner](quint16& Bits, quint32& Rate, quint8& Channels) {
+        return ChooseNewSampleFormat(Owner, Bits, Rate, Channels);
+    };
+    RunHostDialog(*Form);
+    if (!Form->RecordingKept()) {
+        F.SetBusy(false);
+        return;
+    }
+    TFileAndMemoryStream* Recording = Form->TakeRecording();
+    if (Recording == nullptr) {
+        F.SetBusy(false);
+        return;
+    }
+
+    ScanPending = false;
+    PointsChanged = false;
+    F.NewRate = static_cast<qint32>(Form->Rate);
+    BitsPerSample = 16;
+    F.NewChannels = Form->Channels;
+    ChannelCount = Form->Channels;
+    F.NewLength = std::min(Form->RecordedLength(), Recording->GetSize());
+    SampleDataLength = F.NewLength;
+    F.LockUI();
+    Form.reset();
+
+    TakeOverRecording(F, Recording);
+    StartNewDocument(F);
+}
+
+}  // namespace
+
+void TMainForm::DoRecord(QObject* Sender)
+{
+    Q_ASSERT(plat::IsMainThread());
+    // The recording would replace the store a worker is using.
+    if (WorkerRunning(*this) || waveAudio1 == nullptr)
+        return;
+    QuerySaveThen(Sender, [this](QObject*) { RecordNewDocument(*this); });
+}

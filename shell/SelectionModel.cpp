@@ -1,0 +1,121 @@
+// The selection boundary list and the status readout of the selection. Main thread only.
+//
+// SelectionList holds three entries (0, the cursor, SampleDataLength) when nothing is selected and
+// four (0, start, end, SampleDataLength) for a selection; SelStart and SelEnd mirror entries 1 and 2.
+
+#include "engine/DocumentState.h"
+#include "platform/threads/MainThread.h"
+#include "shell/Edition.h"
+#include "shell/StartForm.h"
+#include "shell/WaveView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+TSelectionBoundary MakeBoundary(qint32 Position, bool Selected, bool OneColumn)
+{
+    TSelectionBoundary Boundary;
+    Boundary.Position = quint32(Position);
+    Boundary.Selected = Selected ? 1 : 0;
+    Boundary.OneColumn = OneColumn ? 1 : 0;
+    return Boundary;
+}
+
+// The display units chosen in the View menu; bytes when the setting is not a number.
+int DisplayUnits(const TMainForm& F)
+{
+    bool Number = false;
+    const int Units = F.RecentDirList[8].toInt(&Number);
+    return Number ? Units : 4;
+}
+
+QString PositionText(const TMainForm& F, qint64 Bytes)
+{
+    QString Text;
+    FormatPosition(Bytes, DisplayUnits(F), BitsPerSample, Text, SampleRate, ChannelCount);
+    return Text;
+}
+
+}  // namespace
+
+void TMainForm::FreeList()
+{
+    SelectionList.clear();
+}
+
+void TMainForm::SetupList()
+{
+    FreeList();
+    SelectionList.push_back(MakeBoundary(0, false, false));
+    SelectionList.push_back(MakeBoundary(SampleDataLength, false, false));
+}
+
+void TMainForm::SetupSelections(qint32 A, qint32 B)
+{
+    if (A == B)
+        B = 0;
+    SetupList();
+    SelectionList.insert(SelectionList.begin() + 1, MakeBoundary(A, true, B == 0));
+    if (B > 0)
+        SelectionList.insert(SelectionList.begin() + 2, MakeBoundary(B, false, false));
+    SelStart = A;
+    SelEnd = B > 0 ? B : A;
+}
+
+void TMainForm::InsertOneOff()
+{
+    SelectionList.insert(SelectionList.begin() + std::min<size_t>(1, SelectionList.size()),
+                         MakeBoundary(0, true, true));
+}
+
+void TMainForm::SaveSelectionsForUndo()
+{
+    SavedSelectionList = SelectionList;
+}
+
+void TMainForm::RestoreSelections()
+{
+    std::swap(SelectionList, SavedSelectionList);
+    TakeSelectionFromList();
+}
+
+void TMainForm::TakeSelectionFromList()
+{
+    if (SelectionList.size() < 3)
+        return;
+    SelStart = qint32(SelectionList[1].Position);
+    SelEnd = SelectionList.size() == 4 ? qint32(SelectionList[2].Position) : SelStart;
+}
+
+void TMainForm::ShowSelectionInStatus()
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (!CurrentEdition().SelectionStatusPanels) {
+        // One readout: the position under the mouse.
+        if (FileLoaded) {
+            const int Width = Paintbox1 != nullptr ? std::max(1, Paintbox1->width()) : 1;
+            const qint64 Position = std::llround(double(SegmentPickX) / Width * ViewLength + ViewStart);
+            SetStatusText(2, QStringLiteral("s: ") + PositionText(*this, Position));
+        } else {
+            SetStatusText(2, QString());
+        }
+        return;
+    }
+    QString Start;
+    QString End;
+    QString Length;
+    if (FileLoaded && SelectionList.size() >= 3) {
+        Start = PositionText(*this, SelStart);
+        if (SelectionList.size() == 4) {
+            End = PositionText(*this, SelEnd);
+            Length = PositionText(*this, std::llabs(qint64(SelEnd) - SelStart));
+        }
+    }
+    SetStatusText(2, Start);
+    SetStatusText(3, End);
+    SetStatusText(4, Length);
+}

@@ -1,0 +1,104 @@
+// The image panel and the controls in it, made with the main window, and the view's paint handler.
+// Main thread only.
+
+#include "shell/StartForm.h"
+
+#include "shell/PointIcons.h"
+#include "platform/threads/MainThread.h"
+
+#include <QAction>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ViewLeft = 2;
+constexpr int StripHeight = 9;
+constexpr int BarHeight = 17;  // segment bar and region bar both shown
+constexpr int LocatorWidth = 19;
+constexpr int LocatorHeight = 21;
+
+QToolButton* MakeLocatorButton(QWidget* Parent, const QString& Name, const QString& Caption)
+{
+    auto* Button = new QToolButton(Parent);
+    Button->setObjectName(Name);
+    Button->setText(Caption);
+    Button->setFixedSize(LocatorWidth, LocatorHeight);
+    return Button;
+}
+
+}  // namespace
+
+void TMainForm::CreateWaveView()
+{
+    Q_ASSERT(plat::IsMainThread());
+    epImagePanel1 = new TImagePanel(centralWidget());
+    epImagePanel1->setObjectName(QStringLiteral("epImagePanel1"));
+    auto* Centre = new QVBoxLayout(centralWidget());
+    Centre->setContentsMargins(0, 0, 0, 0);
+    Centre->addWidget(epImagePanel1);
+
+    Paintbox3 = new TWaveBox(epImagePanel1);
+    Paintbox3->setObjectName(QStringLiteral("Paintbox3"));
+    Paintbox3->setGeometry(ViewLeft, 0, 100, StripHeight);
+    Paintbox1 = new TWaveBox(epImagePanel1);
+    Paintbox1->setObjectName(QStringLiteral("Paintbox1"));
+    Paintbox1->setGeometry(ViewLeft, StripHeight, 100, 100);
+    Paintbox1->OnPaint = [this] { Paintbox1Paint(); };
+    PaintBox2 = new TWaveBox(epImagePanel1);
+    PaintBox2->setObjectName(QStringLiteral("PaintBox2"));
+    PaintBox2->setGeometry(ViewLeft, StripHeight + 101, 100, BarHeight);
+    Button19 = MakeLocatorButton(epImagePanel1, QStringLiteral("Button19"), QStringLiteral("L"));
+    Button21 = MakeLocatorButton(epImagePanel1, QStringLiteral("Button21"), QStringLiteral("R"));
+    epImagePanel1->OnResize = [this] { epImagePanel1Resize(); };
+
+    Image1 = SegmentBoundaryIcon();
+    Image2 = LockedPointIcon();
+    Image3 = DisabledPointIcon();
+    ViewBitmap = QImage(1, Paintbox1->height(), QImage::Format_RGB32);
+    CursorColumnBitmap = QImage(1, Paintbox1->height(), QImage::Format_RGB32);
+    DisabledColumnBitmap = QImage(1, Paintbox1->height(), QImage::Format_RGB32);
+    WaveNeedsRedraw = true;
+
+    auto MakeItem = [this](const QString& Name, const QString& Caption, void (TMainForm::*Command)()) {
+        auto* Item = new QAction(Caption, this);
+        Item->setObjectName(Name);
+        Item->setEnabled(false);
+        connect(Item, &QAction::triggered, this, [this, Command] { (this->*Command)(); });
+        return Item;
+    };
+    PopUpZts = MakeItem(QStringLiteral("PopUpZts"), QStringLiteral("Zoom To Segment"), &TMainForm::PopUpZtsClick);
+    PopupZin = MakeItem(QStringLiteral("PopupZin"), QStringLiteral("Zoom In"), &TMainForm::PopupZinClick);
+    PopUpZout = MakeItem(QStringLiteral("PopUpZout"), QStringLiteral("Zoom Out"), &TMainForm::PopUpZoutClick);
+    PopUp11 = MakeItem(QStringLiteral("PopUp11"), QStringLiteral("Zoom (1:1)"), &TMainForm::PopUp11Click);
+
+    SuperTimer1 = new TThreadedTimer(this);
+    SuperTimer1->setObjectName(QStringLiteral("SuperTimer1"));
+    SuperTimer1->SetEnabled(false);
+    SuperTimer1->SetElapsed(3000);
+    SuperTimer1->SetThreadPriority(plat::tpIdle);
+}
+
+void TMainForm::Paintbox1Paint()
+{
+    if (ScanRunning)
+        return;
+    if (ScanPending) {
+        StartSliceScan();
+        return;
+    }
+    PaintWave();
+}
+
+void TMainForm::FormResize()
+{
+    if (!MainFormClosing)
+        LayoutChanged = true;
+}
+
+void TMainForm::resizeEvent(QResizeEvent* Event)
+{
+    QMainWindow::resizeEvent(Event);
+    FormResize();
+}
