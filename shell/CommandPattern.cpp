@@ -374,7 +374,8 @@ void TMainForm::UpdateView(qint32 LengthBefore)
 bool TMainForm::StartSliceScan()
 {
     Q_ASSERT(plat::IsMainThread());
-    if (Busy || FinderThread != nullptr)
+    // A worker whose completion has not run yet still owns the progress window.
+    if (Busy || FinderThread != nullptr || CurrentThread != nullptr)
         return false;
     LockUI();
     ScanRunning = true;

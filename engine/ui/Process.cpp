@@ -76,9 +76,13 @@ constexpr int PollInterval = 50;  // milliseconds
 
 }  // namespace
 
+// The window is top-level rather than a child of Owner: commands lock the main window while they run,
+// and a disabled parent would disable the Cancel button with it. It still goes when its owner goes.
 TProcessForm::TProcessForm(QWidget* Owner)
-    : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    if (Owner != nullptr)
+        connect(Owner, &QObject::destroyed, this, [this] { delete this; });
     setWindowTitle(QStringLiteral("Processing"));
     QFont FormFont(QStringLiteral("Tahoma"));
     FormFont.setPixelSize(11);

@@ -431,7 +431,7 @@ TEST_F(StripFormTest, OkRunsStripSilenceAndItsCompletionAfterTheDialogIsGone)
         EXPECT_EQ(Ended.Last, QDialog::Accepted);
 
         ASSERT_NE(Window->ProgressForm, nullptr);
-        EXPECT_EQ(Window->ProgressForm->parentWidget(), &Owner);
+        EXPECT_TRUE(Window->ProgressForm->isWindow());
         EXPECT_EQ(Window->ProgressForm->CoolLabel1->text(),
                   Row.Undo ? QStringLiteral("Creating undo file...") : QStringLiteral("Removing silence..."));
         EXPECT_NE(Window->CurrentThread, nullptr);

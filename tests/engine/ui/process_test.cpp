@@ -163,6 +163,18 @@ TEST_F(ProcessFormTest, StartsEmptyWithTheDesignedLayout)
     EXPECT_FALSE(Form->windowFlags() & Qt::WindowCloseButtonHint);
 }
 
+// Commands lock the whole main window while the worker runs; Cancel must stay usable all the same,
+// and the window goes with its owner.
+TEST(ProcessFormOwnerTest, CancelStaysUsableWhileTheOwnerIsLockedAndTheWindowGoesWithIt)
+{
+    auto* Owner = new QWidget;
+    QPointer<TProcessForm> Locked = new TProcessForm(Owner);
+    Owner->setEnabled(false);
+    EXPECT_TRUE(Locked->epEfButton12->isEnabled());
+    delete Owner;
+    EXPECT_TRUE(Locked.isNull());
+}
+
 TEST_F(ProcessFormTest, CreatingTheWindowClearsWhatTheLastOperationLeft)
 {
     ProcessProgress.Operation = 6;
