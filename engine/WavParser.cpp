@@ -74,12 +74,6 @@ bool EndsWithCaseBlind(const QString& Name, const char* Suffix)
 }
 
 // The largest sound data the store can take once widened to 16 bits, with its tail.
-bool FitsStore(quint32 DataBytes, quint16 Bits)
-{
-    const qint64 StoreBytes = Bits == 8 ? 2 * qint64(DataBytes) : qint64(DataBytes) + StoreTail;
-    return StoreBytes <= plat::MaxStreamSize;
-}
-
 void CheckFormat(const TWaveFormatRecord& Format)
 {
     const bool Supported = Format.FormatTag == 1 && (Format.BitsPerSample == 8 || Format.BitsPerSample == 16)
@@ -443,6 +437,22 @@ TWaveFormatRecord ReadSoundFormat(const QString& FileName)
     return Format;
 }
 
+TSoundFileSize MeasureSoundFile(const QString& FileName)
+{
+    TSoundFileSize Size;
+    Size.Format = ReadSoundFormat(FileName);
+    TWaveDataExtractor Extractor(FileName);
+    const quint32 FrameBytes = Size.Format.Channels * (Size.Format.BitsPerSample / 8);
+    Size.DataBytes = ChunkBytesPresent(Extractor.DataChunk, Extractor.Parser().FileSize());
+    Size.DataBytes -= Size.DataBytes % FrameBytes;
+    if (Size.DataBytes == 0)
+        throw EWavParserError(DamagedFile);
+    Size.StoreBytes = Size.Format.BitsPerSample == 8 ? 2 * qint64(Size.DataBytes) : qint64(Size.DataBytes) + StoreTail;
+    if (Size.StoreBytes > plat::MaxStreamSize)
+        throw EWavParserError(UnsupportedFormat);
+    return Size;
+}
+
 void ReadWaveFile(const QString& FileName)
 {
     if (QCoreApplication::closingDown() || FileName.isEmpty())
@@ -450,15 +460,10 @@ void ReadWaveFile(const QString& FileName)
     if (!SampleStore)
         throw EWavParserError(NoFileToProcess);
 
-    const TWaveFormatRecord Format = ReadSoundFormat(FileName);
+    const TSoundFileSize Size = MeasureSoundFile(FileName);
+    const TWaveFormatRecord& Format = Size.Format;
+    const quint32 DataBytes = Size.DataBytes;
     TWaveDataExtractor Extractor(FileName);
-    const quint32 FrameBytes = Format.Channels * (Format.BitsPerSample / 8);
-    quint32 DataBytes = ChunkBytesPresent(Extractor.DataChunk, Extractor.Parser().FileSize());
-    DataBytes -= DataBytes % FrameBytes;
-    if (DataBytes == 0)
-        throw EWavParserError(DamagedFile);
-    if (!FitsStore(DataBytes, Format.BitsPerSample))
-        throw EWavParserError(UnsupportedFormat);
 
     const bool Aiff = !IsWaveFileName(FileName);
     SampleRate = Format.SamplesPerSec;

@@ -154,6 +154,16 @@ quint32 ChunkBytesPresent(const TChunkInfo& DataChunk, qint64 FileSize);
 // that the document can hold it; throws EWavParserError otherwise.
 TWaveFormatRecord ReadSoundFormat(const QString& FileName);
 
+// What loading FileName brings into the sample store: its checked format, the whole frames of sound
+// data really present, and the store bytes they need (8-bit data doubles). Throws EWavParserError for a
+// file the document cannot hold.
+struct TSoundFileSize {
+    TWaveFormatRecord Format;
+    quint32 DataBytes = 0;
+    qint64 StoreBytes = 0;
+};
+TSoundFileSize MeasureSoundFile(const QString& FileName);
+
 // Loads FileName into the document: the format values, DocWindow's DocumentBits and OutputBits, and
 // SampleStore as 16-bit little-endian samples (8-bit data widened, AIFF data byte-swapped), followed by
 // 80 zero bytes for 16-bit files. Runs on the load worker; reports progress to ProcessProgress and stops

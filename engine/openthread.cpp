@@ -12,9 +12,6 @@
 
 namespace {
 
-// Zero bytes that follow a 16-bit sound in the store after a load.
-constexpr qint64 StoreTail = 80;
-
 // Closing step: the old document's points, undo data and segment list go; playback stops.
 void CloseDocument()
 {
@@ -86,17 +83,7 @@ void MarkLoaded()
 
 qint64 LoadedStoreBytes(const QString& FileName)
 {
-    const TWaveFormatRecord Format = ReadSoundFormat(FileName);
-    TWaveDataExtractor Extractor(FileName);
-    const quint32 FrameBytes = Format.Channels * (Format.BitsPerSample / 8);
-    quint32 DataBytes = ChunkBytesPresent(Extractor.DataChunk, Extractor.Parser().FileSize());
-    DataBytes -= DataBytes % FrameBytes;
-    if (DataBytes == 0)
-        throw EWavParserError(QStringLiteral("Damaged sound file"));
-    const qint64 StoreBytes = Format.BitsPerSample == 8 ? 2 * qint64(DataBytes) : qint64(DataBytes) + StoreTail;
-    if (StoreBytes > plat::MaxStreamSize)
-        throw EWavParserError(QStringLiteral("Unsupported sound format"));
-    return StoreBytes;
+    return MeasureSoundFile(FileName).StoreBytes;
 }
 
 bool LoadHasRoom(const QString& FileName, const QString& TempFolder)
