@@ -568,11 +568,5 @@ void TMainForm::PopUpSaveClick(QObject*)
     if (!HasFile())
         return;
     SaveSegmentIndex = SegmentPickX;
-    // Becomes TMainForm::SaveSelSegDone (the folder, the retry after a failed write) once the part
-    // saves hold it; until then the window is returned to idle.
-    SaveSelSeg([this](TSaveThread*) {
-        filecmd::ReleaseProgress();
-        ShowFormatInStatus();
-        UnlockUI();
-    });
+    SaveSelSeg([this](TSaveThread* Thread) { SaveSelSegDone(Thread); });
 }

@@ -260,6 +260,28 @@ public:
     void SaveSlice(TSaveDone Done);
     void SaveSelSeg(TSaveDone Done);
 
+    // ================================================================================================
+    // Parts of the sound and the point files (PartSaveCommands.cpp, PointFileCommands.cpp). Main
+    // thread; each command does nothing while the window is busy or without a document.
+    // ================================================================================================
+    // File > Save Region Defined In Loop (ttsregion), Save Selected Segment (SaveSlice) and Save
+    // Segments in Loop with the toolbar button SaveWaveB (the keymap dialog, then TCutWave).
+    void SaveRegionItemClick(QObject* Sender = nullptr);
+    void SaveSelectItemClick(QObject* Sender = nullptr);
+    void SplitMenuItemClick(QObject* Sender = nullptr);
+    // The completions: the progress window freed, the wave save dialog's folder set to the chosen
+    // file's, the format shown, the window unlocked; after a failed write the user may run the same
+    // command again under another name. SaveSelSegDone completes the wave view's Save Segment.
+    void SaveRegionDone(TSaveThread* Thread);
+    void SaveSelectionDone(TSaveThread* Thread);
+    void SaveSelSegDone(TSaveThread* Thread);
+    void SaveSegmentsDone(TSaveThread* Thread);
+    // File > Save Point File and Open Point File (shell/PointFiles.h). A loaded file replaces the slice
+    // points without an undo snapshot and without marking the document modified; a file that is not a
+    // valid point file is refused with a message and changes nothing.
+    void SavePointClick(QObject* Sender = nullptr);
+    void OpenPointClick(QObject* Sender = nullptr);
+
     QString DocumentName;     // full path of the document's file; empty when none is named
     QString NewDocumentName;  // the name a document made in memory gets ("Untitled.wav")
     QString LoadFileName;     // the file being loaded

@@ -135,8 +135,9 @@ void AddFileToolbar(TMainForm& F)
     F.SpeedButton11 = AddCommandButton(
         F, Bar, "SpeedButton11", QStringLiteral("Open|Open a sound file"), [&F](QToolButton* B) { F.OpenFile(B); },
         ToolbarGlyph(TToolbarGlyph::Open));
-    F.SaveWaveB = AddCommandButton(F, Bar, "SaveWaveB", QStringLiteral("Save segments|Save the segments in the loop"),
-                                   nullptr, ToolbarGlyph(TToolbarGlyph::SaveSegments));
+    F.SaveWaveB = AddCommandButton(
+        F, Bar, "SaveWaveB", QStringLiteral("Save segments|Save the segments in the loop"),
+        [&F](QToolButton* B) { F.SplitMenuItemClick(B); }, ToolbarGlyph(TToolbarGlyph::SaveSegments));
     F.SaveMidB = AddCommandButton(F, Bar, "SaveMidB", QStringLiteral("Mid|Save midi file"), nullptr);
     F.SaveSFB = AddCommandButton(F, Bar, "SaveSFB", QStringLiteral("SF|Save sound bank file"), nullptr);
     F.SaveSFMB = AddCommandButton(F, Bar, "SaveSFMB", QStringLiteral("SF+M|Save sound bank and midi file"), nullptr);
