@@ -30,7 +30,7 @@ struct TDialogAnswer {
     int Type = 0;
     int Format = 0;
     bool Ok = true;
-    std::function<void()> Meanwhile;  // anything else that happens while the dialog is up
+    std::function<void()> Meanwhile = {};  // anything else that happens while the dialog is up
 };
 
 // What the dialog showed when it came up.

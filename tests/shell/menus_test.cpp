@@ -179,13 +179,15 @@ TEST_F(MenusTest, EveryItemIsEnabledAsTheDocumentAllowsAndRefusesWhileBusy)
                                 QStringLiteral("/d.wav")};
     MainForm->ReopenListChanged();
     Walk("no document", [](TCoolWindowPopup&, const ItemRow& Row, QAction* Item, const TCoolWindowPopup::TEntry& E) {
-        if (Item->isVisible())
+        if (Item->isVisible()) {
             EXPECT_EQ(Item->isEnabled(), Row.NoDocument && E.Wired) << Row.Name;
+        }
     });
     MainForm->EnableDocumentCommands();
     Walk("document", [](TCoolWindowPopup&, const ItemRow& Row, QAction* Item, const TCoolWindowPopup::TEntry& E) {
-        if (Item->isVisible())
+        if (Item->isVisible()) {
             EXPECT_EQ(Item->isEnabled(), Row.WithDocument && E.Wired) << Row.Name;
+        }
     });
 
     MainForm->SetBusy(true);
@@ -193,8 +195,9 @@ TEST_F(MenusTest, EveryItemIsEnabledAsTheDocumentAllowsAndRefusesWhileBusy)
         if (E.Flags & ciSubmenu)
             return;
         EXPECT_EQ(!(E.Flags & ciBusyGuard), Row.WhileBusy) << Row.Name;
-        if (E.Flags & ciBusyGuard)
+        if (E.Flags & ciBusyGuard) {
             EXPECT_FALSE(Popup.Click(Item)) << Row.Name << " ran while busy";
+        }
     });
     MainForm->SetBusy(false);
 }
