@@ -163,7 +163,7 @@ struct TColorCase {
     const char* Text;
 };
 
-// Includes the display colours of the settings (Part 2.102).
+// Includes the display colours of the settings.
 const TColorCase ColorCases[] = {
     {plat::clBlack, "clBlack"},
     {plat::clMaroon, "clMaroon"},
