@@ -128,4 +128,20 @@ public:
     }
 
     static std::vector<qint16> Silence(size_t Samples) { return std::vector<qint16>(Samples, 0); }
+
+    // Enabled points at Positions, all above the sensitivity threshold, so each is a segment boundary.
+    static void SetBoundaries(const std::vector<qint32>& Positions)
+    {
+        SensitivityThreshold = 10;
+        SlicePointCount = qint32(Positions.size());
+        for (size_t K = 0; K < Positions.size(); ++K) {
+            TSlicePoint& P = SlicePoints[K + 1];
+            P = TSlicePoint();
+            P.Position = Positions[K];
+            P.Level = 100;
+            P.Enabled = 1;
+            P.Channel = 1;
+        }
+        SlicePoints[Positions.size() + 1].Position = SampleDataLength;
+    }
 };

@@ -27,21 +27,6 @@ constexpr int ViewColumns = 400;
 constexpr size_t SoundFrames = 20000;
 const std::vector<qint32> Boundaries = {8000, 12000, 20000, 30000};
 
-void SetBoundaries(const std::vector<qint32>& Positions)
-{
-    SensitivityThreshold = 10;
-    SlicePointCount = qint32(Positions.size());
-    for (size_t K = 0; K < Positions.size(); ++K) {
-        TSlicePoint& P = SlicePoints[K + 1];
-        P = TSlicePoint();
-        P.Position = Positions[K];
-        P.Level = 100;
-        P.Enabled = 1;
-        P.Channel = 1;
-    }
-    SlicePoints[Positions.size() + 1].Position = SampleDataLength;
-}
-
 QAction* TimeSignatureItem(int Tag)
 {
     for (QAction* Item : MainForm->TimeSignatureMenu->actions())
@@ -221,7 +206,7 @@ TEST_F(ShellTest, InTheCutEditionTheLocatorsAreTheSelection)
     ASSERT_TRUE(Start(CorvaneEdition));
     WaveViewTest::LoadSound(WaveViewTest::Silence(SoundFrames), 1, 4000);
     WaveViewTest::SetViewSize(ViewColumns, 100);
-    SetBoundaries(Boundaries);
+    WaveViewTest::SetBoundaries(Boundaries);
     WaveViewTest::Render();
     LoopStart = 0;
     LoopEnd = 40000;

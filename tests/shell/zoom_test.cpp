@@ -21,21 +21,6 @@ void SetView(qint64 Start, qint64 End)
     ViewLength = qint32(End - Start);
 }
 
-void SetBoundaries(const std::vector<qint32>& Positions)
-{
-    SensitivityThreshold = 10;
-    SlicePointCount = qint32(Positions.size());
-    for (size_t K = 0; K < Positions.size(); ++K) {
-        TSlicePoint& P = SlicePoints[K + 1];
-        P = TSlicePoint();
-        P.Position = Positions[K];
-        P.Level = 100;
-        P.Enabled = 1;
-        P.Channel = 1;
-    }
-    SlicePoints[Positions.size() + 1].Position = SampleDataLength;
-}
-
 QString ZoomReadout()
 {
     return MainForm->StatusPanel(5)->text();
