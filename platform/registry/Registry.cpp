@@ -233,7 +233,15 @@ private:
 std::unique_ptr<TRegKeyData> Parse(const QByteArray& Content, QString& Error)
 {
     auto Root = std::make_unique<TRegKeyData>();
-    const QList<QByteArray> Lines = Content.split('\n');
+    // A file saved by a common editor may carry a UTF-8 byte-order mark and CRLF line ends; our own
+    // writer never puts a raw CR into the file (texts escape it), so both are dropped here.
+    QByteArray Text = Content;
+    if (Text.startsWith("\xEF\xBB\xBF"))
+        Text.remove(0, 3);
+    QList<QByteArray> Lines = Text.split('\n');
+    for (QByteArray& Line : Lines)
+        if (Line.endsWith('\r'))
+            Line.chop(1);
     bool SawRoot = false;
     bool SawEnd = false;
     TRegKeyData* Current = nullptr;

@@ -2,10 +2,17 @@
 
 #include "platform/wavedev/PcmDecode.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
+
+#include <QByteArray>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 
 namespace plat {
 
@@ -161,12 +168,34 @@ private:
     PaStream* FStream = nullptr;
 };
 
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void QuietJack(const char*) {}
+
+// While PortAudio probes its host APIs, ALSA and JACK print a screenful of complaints about cards and
+// servers that are not there. The probe is kept quiet: a JACK server is used only when one runs, and
+// ALSA's handler is given back afterwards so later device errors still show.
+class TQuietProbe {
+public:
+    TQuietProbe()
+    {
+        if (!qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
+            qputenv("JACK_NO_START_SERVER", "1");
+        jack_set_error_function(QuietJack);
+        jack_set_info_function(QuietJack);
+        snd_lib_error_set_handler(QuietAlsa);
+    }
+    ~TQuietProbe() { snd_lib_error_set_handler(nullptr); }
+};
+
 }  // namespace
 
 std::unique_ptr<PortAudioDevice> PortAudioDevice::Create()
 {
-    if (Pa_Initialize() != paNoError)
+    TQuietProbe Quiet;
+    if (const PaError Error = Pa_Initialize(); Error != paNoError) {
+        std::fprintf(stderr, "Sound devices unavailable (%s); using the null device.\n", Pa_GetErrorText(Error));
         return nullptr;
+    }
     std::unique_ptr<PortAudioDevice> device(new PortAudioDevice);
     const int count = std::max(0, int(Pa_GetDeviceCount()));
     for (int i = 0; i < count; ++i) {
@@ -176,8 +205,10 @@ std::unique_ptr<PortAudioDevice> PortAudioDevice::Create()
         if (info && info->maxInputChannels > 0)
             device->FInputs.push_back(i);
     }
-    if (device->FOutputs.empty() && device->FInputs.empty())
+    if (device->FOutputs.empty() && device->FInputs.empty()) {
+        std::fprintf(stderr, "No sound device found; using the null device.\n");
         return nullptr;  // the destructor terminates PortAudio
+    }
     return device;
 }
 

@@ -230,6 +230,19 @@ TEST(Registry, AHandWrittenFileInTheDocumentedFormatReads)
     EXPECT_EQ(Reg.ReadBinaryData(QStringLiteral("bin")), QByteArray::fromHex("00FF10"));
 }
 
+TEST(Registry, AFileSavedByAnEditorWithBomAndCrlfReads)
+{
+    ReplaceMachineFile(
+        "\xEF\xBB\xBFQUORVEL-REGISTRY 1\r\n"
+        "key \"\"\r\n"
+        "key \"SOFTWARE\"\r\n"
+        "value \"Two lines\" sz \"a%0D%0Ab\"\r\n"
+        "end\r\n");
+    plat::TRegistry Reg(plat::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(Reg.OpenKey(QStringLiteral("software"), false));
+    EXPECT_EQ(Reg.ReadString(QStringLiteral("Two lines")), QStringLiteral("a\r\nb"));
+}
+
 TEST(Registry, KeysAreOpenedRelativeCreatedAndDeleted)
 {
     plat::TRegistry Reg(plat::HKEY_LOCAL_MACHINE);
@@ -358,7 +371,6 @@ const TCorruptCase CorruptCases[] = {
     {"bad hex", "QUORVEL-REGISTRY 1\nkey \"\"\nvalue \"A\" binary \"zz\"\nend\n"},
     {"unknown type", "QUORVEL-REGISTRY 1\nkey \"\"\nvalue \"A\" dword \"1\"\nend\n"},
     {"unterminated text", "QUORVEL-REGISTRY 1\nkey \"\"\nvalue \"A\" sz \"1\nend\n"},
-    {"carriage returns", "QUORVEL-REGISTRY 1\r\nkey \"\"\r\nend\r\n"},
     {"invalid UTF-8", "QUORVEL-REGISTRY 1\nkey \"\"\nvalue \"A\" sz \"\xff\xfe\"\nend\n"},
 };
 
