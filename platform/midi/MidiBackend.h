@@ -1,0 +1,65 @@
+#pragma once
+// What a MIDI system provides to the port layer: named input and output ports, and connections
+// that move whole messages between an open port and a component.
+//
+// A back end is chosen by the environment variable QUORVEL_MIDI, read at every call of
+// ActiveMidiBackend: "jack", "alsa" (the ALSA sequencer) or "loopback" (in-process ports for tests,
+// LoopbackMidi.h). Unset, it is JACK when a JACK server runs, else the ALSA sequencer when it can be
+// opened, else none: no ports, and every open fails with MIDI_NODRIVER.
+
+#include "platform/midi/MidiResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <memory>
+
+namespace plat {
+
+// Receives what an open input port delivers. Called on the back end's delivery thread (the JACK
+// process thread, the sequencer's reader, a loopback peer's thread), one call at a time, with one
+// whole message: a short message of 1 to 3 bytes or a system-exclusive block from F0 to F7. It must
+// not block and must not allocate.
+class MidiInputSink {
+public:
+    virtual void MidiReceived(const quint8* Bytes, std::size_t Length) = 0;
+
+protected:
+    ~MidiInputSink() = default;
+};
+
+// An open input. After the destructor has returned the sink is called no more.
+class MidiInputConnection {
+public:
+    virtual ~MidiInputConnection() = default;
+};
+
+// An open output. Send hands one whole message to the port; callers take turns (one call at a time,
+// from any thread). The destructor lets what was sent leave the port before it closes it.
+class MidiOutputConnection {
+public:
+    virtual ~MidiOutputConnection() = default;
+    virtual MidiResult Send(const quint8* Bytes, std::size_t Length) = 0;
+};
+
+class MidiBackend {
+public:
+    virtual ~MidiBackend() = default;
+
+    // The ports of the system read afresh, sorted by name; ports of this process are left out.
+    virtual QStringList InputNames() = 0;
+    virtual QStringList OutputNames() = 0;
+
+    // Connects to the port called Name. MIDI_NODEVICE when there is no such port (any more).
+    virtual MidiResult OpenInput(const QString& Name, MidiInputSink& Sink,
+                                 std::unique_ptr<MidiInputConnection>& Opened) = 0;
+    virtual MidiResult OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened) = 0;
+};
+
+// The back end QUORVEL_MIDI selects now (see above). Each kind is made once and kept for the life of
+// the process. Any thread.
+MidiBackend& ActiveMidiBackend();
+
+}  // namespace plat
