@@ -39,13 +39,15 @@ public:
     // Called by the default Receive when set; assign before AddLoopbackMidiPeer.
     std::function<void(LoopbackMidiPeer& Peer, const std::vector<quint8>& Message)> OnReceive;
 
+    // The back end's part: the peer's queue and thread.
+    struct TState;
+
 protected:
     // The peer's thread: one whole message that a connected output sent.
     virtual void Receive(const std::vector<quint8>& Message);
 
 private:
     friend class LoopbackMidiBackend;
-    struct TState;
     QString FName;
     std::shared_ptr<TState> FState;
 };

@@ -5,7 +5,8 @@
 // A back end is chosen by the environment variable QUORVEL_MIDI, read at every call of
 // ActiveMidiBackend: "jack", "alsa" (the ALSA sequencer) or "loopback" (in-process ports for tests,
 // LoopbackMidi.h). Unset, it is JACK when a JACK server runs, else the ALSA sequencer when it can be
-// opened, else none: no ports, and every open fails with MIDI_NODRIVER.
+// opened, else none; any other value means none. None has no ports, and every open fails with
+// MIDI_NODRIVER.
 
 #include "platform/midi/MidiResult.h"
 

@@ -87,6 +87,8 @@ public:
 private:
     struct TFeed;
 
+    void Announce();
+
     quint16 FDeviceID = 0;
     QString FProductName;
     quint16 FCapacity = 1024;

@@ -48,8 +48,8 @@ public:
     int DeviceID() const { return FDeviceID; }
     void SetDeviceID(int Value);
     const QString& ProductName() const { return FProductName; }
-    // Raises "Change to ProductName while device was open" while open; selects the first port of
-    // that name from -1 on, or raises "MIDI output Device " + Value + " not installed".
+    // Raises "Change to ProductName while device was open" while open; selects the port of that
+    // name (by its own number, never -1), or raises "MIDI output Device " + Value + " not installed".
     void SetProductName(const QString& Value);
 
     std::function<void(QObject* Sender)> Onmidioutput;
@@ -79,6 +79,8 @@ public:
 
 private:
     struct TLine;
+
+    void Report();
 
     int FDeviceID = 0;
     QString FProductName;

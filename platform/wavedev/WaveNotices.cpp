@@ -1,17 +1,14 @@
 #include "platform/wavedev/WaveNotices.h"
 
-#include "platform/threads/MainThread.h"
-
 #include <mutex>
 #include <vector>
 
 namespace plat {
 
-// Shared with the drains posted to the main thread, which may run after the device closed.
+// Shared with the deliveries of the notice thread.
 struct WaveNotices::State {
-    WaveCallback Callback;
-    WaveNotify Notify;
-    std::atomic<bool> DrainPosted{false};
+    explicit State(WaveCallback Callback) : Callback(std::move(Callback)) {}
+    const WaveCallback Callback;
 
     std::mutex Mutex;  // guards everything below
     bool Closed = false;
@@ -22,22 +19,17 @@ struct WaveNotices::State {
 };
 
 WaveNotices::WaveNotices(WaveCallback Callback, WaveNotify Notify)
-    : FState(std::make_shared<State>())
+    : FState(std::make_shared<State>(std::move(Callback))),
+      FThread([s = FState] { Deliver(*s); },
+              Notify == WaveNotify::DeviceThread ? NoticeTarget::OwnThread : NoticeTarget::MainThread)
 {
-    FState->Callback = std::move(Callback);
-    FState->Notify = Notify;
-    FThread = std::thread([this] { Run(); });
 }
 
+// The notice thread stops after this body, when FThread is destroyed.
 WaveNotices::~WaveNotices()
 {
-    {
-        std::lock_guard lock(FState->Mutex);
-        FState->Closed = true;
-    }
-    FStop = true;
-    Wake();
-    FThread.join();
+    std::lock_guard lock(FState->Mutex);
+    FState->Closed = true;
 }
 
 bool WaveNotices::Reserve()
@@ -71,42 +63,7 @@ void WaveNotices::Post(WaveHeader* Header)
         s.Ring[(s.First + s.Count) % s.Ring.size()] = Header;
         ++s.Count;
     }
-    Wake();
-}
-
-// Wakes the notice thread; safe on the real-time thread. FWakePending keeps at most one release
-// outstanding, so the binary semaphore never overflows.
-void WaveNotices::Wake()
-{
-    if (!FWakePending.exchange(true))
-        FWakeup.release();
-}
-
-void WaveNotices::Run()
-{
-    for (;;) {
-        FWakeup.acquire();
-        FWakePending = false;
-        if (FStop)
-            return;
-        if (FState->Notify == WaveNotify::DeviceThread)
-            Deliver(*FState);
-        else
-            PostDrain();
-    }
-}
-
-void WaveNotices::PostDrain()
-{
-    if (FState->DrainPosted.exchange(true))
-        return;
-    std::weak_ptr<State> weak = FState;
-    PostToMainThread(std::weak_ptr<const void>(weak), [weak] {
-        if (std::shared_ptr<State> notices = weak.lock()) {
-            notices->DrainPosted = false;
-            Deliver(*notices);
-        }
-    });
+    FThread.Wake();
 }
 
 // The callback runs outside the lock, so it may queue, reset or close; the loop ends as soon as the

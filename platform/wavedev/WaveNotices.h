@@ -3,18 +3,16 @@
 // in the order the device gave them back.
 //
 // Post is called on the device's threads, including the real-time audio callback: it takes a short
-// lock, never allocates and never waits for the caller. A notice thread owned by this object then
-// either calls the callback itself (WaveNotify::DeviceThread) or posts one coalesced drain to the Qt
-// main thread, which calls the callback for every waiting header (WaveNotify::MainThread, the
-// default, through the main-thread call queue).
+// lock, never allocates and never waits for the caller. A notice thread owned by this object
+// (threads/NoticeThread.h) then either calls the callback itself (WaveNotify::DeviceThread) or posts
+// one coalesced drain to the Qt main thread, which calls the callback for every waiting header
+// (WaveNotify::MainThread, the default, through the main-thread call queue).
 
+#include "platform/threads/NoticeThread.h"
 #include "platform/wavedev/WaveHeader.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <semaphore>
-#include <thread>
 
 namespace plat {
 
@@ -47,15 +45,9 @@ private:
     struct State;
 
     static void Deliver(State& Notices);
-    void Run();
-    void Wake();
-    void PostDrain();
 
     std::shared_ptr<State> FState;
-    std::binary_semaphore FWakeup{0};
-    std::atomic<bool> FWakePending{false};
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
+    NoticeThread FThread;
 };
 
 }  // namespace plat

@@ -6,21 +6,18 @@
 #include "platform/wavedev/NullWaveDevice.h"
 #include "platform/wavedev/WaveDevices.h"
 #include "tests/engine/sound_fixtures.h"
+#include "tests/support/JackServer.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include <signal.h>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -496,63 +493,11 @@ TEST(WaveAudioServerChild, DISABLED_PlaysARegionThroughTheServer)
     EXPECT_EQ(Audio.CloseOutput(), plat::MMSYSERR_NOERROR);
 }
 
-// Starts a JACK server with its dummy driver under a name of its own, and stops it when destroyed.
-class TJackServer {
-public:
-    explicit TJackServer(const QString& Name)
-        : FName(Name)
-    {
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
-        FServer.setProcessEnvironment(Env);
-        FServer.setProcessChannelMode(QProcess::MergedChannels);
-        // The server also goes when this process dies without reaching the destructor.
-        FServer.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        // A short client time-out: the client of the test process is never closed, and the server
-        // waits that long for it when told to quit.
-        FServer.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-t"), QStringLiteral("200"),
-                                                QStringLiteral("-n"), Name,
-                                                QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                                                QStringLiteral("44100"), QStringLiteral("-p"), QStringLiteral("1024")});
-    }
-    ~TJackServer()
-    {
-        if (FServer.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(FServer.processId()), SIGINT);
-        if (!FServer.waitForFinished(10000)) {
-            FServer.kill();
-            FServer.waitForFinished(5000);
-        }
-    }
-
-    // Waits until clients can connect; the reason when it does not come up.
-    bool WaitReady(QString& Why)
-    {
-        if (!FServer.waitForStarted(10000)) {
-            Why = FServer.errorString();
-            return false;
-        }
-        QProcess Wait;
-        Wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), FName, QStringLiteral("-w"), QStringLiteral("-t"),
-                                                 QStringLiteral("15")});
-        const bool Ready = Wait.waitForFinished(30000) && Wait.exitCode() == 0 && FServer.state() == QProcess::Running;
-        if (!Ready)
-            Why = QString::fromLocal8Bit(FServer.readAll() + Wait.readAll());
-        return Ready;
-    }
-
-private:
-    QString FName;
-    QProcess FServer;
-};
-
 TEST(WaveAudioServer, ARegionPlaysThroughJack)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("jack_wait")).isEmpty())
+    if (!TJackServer::Installed())
         GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
-    const QString Name = QStringLiteral("ostrel-test-%1").arg(QCoreApplication::applicationPid());
+    const QString Name = TJackServer::PrivateName(QStringLiteral("wave"));
     TJackServer Server(Name);
     QString Why;
     if (!Server.WaitReady(Why))

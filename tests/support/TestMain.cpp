@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/messages/MessageService.h"
+#include "platform/midi/LoopbackMidi.h"
 #include "platform/registry/Registry.h"
 #include "platform/threads/MainThread.h"
 
@@ -61,6 +62,8 @@ public:
         qputenv("TMPDIR", QFile::encodeName(CurrentTestDir + QStringLiteral("/tmp")));
         plat::RegistryFaults::Reset();
         plat::SetMessageHandler(UnexpectedBox);
+        // No test reaches a real MIDI port unless it sets another back end itself.
+        qputenv("QUORVEL_MIDI", "loopback");
     }
 
     void OnTestEnd(const testing::TestInfo&) override
@@ -71,6 +74,7 @@ public:
             ADD_FAILURE() << "Files left open in the test folder:\n  " << Open.join(QStringLiteral("\n  ")).toStdString();
         plat::RegistryFaults::Reset();
         plat::SetMessageHandler(UnexpectedBox);
+        plat::RemoveAllLoopbackMidiPeers();
         if (!QDir(CurrentTestDir).removeRecursively())
             std::fprintf(stderr, "warning: test folder %s was not removed completely\n", qPrintable(CurrentTestDir));
         CurrentTestDir.clear();

@@ -1,0 +1,221 @@
+#include "platform/midi/RtMidiBackend.h"
+
+#include <QCoreApplication>
+
+#include <jack/jack.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+// Client name of every RtMidi object of this process: the program's name and the process id.
+const std::string& ClientName()
+{
+    static const std::string name = [] {
+        QString program = QCoreApplication::applicationName();
+        if (program.isEmpty())
+            program = QStringLiteral("quorvel");
+        return QStringLiteral("%1-%2").arg(program).arg(::getpid()).toStdString();
+    }();
+    return name;
+}
+
+// A port of one of our clients: "<client>:<port>" (JACK) or "<client>:<port> c:p" (ALSA); JACK may
+// have appended "-NN" to a second client of the same name.
+bool IsOwnPort(const std::string& Port)
+{
+    const std::string& own = ClientName();
+    return Port.size() > own.size() && Port.compare(0, own.size(), own) == 0
+           && (Port[own.size()] == ':' || Port[own.size()] == '-');
+}
+
+// Errors of one RtMidi object: remembered, never thrown (RtMidi throws only when no callback is set)
+// and never printed.
+struct ErrorTrap {
+    std::atomic<bool> Failed{false};
+
+    static void Callback(RtMidiError::Type Type, const std::string&, void* Data)
+    {
+        if (Type != RtMidiError::WARNING && Type != RtMidiError::DEBUG_WARNING)
+            static_cast<ErrorTrap*>(Data)->Failed = true;
+    }
+};
+
+template <class Port>
+QStringList PortNames(RtMidi::Api Api)
+{
+    QStringList names;
+    try {
+        ErrorTrap trap;
+        Port port(Api, ClientName());
+        port.setErrorCallback(&ErrorTrap::Callback, &trap);
+        const unsigned count = port.getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            const std::string name = port.getPortName(i);
+            if (!name.empty() && !IsOwnPort(name))
+                names.push_back(QString::fromStdString(name));
+        }
+    } catch (const RtMidiError&) {
+        return {};
+    }
+    std::sort(names.begin(), names.end(), [](const QString& A, const QString& B) {
+        const int c = A.compare(B, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : A < B;
+    });
+    return names;
+}
+
+// The number RtMidi gives the port called Name now, or -1.
+template <class Port>
+int FindPort(Port& Object, const QString& Name)
+{
+    const std::string wanted = Name.toStdString();
+    const unsigned count = Object.getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+        if (Object.getPortName(i) == wanted)
+            return int(i);
+    }
+    return -1;
+}
+
+class RtInputConnection final : public MidiInputConnection {
+public:
+    RtInputConnection(RtMidi::Api Api, MidiInputSink& Sink)
+        : FSink(Sink), FPort(Api, ClientName())
+    {
+        FPort.setErrorCallback(&ErrorTrap::Callback, &FTrap);
+    }
+    // RtMidi stops its delivery thread (or leaves the JACK graph) before its destructor returns.
+    ~RtInputConnection() override { FPort.cancelCallback(); }
+
+    MidiResult Open(const QString& Name)
+    {
+        const int index = FindPort(FPort, Name);
+        if (index < 0)
+            return MIDI_NODEVICE;
+        FPort.ignoreTypes(false, false, false);
+        FPort.setCallback(&RtInputConnection::Deliver, this);
+        FPort.openPort(unsigned(index), "in");
+        return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
+    }
+
+private:
+    static void Deliver(double, std::vector<unsigned char>* Message, void* Data)
+    {
+        if (Message && !Message->empty())
+            static_cast<RtInputConnection*>(Data)->FSink.MidiReceived(Message->data(), Message->size());
+    }
+
+    ErrorTrap FTrap;
+    MidiInputSink& FSink;
+    RtMidiIn FPort;
+};
+
+class RtOutputConnection final : public MidiOutputConnection {
+public:
+    explicit RtOutputConnection(RtMidi::Api Api)
+        : FPort(Api, ClientName())
+    {
+        FPort.setErrorCallback(&ErrorTrap::Callback, &FTrap);
+    }
+    // RtMidi's JACK port waits for its process cycle to take what was queued before it closes; the
+    // sequencer's output is drained at every send.
+    ~RtOutputConnection() override = default;
+
+    MidiResult Open(const QString& Name)
+    {
+        const int index = FindPort(FPort, Name);
+        if (index < 0)
+            return MIDI_NODEVICE;
+        FPort.openPort(unsigned(index), "out");
+        return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
+    }
+
+    MidiResult Send(const quint8* Bytes, std::size_t Length) override
+    {
+        FTrap.Failed = false;
+        FPort.sendMessage(Bytes, Length);
+        return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
+    }
+
+private:
+    ErrorTrap FTrap;
+    RtMidiOut FPort;
+};
+
+}  // namespace
+
+RtMidiBackend::RtMidiBackend(RtMidi::Api Api)
+    : FApi(Api)
+{
+}
+
+QStringList RtMidiBackend::InputNames()
+{
+    return PortNames<RtMidiIn>(FApi);
+}
+
+QStringList RtMidiBackend::OutputNames()
+{
+    return PortNames<RtMidiOut>(FApi);
+}
+
+MidiResult RtMidiBackend::OpenInput(const QString& Name, MidiInputSink& Sink,
+                                    std::unique_ptr<MidiInputConnection>& Opened)
+{
+    try {
+        auto connection = std::make_unique<RtInputConnection>(FApi, Sink);
+        const MidiResult result = connection->Open(Name);
+        if (result == MIDI_NOERROR)
+            Opened = std::move(connection);
+        return result;
+    } catch (const RtMidiError&) {
+        return MIDI_ERROR;
+    } catch (const std::bad_alloc&) {
+        return MIDI_NOMEM;
+    }
+}
+
+MidiResult RtMidiBackend::OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened)
+{
+    try {
+        auto connection = std::make_unique<RtOutputConnection>(FApi);
+        const MidiResult result = connection->Open(Name);
+        if (result == MIDI_NOERROR)
+            Opened = std::move(connection);
+        return result;
+    } catch (const RtMidiError&) {
+        return MIDI_ERROR;
+    } catch (const std::bad_alloc&) {
+        return MIDI_NOMEM;
+    }
+}
+
+bool RtMidiBackend::Available(RtMidi::Api Api)
+{
+    if (Api == RtMidi::UNIX_JACK) {
+        // libjack reports a missing server on stderr; a probe that finds none is no error.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { jack_set_error_function([](const char*) {}); });
+        jack_status_t status{};
+        jack_client_t* client = jack_client_open((ClientName() + "-probe").c_str(), JackNoStartServer, &status);
+        if (!client)
+            return false;
+        jack_client_close(client);
+        return true;
+    }
+    try {
+        RtMidiOut probe(Api, ClientName());
+        return true;
+    } catch (const RtMidiError&) {
+        return false;
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,28 @@
+#pragma once
+// The MIDI back ends over RtMidi: JACK MIDI and the ALSA sequencer. Each RtMidi object is a client of
+// the sound system named after this process, which is how our own ports are told from the others.
+
+#include "platform/midi/MidiBackend.h"
+
+#include <rtmidi/RtMidi.h>
+
+namespace plat {
+
+class RtMidiBackend : public MidiBackend {
+public:
+    explicit RtMidiBackend(RtMidi::Api Api);
+
+    QStringList InputNames() override;
+    QStringList OutputNames() override;
+    MidiResult OpenInput(const QString& Name, MidiInputSink& Sink,
+                         std::unique_ptr<MidiInputConnection>& Opened) override;
+    MidiResult OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened) override;
+
+    // True when a client of Api can be made now: a JACK server answers, the sequencer opens.
+    static bool Available(RtMidi::Api Api);
+
+private:
+    RtMidi::Api FApi;
+};
+
+}  // namespace plat

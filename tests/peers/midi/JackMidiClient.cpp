@@ -1,0 +1,113 @@
+#include "tests/peers/midi/JackMidiClient.h"
+
+#include <jack/midiport.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t RingBytes = 1 << 18;
+
+}  // namespace
+
+TJackMidiClient::TJackMidiClient(const QString& Name)
+{
+    jack_status_t Status{};
+    FClient = jack_client_open(Name.toUtf8().constData(), JackNoStartServer, &Status);
+    if (!FClient)
+        return;
+    FIn = jack_port_register(FClient, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    FOut = jack_port_register(FClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    FToSend = jack_ringbuffer_create(RingBytes);
+    FReceived = jack_ringbuffer_create(RingBytes);
+    if (!FIn || !FOut || !FToSend || !FReceived || jack_set_process_callback(FClient, &Process, this) != 0
+        || jack_activate(FClient) != 0) {
+        jack_client_close(FClient);
+        FClient = nullptr;
+    }
+}
+
+TJackMidiClient::~TJackMidiClient()
+{
+    if (FClient) {
+        jack_deactivate(FClient);
+        jack_client_close(FClient);
+    }
+    if (FToSend)
+        jack_ringbuffer_free(FToSend);
+    if (FReceived)
+        jack_ringbuffer_free(FReceived);
+}
+
+QString TJackMidiClient::InputPort() const
+{
+    return QString::fromUtf8(jack_port_name(FIn));
+}
+
+QString TJackMidiClient::OutputPort() const
+{
+    return QString::fromUtf8(jack_port_name(FOut));
+}
+
+bool TJackMidiClient::Send(const std::vector<quint8>& Message)
+{
+    const quint16 Length = quint16(Message.size());
+    if (jack_ringbuffer_write_space(FToSend) < sizeof Length + Length)
+        return false;
+    jack_ringbuffer_write(FToSend, reinterpret_cast<const char*>(&Length), sizeof Length);
+    jack_ringbuffer_write(FToSend, reinterpret_cast<const char*>(Message.data()), Length);
+    ++FQueued;
+    return true;
+}
+
+bool TJackMidiClient::AllSent() const
+{
+    return FWritten.load() == FQueued.load();
+}
+
+std::vector<std::vector<quint8>> TJackMidiClient::TakeReceived()
+{
+    std::vector<std::vector<quint8>> Messages;
+    quint16 Length = 0;
+    while (jack_ringbuffer_read_space(FReceived) >= sizeof Length) {
+        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(&Length), sizeof Length);
+        std::vector<quint8> Message(Length);
+        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(Message.data()), Length);
+        Messages.push_back(std::move(Message));
+    }
+    return Messages;
+}
+
+// The JACK process thread: events in to the ring, queued messages out, one event each, all at the
+// start of the cycle in the order given.
+int TJackMidiClient::Process(jack_nframes_t Frames, void* Data)
+{
+    auto& Self = *static_cast<TJackMidiClient*>(Data);
+
+    void* In = jack_port_get_buffer(Self.FIn, Frames);
+    const jack_nframes_t Count = jack_midi_get_event_count(In);
+    for (jack_nframes_t i = 0; i < Count; ++i) {
+        jack_midi_event_t Event;
+        if (jack_midi_event_get(&Event, In, i) != 0)
+            continue;
+        const quint16 Length = quint16(Event.size);
+        if (jack_ringbuffer_write_space(Self.FReceived) < sizeof Length + Length)
+            continue;
+        jack_ringbuffer_write(Self.FReceived, reinterpret_cast<const char*>(&Length), sizeof Length);
+        jack_ringbuffer_write(Self.FReceived, reinterpret_cast<const char*>(Event.buffer), Length);
+    }
+
+    void* Out = jack_port_get_buffer(Self.FOut, Frames);
+    jack_midi_clear_buffer(Out);
+    quint16 Length = 0;
+    while (jack_ringbuffer_read_space(Self.FToSend) >= sizeof Length) {
+        jack_ringbuffer_peek(Self.FToSend, reinterpret_cast<char*>(&Length), sizeof Length);
+        jack_midi_data_t* Slot = jack_midi_event_reserve(Out, 0, Length);
+        if (!Slot)
+            break;  // the cycle's buffer is full: the rest goes in the next cycle
+        jack_ringbuffer_read_advance(Self.FToSend, sizeof Length);
+        jack_ringbuffer_read(Self.FToSend, reinterpret_cast<char*>(Slot), Length);
+        ++Self.FWritten;
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// An independent MIDI peer on a JACK server, written directly on libjack: one client with a MIDI
+// input port "in" and a MIDI output port "out". Messages given to Send go out of "out" one JACK event
+// each, in order; every event arriving at "in" is kept whole. The process callback exchanges them
+// with the other threads through lock-free JACK ring buffers.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <jack/jack.h>
+#include <jack/ringbuffer.h>
+
+#include <atomic>
+#include <vector>
+
+class TJackMidiClient {
+public:
+    // Opens the client on the server $JACK_DEFAULT_SERVER names (never starting one) and activates
+    // it. Ok() tells whether that worked.
+    explicit TJackMidiClient(const QString& Name);
+    ~TJackMidiClient();
+    TJackMidiClient(const TJackMidiClient&) = delete;
+    TJackMidiClient& operator=(const TJackMidiClient&) = delete;
+
+    bool Ok() const { return FClient != nullptr; }
+    // Full port names, "<client>:in" and "<client>:out".
+    QString InputPort() const;
+    QString OutputPort() const;
+
+    // Any thread but the process thread: queues one whole message for "out". False when it does
+    // not fit the ring now.
+    bool Send(const std::vector<quint8>& Message);
+    // Every message queued by Send has been written to a process cycle.
+    bool AllSent() const;
+    // Takes the messages that arrived at "in" since the last call, oldest first.
+    std::vector<std::vector<quint8>> TakeReceived();
+
+private:
+    static int Process(jack_nframes_t Frames, void* Data);
+
+    jack_client_t* FClient = nullptr;
+    jack_port_t* FIn = nullptr;
+    jack_port_t* FOut = nullptr;
+    // Each message as a 16-bit length and its bytes.
+    jack_ringbuffer_t* FToSend = nullptr;
+    jack_ringbuffer_t* FReceived = nullptr;
+    std::atomic<int> FQueued{0};
+    std::atomic<int> FWritten{0};
+};

@@ -1,0 +1,62 @@
+#include "tests/support/JackServer.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+QString TJackServer::PrivateName(const QString& Purpose)
+{
+    return QStringLiteral("ostrel-%1-%2").arg(Purpose).arg(QCoreApplication::applicationPid());
+}
+
+bool TJackServer::Installed()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("jack_wait")).isEmpty();
+}
+
+TJackServer::TJackServer(const QString& Name)
+    : FName(Name)
+{
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
+    FServer.setProcessEnvironment(Env);
+    FServer.setProcessChannelMode(QProcess::MergedChannels);
+    // The server also goes when this process dies without reaching the destructor.
+    FServer.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // A short client time-out: a client of the test process may never be closed, and the server
+    // waits that long for it when told to quit.
+    FServer.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-t"), QStringLiteral("200"),
+                                            QStringLiteral("-n"), Name, QStringLiteral("-d"), QStringLiteral("dummy"),
+                                            QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-p"),
+                                            QStringLiteral("1024")});
+}
+
+TJackServer::~TJackServer()
+{
+    if (FServer.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(FServer.processId()), SIGINT);
+    if (!FServer.waitForFinished(10000)) {
+        FServer.kill();
+        FServer.waitForFinished(5000);
+    }
+}
+
+bool TJackServer::WaitReady(QString& Why)
+{
+    if (!FServer.waitForStarted(10000)) {
+        Why = FServer.errorString();
+        return false;
+    }
+    QProcess Wait;
+    Wait.start(QStringLiteral("jack_wait"),
+               {QStringLiteral("-s"), FName, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("15")});
+    const bool Ready = Wait.waitForFinished(30000) && Wait.exitCode() == 0 && FServer.state() == QProcess::Running;
+    if (!Ready)
+        Why = QString::fromLocal8Bit(FServer.readAll() + Wait.readAll());
+    return Ready;
+}

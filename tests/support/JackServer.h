@@ -1,0 +1,28 @@
+#pragma once
+// A JACK server with its dummy driver under a name of its own, for the tests that use a real sound
+// server: started by the constructor, stopped by the destructor (and killed with this process).
+// Clients reach it with $JACK_DEFAULT_SERVER set to Name().
+
+#include <QProcess>
+#include <QString>
+
+class TJackServer {
+public:
+    // "ostrel-<Purpose>-<process id>": a name no other test run uses.
+    static QString PrivateName(const QString& Purpose);
+    // jackd and jack_wait are installed (scripts/setup installs jackd2).
+    static bool Installed();
+
+    explicit TJackServer(const QString& Name);
+    ~TJackServer();
+    TJackServer(const TJackServer&) = delete;
+    TJackServer& operator=(const TJackServer&) = delete;
+
+    const QString& Name() const { return FName; }
+    // Waits until clients can connect; the reason when it does not come up.
+    bool WaitReady(QString& Why);
+
+private:
+    QString FName;
+    QProcess FServer;
+};
