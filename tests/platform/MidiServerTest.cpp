@@ -1,0 +1,182 @@
+// The MIDI components on a real JACK server (dummy driver, private server name), against a client
+// written on libjack and against jack_midi_dump. Skipped only when jackd cannot start.
+
+#include "platform/midi/MidiInput.h"
+#include "platform/midi/MidiOutput.h"
+#include "platform/threads/MainThread.h"
+#include "tests/peers/midi/JackMidiClient.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Bytes = std::vector<quint8>;
+
+Bytes Sysex(int DataBytes, quint8 Seed)
+{
+    Bytes Message{0xF0};
+    for (int i = 0; i < DataBytes; ++i)
+        Message.push_back(quint8((Seed + i * 3) & 0x7F));
+    Message.push_back(0xF7);
+    return Message;
+}
+
+// Sets an environment variable for the life of the object.
+class TEnvironment {
+public:
+    TEnvironment(const char* Name, const QString& Value)
+        : FName(Name), FHad(qEnvironmentVariableIsSet(Name)), FOld(qgetenv(Name))
+    {
+        if (Value.isNull())
+            qunsetenv(Name);
+        else
+            qputenv(Name, Value.toUtf8());
+    }
+    ~TEnvironment()
+    {
+        if (FHad)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FOld;
+};
+
+bool SortedByName(const QStringList& Names)
+{
+    return std::is_sorted(Names.begin(), Names.end(), [](const QString& A, const QString& B) {
+        return A.compare(B, Qt::CaseInsensitive) < 0;
+    });
+}
+
+TEST(MidiServer, MessagesCrossAJackServerWholeAndInOrder)
+{
+    if (!TJackServer::Installed())
+        GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
+    TJackServer Server(TJackServer::PrivateName(QStringLiteral("midi")));
+    QString Why;
+    if (!Server.WaitReady(Why))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    TEnvironment ServerName("JACK_DEFAULT_SERVER", Server.Name());
+    // Unset: the layer takes JACK because a server runs.
+    TEnvironment Backend("QUORVEL_MIDI", QString());
+
+    TJackMidiClient Peer(QStringLiteral("peer"));
+    ASSERT_TRUE(Peer.Ok());
+    const QStringList Inputs = TMidiInput::DeviceNames();
+    const QStringList Outputs = TMidiOutput::DeviceNames();
+    EXPECT_TRUE(Inputs.contains(Peer.OutputPort())) << Inputs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(Outputs.contains(Peer.InputPort())) << Outputs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(SortedByName(Inputs));
+    EXPECT_TRUE(SortedByName(Outputs));
+
+    TMidiInput Input;
+    std::vector<TMyMidiEvent> Events;
+    Input.OnMidiInput = [&](QObject*) {
+        EXPECT_TRUE(plat::IsMainThread());
+        while (auto Event = Input.GetMidiEvent())
+            Events.push_back(std::move(*Event));
+    };
+    Input.SetProductName(Peer.OutputPort());
+    ASSERT_TRUE(Input.Open()) << Input.Error();
+    Input.Start();
+    TMidiOutput Output;
+    Output.SetProductName(Peer.InputPort());
+    ASSERT_TRUE(Output.Open()) << Output.Error();
+    // Our own ports never show in the lists.
+    EXPECT_EQ(TMidiInput::DeviceNames(), Inputs);
+    EXPECT_EQ(TMidiOutput::DeviceNames(), Outputs);
+
+    const Bytes Block = Sysex(125, 11);
+    ASSERT_TRUE(Peer.Send(Block));
+    ASSERT_TRUE(Peer.Send({0x90, 60, 100}));
+    ASSERT_TRUE(Peer.Send({0x90, 64, 90}));
+    ASSERT_TRUE(Peer.Send({0x80, 60, 0}));
+    ASSERT_TRUE(WaitUntil([&] { return Events.size() >= 4; }, 10000));
+    ASSERT_EQ(Events.size(), 4u);
+    EXPECT_EQ(Events[0].MidiMessage, 0xF0);
+    EXPECT_EQ(Events[0].Sysex, Block);
+    const quint8 Notes[3][3] = {{0x90, 60, 100}, {0x90, 64, 90}, {0x80, 60, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Events[i + 1].MidiMessage, Notes[i][0]) << i;
+        EXPECT_EQ(Events[i + 1].Data1, Notes[i][1]) << i;
+        EXPECT_EQ(Events[i + 1].Data2, Notes[i][2]) << i;
+    }
+    Input.Close();
+
+    // Closing right after the last packet loses none of them.
+    std::vector<Bytes> Sent;
+    for (int i = 0; i < 10; ++i) {
+        Sent.push_back(Sysex(125, quint8(i)));
+        Output.PutLong(Sent.back().data(), quint16(Sent.back().size()));
+    }
+    Output.Close();
+    std::vector<Bytes> Arrived;
+    WaitUntil([&] {
+        for (Bytes& Each : Peer.TakeReceived())
+            Arrived.push_back(std::move(Each));
+        return Arrived.size() >= Sent.size();
+    }, 10000);
+    EXPECT_EQ(Arrived, Sent);
+}
+
+TEST(MidiServer, ASysexFromOurOutputReachesJackMidiDumpWhole)
+{
+    if (!TJackServer::Installed() || QStandardPaths::findExecutable(QStringLiteral("jack_midi_dump")).isEmpty())
+        GTEST_SKIP() << "no JACK server or jack_midi_dump here (scripts/setup installs jackd2)";
+    TJackServer Server(TJackServer::PrivateName(QStringLiteral("mididump")));
+    QString Why;
+    if (!Server.WaitReady(Why))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    TEnvironment ServerName("JACK_DEFAULT_SERVER", Server.Name());
+    TEnvironment Backend("QUORVEL_MIDI", QStringLiteral("jack"));
+
+    QProcess Dump;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), Server.Name());
+    Dump.setProcessEnvironment(Env);
+    Dump.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("jack_midi_dump")});
+    ASSERT_TRUE(Dump.waitForStarted());
+    const QString Port = QStringLiteral("midi-monitor:input");
+    ASSERT_TRUE(WaitUntil([&] { return TMidiOutput::DeviceNames().contains(Port); }, 10000));
+
+    TMidiOutput Output;
+    Output.SetProductName(Port);
+    ASSERT_TRUE(Output.Open());
+    const Bytes Block = Sysex(40, 5);
+    Output.PutLong(Block.data(), 15);  // handed over in two pieces, sent as one message
+    Output.PutLong(Block.data() + 15, quint16(Block.size() - 15));
+    Output.Close();
+
+    // One event per line: "<time>: f0 05 ... f7".
+    QStringList Hex;
+    for (quint8 Byte : Block)
+        Hex << QStringLiteral("%1").arg(Byte, 2, 16, QLatin1Char('0'));
+    const QString Expected = QStringLiteral(": ") + Hex.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    QString Printed;
+    const bool Seen = WaitUntil([&] {
+        Dump.waitForReadyRead(10);
+        Printed += QString::fromLocal8Bit(Dump.readAllStandardOutput());
+        return Printed.contains(Expected);
+    }, 10000);
+    EXPECT_TRUE(Seen) << "jack_midi_dump printed:\n" << Printed.toStdString() << "\nexpected a line with\n"
+                      << Expected.toStdString();
+    Dump.terminate();
+    if (!Dump.waitForFinished(3000))
+        Dump.kill();
+    Dump.waitForFinished(3000);
+}
+
+}  // namespace
