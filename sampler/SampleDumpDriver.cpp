@@ -1,0 +1,6 @@
+#include "sampler/SampleDumpDriver.h"
+
+TSDSDriver::TSDSDriver(QObject* Owner)
+    : TUnavailableDriver(QStringLiteral("The MIDI Sample Dump driver"), Owner)
+{
+}

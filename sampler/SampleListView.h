@@ -1,0 +1,48 @@
+#pragma once
+// The list a driver fills with the samples a sampler holds (ListSamples): one row per sample, the
+// sample number as its caption, then the name, the size, the bits and the type ("mono"/"stereo").
+// The Request sample dialog shows the rows in its list view.
+//
+// Clear and AddRow may be called from any thread (listings run in SCSI post procedures); the rows are
+// kept here, and the Changed procedure, when given, is handed to the main thread after each change so
+// the dialog can show them. Changes reported after the list was destroyed are dropped.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct TSampleListRow {
+    QString Number;
+    QString Name;
+    QString Size;
+    QString Bits;
+    QString Type;
+
+    friend bool operator==(const TSampleListRow&, const TSampleListRow&) = default;
+};
+
+class TSampleListView {
+public:
+    using TChanged = std::function<void()>;
+
+    explicit TSampleListView(TChanged Changed = {});
+    ~TSampleListView();
+    TSampleListView(const TSampleListView&) = delete;
+    TSampleListView& operator=(const TSampleListView&) = delete;
+
+    void Clear();
+    void AddRow(const TSampleListRow& Row);
+    int RowCount() const;
+    QList<TSampleListRow> Rows() const;
+
+private:
+    void ReportChange();
+
+    mutable std::mutex FMutex;  // guards FRows
+    QList<TSampleListRow> FRows;
+    TChanged FChanged;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+};

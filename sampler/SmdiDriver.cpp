@@ -1,0 +1,6 @@
+#include "sampler/SmdiDriver.h"
+
+TSMIDIDriver::TSMIDIDriver(QObject* Owner)
+    : TUnavailableDriver(QStringLiteral("The SMDI driver"), Owner)
+{
+}
