@@ -22,10 +22,8 @@
 
 class TStatusPanel;
 class TFileAndMemoryStream;
-namespace plat {
 class TMidiInput;
 class TMidiOutput;
-}  // namespace plat
 
 struct TProfileChoice {
     QString ProfilesKey;   // OstrelSamplerProfilesKey or CorvaneSamplerProfilesKey
@@ -35,8 +33,8 @@ struct TProfileChoice {
     int HostAdapterCount = 0;  // host adapters the scan found
     TStatusPanel* StatusPanel = nullptr;
     TFileAndMemoryStream* ReceiveStream = nullptr;
-    plat::TMidiInput* MidiInput = nullptr;
-    plat::TMidiOutput* MidiOutput = nullptr;
+    TMidiInput* MidiInput = nullptr;
+    TMidiOutput* MidiOutput = nullptr;
 };
 
 enum class TProfileChoiceResult {

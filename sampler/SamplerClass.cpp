@@ -18,7 +18,7 @@ void TSamplerClass::SetProfile(const TSamplerProfile&) {}
 void TSamplerClass::SetScsiCommandProc(TScsiCommandProc) {}
 void TSamplerClass::SetReceiveStream(TFileAndMemoryStream*) {}
 void TSamplerClass::SetStatusPanel(TStatusPanel*) {}
-void TSamplerClass::SetMidiPorts(plat::TMidiInput*, plat::TMidiOutput*) {}
+void TSamplerClass::SetMidiPorts(TMidiInput*, TMidiOutput*) {}
 void TSamplerClass::SetSendThread(plat::TThread*) {}
 void TSamplerClass::ClearAbort() {}
 void TSamplerClass::GetSampleDirectory(TSampleDirectory&) {}

@@ -43,11 +43,11 @@ class TWaveSmoother;
 class TFileAndMemoryStream;
 class TStatusPanel;
 class TSampleListView;
+class TMidiInput;
+class TMidiOutput;
 namespace plat {
 class TStream;
 class TThread;
-class TMidiInput;
-class TMidiOutput;
 }  // namespace plat
 
 // What a driver fills while it lists or receives: 1,025 entries; the SCSI drivers index it by the low
@@ -113,7 +113,7 @@ public:
     /*  9 */ virtual void SetScsiCommandProc(TScsiCommandProc Proc);
     /* 10 */ virtual void SetReceiveStream(TFileAndMemoryStream* Stream);
     /* 11 */ virtual void SetStatusPanel(TStatusPanel* Panel);
-    /* 12 */ virtual void SetMidiPorts(plat::TMidiInput* Input, plat::TMidiOutput* Output);
+    /* 12 */ virtual void SetMidiPorts(TMidiInput* Input, TMidiOutput* Output);
     /* 13 */ virtual void SetSendThread(plat::TThread* Thread);
     /* 14 */ virtual void ClearAbort();
     /* 15 */ virtual void GetSampleDirectory(TSampleDirectory& Directory);

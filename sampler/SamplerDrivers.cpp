@@ -30,7 +30,7 @@ void TSamplerDrivers::Wire(TWaveSmoother* Reader)
         DriverTable[Type] = DriverFor(SamplerTypes[Type].Driver);
 }
 
-void TSamplerDrivers::SetScsiCommandProc(const TScsiCommandProc& Proc)
+void TSamplerDrivers::SetScsiCommandProc(TScsiCommandProc Proc)
 {
     SMIDIDriver->SetScsiCommandProc(Proc);
     AkaiDriver->SetScsiCommandProc(Proc);

@@ -33,7 +33,7 @@ public:
     TSamplerDrivers& operator=(const TSamplerDrivers&) = delete;
 
     void Wire(TWaveSmoother* Reader);
-    void SetScsiCommandProc(const TScsiCommandProc& Proc);
+    void SetScsiCommandProc(TScsiCommandProc Proc);
 
     // The driver the table gives a sampler type.
     TSamplerClass* DriverFor(TSamplerDriverKind Kind) const;

@@ -1,11 +1,12 @@
 #pragma once
-// The SCSI command entry the profile manager hands to the SCSI drivers (SetScsiCommandProc): it takes
-// one request block, runs it (at once or on the layer's worker, calling the block's post procedure
-// once when it finished) and returns the layer's status byte. The block's first byte is its command
-// code, which tells the layer what kind of block it is. Empty when the layer is not bound.
+// The SCSI command entry the profile manager hands to the SCSI drivers (SetScsiCommandProc): the
+// bound layer's SendASPI32Command. It takes one request block, runs it and calls the block's post
+// procedure once when it finished. Null when the layer is not bound.
 
 #include <QtGlobal>
 
-#include <functional>
+namespace plat {
+struct TAspiRequest;
+}
 
-using TScsiCommandProc = std::function<quint8(void* RequestBlock)>;
+using TScsiCommandProc = quint8 (*)(plat::TAspiRequest* Block);

@@ -17,7 +17,7 @@ public:
     void SetProfile(const TSamplerProfile& P) override { Calls << "SetProfile"; Profile = P; }
     void SetStatusPanel(TStatusPanel* P) override { Calls << "SetStatusPanel"; Panel = P; }
     void SetReceiveStream(TFileAndMemoryStream*) override { Calls << "SetReceiveStream"; }
-    void SetMidiPorts(plat::TMidiInput*, plat::TMidiOutput*) override { Calls << "SetMidiPorts"; }
+    void SetMidiPorts(TMidiInput*, TMidiOutput*) override { Calls << "SetMidiPorts"; }
     QStringList Calls;
     TSamplerProfile Profile;
     TStatusPanel* Panel = nullptr;
