@@ -1,6 +1,427 @@
 #include "sampler/SampleDumpDriver.h"
 
+#include "engine/QuorvelMemoryStream.h"
+#include "engine/WaveSmoother.h"
+#include "platform/midi/MidiInput.h"
+#include "platform/midi/MidiOutput.h"
+#include "platform/threads/MainThread.h"
+#include "sampler/MidiReceive.h"
+#include "sampler/MidiSend.h"
+
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+const QString AbortedText = QStringLiteral("Operation aborted!");
+const QString PortsText = QStringLiteral("Error opening midi devices!");
+const QString FormatText = QStringLiteral("Incorrect sample format (must be 16 bit!)");
+
+constexpr qint32 WaitForDumpBase = 100000;
+
+}  // namespace
+
 TSDSDriver::TSDSDriver(QObject* Owner)
-    : TUnavailableDriver(QStringLiteral("The MIDI Sample Dump driver"), Owner)
+    : TSamplerClass(Owner)
 {
+    setObjectName(QStringLiteral("SDST"));
+}
+
+TSDSDriver::~TSDSDriver()
+{
+    FLink.Abort();
+    for (plat::TThread* thread : {static_cast<plat::TThread*>(FSender.get()), static_cast<plat::TThread*>(FReceiver.get())}) {
+        if (thread) {
+            thread->OnTerminate = nullptr;
+            thread->WaitFor();
+        }
+    }
+}
+
+void TSDSDriver::GetErrorText(QString& Text)
+{
+    if (FLink.Failed())
+        Text = FLink.ErrorText();
+}
+
+void TSDSDriver::SetCompletionEvent(std::shared_ptr<TCompletionEvent> Event)
+{
+    FEvent = std::move(Event);
+}
+
+void TSDSDriver::SetWaveReader(TWaveSmoother* Reader)
+{
+    FReader = Reader;
+}
+
+void TSDSDriver::Abort()
+{
+    FLink.Fail(AbortedText);
+}
+
+void TSDSDriver::SetSourceStream(plat::TStream* Stream)
+{
+    FSourceStream = Stream;
+}
+
+void TSDSDriver::MapSamples(const TMapSamplesArgs&) {}
+
+void TSDSDriver::SetProfile(const TSamplerProfile& Profile)
+{
+    FProfile = Profile;
+}
+
+void TSDSDriver::SetReceiveStream(TFileAndMemoryStream* Stream)
+{
+    FReceiveStream = Stream;
+}
+
+void TSDSDriver::SetStatusPanel(TStatusPanel* Panel)
+{
+    FLink.Panel = Panel;
+}
+
+void TSDSDriver::SetMidiPorts(TMidiInput* Input, TMidiOutput* Output)
+{
+    FLink.Input = Input;
+    FLink.Output = Output;
+}
+
+void TSDSDriver::SetSendThread(plat::TThread*) {}
+
+void TSDSDriver::ClearAbort()
+{
+    FLink.Clear();
+}
+
+void TSDSDriver::GetSampleDirectory(TSampleDirectory& Directory)
+{
+    Directory = TSampleDirectory{};
+}
+
+bool TSDSDriver::HasFailed()
+{
+    return FLink.Failed();
+}
+
+void TSDSDriver::PrepareLink(TContinuation Continuation)
+{
+    Continuation();
+}
+
+// Main thread. Opens what the transfer needs; on failure closes what opened and fails.
+bool TSDSDriver::OpenPorts(bool NeedInput, bool NeedOutput)
+{
+    FLink.Channel = quint8((FProfile.MidiChannel - 1) & 0x0F);
+    FLink.OpenLoop = FProfile.OpenLoop != 0;
+    bool opened = FLink.Input && FLink.Output;
+    if (opened && NeedOutput) {
+        FLink.Output->Onmidioutput = [this](QObject*) { MidiOutputHandler(); };
+        FLink.Output->SetDeviceID(FProfile.MidiOutputDevice == 255 ? -1 : FProfile.MidiOutputDevice);
+        opened = FLink.Output->Open();
+    }
+    if (opened && NeedInput) {
+        FLink.Input->OnMidiInput = [this](QObject*) { MidiInputHandler(); };
+        FLink.Input->SetDeviceID(FProfile.MidiInputDevice);
+        opened = FLink.Input->Open();
+        if (opened)
+            FLink.Input->Start();
+    }
+    if (!opened) {
+        ClosePorts(NeedInput, NeedOutput);
+        FLink.Fail(PortsText);
+    }
+    return opened;
+}
+
+void TSDSDriver::ClosePorts(bool Input, bool Output)
+{
+    if (Input && FLink.Input)
+        FLink.Input->Close();
+    if (Output && FLink.Output)
+        FLink.Output->Close();
+}
+
+// ---- sending ----
+
+void TSDSDriver::SendSample(const TSendSampleArgs& Args)
+{
+    FSend = Args;
+    FReceiveMode = false;
+    FPacketsSent = 0;
+    QString refusal;
+    if (Args.BitsPerSample != 16)
+        refusal = FormatText;
+    else if (Args.SampleNumber < 0 || Args.SampleNumber > sds::MaxSampleNumber)
+        refusal = QStringLiteral("Sample number %1 is out of range (0 to %2)!").arg(Args.SampleNumber).arg(sds::MaxSampleNumber);
+    else if (!FReader || (Args.Batch ? !FSourceStream : !FReceiveStream))
+        refusal = PortsText;
+    if (refusal.isEmpty()) {
+        try {
+            TWaveSmoother& reader = *FReader;
+            reader.SwapBytes = false;
+            reader.SourceSwapped = Args.SwapBytes;
+            reader.Source = FReceiveStream;
+            reader.AltSource = FSourceStream;
+            reader.UseAltSource = Args.Batch;
+            reader.StartPos = Args.BlockStart;
+            reader.SegmentLength = Args.BlockLength;
+            if (Args.SourceChannels == 1 || Args.ChannelsLinked) {
+                reader.Channels = Args.SourceChannels == 2 ? 2 : 1;
+                reader.Stride = 1;
+            } else {
+                reader.Channels = 1;
+                reader.Stride = 2;
+            }
+            reader.BlockSize = quint32(2 * reader.Channels * sds::SamplesPerPacket);
+            reader.BeginSegment();
+            const quint32 frames = reader.GetOutputLength() / (2u * reader.Channels);
+            if (frames == 0 || frames > sds::MaxSampleWords)
+                refusal = QStringLiteral("Sample length %1 cannot be sent by MIDI Sample Dump (1 to %2 frames)!")
+                              .arg(frames)
+                              .arg(sds::MaxSampleWords);
+            FTotalPackets = int((frames + sds::SamplesPerPacket - 1) / sds::SamplesPerPacket);
+        } catch (...) {
+            refusal = AbortedText;
+        }
+    }
+    if (!refusal.isEmpty()) {
+        FLink.Fail(refusal);
+        FinishSend();
+        return;
+    }
+
+    // Ports and thread belong to the main thread; the caller may be the segment sender.
+    plat::RunOnMainThread([this] {
+        FSender.reset();
+        if (!OpenPorts(!FLink.OpenLoop, true)) {
+            FinishSend();
+            return;
+        }
+        FSender = std::make_unique<TMidiSend>(*this);
+        FSender->Priority = plat::tpLower;
+        FSender->OnTerminate = [this](plat::TThread*) { EndSend(); };
+        FSender->Start();
+    });
+}
+
+// Completion of TMidiSend, main thread.
+void TSDSDriver::EndSend()
+{
+    FLink.Status(QStringLiteral("Inactive"));
+    ClosePorts(!FLink.OpenLoop, true);
+    if (!FSender->FatalException().isEmpty())
+        FLink.Fail(PortsText);
+    FinishSend();
+}
+
+// The end of one send, exactly once, after the ports are closed: a batch's next or error step on the
+// main thread, or the completion event (after the settle time when the send went well).
+void TSDSDriver::FinishSend()
+{
+    const bool failed = FLink.Failed();
+    if (FSend.Batch) {
+        TContinuation step = failed ? FSend.OnError : FSend.Next;
+        plat::PostToMainThread(this, [step] { step(); });
+        return;
+    }
+    std::shared_ptr<TCompletionEvent> event = FEvent;
+    if (!event)
+        return;
+    if (failed) {
+        event->SetEvent();
+        return;
+    }
+    plat::PostToMainThread(this, [this, event] {
+        QTimer::singleShot(SettleTime, this, [event] { event->SetEvent(); });
+    });
+}
+
+QString TSDSDriver::SendProgress() const
+{
+    const double percent = FTotalPackets > 0 ? 100.0 * FPacketsSent.load() / FTotalPackets : 0.0;
+    const QString figure = QString::number(percent, 'f', 2) + QLatin1Char('%');
+    if (FSend.WholeBlock)
+        return QStringLiteral("Sending: ") + figure;
+    return QStringLiteral("Sending # %1: ").arg(FSend.Ordinal) + figure;
+}
+
+// Output-done notice, main thread: in open loop each block that left the port releases the next.
+void TSDSDriver::MidiOutputHandler()
+{
+    if (FReceiveMode || !FLink.OpenLoop)
+        return;
+    if (FPacketsSent.load() % 5 == 0)
+        FLink.Status(SendProgress());
+    FLink.Acknowledge(-1);
+}
+
+// ---- receiving ----
+
+void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    FDone = std::move(Done);
+    FRequestMode = Number >= 0 && Number < WaitForDumpBase;
+    FRequestNumber = FRequestMode ? Number : Number - WaitForDumpBase;
+    FRate = 0;
+    FExpectedWords = 0;
+    FPacketsTaken = 0;
+    FLink.ResetPackets();
+    FReceiveMode = true;
+    FHeaderAwaited = true;
+    FReceiver.reset();
+    if (FRequestMode && FRequestNumber > sds::MaxSampleNumber) {
+        FLink.Fail(QStringLiteral("Sample number %1 is out of range (0 to %2)!").arg(FRequestNumber).arg(sds::MaxSampleNumber));
+        EndReceive();
+        return;
+    }
+    if (!FReceiveStream || !OpenPorts(true, !FLink.OpenLoop)) {
+        FLink.Fail(PortsText);
+        EndReceive();
+        return;
+    }
+    try {
+        FReceiveStream->SetSize(0);
+        FReceiveStream->Seek(0, plat::soFromBeginning);
+    } catch (...) {
+        FLink.Fail(PortsText);
+    }
+    FReceiver = std::make_unique<TMidiReceive>(*this);
+    FReceiver->Priority = plat::tpLower;
+    FReceiver->OnTerminate = [this](plat::TThread*) {
+        if (!FReceiver->FatalException().isEmpty())
+            FLink.Fail(PortsText);
+        ClosePorts(true, !FLink.OpenLoop);
+        EndReceive();
+    };
+    FReceiver->Start();
+}
+
+// The end of one receive, exactly once: done with what arrived whole, else (0, 0, 0).
+void TSDSDriver::EndReceive()
+{
+    FReceiveMode = false;
+    FHeaderAwaited = false;
+    const quint32 words = FExpectedWords.load();
+    const bool whole = !FLink.Aborted() && !FLink.Failed() && words > 0 && FLink.WordsTaken() >= words;
+    TReceiveDone done = std::move(FDone);
+    if (whole)
+        done(1, FRate.load(), qint32(words * 2));
+    else
+        done(0, 0, 0);
+}
+
+// MIDI input notice, main thread: every queued event, or up to the first whole packet taken (the
+// rest waits for the next notice).
+void TSDSDriver::MidiInputHandler()
+{
+    while (std::unique_ptr<TMyMidiEvent> event = FLink.Input->GetMidiEvent()) {
+        const std::vector<quint8>& bytes = event->Sysex;
+        if (event->SysexLength == 0 || bytes.size() != event->SysexLength)
+            continue;
+        const quint8 id = sds::SubIdOf(bytes.data(), bytes.size(), FLink.Channel);
+        if (id == 0)
+            continue;
+        if (id == sds::Cancel && sds::IsHandshake(bytes.data(), bytes.size())) {
+            FLink.Fail(AbortedText);
+            continue;
+        }
+        if (FReceiveMode) {
+            if (FHeaderAwaited && id == sds::DumpHeader)
+                TakeHeader(*event);
+            else if (!FHeaderAwaited && id == sds::DataPacket && TakePacket(*event))
+                return;
+            continue;
+        }
+        if (!sds::IsHandshake(bytes.data(), bytes.size())) {
+            FLink.AskResend();
+            continue;
+        }
+        switch (id) {
+        case sds::Ack:
+            if (bytes[4] % 5 == 0)
+                FLink.Status(SendProgress());
+            FLink.Acknowledge(bytes[4]);
+            return;
+        case sds::Wait:
+            FLink.Hold();
+            break;
+        default:  // a NAK above all
+            FLink.AskResend();
+            break;
+        }
+    }
+}
+
+void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
+{
+    sds::THeader header;
+    if (!sds::ParseHeader(Event.Sysex.data(), Event.Sysex.size(), header)) {
+        FLink.Fail(QStringLiteral("Invalid sample dump header!"));
+        return;
+    }
+    if (header.Format != 16) {
+        FLink.Fail(FormatText);
+        return;
+    }
+    const quint32 rate = sds::RateOfPeriod(header.PeriodNs);
+    if (rate < sds::MinRate || rate > sds::MaxRate || header.Words < 1) {
+        FLink.Fail(QStringLiteral("Invalid sample dump header!"));
+        return;
+    }
+    FRate = rate;
+    FExpectedWords = header.Words;
+    FHeaderAwaited = false;
+    if (!FLink.OpenLoop)
+        FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));
+    FLink.PacketTaken(0, -1);
+}
+
+// True when a whole packet was taken.
+bool TSDSDriver::TakePacket(const TMyMidiEvent& Event)
+{
+    const std::vector<quint8>& bytes = Event.Sysex;
+    const quint8 packet = bytes[4] & 0x7F;
+    const bool closed = !FLink.OpenLoop;
+    const auto refuse = [&] {
+        FLink.Status(QStringLiteral("Error in packet:") + QString::number(packet));
+        if (closed)
+            FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, packet));
+        return false;
+    };
+    if (bytes.size() != sds::PacketBytes || bytes.back() != 0xF7)
+        return refuse();
+    if (FPacketsTaken > 0 && packet == ((FPacketsTaken - 1) & 0x7F)) {
+        // The sampler sent the packet taken last again (our ACK was lost): acknowledge it again.
+        if (closed)
+            FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
+        return false;
+    }
+    const quint8 sum = sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes);
+    if (closed && (sum != bytes[125] || packet != (FPacketsTaken & 0x7F)))
+        return refuse();
+
+    const quint32 expected = FExpectedWords.load();
+    const quint32 taken = FLink.WordsTaken();
+    const int count = int(std::min<quint32>(sds::SamplesPerPacket, expected - std::min(taken, expected)));
+    char data[2 * sds::SamplesPerPacket];
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian<qint16>(sds::DecodeSample(bytes.data() + 5 + 3 * i), data + 2 * i);
+    try {
+        FReceiveStream->WriteBuffer(data, 2 * count);
+    } catch (...) {
+        FLink.Fail(PortsText);
+        return false;
+    }
+    ++FPacketsTaken;
+    if (packet % 5 == 0) {
+        const double percent = 100.0 * (taken + quint32(count)) / expected;
+        FLink.Status(QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%'));
+    }
+    FLink.PacketTaken(taken + quint32(count), packet);
+    if (closed)
+        FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
+    return true;
 }

@@ -1,11 +1,101 @@
 #pragma once
-// The driver for MIDI Sample Dump Standard over the MIDI ports (sampler type 0).
-// This build has no such driver yet: every operation fails with "The MIDI Sample Dump driver is not available.".
-// One instance, owned by TSamplerDrivers.
+// TSDSDriver: the driver of sampler type 0 ("Generic MIDI SDS"). It sends one 16-bit sample to a
+// sampler and receives one from it with the MIDI Sample Dump Standard over the main window's MIDI
+// ports. Sending runs in TMidiSend, receiving in TMidiReceive; the driver's MIDI input handler reads
+// everything the sampler sends and drives both through the link (SampleDumpLink.h).
+//
+// Threads: SendSample may come from the segment sender thread; it opens the ports and starts the
+// sender on the main thread. Everything else starts on the main thread; the handlers and the
+// completions run there. Every operation ends exactly once: a send by its completion event (after
+// the ports are closed and two more seconds) or, in a batch, by its next or error step; a receive by
+// its done procedure, (0, 0, 0) when nothing whole arrived. Failures (an abort, a CANCEL from the
+// sampler, a port that did not open, a refused sample, a silent sampler, a bad header) answer
+// HasFailed with their text until the next ClearAbort.
+//
+// One instance: the main window's component SDST.
 
-#include "sampler/UnavailableDriver.h"
+#include "sampler/SampleDumpLink.h"
+#include "sampler/SamplerClass.h"
 
-class TSDSDriver : public TUnavailableDriver {
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+class TMidiSend;
+class TMidiReceive;
+class TMyMidiEvent;
+
+class TSDSDriver : public TSamplerClass {
 public:
     explicit TSDSDriver(QObject* Owner = nullptr);
+    // Aborts a transfer that still runs and waits for its thread.
+    ~TSDSDriver() override;
+
+    void GetErrorText(QString& Text) override;
+    void SetCompletionEvent(std::shared_ptr<TCompletionEvent> Event) override;
+    void SetWaveReader(TWaveSmoother* Reader) override;
+    void Abort() override;
+    void SetSourceStream(plat::TStream* Stream) override;
+    void MapSamples(const TMapSamplesArgs& Args) override;
+    void SetProfile(const TSamplerProfile& Profile) override;
+    void SetReceiveStream(TFileAndMemoryStream* Stream) override;
+    void SetStatusPanel(TStatusPanel* Panel) override;
+    void SetMidiPorts(TMidiInput* Input, TMidiOutput* Output) override;
+    void SetSendThread(plat::TThread* Thread) override;
+    void ClearAbort() override;
+    void GetSampleDirectory(TSampleDirectory& Directory) override;
+    bool HasFailed() override;
+    void PrepareLink(TContinuation Continuation) override;
+    void SendSample(const TSendSampleArgs& Args) override;
+    // Number below 100000: sends a dump request for it. Otherwise waits for a dump started on the
+    // sampler (Number - 100000 is not used further).
+    void ReceiveSample(qint32 Number, TReceiveDone Done) override;
+
+    // How long a silent sampler is waited for: a handshake in closed loop, a block leaving the port
+    // in open loop, the next packet once a header has arrived. A WAIT from the sampler stretches the
+    // handshake wait to a minute.
+    std::chrono::milliseconds ReplyTimeout{5000};
+    // The pause between the end of a send (ports closed) and its completion event, outside a batch.
+    std::chrono::milliseconds SettleTime{2000};
+
+private:
+    friend class TMidiSend;
+    friend class TMidiReceive;
+
+    bool OpenPorts(bool NeedInput, bool NeedOutput);
+    void ClosePorts(bool Input, bool Output);
+    void EndSend();
+    void FinishSend();
+    void EndReceive();
+    void MidiInputHandler();
+    void MidiOutputHandler();
+    void TakeHeader(const TMyMidiEvent& Event);
+    bool TakePacket(const TMyMidiEvent& Event);
+    QString SendProgress() const;
+
+    TSamplerProfile FProfile;
+    TWaveSmoother* FReader = nullptr;
+    plat::TStream* FSourceStream = nullptr;
+    TFileAndMemoryStream* FReceiveStream = nullptr;
+    TSampleDumpLink FLink;
+    std::shared_ptr<TCompletionEvent> FEvent;
+
+    // The send in progress.
+    TSendSampleArgs FSend;
+    std::atomic<int> FPacketsSent{0};
+    int FTotalPackets = 0;
+    std::unique_ptr<TMidiSend> FSender;
+
+    // The receive in progress.
+    std::atomic<bool> FReceiveMode{false};
+    std::atomic<bool> FHeaderAwaited{false};
+    bool FRequestMode = false;
+    qint32 FRequestNumber = 0;
+    std::atomic<quint32> FRate{0};
+    std::atomic<quint32> FExpectedWords{0};
+    quint32 FPacketsTaken = 0;
+    TReceiveDone FDone;
+    std::unique_ptr<TMidiReceive> FReceiver;
 };

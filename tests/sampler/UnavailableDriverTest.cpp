@@ -48,8 +48,7 @@ TEST(UnavailableDriver, EveryOperationEndsOnceAsAFailure)
 {
     TSamplerDrivers Drivers;
     for (TSamplerClass* Driver :
-         {static_cast<TSamplerClass*>(Drivers.SDST.get()), static_cast<TSamplerClass*>(Drivers.SMIDIDriver.get()),
-          static_cast<TSamplerClass*>(Drivers.AkaiDriver.get())}) {
+         {static_cast<TSamplerClass*>(Drivers.SMIDIDriver.get()), static_cast<TSamplerClass*>(Drivers.AkaiDriver.get())}) {
         int Linked = 0;
         BeginSamplerOperation(*Driver, [&] { ++Linked; });
         EXPECT_EQ(Linked, 1);

@@ -1,0 +1,304 @@
+#include "tests/peers/sds/SdsSampler.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int WordsPerPacket = 40;
+constexpr int DataBytes = 120;
+
+quint32 Field7(const quint8* Bytes, int Count)
+{
+    quint32 Value = 0;
+    for (int i = Count - 1; i >= 0; --i)
+        Value = (Value << 7) | Bytes[i];
+    return Value;
+}
+
+}  // namespace
+
+TSdsSampler::TSdsSampler(quint8 Channel, std::function<void(const TBytes&)> Transmit)
+    : FChannel(Channel), FTransmit(std::move(Transmit))
+{
+}
+
+TSdsSampler::TBytes TSdsSampler::EncodeWord(qint16 Value)
+{
+    const quint32 Unsigned = quint32(qint32(Value) + 32768);
+    const quint32 Justified = Unsigned << 5;  // 16 bits left-justified in 21
+    return {quint8((Justified >> 14) & 0x7F), quint8((Justified >> 7) & 0x7F), quint8(Justified & 0x7F)};
+}
+
+qint16 TSdsSampler::DecodeWord(const quint8* Bytes)
+{
+    const quint32 Justified = (quint32(Bytes[0]) << 14) | (quint32(Bytes[1]) << 7) | Bytes[2];
+    return qint16(qint32(Justified >> 5) - 32768);
+}
+
+TSdsSampler::TBytes TSdsSampler::Field(quint32 Value, int Bytes) const
+{
+    TBytes Out;
+    for (int i = 0; i < Bytes; ++i)
+        Out.push_back(quint8((Value >> (7 * i)) & 0x7F));
+    return Out;
+}
+
+void TSdsSampler::Receive(const TBytes& M)
+{
+    {
+        std::lock_guard Lock(FMutex);
+        FHeard.push_back(M);
+    }
+    FChanged.notify_all();
+    if (M.size() < 5 || M[0] != 0xF0 || M[1] != 0x7E || M[2] != FChannel)
+        return;
+    switch (M[3]) {
+    case 0x01:
+        OnHeader(M);
+        break;
+    case 0x02:
+        OnPacket(M);
+        break;
+    case 0x03:
+        if (M.size() == 7)
+            StartDump(int(Field7(&M[4], 2)));
+        break;
+    case 0x7C:
+    case 0x7D:
+    case 0x7E:
+    case 0x7F:
+        OnHandshake(M[3], M[4]);
+        break;
+    default:
+        break;
+    }
+    FChanged.notify_all();
+}
+
+void TSdsSampler::Answer(quint8 Id, quint8 Packet)
+{
+    FTransmit({0xF0, 0x7E, FChannel, Id, quint8(Packet & 0x7F), 0xF7});
+}
+
+void TSdsSampler::OnHeader(const TBytes& M)
+{
+    if (Mode == TReceiveMode::Silent || M.size() != 21 || M[20] != 0xF7)
+        return;
+    {
+        std::lock_guard Lock(FMutex);
+        TSample S;
+        S.Bits = M[6];
+        S.PeriodNs = Field7(&M[7], 3);
+        S.LengthWords = Field7(&M[10], 3);
+        S.LoopStart = Field7(&M[13], 3);
+        S.LoopEnd = Field7(&M[16], 3);
+        S.LoopType = M[19];
+        FReceiving = int(Field7(&M[4], 2));
+        FSamples[FReceiving] = S;
+        FPacketsTaken = 0;
+        FNakGiven = false;
+    }
+    if (Mode != TReceiveMode::OpenLoop)
+        Answer(0x7F, 0);
+}
+
+void TSdsSampler::OnPacket(const TBytes& M)
+{
+    if (Mode == TReceiveMode::Silent || M.size() != 127 || M[126] != 0xF7)
+        return;
+    const quint8 Packet = M[4];
+    quint8 Sum = quint8(0x7E ^ FChannel ^ 0x02 ^ Packet);
+    for (int i = 0; i < DataBytes; ++i)
+        Sum ^= M[5 + i];
+    const bool Closed = Mode != TReceiveMode::OpenLoop;
+
+    std::unique_lock Lock(FMutex);
+    if (FReceiving < 0)
+        return;
+    TSample& S = FSamples[FReceiving];
+    const quint8 Expected = quint8(FPacketsTaken & 0x7F);
+    if (Packet != Expected) {
+        // A copy of the packet taken last (its ACK was lost): acknowledge it again.
+        Lock.unlock();
+        if (Closed && FPacketsTaken > 0 && Packet == quint8((FPacketsTaken - 1) & 0x7F))
+            Answer(0x7F, Packet);
+        else if (Closed)
+            Answer(0x7E, Packet);
+        return;
+    }
+    if (Mode == TReceiveMode::NakPacket3Once && FPacketsTaken == 3 && !FNakGiven) {
+        FNakGiven = true;
+        Lock.unlock();
+        Answer(0x7E, Packet);
+        return;
+    }
+    if (Mode == TReceiveMode::CancelAtPacket5 && FPacketsTaken == 5) {
+        S.Cancelled = true;
+        FReceiving = -1;
+        Lock.unlock();
+        Answer(0x7D, Packet);
+        return;
+    }
+    if (Closed && Sum != M[125]) {
+        Lock.unlock();
+        Answer(0x7E, Packet);
+        return;
+    }
+    for (int w = 0; w < WordsPerPacket && S.Data.size() < S.LengthWords; ++w)
+        S.Data.push_back(DecodeWord(&M[5 + 3 * w]));
+    ++FPacketsTaken;
+    const bool Wait = Mode == TReceiveMode::Wait200ms && FPacketsTaken == 3;
+    if (S.Data.size() >= S.LengthWords) {
+        S.Complete = true;
+        FReceiving = -1;
+    }
+    Lock.unlock();
+    FChanged.notify_all();
+    if (!Closed)
+        return;
+    if (Wait) {
+        Answer(0x7C, Packet);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    Answer(0x7F, Packet);
+}
+
+void TSdsSampler::OnHandshake(quint8 Id, quint8 Packet)
+{
+    std::unique_lock Lock(FMutex);
+    if (Id == 0x7D) {  // CANCEL ends whatever runs
+        if (FReceiving >= 0)
+            FSamples[FReceiving].Cancelled = true;
+        FReceiving = -1;
+        FSending = -1;
+        return;
+    }
+    if (FSending < 0)
+        return;
+    const TSample& S = FSamples[FSending];
+    const int Packets = int((S.Data.size() + WordsPerPacket - 1) / WordsPerPacket);
+    if (Id == 0x7C)
+        return;  // WAIT: hold on until the next message
+    if (Id == 0x7E) {  // NAK: the packet named goes again
+        const int Index = FNextPacket - 1;
+        Lock.unlock();
+        if (Index >= 0 && quint8(Index & 0x7F) == Packet)
+            SendPacket(Index, false);
+        return;
+    }
+    // ACK releases the next packet.
+    if (FNextPacket >= Packets) {
+        FSending = -1;
+        return;
+    }
+    const int Index = FNextPacket++;
+    const bool Corrupt = Fault == TSendFault::BadChecksumOnce && Index == 1 && !FCorruptGiven;
+    if (Corrupt)
+        FCorruptGiven = true;
+    Lock.unlock();
+    SendPacket(Index, Corrupt);
+}
+
+void TSdsSampler::SendPacket(int Index, bool Corrupt)
+{
+    TBytes M;
+    {
+        std::lock_guard Lock(FMutex);
+        if (FSending < 0)
+            return;
+        const TSample& S = FSamples[FSending];
+        const quint8 Channel = Fault == TSendFault::WrongChannel ? quint8((FChannel + 1) & 0x0F) : FChannel;
+        M = {0xF0, 0x7E, Channel, 0x02, quint8(Index & 0x7F)};
+        for (int w = 0; w < WordsPerPacket; ++w) {
+            const std::size_t At = std::size_t(Index) * WordsPerPacket + std::size_t(w);
+            const TBytes Word = At < S.Data.size() ? EncodeWord(S.Data[At]) : TBytes{0, 0, 0};
+            M.insert(M.end(), Word.begin(), Word.end());
+        }
+        quint8 Sum = quint8(0x7E ^ Channel ^ 0x02 ^ M[4]);
+        for (int i = 0; i < DataBytes; ++i)
+            Sum ^= M[5 + i];
+        M.push_back(Corrupt ? quint8(Sum ^ 0x01) : Sum);
+        M.push_back(0xF7);
+    }
+    FTransmit(M);
+}
+
+void TSdsSampler::Store(int Number, const std::vector<qint16>& Data, quint32 PeriodNs)
+{
+    std::lock_guard Lock(FMutex);
+    TSample S;
+    S.PeriodNs = PeriodNs;
+    S.LengthWords = quint32(Data.size());
+    S.LoopEnd = S.LengthWords;
+    S.Data = Data;
+    S.Complete = true;
+    FSamples[Number] = S;
+}
+
+void TSdsSampler::StartDump(int Number)
+{
+    TBytes H;
+    {
+        std::lock_guard Lock(FMutex);
+        const auto Found = FSamples.find(Number);
+        if (Found == FSamples.end() || !Found->second.Complete)
+            return;  // nothing to send: a real sampler would stay silent or refuse
+        const TSample& S = Found->second;
+        FSending = Number;
+        FNextPacket = 0;
+        FCorruptGiven = false;
+        const quint8 Channel = Fault == TSendFault::WrongChannel ? quint8((FChannel + 1) & 0x0F) : FChannel;
+        H = {0xF0, 0x7E, Channel, 0x01};
+        const auto Add = [&](const TBytes& B) { H.insert(H.end(), B.begin(), B.end()); };
+        Add(Field(quint32(Number), 2));
+        H.push_back(16);
+        Add(Field(Fault == TSendFault::ZeroPeriod ? 0 : S.PeriodNs, 3));
+        Add(Field(S.LengthWords, 3));
+        Add(Field(S.LoopStart, 3));
+        Add(Field(S.LoopEnd, 3));
+        H.push_back(S.LoopType);
+        H.push_back(0xF7);
+        if (Fault == TSendFault::ShortHeader) {
+            H.resize(14);
+            H.push_back(0xF7);
+        }
+    }
+    FTransmit(H);
+}
+
+TSdsSampler::TSample TSdsSampler::Sample(int Number) const
+{
+    std::lock_guard Lock(FMutex);
+    const auto Found = FSamples.find(Number);
+    return Found == FSamples.end() ? TSample{} : Found->second;
+}
+
+std::vector<TSdsSampler::TBytes> TSdsSampler::Heard() const
+{
+    std::lock_guard Lock(FMutex);
+    return FHeard;
+}
+
+int TSdsSampler::CountHeard(quint8 Id) const
+{
+    std::lock_guard Lock(FMutex);
+    int Count = 0;
+    for (const TBytes& M : FHeard) {
+        if (M.size() >= 5 && M[0] == 0xF0 && M[1] == 0x7E && M[3] == Id)
+            ++Count;
+    }
+    return Count;
+}
+
+bool TSdsSampler::WaitFor(const std::function<bool()>& Pred, int Ms)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (!Pred()) {
+        if (std::chrono::steady_clock::now() >= Deadline)
+            return Pred();
+        std::unique_lock Lock(FMutex);
+        FChanged.wait_for(Lock, std::chrono::milliseconds(5));
+    }
+    return true;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// A sampler that speaks the MIDI Sample Dump Standard, written from the public standard (MIDI 1.0
+// Detailed Specification, "Sample Dump Standard"): it stores the dumps it is sent and sends the
+// samples it holds when asked. It is independent of any transport: Receive takes one whole message
+// from the wire, Transmit hands one to the wire. A loopback peer or a JACK client carries it.
+//
+// Messages (device channel cc, multi-byte fields least significant 7 bits first):
+//   Dump Header  F0 7E cc 01 ss ss ee ff ff ff gg gg gg hh hh hh ii ii ii jj F7
+//                ss sample number, ee bits per sample, ff sample period in ns, gg length in words,
+//                hh / ii sustain loop start and end (words), jj loop type (7F: loop off)
+//   Data Packet  F0 7E cc 02 kk <120 data bytes> ll F7
+//                kk running packet count 0..127, ll = 7E xor cc xor 02 xor kk xor the data bytes
+//   Dump Request F0 7E cc 03 ss ss F7
+//   ACK 7F, NAK 7E, CANCEL 7D, WAIT 7C: F0 7E cc <id> pp F7
+// A 16-bit sample travels left-justified in three 7-bit bytes, most significant first, as an
+// unsigned value with the centre (silence) at 8000H.
+
+#include <QtGlobal>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+class TSdsSampler {
+public:
+    using TBytes = std::vector<quint8>;
+
+    // How the sampler answers a dump sent to it.
+    enum class TReceiveMode {
+        ClosedLoop,     // ACK every header and packet, NAK a packet whose checksum is wrong
+        OpenLoop,       // never answers; takes the packets as they come
+        NakPacket3Once, // as ClosedLoop, but the first copy of packet 3 gets a NAK
+        Wait200ms,      // as ClosedLoop, but packet 2 gets a WAIT, then 200 ms later its ACK
+        CancelAtPacket5,// as ClosedLoop until packet 5, which gets a CANCEL
+        Silent          // hears everything, answers nothing, stores nothing
+    };
+    // What goes wrong in a dump the sampler sends.
+    enum class TSendFault {
+        None,
+        BadChecksumOnce,  // the first copy of packet 1 carries a wrong checksum
+        WrongChannel,     // every message carries another device channel
+        ZeroPeriod,       // the header gives a sample period of 0
+        ShortHeader       // the header is cut to 15 bytes
+    };
+
+    struct TSample {
+        quint8 Bits = 16;
+        quint32 PeriodNs = 0;
+        quint32 LengthWords = 0;
+        quint8 LoopType = 0x7F;
+        quint32 LoopStart = 0;
+        quint32 LoopEnd = 0;
+        std::vector<qint16> Data;
+        bool Complete = false;   // every word arrived
+        bool Cancelled = false;  // the dump ended with a CANCEL
+    };
+
+    TSdsSampler(quint8 Channel, std::function<void(const TBytes&)> Transmit);
+
+    // Set before traffic starts.
+    TReceiveMode Mode = TReceiveMode::ClosedLoop;
+    TSendFault Fault = TSendFault::None;
+
+    // The transport's thread: one whole message that arrived.
+    void Receive(const TBytes& Message);
+
+    // Puts a sample into the sampler's memory (what a dump request then sends).
+    void Store(int Number, const std::vector<qint16>& Data, quint32 PeriodNs);
+    // Starts sending sample Number as if the user had started a dump on the sampler: the header now,
+    // each packet after the ACK of the one before.
+    void StartDump(int Number);
+
+    // A copy of sample Number as held now (empty when none).
+    TSample Sample(int Number) const;
+    // Every message received, in order.
+    std::vector<TBytes> Heard() const;
+    // Messages the sampler received with sub-id Id.
+    int CountHeard(quint8 Id) const;
+    // Waits (any thread but the transport's) until Pred holds, at most Ms.
+    bool WaitFor(const std::function<bool()>& Pred, int Ms);
+
+    // The standard's sample coding.
+    static TBytes EncodeWord(qint16 Value);
+    static qint16 DecodeWord(const quint8* Bytes);
+
+private:
+    void OnHeader(const TBytes& M);
+    void OnPacket(const TBytes& M);
+    void OnHandshake(quint8 Id, quint8 Packet);
+    void SendPacket(int Index, bool Corrupt);
+    void Answer(quint8 Id, quint8 Packet);
+    TBytes Field(quint32 Value, int Bytes) const;
+
+    const quint8 FChannel;
+    std::function<void(const TBytes&)> FTransmit;
+
+    mutable std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<TBytes> FHeard;
+    std::map<int, TSample> FSamples;
+    // The dump being received.
+    int FReceiving = -1;
+    int FPacketsTaken = 0;
+    bool FNakGiven = false;
+    // The dump being sent.
+    int FSending = -1;
+    int FNextPacket = 0;  // index of the packet the next ACK releases
+    bool FCorruptGiven = false;
+};

@@ -1,0 +1,429 @@
+// The Sample Dump driver against a sampler written from the standard, over loopback MIDI ports:
+// sends in every handshake mode, receives in both modes, and every way a transfer can fail.
+
+#include "engine/QuorvelMemoryStream.h"
+#include "engine/WaveSmoother.h"
+#include "platform/midi/MidiInput.h"
+#include "platform/midi/MidiOutput.h"
+#include "sampler/SampleDumpDriver.h"
+#include "sampler/StatusPanel.h"
+#include "tests/peers/sds/LoopbackSdsSampler.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<quint8>;
+using TMode = TSdsSampler::TReceiveMode;
+using TFault = TSdsSampler::TSendFault;
+
+constexpr quint8 Channel = 2;  // the profile's MIDI channel 3
+
+std::vector<qint16> Staircase(int Count, int Step = 257)
+{
+    std::vector<qint16> Samples;
+    for (int i = 0; i < Count; ++i)
+        Samples.push_back(qint16(-32768 + (i * Step) % 65536));
+    return Samples;
+}
+
+class SampleDumpDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Peer = TLoopbackSdsSampler::Add(QStringLiteral("Sampler"), Channel);
+        Profile.MidiChannel = Channel + 1;
+        Driver.SetProfile(Profile);
+        Driver.SetMidiPorts(&Input, &Output);
+        Driver.SetStatusPanel(&Panel);
+        Driver.SetWaveReader(&Reader);
+        Driver.SetReceiveStream(&Store);
+        Driver.SetCompletionEvent(Event);
+        Driver.ReplyTimeout = 500ms;
+        Driver.SettleTime = 20ms;
+        Driver.ClearAbort();
+    }
+
+    void UseProfile(bool OpenLoop, quint8 InputDevice = 0, quint8 OutputDevice = 0)
+    {
+        Profile.OpenLoop = OpenLoop;
+        Profile.MidiInputDevice = InputDevice;
+        Profile.MidiOutputDevice = OutputDevice;
+        Driver.SetProfile(Profile);
+    }
+
+    void Fill(const std::vector<qint16>& Samples)
+    {
+        Store.SetSize(0);
+        Store.Seek(0, plat::soFromBeginning);
+        for (qint16 Sample : Samples) {
+            char Le[2];
+            qToLittleEndian(Sample, Le);
+            Store.WriteBuffer(Le, 2);
+        }
+    }
+
+    std::vector<qint16> StoredSamples()
+    {
+        std::vector<qint16> Samples(std::size_t(Store.GetSize() / 2));
+        Store.Seek(0, plat::soFromBeginning);
+        for (qint16& Sample : Samples) {
+            char Le[2];
+            Store.ReadBuffer(Le, 2);
+            Sample = qFromLittleEndian<qint16>(Le);
+        }
+        return Samples;
+    }
+
+    static TSendSampleArgs MonoSend(int Frames, qint32 Number = 7)
+    {
+        TSendSampleArgs Args;
+        Args.SampleNumber = Number;
+        Args.BlockLength = quint32(2 * Frames);
+        Args.SourceChannels = 1;
+        Args.SampleRate = 44100;
+        Args.WholeBlock = true;
+        return Args;
+    }
+
+    // Sends and waits for the completion event; false when it never came.
+    bool SendAndWait(const TSendSampleArgs& Args, int TimeoutMs = 10000)
+    {
+        Driver.SendSample(Args);
+        return WaitUntil([&] { return Event->IsSet(); }, TimeoutMs) && Event->WaitFor(0ms);
+    }
+
+    struct TDone {
+        int Calls = 0;
+        quint8 Channels = 0;
+        quint32 Rate = 0;
+        qint32 Length = 0;
+    };
+    TReceiveDone Recorder(TDone& Done)
+    {
+        return [&Done](quint8 Channels, quint32 Rate, qint32 Length) {
+            ++Done.Calls;
+            Done.Channels = Channels;
+            Done.Rate = Rate;
+            Done.Length = Length;
+        };
+    }
+
+    QString ErrorText()
+    {
+        QString Text = QStringLiteral("none");
+        Driver.GetErrorText(Text);
+        return Text;
+    }
+
+    std::vector<Bytes> HeardWith(quint8 Id) const
+    {
+        std::vector<Bytes> Found;
+        for (const Bytes& M : Peer->Sampler.Heard())
+            if (M.size() >= 5 && M[3] == Id)
+                Found.push_back(M);
+        return Found;
+    }
+
+    std::shared_ptr<TLoopbackSdsSampler> Peer;
+    TSamplerProfile Profile;
+    TMidiInput Input;
+    TMidiOutput Output;
+    QStringList Shown;
+    TStatusPanel Panel{[this](const QString& Text) { Shown << Text; }};
+    TWaveSmoother Reader;
+    TFileAndMemoryStream Store{true, 0, QString()};
+    std::shared_ptr<TCompletionEvent> Event = std::make_shared<TCompletionEvent>();
+    TSDSDriver Driver;
+};
+
+TEST_F(SampleDumpDriverTest, OneHundredFramesGoOutAsAHeaderAndThreePacketsTheLastPadded)
+{
+    const std::vector<qint16> Samples = Staircase(100);
+    Fill(Samples);
+    ASSERT_TRUE(SendAndWait(MonoSend(100, 300)));
+    EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+
+    const auto Headers = HeardWith(0x01);
+    ASSERT_EQ(Headers.size(), 1u);
+    EXPECT_EQ(Headers[0], (Bytes{0xF0, 0x7E, Channel, 0x01, 0x2C, 0x02, 0x10, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00,
+                                 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7}));
+    const auto Packets = HeardWith(0x02);
+    ASSERT_EQ(Packets.size(), 3u);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(Packets[p][4], p);
+    for (int i = 5 + 3 * 20; i < 125; ++i)
+        EXPECT_EQ(Packets[2][i], 0) << "padding byte " << i;
+    const TSdsSampler::TSample Got = Peer->Sampler.Sample(300);
+    EXPECT_TRUE(Got.Complete);
+    EXPECT_EQ(Got.Data, Samples);
+    EXPECT_EQ(Got.PeriodNs, 22676u);
+    EXPECT_EQ(Got.LoopType, 0x7F);
+
+    EXPECT_FALSE(Input.IsOpen());
+    EXPECT_FALSE(Output.IsOpen());
+    EXPECT_TRUE(Shown.contains(QStringLiteral("Sending: 0.00%")));
+    EXPECT_EQ(Panel.Text(), QStringLiteral("Inactive"));
+}
+
+TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
+{
+    const struct {
+        const char* Name;
+        TMode Mode;
+        bool OpenLoop;
+        const char* Status;  // a status text the mode must show
+        int AtLeastMs;
+    } Rows[] = {
+        {"closed loop", TMode::ClosedLoop, false, "Sending # 4: 83.33%", 0},
+        {"NAK on the first copy of packet 3", TMode::NakPacket3Once, false, "Resending packet 3", 0},
+        {"WAIT before the ACK of packet 2", TMode::Wait200ms, false, nullptr, 200},
+        {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000},
+    };
+    const std::vector<qint16> Samples = Staircase(230, 997);  // 6 packets
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Peer->Sampler.Mode = Row.Mode;
+        UseProfile(Row.OpenLoop);
+        Fill(Samples);
+        Shown.clear();
+        Driver.ClearAbort();
+        TSendSampleArgs Args = MonoSend(230, 12);
+        Args.WholeBlock = false;
+        Args.Ordinal = 4;
+        QElapsedTimer Timer;
+        Timer.start();
+        ASSERT_TRUE(SendAndWait(Args));
+        EXPECT_GE(Timer.elapsed(), Row.AtLeastMs);
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        const TSdsSampler::TSample Got = Peer->Sampler.Sample(12);
+        EXPECT_TRUE(Got.Complete);
+        EXPECT_EQ(Got.Data, Samples);
+        if (Row.Status) {
+            EXPECT_TRUE(Shown.contains(QString::fromLatin1(Row.Status))) << Shown.join(" | ").toStdString();
+        }
+    }
+}
+
+TEST_F(SampleDumpDriverTest, LinkedStereoFramesGoOutAsTheirMeanRoundedTowardZero)
+{
+    const std::vector<qint16> Frames{-3, 0, 3, 0, -32768, -32768, 32767, 32767, 100, -101, -7, 4};
+    Fill(Frames);
+    TSendSampleArgs Args = MonoSend(6);
+    Args.SourceChannels = 2;
+    Args.ChannelsLinked = true;
+    Args.BlockLength = 12;  // bytes of one channel
+    Args.ChannelsToSend = 2;
+    ASSERT_TRUE(SendAndWait(Args));
+    EXPECT_FALSE(Driver.HasFailed());
+    EXPECT_EQ(Peer->Sampler.Sample(7).Data, (std::vector<qint16>{-1, 1, -32768, 32767, 0, -1}));
+}
+
+// Every failure ends the send once (the event) with its text, and the sampler hears CANCEL whenever
+// the transfer stops after it began.
+TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
+{
+    const struct {
+        const char* Name;
+        TMode Mode;
+        qint32 Number;
+        quint8 OutputDevice;
+        bool AbortMidway;
+        const char* Text;
+        bool CancelHeard;
+    } Rows[] = {
+        {"CANCEL from the sampler", TMode::CancelAtPacket5, 1, 0, false, "Operation aborted!", true},
+        {"a silent sampler", TMode::Silent, 1, 0, false, "No answer from the sampler!", true},
+        {"the user's abort", TMode::Wait200ms, 1, 0, true, "Operation aborted!", true},
+        {"a port that does not open", TMode::ClosedLoop, 1, 4, false, "Error opening midi devices!", false},
+        {"a number beyond 14 bits", TMode::ClosedLoop, 16384, 0, false, "Sample number 16384 is out of range (0 to 16383)!",
+         false},
+    };
+    Fill(Staircase(400));
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Peer->Sampler.Mode = Row.Mode;
+        UseProfile(false, 0, Row.OutputDevice);
+        Driver.ClearAbort();
+        const int CancelsBefore = Peer->Sampler.CountHeard(0x7D);
+        const int HeadersBefore = Peer->Sampler.CountHeard(0x01);
+        Driver.SendSample(MonoSend(400, Row.Number));
+        if (Row.AbortMidway) {
+            // Packet 2 makes the sampler wait; the user gives up meanwhile.
+            ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x02) >= 3; }));
+            Driver.Abort();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 10000));
+        EXPECT_TRUE(Event->WaitFor(0ms));
+        EXPECT_FALSE(Event->WaitFor(300ms)) << "the send ended once";
+        EXPECT_TRUE(Driver.HasFailed());
+        EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
+        Peer->Flush();
+        EXPECT_EQ(Peer->Sampler.CountHeard(0x7D) > CancelsBefore, Row.CancelHeard);
+        if (Row.Number > 16383 || Row.OutputDevice != 0) {
+            EXPECT_EQ(Peer->Sampler.CountHeard(0x01), HeadersBefore) << "nothing was sent";
+        }
+        EXPECT_FALSE(Output.IsOpen());
+        EXPECT_FALSE(Input.IsOpen());
+    }
+    Driver.ClearAbort();
+    EXPECT_FALSE(Driver.HasFailed());
+}
+
+TEST_F(SampleDumpDriverTest, ABatchGoesOnFromTheCompletionAfterThePortsAreClosed)
+{
+    Fill(Staircase(50));
+    int Next = 0, Errors = 0;
+    bool PortsClosedAtNext = false;
+    TSendSampleArgs Args = MonoSend(50);
+    Args.Batch = true;
+    // A batch reads its source stream, not the receive stream.
+    TFileAndMemoryStream Source(true, 0, QString());
+    Source.CopyFrom(Store, 0);
+    Store.SetSize(0);
+    Driver.SetSourceStream(&Source);
+    Args.Next = [&] {
+        ++Next;
+        PortsClosedAtNext = !Output.IsOpen() && !Input.IsOpen();
+    };
+    Args.OnError = [&] { ++Errors; };
+    Driver.SendSample(Args);
+    ASSERT_TRUE(WaitUntil([&] { return Next + Errors > 0; }));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(Next, 1);
+    EXPECT_EQ(Errors, 0);
+    EXPECT_TRUE(PortsClosedAtNext);
+    EXPECT_FALSE(Event->IsSet()) << "a batch step ends the send, not the event";
+    EXPECT_EQ(Peer->Sampler.Sample(7).Data, Staircase(50));
+
+    Peer->Sampler.Mode = TMode::CancelAtPacket5;
+    Fill(Staircase(400));
+    Args.BlockLength = 800;
+    Driver.ClearAbort();
+    Driver.SetSourceStream(&Store);
+    Driver.SendSample(Args);
+    ASSERT_TRUE(WaitUntil([&] { return Next + Errors > 1; }));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(Next, 1);
+    EXPECT_EQ(Errors, 1);
+}
+
+TEST_F(SampleDumpDriverTest, ARequestedOrAwaitedDumpArrivesWhole)
+{
+    const std::vector<qint16> Samples = Staircase(123, 311);
+    Peer->Sampler.Store(5, Samples, 22676);
+    Peer->Sampler.Store(9, Staircase(41), 31250);  // 32 kHz
+
+    TDone Done;
+    Driver.ReceiveSample(5, Recorder(Done));
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+    EXPECT_EQ(HeardWith(0x03), (std::vector<Bytes>{{0xF0, 0x7E, Channel, 0x03, 0x05, 0x00, 0xF7}}));
+    EXPECT_EQ(Done.Channels, 1);
+    EXPECT_EQ(Done.Rate, 44099u) << "1e9 / 22676 ns, rounded";
+    EXPECT_EQ(Done.Length, 246);
+    EXPECT_EQ(StoredSamples(), Samples);
+    EXPECT_FALSE(Driver.HasFailed());
+    EXPECT_FALSE(Input.IsOpen());
+    EXPECT_TRUE(Shown.contains(QStringLiteral("Waiting...")));
+    EXPECT_TRUE(Shown.contains(QStringLiteral("Receiving: 32.52%")));  // after packet 0: 40 of 123
+
+    // 100000 + n: no request; the dump the user starts on the sampler is taken.
+    Done = {};
+    Driver.ClearAbort();
+    Driver.ReceiveSample(100009, Recorder(Done));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(HeardWith(0x03).size(), 1u);
+    Peer->Sampler.StartDump(9);
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+    EXPECT_EQ(Done.Rate, 32000u);
+    EXPECT_EQ(Done.Length, 82);
+    EXPECT_EQ(StoredSamples(), Staircase(41));
+}
+
+TEST_F(SampleDumpDriverTest, AFaultyDumpIsRefusedOrRepaired)
+{
+    const struct {
+        const char* Name;
+        TFault Fault;
+        const char* Text;  // nullptr: the dump arrives whole
+    } Rows[] = {
+        {"one bad checksum", TFault::BadChecksumOnce, nullptr},
+        {"a period of 0", TFault::ZeroPeriod, "Invalid sample dump header!"},
+        {"a 15-byte header", TFault::ShortHeader, "Invalid sample dump header!"},
+    };
+    const std::vector<qint16> Samples = Staircase(100, 123);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Peer->Sampler.Fault = Row.Fault;
+        Peer->Sampler.Store(3, Samples, 22676);
+        Fill(Staircase(7));  // what a refused receive must not be mistaken for
+        Driver.ClearAbort();
+        Shown.clear();
+        const int CancelsBefore = Peer->Sampler.CountHeard(0x7D);
+        TDone Done;
+        Driver.ReceiveSample(3, Recorder(Done));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+        WaitUntil([] { return false; }, 50);
+        EXPECT_EQ(Done.Calls, 1);
+        if (!Row.Text) {
+            EXPECT_EQ(Done.Length, 200);
+            EXPECT_EQ(StoredSamples(), Samples);
+            EXPECT_EQ(Peer->Sampler.CountHeard(0x7E), 1) << "one NAK";
+            EXPECT_TRUE(Shown.contains(QStringLiteral("Error in packet:1")));
+            EXPECT_FALSE(Driver.HasFailed());
+        } else {
+            EXPECT_EQ(Done.Channels, 0);
+            EXPECT_EQ(Done.Rate, 0u);
+            EXPECT_EQ(Done.Length, 0);
+            EXPECT_TRUE(Driver.HasFailed());
+            EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
+            Peer->Flush();
+            EXPECT_GT(Peer->Sampler.CountHeard(0x7D), CancelsBefore) << "the sampler hears CANCEL";
+        }
+    }
+}
+
+TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
+{
+    // A header of another channel is not taken: the receive waits until the user aborts.
+    Peer->Sampler.Fault = TFault::WrongChannel;
+    Peer->Sampler.Store(2, Staircase(60), 22676);
+    TDone Done;
+    Driver.ReceiveSample(2, Recorder(Done));
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(Done.Calls, 0);
+    EXPECT_EQ(Peer->Sampler.CountHeard(0x7F), 0) << "nothing was acknowledged";
+    Driver.Abort();
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+    EXPECT_EQ(Done.Length, 0);
+    EXPECT_EQ(ErrorText(), QStringLiteral("Operation aborted!"));
+
+    // A sampler that falls silent after its header, or sends an 8-bit header.
+    const struct {
+        const char* Name;
+        quint8 Bits;
+        const char* Text;
+    } Rows[] = {
+        {"silent after the header", 16, "No answer from the sampler!"},
+        {"8-bit samples", 8, "Incorrect sample format (must be 16 bit!)"},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Driver.ClearAbort();
+        Done = {};
+        Driver.ReceiveSample(100000, Recorder(Done));
+        ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
+        Peer->Send({0xF0, 0x7E, Channel, 0x01, 0x00, 0x00, Row.Bits, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00, 0x00, 0x00,
+                    0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7});
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+        EXPECT_EQ(Done.Length, 0);
+        EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
+    }
+}
+
+}  // namespace
