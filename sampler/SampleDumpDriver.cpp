@@ -70,6 +70,8 @@ void TSDSDriver::MapSamples(const TMapSamplesArgs&) {}
 void TSDSDriver::SetProfile(const TSamplerProfile& Profile)
 {
     FProfile = Profile;
+    FLink.Channel = quint8((Profile.MidiChannel - 1) & 0x0F);
+    FLink.OpenLoop = Profile.OpenLoop != 0;
 }
 
 void TSDSDriver::SetReceiveStream(TFileAndMemoryStream* Stream)
@@ -113,8 +115,6 @@ void TSDSDriver::PrepareLink(TContinuation Continuation)
 // Main thread. Opens what the transfer needs; on failure closes what opened and fails.
 bool TSDSDriver::OpenPorts(bool NeedInput, bool NeedOutput)
 {
-    FLink.Channel = quint8((FProfile.MidiChannel - 1) & 0x0F);
-    FLink.OpenLoop = FProfile.OpenLoop != 0;
     bool opened = FLink.Input && FLink.Output;
     if (opened && NeedOutput) {
         FLink.Output->Onmidioutput = [this](QObject*) { MidiOutputHandler(); };

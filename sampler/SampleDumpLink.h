@@ -28,7 +28,8 @@ public:
         Resend,  // NAK or another unexpected reply: send the same message again
     };
 
-    // The transfer's links; set on the main thread before a thread starts.
+    // The transfer's links; set on the main thread (the channel and loop mode with the profile) before
+    // a thread starts.
     TMidiInput* Input = nullptr;
     TMidiOutput* Output = nullptr;
     TStatusPanel* Panel = nullptr;

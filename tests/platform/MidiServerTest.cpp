@@ -5,12 +5,10 @@
 #include "platform/midi/MidiOutput.h"
 #include "platform/threads/MainThread.h"
 #include "tests/peers/midi/JackMidiClient.h"
+#include "tests/peers/midi/JackMidiDump.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -29,31 +27,6 @@ Bytes Sysex(int DataBytes, quint8 Seed)
     return Message;
 }
 
-// Sets an environment variable for the life of the object.
-class TEnvironment {
-public:
-    TEnvironment(const char* Name, const QString& Value)
-        : FName(Name), FHad(qEnvironmentVariableIsSet(Name)), FOld(qgetenv(Name))
-    {
-        if (Value.isNull())
-            qunsetenv(Name);
-        else
-            qputenv(Name, Value.toUtf8());
-    }
-    ~TEnvironment()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FOld;
-};
-
 bool SortedByName(const QStringList& Names)
 {
     return std::is_sorted(Names.begin(), Names.end(), [](const QString& A, const QString& B) {
@@ -69,9 +42,9 @@ TEST(MidiServer, MessagesCrossAJackServerWholeAndInOrder)
     QString Why;
     if (!Server.WaitReady(Why))
         GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
-    TEnvironment ServerName("JACK_DEFAULT_SERVER", Server.Name());
+    TScopedEnvironment ServerName("JACK_DEFAULT_SERVER", Server.Name());
     // Unset: the layer takes JACK because a server runs.
-    TEnvironment Backend("QUORVEL_MIDI", QString());
+    TScopedEnvironment Backend("QUORVEL_MIDI", QString());
 
     TJackMidiClient Peer(QStringLiteral("peer"));
     ASSERT_TRUE(Peer.Ok());
@@ -134,24 +107,18 @@ TEST(MidiServer, MessagesCrossAJackServerWholeAndInOrder)
 
 TEST(MidiServer, ASysexFromOurOutputReachesJackMidiDumpWhole)
 {
-    if (!TJackServer::Installed() || QStandardPaths::findExecutable(QStringLiteral("jack_midi_dump")).isEmpty())
+    if (!TJackServer::Installed() || !TJackMidiDump::Installed())
         GTEST_SKIP() << "no JACK server or jack_midi_dump here (scripts/setup installs jackd2)";
     TJackServer Server(TJackServer::PrivateName(QStringLiteral("mididump")));
     QString Why;
     if (!Server.WaitReady(Why))
         GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
-    TEnvironment ServerName("JACK_DEFAULT_SERVER", Server.Name());
-    TEnvironment Backend("QUORVEL_MIDI", QStringLiteral("jack"));
+    TScopedEnvironment ServerName("JACK_DEFAULT_SERVER", Server.Name());
+    TScopedEnvironment Backend("QUORVEL_MIDI", QStringLiteral("jack"));
 
-    QProcess Dump;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), Server.Name());
-    Dump.setProcessEnvironment(Env);
-    Dump.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("jack_midi_dump")});
-    ASSERT_TRUE(Dump.waitForStarted());
-    const QString Port = QStringLiteral("midi-monitor:input");
+    TJackMidiDump Dump(Server.Name());
+    const QString Port = QString::fromLatin1(TJackMidiDump::Port);
     ASSERT_TRUE(WaitUntil([&] { return TMidiOutput::DeviceNames().contains(Port); }, 10000));
-
     TMidiOutput Output;
     Output.SetProductName(Port);
     ASSERT_TRUE(Output.Open());
@@ -159,24 +126,8 @@ TEST(MidiServer, ASysexFromOurOutputReachesJackMidiDumpWhole)
     Output.PutLong(Block.data(), 15);  // handed over in two pieces, sent as one message
     Output.PutLong(Block.data() + 15, quint16(Block.size() - 15));
     Output.Close();
-
-    // One event per line: "<time>: f0 05 ... f7".
-    QStringList Hex;
-    for (quint8 Byte : Block)
-        Hex << QStringLiteral("%1").arg(Byte, 2, 16, QLatin1Char('0'));
-    const QString Expected = QStringLiteral(": ") + Hex.join(QLatin1Char(' ')) + QLatin1Char('\n');
-    QString Printed;
-    const bool Seen = WaitUntil([&] {
-        Dump.waitForReadyRead(10);
-        Printed += QString::fromLocal8Bit(Dump.readAllStandardOutput());
-        return Printed.contains(Expected);
-    }, 10000);
-    EXPECT_TRUE(Seen) << "jack_midi_dump printed:\n" << Printed.toStdString() << "\nexpected a line with\n"
-                      << Expected.toStdString();
-    Dump.terminate();
-    if (!Dump.waitForFinished(3000))
-        Dump.kill();
-    Dump.waitForFinished(3000);
+    EXPECT_TRUE(Dump.WaitForEvent(Block, 10000)) << "jack_midi_dump printed:\n" << Dump.Printed().toStdString()
+                                                 << "\nexpected a line ending in " << TJackMidiDump::Line(Block).toStdString();
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         Peer->Sampler.Mode = Row.Mode;
-        UseProfile(Row.OpenLoop);
+        UseProfile(Row.OpenLoop, Row.OpenLoop ? 9 : 0);  // open loop needs no input port
         Fill(Samples);
         Shown.clear();
         Driver.ClearAbort();

@@ -1,0 +1,30 @@
+#pragma once
+// jack_midi_dump, the JACK tools' MIDI monitor, as an independent peer: started on a server, it
+// listens on "midi-monitor:input" and prints every event as "<time>: <hex bytes>", one a line.
+
+#include <QProcess>
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+class TJackMidiDump {
+public:
+    static constexpr const char* Port = "midi-monitor:input";
+
+    static bool Installed();
+    // Starts the monitor on the server called Server.
+    explicit TJackMidiDump(const QString& Server);
+    ~TJackMidiDump();
+
+    // Main thread: waits up to TimeoutMs, running the main thread's events, until the monitor has
+    // printed an event of exactly these bytes. Printed() then holds everything printed so far.
+    bool WaitForEvent(const std::vector<quint8>& Bytes, int TimeoutMs);
+    const QString& Printed() const { return FPrinted; }
+    // The bytes as the monitor prints them: ": f0 7e ... f7" and the line's end.
+    static QString Line(const std::vector<quint8>& Bytes);
+
+private:
+    QProcess FDump;
+    QString FPrinted;
+};

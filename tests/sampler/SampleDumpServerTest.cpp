@@ -1,0 +1,185 @@
+// The Sample Dump driver on a real JACK server (dummy driver, private server name): a round trip
+// through an SDS sampler on a libjack client, and the header as jack_midi_dump prints it.
+
+#include "engine/QuorvelMemoryStream.h"
+#include "engine/WaveSmoother.h"
+#include "platform/midi/MidiInput.h"
+#include "platform/midi/MidiOutput.h"
+#include "sampler/SampleDumpDriver.h"
+#include "sampler/StatusPanel.h"
+#include "tests/peers/midi/JackMidiClient.h"
+#include "tests/peers/midi/JackMidiDump.h"
+#include "tests/peers/sds/SdsSampler.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<qint16> Noise(int Count)
+{
+    std::vector<qint16> Samples;
+    quint32 State = 12345;
+    for (int i = 0; i < Count; ++i) {
+        State = State * 1103515245u + 12345u;
+        Samples.push_back(qint16(State >> 16));
+    }
+    return Samples;
+}
+
+// An SDS sampler on a JACK client: a thread hands what arrives at the client to the sampler.
+class TJackSdsSampler {
+public:
+    TJackSdsSampler(const QString& Name, quint8 Channel)
+        : Client(Name), Sampler(Channel, [this](const TSdsSampler::TBytes& Message) { Client.Send(Message); })
+    {
+        FPump = std::thread([this] {
+            while (!FStop) {
+                for (const auto& Message : Client.TakeReceived())
+                    Sampler.Receive(Message);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    ~TJackSdsSampler()
+    {
+        FStop = true;
+        FPump.join();
+    }
+
+    TJackMidiClient Client;
+    TSdsSampler Sampler;
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FPump;
+};
+
+class SampleDumpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TJackServer::Installed())
+            GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
+        Server = std::make_unique<TJackServer>(TJackServer::PrivateName(QStringLiteral("sds")));
+        QString Why;
+        if (!Server->WaitReady(Why))
+            GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+        ServerName = std::make_unique<TScopedEnvironment>("JACK_DEFAULT_SERVER", Server->Name());
+        Driver.SetMidiPorts(&Input, &Output);
+        Driver.SetStatusPanel(&Panel);
+        Driver.SetWaveReader(&Reader);
+        Driver.SetReceiveStream(&Store);
+        Driver.SetCompletionEvent(Event);
+        Driver.SettleTime = 20ms;
+    }
+
+    void UsePorts(const QString& InputPort, const QString& OutputPort, bool OpenLoop)
+    {
+        TSamplerProfile Profile;
+        Profile.MidiChannel = 1;
+        Profile.OpenLoop = OpenLoop;
+        Profile.MidiInputDevice = quint8(std::max<qsizetype>(0, TMidiInput::DeviceNames().indexOf(InputPort)));
+        Profile.MidiOutputDevice = quint8(TMidiOutput::DeviceNames().indexOf(OutputPort));
+        Driver.SetProfile(Profile);
+    }
+
+    void Fill(const std::vector<qint16>& Samples)
+    {
+        Store.SetSize(0);
+        Store.Seek(0, plat::soFromBeginning);
+        for (qint16 Sample : Samples) {
+            char Le[2];
+            qToLittleEndian(Sample, Le);
+            Store.WriteBuffer(Le, 2);
+        }
+    }
+
+    static TSendSampleArgs MonoSend(int Frames, qint32 Number)
+    {
+        TSendSampleArgs Args;
+        Args.SampleNumber = Number;
+        Args.BlockLength = quint32(2 * Frames);
+        Args.SampleRate = 44100;
+        Args.WholeBlock = true;
+        return Args;
+    }
+
+    std::unique_ptr<TJackServer> Server;
+    std::unique_ptr<TScopedEnvironment> ServerName;
+    TScopedEnvironment Backend{"QUORVEL_MIDI", QStringLiteral("jack")};
+    TMidiInput Input;
+    TMidiOutput Output;
+    TStatusPanel Panel;
+    TWaveSmoother Reader;
+    TFileAndMemoryStream Store{true, 0, QString()};
+    std::shared_ptr<TCompletionEvent> Event = std::make_shared<TCompletionEvent>();
+    TSDSDriver Driver;
+};
+
+TEST_F(SampleDumpServerTest, AThousandFramesGoToASamplerOnJackAndComeBackEqual)
+{
+    TJackSdsSampler Peer(QStringLiteral("sds-sampler"), 0);
+    ASSERT_TRUE(Peer.Client.Ok());
+    UsePorts(Peer.Client.OutputPort(), Peer.Client.InputPort(), false);
+
+    const std::vector<qint16> Samples = Noise(1000);
+    Fill(Samples);
+    Driver.ClearAbort();
+    Driver.SendSample(MonoSend(1000, 42));
+    ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 60000));
+    QString Text;
+    Driver.GetErrorText(Text);
+    ASSERT_FALSE(Driver.HasFailed()) << Text.toStdString();
+    const TSdsSampler::TSample Got = Peer.Sampler.Sample(42);
+    EXPECT_TRUE(Got.Complete);
+    EXPECT_EQ(Got.Data, Samples);
+
+    Fill({});
+    Driver.ClearAbort();
+    qint32 Length = -1;
+    Driver.ReceiveSample(42, [&](quint8, quint32, qint32 Bytes) { Length = Bytes; });
+    ASSERT_TRUE(WaitUntil([&] { return Length >= 0; }, 60000));
+    EXPECT_EQ(Length, 2000);
+    std::vector<qint16> Back(1000);
+    Store.Seek(0, plat::soFromBeginning);
+    for (qint16& Sample : Back) {
+        char Le[2];
+        Store.ReadBuffer(Le, 2);
+        Sample = qFromLittleEndian<qint16>(Le);
+    }
+    EXPECT_EQ(Back, Samples);
+}
+
+TEST_F(SampleDumpServerTest, JackMidiDumpShowsTheHeaderAsBuiltByHand)
+{
+    if (!TJackMidiDump::Installed())
+        GTEST_SKIP() << "no jack_midi_dump here (scripts/setup installs jackd2)";
+    TJackMidiDump Dump(Server->Name());
+    const QString Port = QString::fromLatin1(TJackMidiDump::Port);
+    ASSERT_TRUE(WaitUntil([&] { return TMidiOutput::DeviceNames().contains(Port); }, 10000));
+    UsePorts(QString(), Port, true);  // nobody answers the monitor: open loop
+
+    Fill(Noise(50));
+    Driver.ClearAbort();
+    Driver.SendSample(MonoSend(50, 7));
+    ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 30000));
+    QString Text;
+    Driver.GetErrorText(Text);
+    EXPECT_FALSE(Driver.HasFailed()) << Text.toStdString();
+    // Sample 7, 16 bits, 22676 ns, 50 words, loop 0..50 off.
+    const std::vector<quint8> Header{0xF0, 0x7E, 0x00, 0x01, 0x07, 0x00, 0x10, 0x14, 0x31, 0x01, 0x32,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x32, 0x00, 0x00, 0x7F, 0xF7};
+    EXPECT_TRUE(Dump.WaitForEvent(Header, 10000)) << Dump.Printed().toStdString();
+}
+
+}  // namespace
