@@ -19,7 +19,7 @@ void TMidiReceive::Execute()
         if (!link.AwaitPacket(seen, header ? FDriver.ReplyTimeout : std::chrono::milliseconds(1000)) && header)
             link.Fail(QStringLiteral("No answer from the sampler!"));
     }
-    if (link.Aborted() && !link.OpenLoop)
+    if (link.Aborted() && !link.OpenLoop)  // in open loop the sampler does not listen
         link.Send(sds::BuildHandshake(sds::Cancel, link.Channel, quint8((link.LastPacket() + 1) & 0x7F)));
     link.Status(QStringLiteral("Inactive"));
 }

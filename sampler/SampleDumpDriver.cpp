@@ -206,12 +206,13 @@ void TSDSDriver::SendSample(const TSendSampleArgs& Args)
     });
 }
 
-// Completion of TMidiSend, main thread.
+// Completion of TMidiSend, main thread. The thread object goes with the end of this call.
 void TSDSDriver::EndSend()
 {
+    const std::unique_ptr<TMidiSend> sender = std::move(FSender);
     FLink.Status(QStringLiteral("Inactive"));
     ClosePorts(!FLink.OpenLoop, true);
-    if (!FSender->FatalException().isEmpty())
+    if (!sender->FatalException().isEmpty())
         FLink.Fail(PortsText);
     FinishSend();
 }
@@ -277,7 +278,9 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
         EndReceive();
         return;
     }
-    if (!FReceiveStream || !OpenPorts(true, !FLink.OpenLoop)) {
+    // A request needs the output also in open loop.
+    const bool output = !FLink.OpenLoop || FRequestMode;
+    if (!FReceiveStream || !OpenPorts(true, output)) {
         FLink.Fail(PortsText);
         EndReceive();
         return;
@@ -290,10 +293,12 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
     }
     FReceiver = std::make_unique<TMidiReceive>(*this);
     FReceiver->Priority = plat::tpLower;
-    FReceiver->OnTerminate = [this](plat::TThread*) {
-        if (!FReceiver->FatalException().isEmpty())
+    // The thread object goes with the end of its completion.
+    FReceiver->OnTerminate = [this, output](plat::TThread*) {
+        const std::unique_ptr<TMidiReceive> receiver = std::move(FReceiver);
+        if (!receiver->FatalException().isEmpty())
             FLink.Fail(PortsText);
-        ClosePorts(true, !FLink.OpenLoop);
+        ClosePorts(true, output);
         EndReceive();
     };
     FReceiver->Start();

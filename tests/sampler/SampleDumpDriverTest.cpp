@@ -232,17 +232,20 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
         const char* Name;
         TMode Mode;
         qint32 Number;
+        int Frames;
         quint8 OutputDevice;
         bool AbortMidway;
         const char* Text;
         bool CancelHeard;
     } Rows[] = {
-        {"CANCEL from the sampler", TMode::CancelAtPacket5, 1, 0, false, "Operation aborted!", true},
-        {"a silent sampler", TMode::Silent, 1, 0, false, "No answer from the sampler!", true},
-        {"the user's abort", TMode::Wait200ms, 1, 0, true, "Operation aborted!", true},
-        {"a port that does not open", TMode::ClosedLoop, 1, 4, false, "Error opening midi devices!", false},
-        {"a number beyond 14 bits", TMode::ClosedLoop, 16384, 0, false, "Sample number 16384 is out of range (0 to 16383)!",
-         false},
+        {"CANCEL from the sampler", TMode::CancelAtPacket5, 1, 400, 0, false, "Operation aborted!", true},
+        {"a silent sampler", TMode::Silent, 1, 400, 0, false, "No answer from the sampler!", true},
+        {"the user's abort", TMode::Wait200ms, 1, 400, 0, true, "Operation aborted!", true},
+        {"a port that does not open", TMode::ClosedLoop, 1, 400, 4, false, "Error opening midi devices!", false},
+        {"a number beyond 14 bits", TMode::ClosedLoop, 16384, 400, 0, false,
+         "Sample number 16384 is out of range (0 to 16383)!", false},
+        {"a length beyond 21 bits", TMode::ClosedLoop, 1, 0x200000, 0, false,
+         "Sample length 2097152 cannot be sent by MIDI Sample Dump (1 to 2097151 frames)!", false},
     };
     Fill(Staircase(400));
     for (const auto& Row : Rows) {
@@ -252,7 +255,7 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
         Driver.ClearAbort();
         const int CancelsBefore = Peer->Sampler.CountHeard(0x7D);
         const int HeadersBefore = Peer->Sampler.CountHeard(0x01);
-        Driver.SendSample(MonoSend(400, Row.Number));
+        Driver.SendSample(MonoSend(Row.Frames, Row.Number));
         if (Row.AbortMidway) {
             // Packet 2 makes the sampler wait; the user gives up meanwhile.
             ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x02) >= 3; }));
@@ -265,7 +268,7 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
         EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
         Peer->Flush();
         EXPECT_EQ(Peer->Sampler.CountHeard(0x7D) > CancelsBefore, Row.CancelHeard);
-        if (Row.Number > 16383 || Row.OutputDevice != 0) {
+        if (!Row.CancelHeard) {
             EXPECT_EQ(Peer->Sampler.CountHeard(0x01), HeadersBefore) << "nothing was sent";
         }
         EXPECT_FALSE(Output.IsOpen());
