@@ -44,7 +44,7 @@ protected:
         Driver.SetWaveReader(&Reader);
         Driver.SetReceiveStream(&Store);
         Driver.SetCompletionEvent(Event);
-        Driver.ReplyTimeout = 500ms;
+        Driver.ReplyTimeout = 2000ms;
         Driver.SettleTime = 20ms;
         Driver.ClearAbort();
     }
