@@ -40,7 +40,7 @@ protected:
 };
 
 #define DECLARE_IUNKNOWN                                                                                    \
-    HRESULT QueryInterface(plat::REFIID Iid, void** Object) override                                        \
+    plat::HRESULT QueryInterface(plat::REFIID Iid, void** Object) override                                  \
     {                                                                                                       \
         return NonDelegatingQueryInterface(Iid, Object);                                                    \
     }                                                                                                       \
