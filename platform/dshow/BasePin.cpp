@@ -6,6 +6,7 @@
 #include "platform/dshow/MemAllocator.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace plat {
 
@@ -356,10 +357,14 @@ HRESULT CBaseOutputPin::CheckConnect(IPin* Pin)
 
 HRESULT CBaseOutputPin::BreakConnect()
 {
-    if (m_pAllocator) {
-        m_pAllocator->Decommit();
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
+    IMemAllocator* Allocator;
+    {
+        std::lock_guard<std::mutex> Guard(m_AllocatorLock);
+        Allocator = std::exchange(m_pAllocator, nullptr);
+    }
+    if (Allocator) {
+        Allocator->Decommit();
+        Allocator->Release();
     }
     if (m_pInputPin) {
         m_pInputPin->Release();
@@ -370,7 +375,13 @@ HRESULT CBaseOutputPin::BreakConnect()
 
 HRESULT CBaseOutputPin::CompleteConnect(IPin*)
 {
-    return DecideAllocator(m_pInputPin, &m_pAllocator);
+    IMemAllocator* Allocator = nullptr;
+    const HRESULT Hr = DecideAllocator(m_pInputPin, &Allocator);
+    std::lock_guard<std::mutex> Guard(m_AllocatorLock);
+    if (m_pAllocator)
+        m_pAllocator->Release();
+    m_pAllocator = Allocator;
+    return Hr;
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* Pin, IMemAllocator** Allocator)
@@ -425,12 +436,13 @@ HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** Sample, REFERENCE_TIME*
     *Sample = nullptr;
     ComPtr<IMemAllocator> Allocator;
     {
-        CAutoLock Lock(m_pLock);
+        std::lock_guard<std::mutex> Guard(m_AllocatorLock);
         Allocator = ComPtr<IMemAllocator>::Share(m_pAllocator);
     }
     if (!Allocator)
         return VFW_E_NO_ALLOCATOR;
-    // Waits outside the filter lock, so a Stop can decommit the allocator and end the wait.
+    // Waits outside the filter lock: a Stop, which holds it, decommits the allocator and so ends the
+    // wait, and a streaming thread asking for a buffer never blocks a Stop that waits for it.
     return Allocator->GetBuffer(Sample, Start, End, Flags);
 }
 

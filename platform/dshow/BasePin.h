@@ -11,6 +11,7 @@
 #include "platform/dshow/MediaType.h"
 #include "platform/dshow/Unknown.h"
 
+#include <mutex>
 #include <string>
 
 namespace plat {
@@ -112,6 +113,8 @@ public:
     IMemAllocator* Allocator() const { return m_pAllocator; }
 
 protected:
+    // The allocator pointer is read by streaming threads under its own lock, never the filter lock.
+    std::mutex m_AllocatorLock;
     IMemAllocator* m_pAllocator = nullptr;
     IMemInputPin* m_pInputPin = nullptr;
 };

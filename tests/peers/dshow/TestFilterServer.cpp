@@ -21,48 +21,6 @@ using namespace plat;
 
 namespace testfilters {
 
-CLSID FilterClass(std::uint8_t Kind)
-{
-    return {0x7E57F170, 0x0000, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, Kind}};
-}
-
-CLSID PageClass(std::uint8_t Page)
-{
-    return {0x7E57F171, 0x0000, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, Page}};
-}
-
-const char16_t* FilterName(std::uint8_t Kind)
-{
-    switch (Kind) {
-    case Gain: return u"Test Gain";
-    case Async: return u"Test Async";
-    case MonoToStereo: return u"Test Mono To Stereo";
-    case StereoToMono: return u"Test Stereo To Mono";
-    case RateHalver: return u"Test Rate Halver";
-    case EightBit: return u"Test Eight Bit";
-    case StereoOnly: return u"Test Stereo Only";
-    case FailingDelivery: return u"Test Failing Delivery";
-    case FailingPage: return u"Test Failing Page";
-    case State255: return u"Test State 255";
-    case State300: return u"Test State 300";
-    case State300B: return u"Test State 300 B";
-    case ThrowingDelivery: return u"Test Throwing Delivery";
-    case Hoarder: return u"Test Hoarder";
-    default: return u"";
-    }
-}
-
-int StateBytes(std::uint8_t Kind)
-{
-    switch (Kind) {
-    case Gain: return 254;
-    case State255: return 255;
-    case State300:
-    case State300B: return 300;
-    default: return 0;
-    }
-}
-
 namespace {
 
 struct TLog {

@@ -33,15 +33,53 @@ enum TKind : std::uint8_t {
     LastKind = 14,
 };
 
-plat::CLSID FilterClass(std::uint8_t Kind);
-const char16_t* FilterName(std::uint8_t Kind);
-// The size of the kind's persistent state, 0 when it has none. The state is the gain as a
+// The size of a kind's persistent state (StateBytes), 0 when it has none. The state is the gain as a
 // little-endian IEEE single followed by bytes (index x 7 + kind) & 0xFF.
-int StateBytes(std::uint8_t Kind);
 
 // Pages: "Main" 200 x 120, a 90-character title at 320 x 240, and the failing one.
 enum TPage : std::uint8_t { SmallPage = 1, LargePage = 2, BrokenPage = 3 };
-plat::CLSID PageClass(std::uint8_t Page);
+
+inline plat::CLSID FilterClass(std::uint8_t Kind)
+{
+    return {0x7E57F170, 0x0000, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, Kind}};
+}
+
+inline plat::CLSID PageClass(std::uint8_t Page)
+{
+    return {0x7E57F171, 0x0000, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, Page}};
+}
+
+inline const char16_t* FilterName(std::uint8_t Kind)
+{
+    switch (Kind) {
+    case Gain: return u"Test Gain";
+    case Async: return u"Test Async";
+    case MonoToStereo: return u"Test Mono To Stereo";
+    case StereoToMono: return u"Test Stereo To Mono";
+    case RateHalver: return u"Test Rate Halver";
+    case EightBit: return u"Test Eight Bit";
+    case StereoOnly: return u"Test Stereo Only";
+    case FailingDelivery: return u"Test Failing Delivery";
+    case FailingPage: return u"Test Failing Page";
+    case State255: return u"Test State 255";
+    case State300: return u"Test State 300";
+    case State300B: return u"Test State 300 B";
+    case ThrowingDelivery: return u"Test Throwing Delivery";
+    case Hoarder: return u"Test Hoarder";
+    default: return u"";
+    }
+}
+
+inline int StateBytes(std::uint8_t Kind)
+{
+    switch (Kind) {
+    case Gain: return 254;
+    case State255: return 255;
+    case State300:
+    case State300B: return 300;
+    default: return 0;
+    }
+}
 
 }  // namespace testfilters
 
