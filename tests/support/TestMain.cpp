@@ -2,6 +2,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "platform/aspi/SimulatedScsiBus.h"
 #include "platform/messages/MessageService.h"
 #include "platform/midi/LoopbackMidi.h"
 #include "platform/registry/Registry.h"
@@ -64,6 +65,9 @@ public:
         plat::SetMessageHandler(UnexpectedBox);
         // No test reaches a real MIDI port unless it sets another back end itself.
         qputenv("QUORVEL_MIDI", "loopback");
+        // No test reaches a real SCSI device; a test that wants the simulated bus sets "sim".
+        qputenv("QUORVEL_SCSI", "none");
+        plat::SimulatedScsiBus::Reset();
     }
 
     void OnTestEnd(const testing::TestInfo&) override

@@ -4,7 +4,8 @@
 // registry files ($QUORVEL_CONFIG_DIR = TestDir()/config) and temporary files ($TMPDIR =
 // TestDir()/tmp), removed after the test; registry faults reset; a message handler that fails the test
 // on any box not scripted through ScriptedMessages; and a check that the test left no file open inside
-// its folder. Each test starts with $QUORVEL_MIDI=loopback and ends with no loopback MIDI peer.
+// its folder. Each test starts with $QUORVEL_MIDI=loopback and ends with no loopback MIDI peer; it
+// starts with $QUORVEL_SCSI=none (no SCSI layer) and an empty simulated bus.
 
 #include <QByteArray>
 #include <QString>
