@@ -36,9 +36,9 @@ bool ValidCdbLength(int Length)
     return Length == 6 || Length == 10 || Length == 12 || Length == 16;
 }
 
-void CopyBlankPadded(std::array<char, 16>& Field, const QString& Text)
+void CopyZeroPadded(std::array<char, 16>& Field, const QString& Text)
 {
-    Field.fill(' ');
+    Field.fill(0);
     const QByteArray Bytes = Text.toLatin1().left(static_cast<int>(Field.size()));
     std::copy(Bytes.begin(), Bytes.end(), Field.begin());
 }
@@ -95,12 +95,12 @@ private:
         const int Count = AdapterCount();
         Block.AdapterCount = static_cast<quint8>(Count);
         Block.HostTargetId = 7;
-        CopyBlankPadded(Block.ManagerId, QStringLiteral("QUORVEL SCSI"));
+        CopyZeroPadded(Block.ManagerId, QStringLiteral("QUORVEL SCSI"));
         if (Block.AdapterId >= Count) {
-            Block.Identifier.fill(' ');
+            Block.Identifier.fill(0);
             return Block.Status = AspiStatusInvalidAdapter;
         }
-        CopyBlankPadded(Block.Identifier, FBackend->AdapterIdentifier(Block.AdapterId));
+        CopyZeroPadded(Block.Identifier, FBackend->AdapterIdentifier(Block.AdapterId));
         return Block.Status = AspiStatusCompleted;
     }
 
@@ -323,16 +323,19 @@ void UnbindAspiLayer(TAspiBinding& Binding)
 {
     if (!Binding.Module)
         return;
-    Binding = {};
     std::shared_ptr<TLayer> Last;
     {
         std::lock_guard Guard(BindingLock);
-        if (--BindCount > 0)
+        if (--BindCount > 0) {
+            Binding = {};
             return;
+        }
         Last = Layer;
     }
-    // Stopped outside the lock: the post procedures that run meanwhile may still send.
+    // Stopped outside the lock and before Binding is emptied: the post procedures that run meanwhile
+    // may still send through it.
     Last->Stop();
+    Binding = {};
     std::lock_guard Guard(BindingLock);
     if (BindCount == 0 && Layer == Last)
         Layer.reset();

@@ -40,7 +40,8 @@ struct TAspiBinding {
 };
 
 TAspiBinding BindAspiLayer();
-// Releases one binding and empties it. Nothing happens for an empty binding.
+// Releases one binding and empties it (the last one only after the worker has stopped, so post
+// procedures may send through it until then). Nothing happens for an empty binding.
 void UnbindAspiLayer(TAspiBinding& Binding);
 
 // Longest time one command may take before it ends with AdapterStatus AspiAdapterTimeout (30 s unless

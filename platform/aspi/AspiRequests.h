@@ -88,8 +88,8 @@ struct TAspiHostAdapterInquiry : TAspiRequest {
     }
     quint8 AdapterCount = 0;               // adapters the layer knows
     quint8 HostTargetId = 0;               // the adapter's own SCSI id
-    std::array<char, 16> ManagerId{};      // name of the layer, blank-padded, no terminator
-    std::array<char, 16> Identifier{};     // name of the adapter, blank-padded, no terminator
+    std::array<char, 16> ManagerId{};      // name of the layer, zero-padded (no zero when 16 long)
+    std::array<char, 16> Identifier{};     // name of the adapter, zero-padded (no zero when 16 long)
 };
 
 // One SCSI command. Fill every field before each send (Reset() gives the defaults the programs use:

@@ -100,7 +100,7 @@ TEST_F(AspiLayerTest, HostAdapterInquiryAnswersKnownAdaptersOnly)
     plat::TAspiHostAdapterInquiry Inquiry;
     EXPECT_EQ(Aspi.SendASPI32Command(&Inquiry), plat::AspiStatusCompleted);
     EXPECT_EQ(Inquiry.AdapterCount, 2);
-    EXPECT_EQ(std::string(Inquiry.Identifier.begin(), Inquiry.Identifier.end()), "SIM ADAPTER     ");
+    EXPECT_EQ(std::string(Inquiry.Identifier.begin(), Inquiry.Identifier.end()), std::string("SIM ADAPTER\0\0\0\0\0", 16));
     Inquiry.AdapterId = 1;
     EXPECT_EQ(Aspi.SendASPI32Command(&Inquiry), plat::AspiStatusCompleted);
     EXPECT_EQ(std::string(Inquiry.Identifier.begin(), Inquiry.Identifier.end()), "A VERY LONG ADAP");
@@ -362,8 +362,19 @@ TEST_F(AspiLayerTest, UnbindEndsQueuedCommands)
         Queued.back()->Inquiry(Adapter, 1);
         Send(*Queued.back());
     }
+    // A chain that sends its next link from each post procedure, through the binding being released.
+    TCommand Chain;
+    std::atomic<int> Links{0};
+    Chain.Inquiry(Adapter, 1);
+    Chain.Block.PostProc = [&] {
+        if (++Links < 20)
+            Aspi.SendASPI32Command(&Chain.Block);
+    };
+    Send(Chain);
     plat::UnbindAspiLayer(Aspi);
     EXPECT_FALSE(Aspi.Bound());
+    EXPECT_EQ(Links, 20);
+    EXPECT_EQ(Chain.Block.Status, plat::AspiStatusAborted);
     EXPECT_EQ(Hung.Posts, 1);
     for (auto& Command : Queued) {
         EXPECT_EQ(Command->Posts, 1);
