@@ -4,6 +4,7 @@
 // Xvfb or xwininfo is not installed.
 
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/PrivateXServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,45 +34,6 @@ bool PollUntil(const std::function<bool()>& Pred, int TimeoutMs)
     }
     return true;
 }
-
-// An X server of this test alone; it picks a free display itself and is ended with the object.
-class TPrivateXServer {
-public:
-    ~TPrivateXServer()
-    {
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(3000))
-                FServer.kill();
-            FServer.waitForFinished(3000);
-        }
-    }
-
-    bool Start()
-    {
-        FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(5000))
-            return false;
-        QByteArray Number;
-        QElapsedTimer Timer;
-        Timer.start();
-        while (!Number.contains('\n') && Timer.elapsed() < 10000 && FServer.state() == QProcess::Running) {
-            FServer.waitForReadyRead(200);
-            Number += FServer.readAllStandardOutput();
-        }
-        if (!Number.contains('\n'))
-            return false;
-        Display = QLatin1Char(':') + QString::fromLatin1(Number.trimmed());
-        return true;
-    }
-
-    QString Display;
-
-private:
-    QProcess FServer;
-};
 
 // The id of the top-level window titled exactly Title that carries a window class (the main window,
 // not Qt's helper windows); 0 when there is none.
@@ -166,8 +128,7 @@ protected:
     void SetUpProgram()
     {
         SetEdition(*GetParam().Edition);
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        if (!TPrivateXServer::Available() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
             GTEST_SKIP() << "Xvfb or xwininfo is not installed (packages xvfb and x11-utils)";
         Program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + GetParam().Program;
         if (!QFileInfo(Program).isExecutable())

@@ -1,0 +1,25 @@
+#pragma once
+// An X server (Xvfb) of one test alone: it picks a free display number itself and is ended when the
+// object goes. Tests that need it skip when Available() is false.
+
+#include <QProcess>
+#include <QString>
+
+class TPrivateXServer {
+public:
+    TPrivateXServer() = default;
+    ~TPrivateXServer();
+    TPrivateXServer(const TPrivateXServer&) = delete;
+    TPrivateXServer& operator=(const TPrivateXServer&) = delete;
+
+    // Xvfb is installed.
+    static bool Available();
+    // Starts the server and waits until it accepts connections; false when it did not start.
+    bool Start();
+
+    // ":N" once started.
+    QString Display;
+
+private:
+    QProcess FServer;
+};
