@@ -4,6 +4,7 @@
 
 #include "tests/hostlibs/QuilletLibrary.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -154,8 +155,9 @@ TEST_F(QuilletRealPluginTest, DragonflyHallEditorOpensInsideTheCallersX11Window)
         GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TPrivateXServer Server;
     ASSERT_TRUE(Server.Start());
-    const QByteArray OldDisplay = qgetenv("DISPLAY");
-    qputenv("DISPLAY", Server.Display.toLatin1());
+    const TScopedEnvironment Display("DISPLAY", Server.Display);
+    // The editor draws with Mesa's software renderer; one thread of it is plenty here.
+    const TScopedEnvironment RenderThreads("LP_NUM_THREADS", QStringLiteral("1"));
 
     xcb_connection_t* Connection = xcb_connect(Server.Display.toLatin1().constData(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(Connection), 0);
@@ -189,10 +191,6 @@ TEST_F(QuilletRealPluginTest, DragonflyHallEditorOpensInsideTheCallersX11Window)
     EXPECT_EQ(xcb_connection_has_error(Connection), 0);
     xcb_destroy_window(Connection, Parent);
     xcb_disconnect(Connection);
-    if (OldDisplay.isEmpty())
-        qunsetenv("DISPLAY");
-    else
-        qputenv("DISPLAY", OldDisplay);
 }
 
 }  // namespace
