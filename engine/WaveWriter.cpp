@@ -102,16 +102,6 @@ void WriteAll(QSaveFile& File, const char* Data, qint64 Count)
         throw plat::Exception(File.errorString());
 }
 
-// Stored 16-bit samples (little-endian) as 8-bit bytes: s div 256 (toward zero), unsigned (+128) for
-// WAV, two's complement for AIFF.
-void NarrowSamples(const char* Samples, quint32 Bytes, bool SignedBytes, char* Out)
-{
-    for (quint32 i = 0; i < Bytes / 2; ++i) {
-        const int Sample = qFromLittleEndian<qint16>(Samples + 2 * i);
-        Out[i] = char(quint8(Sample / 256 + (SignedBytes ? 0 : 128)));
-    }
-}
-
 class TReaderUse {
 public:
     explicit TReaderUse(TWaveSmoother& Reader)
@@ -197,6 +187,14 @@ void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int Channel
 }
 
 }  // namespace
+
+void NarrowSamples(const char* Samples, quint32 Bytes, bool SignedBytes, char* Out)
+{
+    for (quint32 i = 0; i < Bytes / 2; ++i) {
+        const int Sample = qFromLittleEndian<qint16>(Samples + 2 * i);
+        Out[i] = char(quint8(Sample / 256 + (SignedBytes ? 0 : 128)));
+    }
+}
 
 quint32 SmoothedSegmentLength(quint32 Length)
 {

@@ -20,3 +20,7 @@ quint32 SmoothedSegmentLength(quint32 Length);
 // Length counts its bytes alone). Kind is unused (0). Clears WriteFailed, and sets it when anything
 // fails; never throws. Updates ProcessProgress while DocWindow->ProgressForm is set.
 void WriteSplit(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel, int Kind);
+
+// Stored 16-bit samples (little-endian) as 8-bit bytes: s div 256 (toward zero), unsigned (+128) for
+// WAV, two's complement (SignedBytes) for AIFF. Out receives Bytes / 2 bytes.
+void NarrowSamples(const char* Samples, quint32 Bytes, bool SignedBytes, char* Out);
