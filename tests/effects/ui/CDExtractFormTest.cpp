@@ -1,0 +1,258 @@
+// The CD extractor over an image drive: drives and tracks with their times and sizes, the remembered
+// values, the preview through the null output, and the three commands that start the extraction thread.
+
+#include "effects/ui/CDExtractForm.h"
+#include "engine/HeadlessDocumentWindow.h"
+#include "engine/QuorvelMemoryStream.h"
+#include "platform/wavedev/NullWaveDevice.h"
+#include "tests/effects/CdDriveFixture.h"
+#include "tests/support/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+const QString NoPathWarning = QStringLiteral(
+    "No extraction path has been chosen!\r\n\r\nThe extract to disk option will not work until you select a path.");
+const QString ReadError = QStringLiteral("An error occured whilst reading the CD.\r\n\r\nThe CD may be damaged or dirty.");
+
+TEST(CDExtractPositions, MciPositionStepsBackOneFrame)
+{
+    struct {
+        std::array<quint8, 4> Address;
+        bool StepBack;
+        int Minutes, Seconds, Frames;
+    } const Cases[] = {
+        {{0, 3, 20, 0}, true, 3, 19, 74},
+        {{0, 3, 0, 0}, true, 2, 59, 74},
+        {{0, 0, 0, 0}, true, 0, 0, 0},
+        {{0, 1, 2, 3}, true, 1, 2, 2},
+        {{0, 1, 2, 3}, false, 1, 2, 3},
+    };
+    for (const auto& Case : Cases) {
+        const qint32 Position = MsfToMciPosition(Case.Address, Case.StepBack);
+        EXPECT_EQ(Position, Case.Minutes + Case.Seconds * 256 + Case.Frames * 65536);
+        EXPECT_EQ(MciPositionToBlock(Position), (Case.Minutes * 60 + Case.Seconds) * 75 + Case.Frames - 150);
+    }
+    EXPECT_EQ(SumDigits(0), 0);
+    EXPECT_EQ(SumDigits(4096), 19);
+}
+
+class CDExtractFormTest : public CdDriveFixture {
+protected:
+    THeadlessDocumentWindow Window;
+    plat::HCDROM Handle = 0;
+    QString RipFolder;
+    std::unique_ptr<TCDExtractForm> Form;
+    QString SaveName;
+    quint8 SaveBits = 16;
+    QStringList HelpShown;
+
+    void SetUp() override
+    {
+        CdDriveFixture::SetUp();
+        Window.TempFolder = TestDir();
+        RipFolder = TestDir() + QStringLiteral("/rips/");
+        QDir().mkpath(RipFolder);
+        qputenv("QUORVEL_WAVEDEV", "null");
+        plat::NullWaveDevice::Clear();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        EXPECT_EQ(Handle, 0) << "the drive is closed with the dialog";
+        CdDriveFixture::TearDown();
+    }
+
+    // The dialog, created with Path and shown (which opens the drive and reads the tracks).
+    void Show(const QString& Path, quint8 DeJitter = 1, quint8 Drive = 0)
+    {
+        TCDExtractSteps Steps;
+        Steps.CDHandle = &Handle;
+        Steps.RunSaveDialog = [this](QString& Name, quint8& Bits) {
+            Name = SaveName;
+            Bits = SaveBits;
+            return !SaveName.isEmpty();
+        };
+        Steps.ShowHelp = [this](int Context) { HelpShown << QString::number(Context); };
+        Steps.BrowseForFolder = [this](const QString& Title, QString& Folder) {
+            Folder = RipFolder.chopped(1);
+            return Title == QStringLiteral("Select extraction path:");
+        };
+        Form = std::make_unique<TCDExtractForm>(nullptr, DeJitter, Drive, Path, Steps);
+        Form->show();
+    }
+
+    QString Cell(int Row, int Column) const { return Form->TrackList->topLevelItem(Row)->text(Column); }
+
+    void Check(int Row) { Form->TrackList->topLevelItem(Row)->setCheckState(0, Qt::Checked); }
+
+    // Clicks Button and waits until the thread it started has ended.
+    void ClickAndWait(QPushButton* Button)
+    {
+        Button->click();
+        ASSERT_TRUE(WaitUntil([&] { return Window.CurrentThread == nullptr && (Form->isEnabled() || Form->result() != 0); },
+                              60000));
+    }
+};
+
+TEST_F(CDExtractFormTest, ListsTheImageDriveAndItsTracks)
+{
+    cdimage::TCdImage Timing({50, 185, 4 * 4500 + 5 * 75 + 40, 3 * 4500});
+    const QString TimingCue = Timing.Write(TestDir(), QStringLiteral("timing"));
+    qputenv("QUORVEL_CD_IMAGES", TimingCue.toUtf8());
+    // A drive number past the list picks the first drive; a reading mode of 3 or more "Always".
+    Show(RipFolder, 3, 7);
+    const int Last = Form->cmbDevice->count() - 1;
+    EXPECT_EQ(Form->cmbDevice->itemText(Last), "Image timing CUE");
+    if (Last != 0)
+        Form->cmbDevice->setCurrentIndex(Last), Form->cmbDeviceChange();
+    EXPECT_EQ(Form->DeJitterCombo->currentText(), "Always");
+    EXPECT_TRUE(Form->TempPathCapLabel->text().startsWith("Rip Path: (")) << Form->TempPathCapLabel->text().toStdString();
+    EXPECT_TRUE(Form->TempPathCapLabel->text().endsWith("MB Free):"));
+
+    ASSERT_EQ(Form->TrackList->topLevelItemCount(), 4);
+    struct {
+        const char* Number;
+        const char* Title;
+        const char* Time;
+        const char* Size;
+    } const Rows[] = {
+        {"1", "Track 1", "0:00", "0.11 MB"},
+        {"2", "Track 2", "0:02", "0.41 MB"},  // 0:02:50 to 0:05:10
+        {"3", "Track 3", "4:05", "41.31 MB"},
+        {"4", "Track 4", "3:00", "30.28 MB"},
+    };
+    for (int R = 0; R < 4; ++R) {
+        EXPECT_EQ(Cell(R, 1), Rows[R].Number);
+        EXPECT_EQ(Cell(R, 2), Rows[R].Title);
+        EXPECT_EQ(Cell(R, 4), Rows[R].Time) << R;
+        EXPECT_EQ(Cell(R, 5), Rows[R].Size) << R;
+    }
+    EXPECT_EQ(Form->Tracks[2].StartFrame, 50);
+    EXPECT_EQ(Form->Tracks[2].EndFrame, 235);
+    EXPECT_EQ(Form->Tracks[4].EndFrame, Timing.LeadOut());
+    EXPECT_EQ(Form->Tracks[3].Name, "Track3");
+    EXPECT_EQ(Form->PreviewLetter, TimingCue) << "the drive's own disc identifier matches";
+    EXPECT_TRUE(Form->ImportButton->isEnabled());
+    EXPECT_FALSE(Form->RipButton->isEnabled());
+
+    Form->accept();
+    EXPECT_EQ(Form->GetDriveIndex(), Last == 0 ? 7 : Last) << "changed only by a choice of drive";
+    EXPECT_EQ(Form->GetDeJitterIndex(), 0);
+    EXPECT_EQ(Form->GetRipPath(), RipFolder);
+}
+
+TEST_F(CDExtractFormTest, WithoutAPathWarnsAndBrowseSetsOne)
+{
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(NoPathWarning, plat::mtWarning, plat::mbOK, plat::mrOk);
+        Show(QString());
+    }
+    EXPECT_EQ(Form->TempPathCapLabel->text(), "Rip path:");
+    Check(0);
+    EXPECT_FALSE(Form->RipButton->isEnabled()) << "no rip folder yet";
+    Form->BrowseButton->click();
+    EXPECT_EQ(Form->Pathedit->text(), RipFolder);
+    Form->TrackListClick();
+    EXPECT_TRUE(Form->RipButton->isEnabled());
+    Form->HelpButton->click();
+    EXPECT_EQ(HelpShown, QStringList{"50"});
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+}
+
+TEST_F(CDExtractFormTest, NoTracksOnADriveThatDoesNotOpen)
+{
+    ScriptedMessages Boxes;
+    Boxes.Expect(QStringLiteral("An error occurred when opening the CD drive."), plat::mtError, plat::mbOK, plat::mrOk);
+    QFile::remove(Cue);
+    Show(RipFolder);
+    ASSERT_EQ(Form->TrackList->topLevelItemCount(), 1);
+    EXPECT_EQ(Cell(0, 2), "No tracks found");
+    EXPECT_EQ(Cell(0, 1), "");
+    EXPECT_FALSE(Form->ImportButton->isEnabled());
+    EXPECT_FALSE(Form->PreviewButton->isEnabled());
+}
+
+TEST_F(CDExtractFormTest, RipSelectionWritesTheCheckedTracks)
+{
+    Show(RipFolder);
+    Check(0);
+    Check(2);
+    ASSERT_TRUE(Form->RipButton->isEnabled());
+    ClickAndWait(Form->RipButton);
+    EXPECT_EQ(QDir(RipFolder).entryList(QDir::Files), (QStringList{"Track1.wav", "Track3.wav"}));
+    EXPECT_TRUE(ReadFileBytes(RipFolder + "Track3.wav").mid(44) == Image.Bytes(500, 150));
+    EXPECT_EQ(Window.ProgressForm, nullptr);
+    EXPECT_FALSE(Window.CancelRequested);
+}
+
+TEST_F(CDExtractFormTest, RipEntireKeepsTheDocumentsBitDepth)
+{
+    Window.OutputBits = 16;
+    Show(RipFolder);
+    SaveName = RipFolder + "disc.aif";
+    SaveBits = 8;
+    ClickAndWait(Form->RipEntireButton);
+    EXPECT_EQ(QFileInfo(SaveName).size(), 54 + 650 * 2352 / 2);
+    EXPECT_EQ(Window.OutputBits, 16);
+
+    // A cancelled save dialog starts nothing and gives the dialog back.
+    SaveName.clear();
+    Form->RipEntireButton->click();
+    EXPECT_TRUE(Form->isEnabled());
+}
+
+TEST_F(CDExtractFormTest, ImportKeepsTheTrackInAStoreOfItsOwn)
+{
+    Show(RipFolder);
+    Form->TrackList->setCurrentItem(Form->TrackList->topLevelItem(2));
+    ClickAndWait(Form->ImportButton);
+    EXPECT_TRUE(Form->Imported);
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Form->ImportName, "Track 3.wav");
+    auto Store = Form->TakeImport();
+    ASSERT_NE(Store, nullptr);
+    QByteArray Bytes(Store->GetSize(), '\0');
+    Store->SetPosition(0);
+    Store->ReadBuffer(Bytes.data(), qint32(Bytes.size()));
+    EXPECT_TRUE(Bytes == Image.Bytes(500, 150));
+}
+
+TEST_F(CDExtractFormTest, FailedImportBringsNothing)
+{
+    qputenv("QUORVEL_CD_BAD_SECTORS", "520");
+    Show(RipFolder);
+    Form->TrackList->setCurrentItem(Form->TrackList->topLevelItem(2));
+    ScriptedMessages Boxes;
+    Boxes.Expect(ReadError, plat::mrOk);
+    ClickAndWait(Form->ImportButton);
+    EXPECT_FALSE(Form->Imported);
+    EXPECT_EQ(Form->TakeImport(), nullptr);
+    EXPECT_FALSE(Window.CancelRequested);
+    EXPECT_TRUE(QDir(TestDir()).entryList({"CVT*"}, QDir::Files).isEmpty()) << "its store is gone";
+}
+
+TEST_F(CDExtractFormTest, PreviewPlaysTheSelectedTrack)
+{
+    Show(RipFolder);
+    Form->TrackList->setCurrentItem(Form->TrackList->topLevelItem(1));
+    Form->PreviewButton->click();
+    EXPECT_TRUE(Form->StopButton->isEnabled());
+    ASSERT_TRUE(WaitUntil([] { return plat::NullWaveDevice::Played().size() >= 7 * 2352; }, 10000));
+    Form->StopButton->click();
+    EXPECT_FALSE(Form->StopButton->isEnabled());
+    const QByteArray Played = plat::NullWaveDevice::Played();
+    EXPECT_TRUE(Played.left(7 * 2352) == Image.Bytes(300, 7)) << "track 2 from its first frame";
+}
+
+}  // namespace
