@@ -18,7 +18,7 @@ bool TJackServer::Installed()
            && !QStandardPaths::findExecutable(QStringLiteral("jack_wait")).isEmpty();
 }
 
-TJackServer::TJackServer(const QString& Name)
+TJackServer::TJackServer(const QString& Name, int Period)
     : FName(Name)
 {
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
@@ -32,7 +32,7 @@ TJackServer::TJackServer(const QString& Name)
     FServer.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-t"), QStringLiteral("200"),
                                             QStringLiteral("-n"), Name, QStringLiteral("-d"), QStringLiteral("dummy"),
                                             QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-p"),
-                                            QStringLiteral("1024")});
+                                            QString::number(Period)});
 }
 
 TJackServer::~TJackServer()

@@ -13,7 +13,9 @@ public:
     // jackd and jack_wait are installed (scripts/setup installs jackd2).
     static bool Installed();
 
-    explicit TJackServer(const QString& Name);
+    // Period: frames per cycle; a port's MIDI buffer holds one cycle's events, about 4 bytes a frame,
+    // so the longest event that can pass grows with it.
+    explicit TJackServer(const QString& Name, int Period = 1024);
     ~TJackServer();
     TJackServer(const TJackServer&) = delete;
     TJackServer& operator=(const TJackServer&) = delete;
