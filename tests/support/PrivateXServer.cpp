@@ -2,8 +2,34 @@
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+// Whether a client can open a connection to Display now.
+bool AcceptsConnections(const QString& Display)
+{
+    xcb_connection_t* Connection = xcb_connect(Display.toLocal8Bit().constData(), nullptr);
+    const bool Connected = xcb_connection_has_error(Connection) == 0;
+    xcb_disconnect(Connection);
+    return Connected;
+}
+
+} // namespace
 
 TPrivateXServer::~TPrivateXServer()
+{
+    Stop();
+}
+
+bool TPrivateXServer::Available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
+void TPrivateXServer::Stop()
 {
     if (FServer.state() == QProcess::NotRunning)
         return;
@@ -13,12 +39,19 @@ TPrivateXServer::~TPrivateXServer()
     FServer.waitForFinished(3000);
 }
 
-bool TPrivateXServer::Available()
+bool TPrivateXServer::Start()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+    // Servers of tests running side by side race for display numbers; one that lost its socket to a
+    // neighbour is replaced by a new one.
+    for (int Attempt = 0; Attempt < 3; ++Attempt) {
+        if (StartOnce())
+            return true;
+        Stop();
+    }
+    return false;
 }
 
-bool TPrivateXServer::Start()
+bool TPrivateXServer::StartOnce()
 {
     // -displayfd: the server writes the display number it took to stdout once it is ready.
     FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -36,5 +69,10 @@ bool TPrivateXServer::Start()
     if (!Number.contains('\n'))
         return false;
     Display = QLatin1Char(':') + QString::fromLatin1(Number.trimmed());
-    return true;
+    while (Timer.elapsed() < 15000 && FServer.state() == QProcess::Running) {
+        if (AcceptsConnections(Display))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }

@@ -14,12 +14,15 @@ public:
 
     // Xvfb is installed.
     static bool Available();
-    // Starts the server and waits until it accepts connections; false when it did not start.
+    // Starts the server and waits until a client can connect to it; false when it did not start.
     bool Start();
 
     // ":N" once started.
     QString Display;
 
 private:
+    bool StartOnce();
+    void Stop();
+
     QProcess FServer;
 };
