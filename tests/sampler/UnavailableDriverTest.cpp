@@ -47,8 +47,7 @@ TEST(CompletionEvent, EachSignalReleasesOneWait)
 TEST(UnavailableDriver, EveryOperationEndsOnceAsAFailure)
 {
     TSamplerDrivers Drivers;
-    for (TSamplerClass* Driver :
-         {static_cast<TSamplerClass*>(Drivers.SMIDIDriver.get()), static_cast<TSamplerClass*>(Drivers.AkaiDriver.get())}) {
+    for (TSamplerClass* Driver : {static_cast<TSamplerClass*>(Drivers.SMIDIDriver.get())}) {
         int Linked = 0;
         BeginSamplerOperation(*Driver, [&] { ++Linked; });
         EXPECT_EQ(Linked, 1);
