@@ -8,7 +8,7 @@
 // both sides touch while a worker runs are atomic.
 
 #include "engine/EngineHost.h"
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 
 #include <QString>
 #include <QtGlobal>

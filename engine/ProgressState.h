@@ -1,7 +1,7 @@
 #pragma once
 // What the running long operation reports to its progress window: the operation index, the pass
 // and step counts of a file write and the gauge position. The worker writes it from its own thread
-// without touching any control; the progress window (engine/ui/Process.h) resets it when it is
+// without touching any control; the progress window (engine/ui/ProgressWindow.h) resets it when it is
 // created and polls it on the main thread. One long operation runs at a time, so there is one record.
 
 #include <QtGlobal>

@@ -3,7 +3,7 @@
 #include "engine/DocumentState.h"
 #include "engine/PeakCache.h"
 #include "engine/ProgressState.h"
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/StoreSplice.h"
 #include "platform/files/Files.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,6 +1,6 @@
 #include "engine/WaveSmoother.h"
 
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QtEndian>

@@ -2,10 +2,10 @@
 // of the editor copy and lets go of the wave output; when it gets the focus back it offers to reload
 // whichever of the two changed meanwhile and takes the output again. Main thread.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/WaveAudiotest.h"
+#include "engine/WaveDevice.h"
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"
 

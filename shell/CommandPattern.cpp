@@ -3,18 +3,18 @@
 #include "shell/CommandPattern.h"
 
 #include "engine/ProgressState.h"
-#include "engine/WaveAudiotest.h"
-#include "engine/seekthread.h"
-#include "engine/ui/Process.h"
+#include "engine/WaveDevice.h"
+#include "engine/SlicePointFinder.h"
+#include "engine/ui/ProgressWindow.h"
 #include "platform/files/Files.h"
 #include "platform/threads/MainThread.h"
 #include "platform/threads/Thread.h"
-#include "shell/CoolWindowPopup.h"
+#include "shell/DropDownMenu.h"
 #include "shell/FileCommandSupport.h"
-#include "shell/FilePopup.h"
-#include "shell/OstrelEditMenuCode.h"
-#include "shell/ProcessMenuCode.h"
-#include "shell/StartForm.h"
+#include "shell/FileMenu.h"
+#include "shell/EditMenu.h"
+#include "shell/ProcessMenu.h"
+#include "shell/MainWindow.h"
 #include "shell/WaveView.h"
 
 #include <QApplication>
@@ -380,7 +380,7 @@ bool TMainForm::StartSliceScan()
     LockUI();
     ScanRunning = true;
     ScanPending = true;
-    auto* Finder = new tpseek;
+    auto* Finder = new TSlicePointFinder;
     try {
         ProgressForm = new TProcessForm(this);
         ProgressForm->SetOperation(ScanningForSlices);

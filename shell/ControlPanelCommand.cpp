@@ -1,6 +1,6 @@
 // The sound card's control panel ("CPLoc"), started from the toolbar and the View menu. Main thread.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "platform/messages/MessageService.h"
 #include "shell/OutsidePrograms.h"

@@ -1,7 +1,7 @@
 // The edit commands' buttons on the Edit toolbar. Main thread; the buttons belong to the window.
 
 #include "platform/ui/Hints.h"
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include <QToolBar>
 #include <QToolButton>

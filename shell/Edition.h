@@ -19,7 +19,7 @@ struct TEdition {
     bool ChoosesWaveInput;      // reads "WaveInputID"; otherwise the input is the wave mapper (-1)
     bool WizardAtStart;         // the configuration wizard may run at start
     bool DefaultToolSetting;    // "ToolDefault" chooses the tool pressed at start
-    bool CursorModuleFirst;     // the program body creates TDataModule1 before the main window
+    bool CursorModuleFirst;     // the program body creates TToolCursors before the main window
     QStringView PlaySelectionHint;
 
     QString Product() const { return ProductName.toString(); }

@@ -2,10 +2,10 @@
 // wave editor chosen in Preferences ("EditLoc"). The change watch offers the copy for reloading when
 // the editor changed it. Main thread; the copy is written by tsaveas.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/saveas.h"
+#include "engine/SaveAsSaver.h"
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"
 #include "shell/FileCommandSupport.h"

@@ -1,15 +1,15 @@
 #include "shell/FileCommandSupport.h"
 
 #include "engine/DocumentState.h"
-#include "engine/ui/Process.h"
+#include "engine/ui/ProgressWindow.h"
 #include "platform/messages/MessageService.h"
 #include "platform/files/Files.h"
 #include "platform/streams/Streams.h"
 #include "shell/Edition.h"
-#include "shell/FilePopup.h"
-#include "shell/StartForm.h"
+#include "shell/FileMenu.h"
+#include "shell/MainWindow.h"
 #include "shell/WaveFileProbe.h"
-#include "shell/savedform.h"
+#include "shell/SaveDialogHost.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,16 +1,16 @@
 // Cut Loop To: an even grid of locked slice points over the loop, in 8ths, 16ths or 32nds of the bars and
 // beats it holds; and the Edit menu's sensitivity and tempo dialogs. Main thread only.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"
 #include "shell/HostDialogRunner.h"
-#include "shell/OstrelEditMenuCode.h"
+#include "shell/EditMenu.h"
 #include "shell/ProcessCommandParts.h"
-#include "shell/ProcessMenuCode.h"
-#include "shell/senform.h"
-#include "shell/thetempo.h"
+#include "shell/ProcessMenu.h"
+#include "shell/SensitivityDialog.h"
+#include "shell/BarsAndBeatsDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The application's help handler and the Help menu's commands: help by topic and by context number,
 // the maker's home page and the about box. Main thread.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "platform/messages/MessageService.h"
 #include "shell/ApplicationHelp.h"

@@ -1,7 +1,7 @@
 // Placement of the controls inside the image panel (strip, wave view, bars, locator buttons) and of
 // the locator buttons along the visible range. Main thread only.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "shell/Edition.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,10 +1,10 @@
 // Loading a file as the document, the load's main-window steps and completion, and the completion of
 // a document made in memory. Main thread; the reading runs in ttload.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/openthread.h"
+#include "engine/LoadThread.h"
 #include "platform/messages/MessageService.h"
 #include "shell/FileCommandSupport.h"
 

@@ -2,10 +2,10 @@
 // the segment boundary nearest the button by the midpoint rule and never crosses the other; a
 // Ctrl-click below the bars puts one there. A loop that plays restarts on the new region. Main thread.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/WaveAudiotest.h"
+#include "engine/WaveDevice.h"
 #include "platform/rtl/SysUtils.h"
 #include "shell/Edition.h"
 

@@ -3,15 +3,15 @@
 // its default) and written back once when it closes; and the toolbar layout under the same path of
 // HKEY_CURRENT_USER. Main thread.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Rtl.h"
-#include "sampler/ui/GeneralProfileForm.h"
-#include "sampler/ui/backscsi.h"
-#include "shell/EasyOpenDialog.h"
+#include "sampler/ui/ProfileManagerDialog.h"
+#include "sampler/ui/SampleTransferDialog.h"
+#include "shell/OpenDialogHost.h"
 #include "shell/Edition.h"
 
 #include <QCheckBox>

@@ -1,15 +1,15 @@
 // The menu bar, the nine drop-down menus and the toolbar popup of the main window. Main thread.
 
-#include "shell/CutMenuCode.h"
-#include "shell/FilePopup.h"
-#include "shell/GeneralSamplerMenuCode.h"
-#include "shell/HelpMenuCode.h"
-#include "shell/OstrelEditMenuCode.h"
-#include "shell/ProcessMenuCode.h"
-#include "shell/ReopenPopup.h"
-#include "shell/StartForm.h"
-#include "shell/ViewMenuCode.h"
-#include "shell/unitmenucode.h"
+#include "shell/LoopDivisionMenu.h"
+#include "shell/FileMenu.h"
+#include "shell/SamplerMenu.h"
+#include "shell/HelpMenu.h"
+#include "shell/EditMenu.h"
+#include "shell/ProcessMenu.h"
+#include "shell/ReopenMenu.h"
+#include "shell/MainWindow.h"
+#include "shell/ViewMenu.h"
+#include "shell/UnitsMenu.h"
 
 #include "platform/threads/MainThread.h"
 

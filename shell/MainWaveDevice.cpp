@@ -2,10 +2,10 @@
 // settings fields, opened in the document's format when the transport needs it, released at close.
 // Main thread only.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/WaveAudiotest.h"
+#include "engine/WaveDevice.h"
 #include "platform/threads/MainThread.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ quint8 SettingInRange(qint32 Value)
 void TMainForm::CreateWaveDevice()
 {
     Q_ASSERT(plat::IsMainThread());
-    waveAudio1 = new twabeAudio(&MemberScope);
+    waveAudio1 = new TWaveDevice(&MemberScope);
     waveAudio1->setObjectName(QStringLiteral("waveAudio1"));
     waveAudio1->Store = SampleStore;
     waveAudio1->Busy = Busy;
@@ -54,7 +54,7 @@ bool TMainForm::OpenDocumentOutput()
 {
     if (waveAudio1 == nullptr || !FileLoaded || ChannelCount < 1 || SampleRate == 0)
         return false;
-    twabeAudio& Audio = *waveAudio1;
+    TWaveDevice& Audio = *waveAudio1;
     const auto Channels = static_cast<quint8>(ChannelCount);
     // A new document may have another format than the one the output was opened with.
     if (Audio.OutputOpen && (Audio.Channels != Channels || Audio.Rate != SampleRate || Audio.Bits != StoreBits)) {

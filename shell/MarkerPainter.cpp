@@ -2,7 +2,7 @@
 // over WaveImage, the build of SegmentList, and the copy of WaveImage onto the view. Main thread only;
 // the points are read only while the window is idle.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"

@@ -12,10 +12,10 @@
 #include "platform/ui/QtColors.h"
 #include "shell/Edition.h"
 #include "shell/FileCommandSupport.h"
-#include "shell/OstrelEditMenuCode.h"
+#include "shell/EditMenu.h"
 #include "shell/RegionBar.h"
-#include "shell/StartForm.h"
-#include "shell/ccursor.h"
+#include "shell/MainWindow.h"
+#include "shell/ToolCursors.h"
 
 #include <QAbstractButton>
 #include <QAction>

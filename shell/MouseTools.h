@@ -25,7 +25,7 @@ enum class TMouseTool {
 struct TToolEntry {
     TMouseTool Tool;
     const char* ButtonName;  // object name of its button
-    int Cursor;              // cursor number (ccursor.h): positive custom, negative standard
+    int Cursor;              // cursor number (ToolCursors.h): positive custom, negative standard
     const char* Hint;        // "Short|Long"
     void (TMainForm::*Click)();
 };

@@ -3,16 +3,16 @@
 // loop region. Each completion frees the window and, after a failed write, offers the same command
 // again. Main thread; the writing runs in ttsregion, ttseg, tsaveselseg and TCutWave.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/regionsave.h"
-#include "engine/wavecut.h"
+#include "engine/RegionSaver.h"
+#include "engine/LoopPieceSaver.h"
 #include "platform/messages/MessageService.h"
-#include "sampler/ui/Unit6.h"
+#include "sampler/ui/KeymapSettingsDialog.h"
 #include "shell/FileCommandSupport.h"
 #include "shell/HostDialogRunner.h"
-#include "shell/savedform.h"
+#include "shell/SaveDialogHost.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -108,14 +108,14 @@ void TMainForm::SplitMenuItemClick(QObject*)
 {
     if (WindowBusy() || !FileLoaded)
         return;
-    Form6->SetKeymap(KeymapSettings, 0);
-    if (!RunHostDialog(*Form6))
+    KeymapSettingsDialog->SetKeymap(KeymapSettings, 0);
+    if (!RunHostDialog(*KeymapSettingsDialog))
         return;
-    Form6->GetKeymap(KeymapSettings);
+    KeymapSettingsDialog->GetKeymap(KeymapSettings);
     SaveForm->SaveDialog->FileName = DocumentName;
     if (!RunWaveSaveDialog())
         return;
-    EndPointSmoothing = Form6->SmoothBox->isChecked() ? quint8(Form6->SmoothBar->value()) : 0;
+    EndPointSmoothing = KeymapSettingsDialog->SmoothBox->isChecked() ? quint8(KeymapSettingsDialog->SmoothBar->value()) : 0;
     SetStatusText(1, QStringLiteral("Saving..."));
     StartPartSave(new TCutWave, &TMainForm::SaveSegmentsDone);
 }

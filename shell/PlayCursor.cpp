@@ -3,10 +3,10 @@
 
 #include "shell/PlayCursor.h"
 
-#include "engine/WaveAudiotest.h"
+#include "engine/WaveDevice.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/GdiDraw.h"
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 #include "shell/WaveView.h"
 
 #include <algorithm>

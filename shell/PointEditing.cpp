@@ -6,8 +6,8 @@
 
 #include "engine/DocumentState.h"
 #include "platform/rtl/SysUtils.h"
-#include "shell/OstrelEditMenuCode.h"
-#include "shell/StartForm.h"
+#include "shell/EditMenu.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
 // Save Point File and Open Point File: the slice points written to and read from ".cvp" files chosen in
 // the point-file dialogs, which open in the folders the settings keep. Main thread only.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
 #include "platform/messages/MessageService.h"

@@ -1,11 +1,11 @@
 #include "shell/ProcessCommandParts.h"
 
-#include "engine/WaveAudiotest.h"
+#include "engine/WaveDevice.h"
 #include "platform/threads/MainThread.h"
 #include "shell/MouseTools.h"
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 #include "shell/UpDownControl.h"
-#include "shell/components.h"
+#include "shell/WaveBox.h"
 
 #include <QAction>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // The worker commands share one shape: the command fixes its range and parameters, StartProcess runs the
 // command pattern's start and the worker, and FinishProcess is the common part of every completion.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/ChannelThread.h"
 #include "engine/InvertThread.h"
@@ -13,21 +13,21 @@
 #include "engine/Randomise.h"
 #include "engine/ReverseThread.h"
 #include "engine/SilenceThread.h"
-#include "engine/ui/CRateF.h"
-#include "engine/ui/Normalise.h"
-#include "engine/ui/bit.h"
-#include "engine/ui/cform.h"
-#include "engine/ui/stripf.h"
+#include "engine/ui/SampleRateDialog.h"
+#include "engine/ui/NormaliseDialog.h"
+#include "engine/ui/QuantiseDialog.h"
+#include "engine/ui/ConvertDialog.h"
+#include "engine/ui/StripSilenceDialog.h"
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/GdiDraw.h"
 #include "shell/ApplicationHelp.h"
 #include "shell/CommandPattern.h"
 #include "shell/HostDialogRunner.h"
-#include "shell/OstrelEditMenuCode.h"
+#include "shell/EditMenu.h"
 #include "shell/ProcessCommandParts.h"
-#include "shell/ProcessMenuCode.h"
-#include "shell/ViewMenuCode.h"
+#include "shell/ProcessMenu.h"
+#include "shell/ViewMenu.h"
 
 #include <QAction>
 #include <QApplication>

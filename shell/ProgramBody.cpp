@@ -3,17 +3,17 @@
 #include "platform/messages/ApplicationException.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/WidgetMessageHandler.h"
-#include "sampler/ui/GeneralProfileForm.h"
-#include "sampler/ui/SMIDIrec.h"
-#include "sampler/ui/Unit6.h"
-#include "sampler/ui/backscsi.h"
-#include "sampler/ui/transferform.h"
-#include "shell/EasyOpenDialog.h"
+#include "sampler/ui/ProfileManagerDialog.h"
+#include "sampler/ui/SampleRequestDialog.h"
+#include "sampler/ui/KeymapSettingsDialog.h"
+#include "sampler/ui/SampleTransferDialog.h"
+#include "sampler/ui/BatchTransferDialog.h"
+#include "shell/OpenDialogHost.h"
 #include "shell/Edition.h"
-#include "shell/StartForm.h"
-#include "shell/ccursor.h"
-#include "shell/savedform.h"
-#include "shell/skinunit.h"
+#include "shell/MainWindow.h"
+#include "shell/ToolCursors.h"
+#include "shell/SaveDialogHost.h"
+#include "shell/ImageListModule.h"
 
 #include <QApplication>
 
@@ -60,7 +60,7 @@ bool CreateApplicationForms(const QStringList& Arguments)
 {
     const TEdition& Edition = CurrentEdition();
     if (Edition.CursorModuleFirst)
-        CreateForm(DataModule1)->DataModule1Create();
+        CreateForm(ToolCursors)->ToolCursorsCreate();
 
     CreateForm(MainForm);
     MainForm->ProgramArguments = Arguments;
@@ -71,11 +71,11 @@ bool CreateApplicationForms(const QStringList& Arguments)
     }
 
     if (!Edition.CursorModuleFirst)
-        CreateForm(DataModule1)->DataModule1Create();
+        CreateForm(ToolCursors)->ToolCursorsCreate();
     CreateForm(BatchTrans);
     CreateForm(SMDIForm);
-    CreateForm(DataModule3);
-    CreateForm(Form6);
+    CreateForm(ImageListModule);
+    CreateForm(KeymapSettingsDialog);
     CreateForm(SaveForm);
     CreateForm(GeneralProfileManagerForm);
     CreateForm(SReqForm);

@@ -1,12 +1,12 @@
 // Record: the recording dialog over waveAudio1, and a kept recording taken over as a new document.
 // Main thread only; the peak cache of the new sound is built on a worker under a locked window.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
 #include "engine/PeakCache.h"
-#include "engine/WaveAudiotest.h"
-#include "engine/ui/recordunit.h"
+#include "engine/WaveDevice.h"
+#include "engine/ui/RecordDialog.h"
 #include "platform/threads/MainThread.h"
 #include "shell/FileCommandSupport.h"
 #include "shell/HostDialogRunner.h"
@@ -61,7 +61,7 @@ void RecordNewDocument(TMainForm& F)
 {
     if (WorkerRunning(F) || F.waveAudio1 == nullptr)
         return;
-    twabeAudio& Audio = *F.waveAudio1;
+    TWaveDevice& Audio = *F.waveAudio1;
     if (Audio.Playing)
         F.Button24Click(&F);
     // The dialog has the device to itself while it is shown; the next play opens the output again.

@@ -9,8 +9,8 @@
 #include "platform/threads/MainThread.h"
 #include "shell/Edition.h"
 #include "shell/MouseTools.h"
-#include "shell/StartForm.h"
-#include "shell/ccursor.h"
+#include "shell/MainWindow.h"
+#include "shell/ToolCursors.h"
 
 #include <algorithm>
 

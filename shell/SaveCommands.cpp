@@ -2,14 +2,14 @@
 // with the retry under another name after a failed write. Main thread; the writing runs in tmainsave
 // and tsaveas.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/mainsave.h"
-#include "engine/saveas.h"
+#include "engine/DocumentSaver.h"
+#include "engine/SaveAsSaver.h"
 #include "shell/FileCommandSupport.h"
 #include "shell/WaveFileProbe.h"
-#include "shell/savedform.h"
+#include "shell/SaveDialogHost.h"
 
 #include <QFileInfo>
 

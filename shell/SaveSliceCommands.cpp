@@ -2,13 +2,13 @@
 // segment under the wave view's popup menu. Main thread; the writing runs in ttseg and tsaveselseg,
 // whose completions the callers give.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/saveseg.h"
-#include "engine/selseg.h"
+#include "engine/SegmentSaver.h"
+#include "engine/SelectedSegmentSaver.h"
 #include "shell/FileCommandSupport.h"
-#include "shell/savedform.h"
+#include "shell/SaveDialogHost.h"
 
 using namespace filecmd;
 

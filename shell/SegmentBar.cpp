@@ -10,8 +10,8 @@
 #include "platform/ui/GdiDraw.h"
 #include "platform/ui/QtColors.h"
 #include "shell/MouseTools.h"
-#include "shell/StartForm.h"
-#include "shell/ViewMenuCode.h"
+#include "shell/MainWindow.h"
+#include "shell/ViewMenu.h"
 
 #include <QAction>
 

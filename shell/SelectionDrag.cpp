@@ -9,10 +9,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/GdiDraw.h"
-#include "shell/OstrelEditMenuCode.h"
+#include "shell/EditMenu.h"
 #include "shell/ProcessCommandParts.h"
-#include "shell/StartForm.h"
-#include "shell/ViewMenuCode.h"
+#include "shell/MainWindow.h"
+#include "shell/ViewMenu.h"
 
 #include <QAction>
 

@@ -6,7 +6,7 @@
 #include "engine/DocumentState.h"
 #include "platform/threads/MainThread.h"
 #include "shell/Edition.h"
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 #include "shell/WaveView.h"
 
 #include <algorithm>

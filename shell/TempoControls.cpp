@@ -1,7 +1,7 @@
 // The sensitivity slider with its percentage, the bars and beats of the loop region with their
 // up-downs, the tempo they give, the tempo check and the time signature. Main thread only.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
 #include "platform/messages/MessageService.h"
@@ -11,7 +11,7 @@
 #include "shell/HostDialogRunner.h"
 #include "shell/UpDownControl.h"
 #include "shell/WaveView.h"
-#include "shell/thetempo.h"
+#include "shell/BarsAndBeatsDialog.h"
 
 #include <QAction>
 #include <QEvent>

@@ -6,8 +6,8 @@
 #include "engine/DocumentState.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/Hints.h"
-#include "shell/ccursor.h"
-#include "shell/StartForm.h"
+#include "shell/ToolCursors.h"
+#include "shell/MainWindow.h"
 
 #include <QButtonGroup>
 #include <QToolBar>
@@ -76,8 +76,8 @@ void ShowViewCursor(TMainForm& Form, int Cursor)
 
 void SetToolCursor(TMainForm& Form, int Cursor)
 {
-    if (Cursor > 0 && DataModule1 != nullptr)
-        DataModule1->start(static_cast<quint8>(Cursor));
+    if (Cursor > 0 && ToolCursors != nullptr)
+        ToolCursors->start(static_cast<quint8>(Cursor));
     ToolCursor = Cursor;
     ShowViewCursor(Form, Cursor);
 }

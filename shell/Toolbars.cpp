@@ -2,7 +2,7 @@
 // buttons are the edit commands'), the toolbars' visibility toggles, the point-icon toggles and the
 // plug-in menu entries' visibility. Main thread only.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "platform/threads/MainThread.h"
 #include "platform/ui/GdiDraw.h"
@@ -10,7 +10,7 @@
 #include "shell/PointIcons.h"
 #include "shell/ToolbarIcons.h"
 #include "shell/Transport.h"
-#include "shell/ViewMenuCode.h"
+#include "shell/ViewMenu.h"
 #include "shell/WaveView.h"
 
 #include <QAbstractButton>

@@ -5,16 +5,16 @@
 #include "shell/Transport.h"
 
 #include "engine/DocumentState.h"
-#include "engine/WaveAudiotest.h"
+#include "engine/WaveDevice.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/Hints.h"
 #include "shell/Edition.h"
 #include "shell/FileCommandSupport.h"
 #include "shell/PlayCursor.h"
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 #include "shell/ToolbarIcons.h"
-#include "shell/ViewMenuCode.h"
+#include "shell/ViewMenu.h"
 #include "shell/WaveView.h"
 
 #include <QToolBar>

@@ -2,7 +2,7 @@
 
 #include "engine/WavParser.h"
 #include "platform/files/Files.h"
-#include "shell/EasyOpenDialog.h"
+#include "shell/OpenDialogHost.h"
 
 #include <QLabel>
 #include <QtEndian>

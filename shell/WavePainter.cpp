@@ -2,10 +2,10 @@
 // rendered into WaveImage from the sample store (zoomed in) or the peak cache (zoomed out) and kept in
 // CleanWaveImage. Main thread only; never reads the store or the cache while the window is busy.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "shell/Edition.h"
-#include "shell/ViewMenuCode.h"
+#include "shell/ViewMenu.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/GdiDraw.h"

@@ -1,7 +1,7 @@
 // The image panel and the controls in it, made with the main window, and the view's paint handler.
 // Main thread only.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "shell/PointIcons.h"
 #include "platform/threads/MainThread.h"

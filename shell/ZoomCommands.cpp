@@ -2,7 +2,7 @@
 // wheel, with the steps they share (clamp, frame alignment, zoom readout, play-cursor timing, cursor
 // re-map, repaint, locators). Main thread only; each needs a loaded document and an idle window.
 
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 
 #include "shell/Edition.h"
 #include "platform/rtl/SysUtils.h"

@@ -6,10 +6,10 @@
 
 #include "tests/shell/ShellFixture.h"
 
-#include "engine/ui/cform.h"
+#include "engine/ui/ConvertDialog.h"
 #include "shell/ClipboardImage.h"
 #include "shell/HostDialogRunner.h"
-#include "shell/OstrelEditMenuCode.h"
+#include "shell/EditMenu.h"
 #include "shell/WaveView.h"
 
 #include <QClipboard>

@@ -7,7 +7,7 @@
 
 #include "shell/MouseTools.h"
 #include "shell/RegionBar.h"
-#include "shell/ccursor.h"
+#include "shell/ToolCursors.h"
 
 #include <QAbstractButton>
 #include <QLabel>

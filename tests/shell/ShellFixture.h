@@ -6,7 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "shell/Edition.h"
 #include "shell/ProgramBody.h"
-#include "shell/StartForm.h"
+#include "shell/MainWindow.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,0 +1,11 @@
+#include "engine/SaveAsSaver.h"
+
+tsaveas::tsaveas(const QString& FileName)
+{
+    this->FileName = FileName;
+}
+
+void tsaveas::Save()
+{
+    SaveDocument(DerivedName());
+}

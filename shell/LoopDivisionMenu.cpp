@@ -1,0 +1,32 @@
+#include "shell/LoopDivisionMenu.h"
+
+#include "shell/ProcessMenu.h"
+#include "shell/MainWindow.h"
+
+TCoolCutPopup* CoolCutPopup = nullptr;
+
+namespace {
+
+using TRow = TCoolItem<TCoolCutPopup>;
+using P = TCoolCutPopup;
+
+void CutLoopTo(P&, QAction* Item)
+{
+    MainForm->N8ths1Click(Item);
+}
+
+const TRow Rows[] = {
+    {&P::N8ths1, "N8ths1", "8ths", NoShortcut, ciBusyGuard, CutLoopTo, 0},
+    {&P::N16ths1, "N16ths1", "16ths", NoShortcut, ciBusyGuard, CutLoopTo, 1},
+    {&P::N32nds1, "N32nds1", "32nds", NoShortcut, ciBusyGuard, CutLoopTo, 2},
+};
+
+}  // namespace
+
+TCoolCutPopup::TCoolCutPopup(QWidget* Owner)
+    : TCoolWindowPopup(Owner, QStringLiteral("CoolCutPopup"))
+{
+    AddItems<P>(*this, Rows);
+    if (CoolProcessPopup != nullptr && CoolProcessPopup->Cuttosixteenths1 != nullptr)
+        CoolProcessPopup->Cuttosixteenths1->setMenu(this);
+}

@@ -1,0 +1,528 @@
+#include "shell/MainWindow.h"
+
+#include "shell/Edition.h"
+#include "platform/files/Files.h"
+#include "platform/messages/MessageService.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/threads/MainThread.h"
+#include "platform/ui/Hints.h"
+#include "platform/wavedev/WaveDevices.h"
+#include "sampler/ui/SampleTransferDialog.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cfenv>
+
+TMainForm* MainForm = nullptr;
+
+const std::array<plat::TColor, DisplayColourCount + 1> DefaultDisplayColours = {
+    0,
+    plat::MakeColor(0x804000),  // background
+    plat::MakeColor(0x000000),  // line
+    plat::MakeColor(0x0080FF),  // wave
+    plat::MakeColor(0x0000FF),  // divider
+    plat::MakeColor(0x808080),  // disabled
+    plat::MakeColor(0x804000),  // bar
+    plat::MakeColor(0xC08000),  // segment
+    plat::MakeColor(0xA04000),  // region bar
+    plat::MakeColor(0x0080FF),  // region segment
+    plat::MakeColor(0xA04000),  // selected wave
+    plat::MakeColor(0x0080FF),  // selected background
+};
+std::array<plat::TColor, DisplayColourCount + 1> DisplayColours = DefaultDisplayColours;
+
+bool ShowPointIcons = true;
+bool ShowLockIcons = true;
+bool ShowEnableIcons = true;
+bool FilterEnable = false;
+bool ShowButtonText = true;
+bool OldRightButton = false;
+bool PromptSave = true;
+bool ShowTipsSetting = true;
+
+QString ControlPanelPath;
+QString WaveEditorPath;
+qint32 SdsOffSetting = 0;
+qint32 MidiChannelSetting = 1;
+quint8 HaidSetting = 0;
+
+qint32 WindowWidth = 640;
+qint32 WindowHeight = 480;
+qint32 WindowTop = 104;
+qint32 WindowLeft = 54;
+qint32 WindowStateSetting = wsNormal;
+
+bool MainFormClosing = false;
+QString StartFolder;
+
+namespace {
+
+constexpr int DisplayBufferBytes = 140000;
+// The run-time library's default floating-point control word: every exception masked.
+constexpr quint16 DefaultFPUControlWord = 0x1332;
+// How often a close that waits for the running worker looks again.
+constexpr int HeldCloseRetryMs = 100;
+
+QToolBar* MakeToolBar(QMainWindow* Window, const QString& Name, const QString& Title)
+{
+    auto* Bar = new QToolBar(Title, Window);
+    Bar->setObjectName(Name);
+    // The saved layout knows docks, rows and positions; a toolbar is never left floating.
+    Bar->setFloatable(false);
+    return Bar;
+}
+
+// A hint "Short|Long": the short part as tooltip, the long part for status panel 0.
+void SetHint(QWidget* Control, const QString& Hint)
+{
+    Control->setToolTip(plat::GetShortHint(Hint));
+    Control->setStatusTip(plat::GetLongHint(Hint));
+}
+
+qint32 StoredWindowState(Qt::WindowStates State)
+{
+    return State.testFlag(Qt::WindowMaximized) ? wsMaximized : wsNormal;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* Parent)
+    : QMainWindow(Parent)
+{
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setCentralWidget(new QWidget(this));
+    CreateWaveView();
+
+    MenuBar = MakeToolBar(this, QStringLiteral("MenuBar"), QStringLiteral("Menu Bar"));
+    Panel3 = MakeToolBar(this, QStringLiteral("Panel3"), QStringLiteral("File"));
+    Panel2 = MakeToolBar(this, QStringLiteral("Panel2"), QStringLiteral("Edit"));
+    Panel1 = MakeToolBar(this, QStringLiteral("Panel1"), QStringLiteral("View"));
+    Panel4 = MakeToolBar(this, QStringLiteral("Panel4"), QStringLiteral("Play"));
+    addToolBar(Qt::TopToolBarArea, MenuBar);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, Panel3);
+    addToolBar(Qt::TopToolBarArea, Panel2);
+    addToolBar(Qt::TopToolBarArea, Panel1);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, Panel4);
+    MenuBar->hide();
+    CreateMouseTools();
+    CreateEditToolbarButtons();
+    CreateToolbarButtons();
+    InstallKeyPreview();
+
+    // Panels 0 to 3; the full edition adds two more at creation.
+    for (int N = 0; N < 4; ++N) {
+        auto* Panel = new QLabel(this);
+        Panel->setObjectName(QStringLiteral("StatusPanel%1").arg(N));
+        if (N == 0)
+            statusBar()->addWidget(Panel, 1);
+        else
+            statusBar()->addWidget(Panel);
+        FStatusPanels.append(Panel);
+    }
+    StatusPanel(1)->setMinimumWidth(200);
+    StatusPanel(2)->setMinimumWidth(120);
+
+    FHeldCloseTimer = new QTimer(this);
+    FHeldCloseTimer->setInterval(HeldCloseRetryMs);
+    connect(FHeldCloseTimer, &QTimer::timeout, this, &TMainForm::RetryHeldClose);
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+// ---- FormCreate -------------------------------------------------------------------------------------
+
+void TMainForm::CreateRunTimeButtons()
+{
+    TimeSignatureMenu = new QMenu(this);
+    auto* Group = new QActionGroup(TimeSignatureMenu);
+    const QStringList Signatures = {QStringLiteral("3/4"), QStringLiteral("4/4"), QStringLiteral("6/8"),
+                                    QStringLiteral("7/8")};
+    for (int Tag = 0; Tag < Signatures.size(); ++Tag) {
+        QAction* Item = TimeSignatureMenu->addAction(Signatures[Tag]);
+        Item->setData(Tag);
+        Item->setCheckable(true);
+        Item->setChecked(Tag == 1);
+        Group->addAction(Item);
+    }
+
+    auto Place = [this](QToolBar* Bar, QToolButton* Button, int Position) {
+        const QList<QAction*> Existing = Bar->actions();
+        QAction* Before = Position < Existing.size() ? Existing[Position] : nullptr;
+        FRunTimeButtonActions.append(Bar->insertWidget(Before, Button));
+    };
+    auto Make = [this](const QString& Name, const QString& Hint) {
+        auto* Button = new QToolButton(this);
+        Button->setObjectName(Name);
+        SetHint(Button, Hint);
+        return Button;
+    };
+
+    CDExtractButton = Make(QStringLiteral("CDExtractButton"),
+                           QStringLiteral("CD Extract|Click here to digitally extract CD tracks"));
+    Place(Panel3, CDExtractButton, 1);
+
+    SelectRegionButton = Make(QStringLiteral("SelectRegionButton"),
+                              QStringLiteral("Select region|Select audio region process tool"));
+    SelectRegionButton->setCheckable(true);
+    SelectRegionButton->setAutoExclusive(true);
+    Place(Panel2, SelectRegionButton, 1);
+
+    RecordButton = Make(QStringLiteral("RecordButton"), QStringLiteral("Record|Record new audio data"));
+    RecordButton->setFixedHeight(28);
+    Place(Panel4, RecordButton, 0);
+
+    LoopButton = Make(QStringLiteral("LoopButton"), QStringLiteral("Loop|Click to loop the selected region"));
+    LoopButton->setFixedSize(54, 28);
+    LoopButton->setCheckable(true);
+    LoopButton->setEnabled(false);
+    Place(Panel4, LoopButton, 1);
+
+    TimeSignatureButton = Make(QStringLiteral("TimeSignatureButton"),
+                               QStringLiteral("Time signature| Select a time signature"));
+    TimeSignatureButton->setText(QStringLiteral("4/4"));
+    TimeSignatureButton->setMenu(TimeSignatureMenu);
+    TimeSignatureButton->setPopupMode(QToolButton::InstantPopup);
+    TimeSignatureButton->setFixedWidth(35);
+    Place(Panel4, TimeSignatureButton, 14);
+}
+
+void TMainForm::CreateStatusPanels()
+{
+    StatusPanel(3)->setFixedWidth(70);
+    for (int N = 4; N <= 5; ++N) {
+        auto* Panel = new QLabel(this);
+        Panel->setObjectName(QStringLiteral("StatusPanel%1").arg(N));
+        Panel->setAlignment(Qt::AlignCenter);
+        Panel->setFixedWidth(N == 4 ? 70 : 50);
+        statusBar()->addWidget(Panel);
+        FStatusPanels.append(Panel);
+    }
+    StatusPanel(5)->setText(QStringLiteral("x 1.0"));
+}
+
+void TMainForm::FormCreate()
+{
+    Q_ASSERT(plat::IsMainThread());
+    const TEdition& Edition = CurrentEdition();
+
+    if (Edition.RunTimeToolButtons) {
+        CreateRunTimeButtons();
+        CreateStatusPanels();
+    }
+    JoinSelectRegionTool();
+    CreateMenus();
+
+    setWindowTitle(Edition.Product());
+    DisplayBuffer.assign(DisplayBufferBytes / sizeof(qint16), 0);
+    WizardOnStartup = false;
+    DocumentName.clear();
+    WaveCacheSize = 128;
+
+    MenuBar->show();
+    CloseConfirmed = false;
+    InstallHelpHandler();
+
+    SelectionList.clear();
+    SavedSelectionList.clear();
+
+    std::feclearexcept(FE_ALL_EXCEPT);
+    fedisableexcept(FE_ALL_EXCEPT);
+    SavedFPUControlWord = DefaultFPUControlWord;
+
+    ScanRunning = false;
+    UndoKind = 0;
+    TransferAbort = false;
+    EnableUndo = false;
+    UndoRangeStart = 0;
+    UndoRangeEnd = 0;
+    MapNameLetter = 'a';
+    ChannelCount = 1;
+    BitsPerSample = 16;
+    ControlPanelPath.clear();
+    WaveEditorPath.clear();
+
+    DisplayColours = DefaultDisplayColours;
+    ShowPointIcons = true;
+    ShowLockIcons = true;
+    ShowEnableIcons = true;
+    FilterEnable = false;
+
+    ReadSettings();
+    if (CreationFailed)
+        return;
+    CreateWaveDevice();
+    ConnectToolbarButtons();
+
+    try {
+        AddToRecentFiles(QString());
+        StartFolder = QDir::currentPath();
+        HelpFile = QCoreApplication::applicationDirPath() + QLatin1Char('/') + Edition.HelpFile.toString();
+        MapBaseNote = 48;
+        MapNoteStep = 0;
+        InstallActivationHandlers();
+        WaveNeedsRedraw = true;
+        SegmentList[0] = TSlicePoint();
+        CurrentSegmentIndex = 1;
+        SelectedSegmentIndex = 0;
+        UpdateFileMenu();
+        StatusPanel(1)->setText(QStringLiteral("No File Loaded"));
+        StatusPanel(0)->clear();
+        SensitivityThreshold = 0xFFFF;
+        ClipboardStream = new TFileAndMemoryStream(true, 0, QString());
+    } catch (...) {
+        plat::MessageDlg(QStringLiteral("An error occurred when initialising %1!").arg(Edition.Product()),
+                         plat::mtError, plat::mbOK);
+    }
+}
+
+// ---- FormShow, activation ---------------------------------------------------------------------------
+
+void TMainForm::FormShow()
+{
+    MenuBar->show();
+    SetTransportCaptions();
+
+    resize(WindowWidth, WindowHeight);
+    move(WindowLeft, WindowTop);
+
+    if (plat::WaveOutGetNumDevs() == 0)
+        plat::MessageDlg(QStringLiteral("Error! - no soundcard found - check system control panel"), plat::mtError,
+                         plat::mbOK);
+
+    RestoreToolbarLayout();
+    AcceptDroppedFiles();
+    OpenCommandLineFile();
+
+    setWindowState(StartWindowState);
+}
+
+void TMainForm::FormActivate()
+{
+    setWindowState(WindowStateSetting == wsMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+void TMainForm::FormDeactivate()
+{
+    // A minimised window is not remembered: the next start would open minimised.
+    if (!isMinimized())
+        WindowStateSetting = StoredWindowState(windowState());
+}
+
+// ---- closing ----------------------------------------------------------------------------------------
+
+bool TMainForm::FormCloseQuery()
+{
+    ReleaseWaveDevice();
+    // The stores, the document and the progress window must outlive a running worker: the close waits
+    // until its completion has run, then goes on by itself.
+    if (Busy || CurrentThread != nullptr) {
+        FHeldCloseTimer->start();
+        return false;
+    }
+    if (CloseConfirmed)
+        return true;
+    QuerySaveThen(this, [this](QObject* Sender) { CloseContinuation(Sender); });
+    return false;
+}
+
+void TMainForm::RetryHeldClose()
+{
+    if (Busy || CurrentThread != nullptr)
+        return;
+    FHeldCloseTimer->stop();
+    close();
+}
+
+void TMainForm::CloseContinuation(QObject*)
+{
+    if (!isMaximized() && !isMinimized()) {
+        WindowWidth = width();
+        WindowHeight = height();
+        WindowTop = y();
+        WindowLeft = x();
+    }
+    if (!isMinimized())
+        WindowStateSetting = StoredWindowState(windowState());
+    CloseConfirmed = true;
+    // A close cannot be started from inside the close it answers; it follows from the event loop.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainForm::FormClose()
+{
+    Q_ASSERT(plat::IsMainThread());
+    MainFormClosing = true;
+    WriteSettings();
+    SaveToolbarLayout();
+    FreeTempStore(ClipboardStream);
+    delete ClipboardStream;
+    ClipboardStream = nullptr;
+    FreeTempStore(UndoStore);
+    delete UndoStore;
+    UndoStore = nullptr;
+    if (!TempFileName.isEmpty())
+        QFile::remove(TempFileName);
+    DeleteExternalEditFiles();
+}
+
+void TMainForm::FormDestroy()
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+
+    for (QAction* Action : FRunTimeButtonActions)
+        delete Action;  // deletes its button
+    FRunTimeButtonActions.clear();
+    CDExtractButton = SelectRegionButton = RecordButton = LoopButton = TimeSignatureButton = nullptr;
+    delete TimeSignatureMenu;
+    TimeSignatureMenu = nullptr;
+    SelectionList.clear();
+    SavedSelectionList.clear();
+
+    if (SampleStore != nullptr) {
+        try {
+            SampleStore->SetSize(0);
+        } catch (...) {
+        }
+        FreeTempStore(SampleStore);
+        delete SampleStore;
+        SampleStore = nullptr;
+    }
+    // A window destroyed without having closed still leaves no store behind.
+    for (TFileAndMemoryStream** Store : {&UndoStore, &ClipboardStream}) {
+        FreeTempStore(*Store);
+        delete *Store;
+        *Store = nullptr;
+    }
+
+    // A window that never showed has no layout of its own to keep.
+    if (FShown)
+        SaveToolbarLayout();
+    DisplayBuffer.clear();
+    DisplayBuffer.shrink_to_fit();
+    FreeMenus();
+}
+
+void TMainForm::AppException(QObject*, const QString&)
+{
+}
+
+// ---- status bar -------------------------------------------------------------------------------------
+
+QLabel* TMainForm::StatusPanel(int N) const
+{
+    return N >= 0 && N < FStatusPanels.size() ? FStatusPanels[N] : nullptr;
+}
+
+void TMainForm::ShowHintInStatus(const QString& Hint)
+{
+    if (QLabel* Panel = StatusPanel(0))
+        Panel->setText(Hint);
+}
+
+// ---- engine host ------------------------------------------------------------------------------------
+
+void TMainForm::SetStatusText(int Panel, const QString& Text)
+{
+    if (QLabel* Label = StatusPanel(Panel))
+        Label->setText(Text);
+}
+
+bool TMainForm::CaptionModified()
+{
+    return windowTitle().contains(QLatin1Char('*'));
+}
+
+void TMainForm::SetCaptionModified(bool Modified)
+{
+    QString Caption = windowTitle();
+    if (!Modified) {
+        Caption.remove(QLatin1Char('*'));
+    } else if (!Caption.contains(QLatin1Char('*'))) {
+        const QString Tail = QStringLiteral(" - ") + CurrentEdition().Product();
+        if (Caption.endsWith(Tail))
+            Caption.insert(Caption.size() - Tail.size(), QLatin1Char('*'));
+        else
+            return;  // no document: nothing to mark
+    }
+    setWindowTitle(Caption);
+}
+
+void TMainForm::StopPlayback()
+{
+    Button24Click(this);
+}
+
+void TMainForm::RequestRepaint()
+{
+    if (Paintbox1 != nullptr)
+        Paintbox1->RequestRepaint();
+}
+
+// ---- Qt events onto the handlers ----------------------------------------------------------------------
+
+bool TMainForm::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::StatusTip) {
+        ShowHintInStatus(static_cast<QStatusTipEvent*>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
+}
+
+void TMainForm::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!FShown && !Event->spontaneous()) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event)
+{
+    // A close request that arrives after the window has closed finds nothing left to do.
+    if (MainFormClosing) {
+        Event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    FormClose();
+    Event->accept();
+    emit Closed();
+}
+
+void TMainForm::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && FShown && !MainFormClosing) {
+        if (isActiveWindow())
+            FormActivate();
+        else
+            FormDeactivate();
+    }
+}

@@ -1,0 +1,306 @@
+#include "shell/OpenDialogHost.h"
+
+#include "engine/WaveDevice.h"
+#include "shell/HostDialogRunner.h"
+#include "shell/MainWindow.h"
+#include "shell/WaveFileProbe.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TOdForm* OdForm = nullptr;
+
+namespace {
+
+const QString PlayCaption = QStringLiteral("Play");
+const QString StopCaption = QStringLiteral("Stop");
+
+QString LowerSuffix(const QString& Name)
+{
+    const QString Suffix = QFileInfo(Name).suffix().toLower();
+    return Suffix.isEmpty() ? QString() : QLatin1Char('.') + Suffix;
+}
+
+}  // namespace
+
+TOdForm::TOdForm(QWidget* Parent)
+    : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("OdForm"));
+    setWindowTitle(QStringLiteral("Open Waveform"));
+
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setWindowFlags(Qt::Widget);
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog->setSizeGripEnabled(false);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setNameFilters({QStringLiteral("AIFF (Apple) (*.aif)"), QStringLiteral("Wave (Microsoft) (*.wav)"),
+                                QStringLiteral("All files (*.*)")});
+    OpenDialog->setDefaultSuffix(QStringLiteral("wav"));
+
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Button1 = new QPushButton(PlayCaption, this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Chek = new QCheckBox(QStringLiteral("Auto Play"), this);
+    Chek->setObjectName(QStringLiteral("Chek"));
+    Chek->setChecked(true);
+    cmbRecent = new QComboBox(this);
+    cmbRecent->setObjectName(QStringLiteral("cmbRecent"));
+    cmbRecent->setToolTip(QStringLiteral("Select recently used directory"));
+    cmbRecent->setMinimumContentsLength(30);
+
+    auto* Panel = new QHBoxLayout;
+    Panel->addWidget(new QLabel(QStringLiteral("Format:"), this));
+    Panel->addWidget(Label3, 1);
+    Panel->addWidget(new QLabel(QStringLiteral("Size:"), this));
+    Panel->addWidget(Label4, 1);
+    Panel->addWidget(Button1);
+    Panel->addWidget(Chek);
+    auto* Recent = new QHBoxLayout;
+    Recent->addWidget(new QLabel(QStringLiteral("Recent:"), this));
+    Recent->addWidget(cmbRecent, 1);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addWidget(OpenDialog, 1);
+    Layout->addLayout(Panel);
+    Layout->addLayout(Recent);
+
+    WaveAudio = new TWaveDevice(this);
+    WaveAudio->OnWaveoutput = [this](QObject*) { Button1->setText(PlayCaption); };
+
+    connect(OpenDialog, &QFileDialog::currentChanged, this, [this] { OpenDialogSelectionChange(); });
+    connect(OpenDialog, &QFileDialog::filesSelected, this, [this](const QStringList& Chosen) {
+        FAccepted = Chosen.value(0);
+        Files = Chosen;
+    });
+    connect(OpenDialog, &QDialog::accepted, this, &QDialog::accept);
+    connect(OpenDialog, &QDialog::rejected, this, &QDialog::reject);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(cmbRecent, &QComboBox::activated, this, [this] { cmbRecentChange(); });
+
+    FormCreate();
+}
+
+TOdForm::~TOdForm()
+{
+    WaveAudio->OnWaveoutput = nullptr;
+}
+
+void TOdForm::FormCreate()
+{
+    LastPreviewed.clear();
+    if (MainForm == nullptr)
+        return;
+    SetInitialDir(MainForm->OpenDir);
+    // Runs once the program body processes its pending messages, when OdForm refers to this form.
+    if (MainForm->ShowOpenDialog && MainForm->ProgramArguments.isEmpty() && !QCoreApplication::closingDown())
+        QMetaObject::invokeMethod(
+            this, [] { if (MainForm != nullptr) MainForm->OpenFile(); }, Qt::QueuedConnection);
+}
+
+QString TOdForm::InitialDir() const
+{
+    return FInitialDir;
+}
+
+void TOdForm::SetInitialDir(const QString& Folder)
+{
+    FInitialDir = Folder;
+    if (MainForm != nullptr)
+        MainForm->OpenDir = Folder;
+}
+
+bool TOdForm::Execute()
+{
+    FAccepted.clear();
+    Files.clear();
+    OpenDialog->setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (QDir(FInitialDir).exists())
+        OpenDialog->setDirectory(FInitialDir);
+    OpenDialog->setVisible(true);
+    FormShow();
+    OpenDialogShow();
+    const bool Accepted = RunHostDialog(*this);
+    if (Accepted) {
+        FileName = FAccepted.isEmpty() ? CurrentFile() : FAccepted;
+        if (Files.isEmpty())
+            Files = {FileName};
+        OpenDialogFileOK();
+    }
+    OpenDialogClose();
+    if (Accepted)
+        FormClose();
+    return Accepted;
+}
+
+QString TOdForm::FileNameText() const
+{
+    if (auto* Box = OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        return Box->text();
+    return QFileInfo(OpenDialog->selectedFiles().value(0)).fileName();
+}
+
+void TOdForm::SetFileNameText(const QString& Text)
+{
+    if (auto* Box = OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        Box->setText(Text);
+    else
+        OpenDialog->selectFile(Text);
+}
+
+void TOdForm::SelectFile(const QString& Name)
+{
+    OpenDialog->setDirectory(QFileInfo(Name).absolutePath());
+    SetFileNameText(QFileInfo(Name).fileName());
+    OpenDialogSelectionChange();
+}
+
+QString TOdForm::CurrentFile() const
+{
+    const QString Text = FileNameText();
+    if (Text.isEmpty() || QFileInfo(Text).isAbsolute())
+        return Text;
+    return OpenDialog->directory().filePath(Text);
+}
+
+// ---- recent folders -----------------------------------------------------------------------------------
+
+void TOdForm::addmrditem(int, const QString& Folder)
+{
+    cmbRecent->addItem(Folder);
+}
+
+void TOdForm::getmrditem(int Index, QString& Folder) const
+{
+    Folder = cmbRecent->itemText(Index);
+}
+
+void TOdForm::clearmrd()
+{
+    cmbRecent->clear();
+}
+
+void TOdForm::GetRecentDirs(TRecentFolders& Dirs) const
+{
+    Dirs = RecentFolderEntries(*cmbRecent);
+}
+
+void TOdForm::cmbRecentChange()
+{
+    const QString Kept = FileNameText();
+    const QString Folder = cmbRecent->currentText();
+    if (!Folder.isEmpty())
+        OpenDialog->setDirectory(Folder);
+    SetFileNameText(Kept);
+}
+
+// ---- showing and closing ------------------------------------------------------------------------------
+
+void TOdForm::FormShow()
+{
+    if (cmbRecent->count() > 0)
+        cmbRecent->setCurrentIndex(0);
+    SetFileNameText(QString());
+}
+
+void TOdForm::FormClose()
+{
+    if (!FileName.isEmpty())
+        SetInitialDir(QFileInfo(FileName).absolutePath());
+}
+
+void TOdForm::OpenDialogShow()
+{
+    FShowing = true;
+    LastPreviewed.clear();
+    ClearReadouts();
+    if (MainForm != nullptr)
+        WaveAudio->SetDeviceID(MainForm->WaveDeviceID);
+    if (WaveAudio->OutputOpen) {
+        WaveAudio->StopPlayback();
+        WaveAudio->CloseOutput();
+    }
+}
+
+void TOdForm::OpenDialogClose()
+{
+    FShowing = false;
+    MultiSelect = false;
+    WaveAudio->StopPlayback();
+    WaveAudio->CloseOutput();
+    Button1->setText(PlayCaption);
+}
+
+void TOdForm::OpenDialogFileOK()
+{
+    SetInitialDir(QFileInfo(FileName).absolutePath());
+    PutRecentFolder(*cmbRecent, FolderWithSeparator(FileName));
+}
+
+// ---- preview ------------------------------------------------------------------------------------------
+
+void TOdForm::ClearReadouts()
+{
+    Label3->clear();
+    Label4->clear();
+}
+
+void TOdForm::StopPreview()
+{
+    WaveAudio->StopPlayback();
+}
+
+void TOdForm::OpenDialogSelectionChange()
+{
+    ClearReadouts();
+    const QString Name = CurrentFile();
+    const QString Suffix = LowerSuffix(Name);
+    if (Name == LastPreviewed || (Suffix != QLatin1String(".wav") && Suffix != QLatin1String(".aif"))
+        || Name.contains(QLatin1Char('*'))) {
+        StopPreview();
+        return;
+    }
+    LastPreviewed = Name;
+    StopPreview();
+    if (ProbeWaveFile(Name) != prAcceptable)
+        return;
+    // Several names in the box are quoted; only a single file is previewed.
+    if (!Chek->isChecked() || FileNameText().contains(QLatin1Char('"')))
+        return;
+    WaveAudio->CloseOutput();
+    if (Button1->text() == PlayCaption)
+        Button1->setText(StopCaption);
+    if (WaveAudio->PlayFile(Name))
+        Button1->setText(PlayCaption);
+}
+
+void TOdForm::Button1Click()
+{
+    const QString Name = CurrentFile();
+    if (Button1->text() == PlayCaption && LowerSuffix(Name) == QLatin1String(".wav")
+        && QFileInfo(Name).fileName() != QLatin1String("*.wav") && Chek->isChecked()) {
+        Button1->setText(StopCaption);
+        StopPreview();
+        ClearReadouts();
+        if (ProbeWaveFile(Name) != prAcceptable)
+            return;
+        WaveAudio->CloseOutput();
+        if (WaveAudio->PlayFile(Name))
+            Button1->setText(PlayCaption);
+        return;
+    }
+    Button1->setText(PlayCaption);
+    StopPreview();
+}

@@ -1,0 +1,683 @@
+#include "shell/PreferencesDialog.h"
+
+#include "engine/DocumentState.h"
+#include "engine/PeakCache.h"
+#include "engine/WaveDevice.h"
+#include "engine/ui/ProgressWindow.h"
+#include "platform/files/Files.h"
+#include "platform/messages/MessageService.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/threads/MainThread.h"
+#include "platform/ui/GdiDraw.h"
+#include "platform/ui/QtColors.h"
+#include "platform/wavedev/WaveDevices.h"
+#include "shell/ApplicationHelp.h"
+#include "shell/Edition.h"
+#include "shell/HostDialogRunner.h"
+#include "shell/MainWindow.h"
+#include "shell/WaveBox.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr quint8 CreatingPeakFile = 0;  // progress-window operation
+constexpr int PreferencesHelpContext = 2;
+constexpr int MinBufferSetting = 1;
+constexpr int MaxBufferSetting = 10;
+constexpr double BytesPerMegabyte = 1048576.0;
+// Columns of the preview's four cut lines.
+constexpr int PreviewCutColumns[] = {39, 165, 291, 417};
+
+// DisplayColours slots the preview and the disabled-channel column use.
+constexpr int BackgroundSlot = 1;
+constexpr int ZeroLineSlot = 2;
+constexpr int WaveformSlot = 3;
+constexpr int CutLineSlot = 4;
+constexpr int DisabledChannelSlot = 5;
+
+// The colour list, in the order of DisplayColours; the cut edition has the first nine.
+const char* const ColourNames[DisplayColourCount] = {
+    "Background",       "Zero line",   "Waveform",         "Cut Line", "Disabled Channel",  "Segment Bar",
+    "Selected Segment", "Region Bar",  "Region",           "Selected Waveform", "Selected Background",
+};
+constexpr int CutEditionColourCount = 9;
+
+bool FullEdition()
+{
+    return &CurrentEdition() == &OstrelEdition;
+}
+
+QRgb Rgb(plat::TColor Colour)
+{
+    return plat::ToQColor(Colour).rgb();
+}
+
+QLabel* MakeLabel(QWidget* Page, const QString& Caption, int Left, int Top, int Width)
+{
+    auto* Label = new QLabel(Caption, Page);
+    Label->setGeometry(Left, Top, Width, 16);
+    return Label;
+}
+
+QCheckBox* MakeCheckBox(QWidget* Page, const QString& Caption, int Top)
+{
+    auto* Box = new QCheckBox(Caption, Page);
+    Box->setGeometry(12, Top, 400, 19);
+    return Box;
+}
+
+QSlider* MakeBar(QWidget* Page, int Top)
+{
+    auto* Bar = new QSlider(Qt::Horizontal, Page);
+    Bar->setGeometry(110, Top, 220, 26);
+    Bar->setRange(MinBufferSetting, MaxBufferSetting);
+    Bar->setPageStep(1);
+    Bar->setTickPosition(QSlider::TicksBelow);
+    Bar->setTickInterval(1);
+    return Bar;
+}
+
+QPushButton* MakeBrowseButton(QWidget* Page, int Top)
+{
+    auto* Button = new QPushButton(QStringLiteral("Browse..."), Page);
+    Button->setGeometry(352, Top, 75, 23);
+    return Button;
+}
+
+QLineEdit* MakeEdit(QWidget* Page, int Top)
+{
+    auto* Edit = new QLineEdit(Page);
+    Edit->setGeometry(12, Top, 332, 21);
+    return Edit;
+}
+
+// A folder the stores and scratch files can be made in: it exists and a new file can be created there.
+bool FolderTakesFiles(const QString& Folder)
+{
+    if (Folder.isEmpty() || !plat::DirectoryExists(Folder))
+        return false;
+    const QString Probe = plat::GetTempFileName(Folder, QStringLiteral("CVT"));
+    if (Probe.isEmpty())
+        return false;
+    QFile::remove(Probe);
+    return true;
+}
+
+QString OutputProductName(int Device)
+{
+    plat::WaveDevCaps Caps;
+    plat::WaveOutGetDevCaps(Device, Caps);
+    return Caps.productName;
+}
+
+QString InputProductName(int Device)
+{
+    plat::WaveDevCaps Caps;
+    plat::WaveInGetDevCaps(Device, Caps);
+    return Caps.productName;
+}
+
+void FillDeviceList(QComboBox* List, int Count, const std::function<QString(int)>& ProductName, int Current)
+{
+    List->clear();
+    List->addItems(DeviceListItems(Count, ProductName));
+    List->setCurrentIndex(Count > 0 ? Current + 1 : 0);
+}
+
+// ---- main-window parts that the window does not have yet ------------------------------------------------
+//
+// Seams: each function below is where the dialog reaches a part of the main window that other units
+// add. Until the part is there the function does nothing; its comment names what it becomes.
+
+// waveAudio1's output closed when it is open.
+void CloseWaveOutput(TMainForm& Main)
+{
+    if (Main.waveAudio1 != nullptr && Main.waveAudio1->OutputOpen)
+        Main.waveAudio1->CloseOutput();
+}
+
+// waveAudio1's output opened with the document's format and the device settings now in force.
+void OpenWaveOutput(TMainForm& Main)
+{
+    Main.OpenDocumentOutput();
+}
+
+// waveAudio1's input closed when it is open; the next recording opens the device now chosen.
+void CloseWaveInput(TMainForm& Main)
+{
+    if (Main.waveAudio1 != nullptr && Main.waveAudio1->InputOpen)
+        Main.waveAudio1->CloseInput();
+}
+
+// The transport's captions from ShowButtonText, as the first showing sets them.
+void RefreshTransportCaptions(TMainForm& Main)
+{
+    Main.SetTransportCaptions();
+}
+
+// Becomes: rebuild the VST plug-in menus from VSTPath.
+void RebuildVSTMenus(TMainForm&)
+{
+}
+
+// Becomes: hide (Old) or show the tool buttons breverse, bcopy, bsseg and bzoom, and let the wave view's
+// popup menu PopupMenu1 open by itself on the right button (Old) or not.
+void ApplyRightButtonMenu(TMainForm&, bool)
+{
+}
+
+// The output's settings change while it is closed: it is closed when open, playback stops, Change runs,
+// and the output opens again when a document is loaded.
+void ChangeOutput(TMainForm& Main, const std::function<void()>& Change)
+{
+    CloseWaveOutput(Main);
+    Main.StopPlayback();
+    Change();
+    if (FileLoaded)
+        OpenWaveOutput(Main);
+}
+
+// The default tool's button down: ToolDefault 0 the segment tool, 1 the region tool.
+void PressDefaultTool(TMainForm& Main)
+{
+    const QString Name = Main.ToolDefault == 1 ? QStringLiteral("SelectRegionButton") : QStringLiteral("SpeedButton1");
+    if (auto* Button = Main.findChild<QToolButton*>(Name))
+        Button->setChecked(true);
+}
+
+}  // namespace
+
+QStringList DeviceListItems(int Count, const std::function<QString(int Device)>& ProductName)
+{
+    if (Count <= 0)
+        return {QStringLiteral("No devices found")};
+    QStringList Items;
+    for (int Device = plat::WAVE_MAPPER; Device < Count; ++Device)
+        Items << ProductName(Device);
+    return Items;
+}
+
+// ---- the form -------------------------------------------------------------------------------------------
+
+TPreferencesDialog::TPreferencesDialog(QWidget* Owner)
+    : QDialog(Owner)
+{
+    setWindowTitle(QStringLiteral("Preferences"));
+    setProperty(HelpContextProperty, PreferencesHelpContext);
+    QFont FormFont(QStringLiteral("Tahoma"));
+    FormFont.setPixelSize(11);
+    setFont(FormFont);
+    setFixedSize(470, 400);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setGeometry(8, 8, 454, 346);
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    TabSheet3 = new QWidget;
+    TabSheet4 = new QWidget;
+    PageControl1->addTab(TabSheet1, QStringLiteral("General"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("File Locations"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Colours"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("Devices"));
+
+    // General.
+    MakeLabel(TabSheet1, QStringLiteral("Peak sample block size:"), 12, 15, 140);
+    combocachesize = new QComboBox(TabSheet1);
+    combocachesize->setGeometry(160, 12, 90, 21);
+    combocachesize->addItems({QStringLiteral("64"), QStringLiteral("128"), QStringLiteral("256"), QStringLiteral("512")});
+    DefToolLabel = MakeLabel(TabSheet1, QStringLiteral("Default selection tool:"), 12, 45, 140);
+    DefToolCombo = new QComboBox(TabSheet1);
+    DefToolCombo->setGeometry(160, 42, 90, 21);
+    DefToolCombo->addItems({QStringLiteral("Segment"), QStringLiteral("Region")});
+    CheckBox1 = MakeCheckBox(TabSheet1, QStringLiteral("Save SoundFont filter enable in *.mid"), 80);
+    CheckBox2 = MakeCheckBox(TabSheet1, QStringLiteral("Enable undo buffer"), 104);
+    CheckBox3 = MakeCheckBox(TabSheet1, QStringLiteral("Use old right mouse menu"), 128);
+    CheckBox4 = MakeCheckBox(TabSheet1, QStringLiteral("Prompt when closing unsaved file"), 152);
+    CheckBox5 = MakeCheckBox(TabSheet1, QStringLiteral("Show legend on transport controls"), 176);
+    CheckBox6 = MakeCheckBox(TabSheet1, QStringLiteral("Show open dialog on startup"), 200);
+    CheckBox7 = MakeCheckBox(TabSheet1, QStringLiteral("Default to 1 bar on loading"), 224);
+    ScanCheckBox = MakeCheckBox(TabSheet1, QStringLiteral("Scan sample when loading"), 248);
+
+    // File locations.
+    MakeLabel(TabSheet2, QStringLiteral("Soundcard control panel location:"), 12, 12, 330);
+    Edit1 = MakeEdit(TabSheet2, 30);
+    Button4 = MakeBrowseButton(TabSheet2, 29);
+    MakeLabel(TabSheet2, QStringLiteral("Sample editor location:"), 12, 66, 330);
+    Edit2 = MakeEdit(TabSheet2, 84);
+    Button5 = MakeBrowseButton(TabSheet2, 83);
+    VSTPathLabel = MakeLabel(TabSheet2, QStringLiteral("VST Plugin path:"), 12, 120, 330);
+    VSTPathEdit = MakeEdit(TabSheet2, 138);
+    VSTPathBrowseButton = MakeBrowseButton(TabSheet2, 137);
+    TempPathCapLabel = MakeLabel(TabSheet2, QString(), 12, 174, 330);
+    PathEdit = MakeEdit(TabSheet2, 192);
+    CoolBtn2 = MakeBrowseButton(TabSheet2, 191);
+
+    // Colours.
+    MakeLabel(TabSheet3, QStringLiteral("Select:"), 12, 15, 40);
+    ComboBox1 = new QComboBox(TabSheet3);
+    ComboBox1->setGeometry(56, 12, 150, 21);
+    Panel1 = new QFrame(TabSheet3);
+    Panel1->setGeometry(214, 12, 42, 21);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setAutoFillBackground(true);
+    Button3 = new QPushButton(QStringLiteral("&Change"), TabSheet3);
+    Button3->setGeometry(264, 11, 75, 23);
+    PaintBox1 = new TWaveBox(TabSheet3);
+    PaintBox1->setGeometry(8, 48, 433, 240);
+
+    // Devices.
+    MakeLabel(TabSheet4, QStringLiteral(" Wave output:"), 12, 15, 94);
+    ComboWave = new QComboBox(TabSheet4);
+    ComboWave->setGeometry(110, 12, 320, 21);
+    MakeLabel(TabSheet4, QStringLiteral(" Buffer size:"), 12, 49, 94);
+    TrackBar951 = MakeBar(TabSheet4, 44);
+    MakeLabel(TabSheet4, QStringLiteral(" Buffers:"), 12, 83, 94);
+    TrackBar952 = MakeBar(TabSheet4, 78);
+    InputLabel = MakeLabel(TabSheet4, QStringLiteral(" Wave input:"), 12, 133, 94);
+    InputCombo = new QComboBox(TabSheet4);
+    InputCombo->setGeometry(110, 130, 320, 21);
+    QLabel* InputSizeLabel = MakeLabel(TabSheet4, QStringLiteral(" Buffer size:"), 12, 167, 94);
+    MinInBufferSizeTrackBar = MakeBar(TabSheet4, 162);
+    QLabel* InputBuffersLabel = MakeLabel(TabSheet4, QStringLiteral(" Buffers:"), 12, 201, 94);
+    MinInBufferNumbersTrackBar = MakeBar(TabSheet4, 196);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setGeometry(227, 364, 75, 25);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setGeometry(307, 364, 75, 25);
+    Button6 = new QPushButton(QStringLiteral("Help"), this);
+    Button6->setGeometry(387, 364, 75, 25);
+
+    FVSTControls = {VSTPathLabel, VSTPathEdit, VSTPathBrowseButton};
+    FToolControls = {DefToolLabel, DefToolCombo};
+    FInputControls = {InputLabel, InputCombo, InputSizeLabel, MinInBufferSizeTrackBar, InputBuffersLabel,
+                      MinInBufferNumbersTrackBar};
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(VSTPathBrowseButton, &QPushButton::clicked, this, [this] { VSTPathBrowseButtonClick(); });
+    connect(CoolBtn2, &QPushButton::clicked, this, [this] { CoolBtn2Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+
+    FormCreate();
+}
+
+void TPreferencesDialog::FormCreate()
+{
+    const TEdition& Edition = CurrentEdition();
+    const int ColourCount = FullEdition() ? DisplayColourCount : CutEditionColourCount;
+    for (int N = 0; N < ColourCount; ++N)
+        ComboBox1->addItem(QString::fromLatin1(ColourNames[N]));
+    ComboBox1->setCurrentIndex(0);
+
+    for (QWidget* Control : FVSTControls)
+        Control->setVisible(Edition.VSTPlugins);
+    for (QWidget* Control : FToolControls)
+        Control->setVisible(Edition.DefaultToolSetting);
+    for (QWidget* Control : FInputControls)
+        Control->setVisible(Edition.ChoosesWaveInput);
+    updcol();
+}
+
+bool TPreferencesDialog::ShowModal()
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (const QScreen* Screen = screen())
+        move(Screen->availableGeometry().center() - rect().center());
+    FormShow();
+    RunHostDialog(*this);
+    return FAccepted;
+}
+
+void TPreferencesDialog::FormShow()
+{
+    Q_ASSERT(MainForm != nullptr);
+    TMainForm& Main = *MainForm;
+
+    combocachesize->setCurrentIndex(combocachesize->findText(plat::IntToStr(Main.WaveCacheSize)));
+
+    TrackBar951->setValue(Main.WaveSeconds);
+    TrackBar952->setValue(Main.WaveBuffers);
+    for (int Slot = 1; Slot <= DisplayColourCount; ++Slot)
+        WorkingColours[Slot] = DisplayColours[Slot];
+    updcol();
+
+    CheckBox1->setChecked(FilterEnable);
+    // Undo cannot be switched on without the undo store, which is made only at start.
+    CheckBox2->setEnabled(UndoStore != nullptr);
+    CheckBox2->setChecked(Main.EnableUndo && UndoStore != nullptr);
+    CheckBox3->setChecked(OldRightButton);
+    CheckBox4->setChecked(PromptSave);
+    CheckBox5->setChecked(ShowButtonText);
+    CheckBox6->setChecked(Main.ShowOpenDialog);
+    CheckBox7->setChecked(Main.SetOneBar);
+    Edit1->setText(ControlPanelPath);
+    Edit2->setText(WaveEditorPath);
+    VSTPathEdit->setText(Main.VSTPath);
+    PathEdit->setText(Main.TempFolder);
+
+    FillDeviceList(ComboWave, plat::WaveOutGetNumDevs(), OutputProductName, Main.WaveDeviceID);
+    FillDeviceList(InputCombo, plat::WaveInGetNumDevs(), InputProductName, Main.WaveInputDeviceID);
+
+    ShowFreeSpace(Main.TempFolder);
+}
+
+void TPreferencesDialog::ShowFreeSpace(const QString& Folder)
+{
+    const qint64 Free = std::max<qint64>(plat::DiskFreeSpace(Folder), 0);
+    TempPathCapLabel->setText(QStringLiteral("Temporary File Path (%1MB Free):")
+                                  .arg(QString::number(double(Free) / BytesPerMegabyte, 'f', 1)));
+}
+
+void TPreferencesDialog::SetOptions(bool ScanOnLoad, qint32 Tool)
+{
+    ScanCheckBox->setChecked(ScanOnLoad);
+    DefToolCombo->setCurrentIndex(Tool);
+}
+
+void TPreferencesDialog::GetOptions(bool& ScanOnLoad, qint32& Tool) const
+{
+    if (!FAccepted)
+        return;
+    ScanOnLoad = ScanCheckBox->isChecked();
+    Tool = DefToolCombo->currentIndex();
+}
+
+// ---- colours --------------------------------------------------------------------------------------------
+
+void TPreferencesDialog::updcol()
+{
+    const int Width = PaintBox1->width();
+    const int Height = PaintBox1->height();
+    QImage Image(Width, Height, QImage::Format_RGB32);
+    plat::TGdiCanvas Canvas(Image);
+
+    Canvas.BrushColor = Rgb(WorkingColours[BackgroundSlot]);
+    Canvas.FillRect(0, 0, Width, Height);
+
+    const int Middle = Height / 2;
+    Canvas.PenColor = Rgb(WorkingColours[WaveformSlot]);
+    for (int X = 1; X <= Width; ++X) {
+        Canvas.MoveTo(X, Middle);
+        Canvas.LineTo(X, plat::Round(std::sin((X + 23) / 20.0) * (Height / 2.2) + Height / 2.0));
+    }
+
+    Canvas.PenColor = Rgb(WorkingColours[CutLineSlot]);
+    for (int X : PreviewCutColumns) {
+        Canvas.MoveTo(X, 0);
+        Canvas.LineTo(X, Height);
+    }
+
+    Canvas.PenColor = Rgb(WorkingColours[ZeroLineSlot]);
+    Canvas.MoveTo(0, Middle);
+    Canvas.LineTo(Width, Middle);
+
+    PreviewImage = Image;
+    PaintBox1->Canvas() = Image;
+    PaintBox1->Flush();
+    ComboBox1Change();
+}
+
+void TPreferencesDialog::ComboBox1Change()
+{
+    const int Item = ComboBox1->currentIndex();
+    if (Item < 0)
+        return;
+    QPalette Colours = Panel1->palette();
+    Colours.setColor(QPalette::Window, plat::ToQColor(WorkingColours[Item + 1]));
+    Panel1->setPalette(Colours);
+}
+
+void TPreferencesDialog::Button3Click()
+{
+    const int Item = ComboBox1->currentIndex();
+    if (Item < 0)
+        return;
+    QColorDialog Dialog(plat::ToQColor(WorkingColours[Item + 1]), this);
+    Dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (!RunHostDialog(Dialog))
+        return;
+    WorkingColours[Item + 1] = plat::FromQColor(Dialog.currentColor());
+    updcol();
+}
+
+void TPreferencesDialog::FormPaint()
+{
+    updcol();
+}
+
+void TPreferencesDialog::paintEvent(QPaintEvent* Event)
+{
+    QDialog::paintEvent(Event);
+    FormPaint();
+}
+
+void TPreferencesDialog::PageControl1Change()
+{
+    updcol();
+}
+
+// ---- file locations -------------------------------------------------------------------------------------
+
+void TPreferencesDialog::BrowseForFile(QLineEdit* Edit)
+{
+    QFileDialog Dialog(this, QStringLiteral("Browse for file"));
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    Dialog.setFileMode(QFileDialog::ExistingFile);
+    Dialog.setNameFilter(QStringLiteral("Executable files (*)"));
+    Dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    const QFileInfo Current(Edit->text());
+    if (!Edit->text().isEmpty() && Current.dir().exists())
+        Dialog.setDirectory(Current.dir());
+    if (!RunHostDialog(Dialog))
+        return;
+    const QStringList Chosen = Dialog.selectedFiles();
+    if (!Chosen.isEmpty())
+        Edit->setText(Chosen.first());
+}
+
+void TPreferencesDialog::BrowseForFolder(QLineEdit* Edit, const QString& Caption)
+{
+    // The folder dialog is modal to this form, which takes no input meanwhile.
+    QFileDialog Dialog(this, Caption);
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Dialog.setOption(QFileDialog::ShowDirsOnly);
+    Dialog.setFileMode(QFileDialog::Directory);
+    const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    Dialog.setDirectory(plat::DirectoryExists(Desktop) ? Desktop : QDir::homePath());
+    if (!RunHostDialog(Dialog))
+        return;
+    const QStringList Chosen = Dialog.selectedFiles();
+    if (!Chosen.isEmpty())
+        Edit->setText(Chosen.first());
+}
+
+void TPreferencesDialog::Button4Click()
+{
+    BrowseForFile(Edit1);
+}
+
+void TPreferencesDialog::Button5Click()
+{
+    BrowseForFile(Edit2);
+}
+
+void TPreferencesDialog::VSTPathBrowseButtonClick()
+{
+    BrowseForFolder(VSTPathEdit, QStringLiteral("Select VST path:"));
+}
+
+void TPreferencesDialog::CoolBtn2Click()
+{
+    BrowseForFolder(PathEdit, QStringLiteral("Select temporary path:"));
+    ShowFreeSpace(PathEdit->text());
+}
+
+// ---- OK, Cancel, Help -----------------------------------------------------------------------------------
+
+void TPreferencesDialog::Button1Click()
+{
+    Q_ASSERT(MainForm != nullptr);
+    TMainForm& Main = *MainForm;
+
+    // A temporary folder that cannot take files is refused before anything is applied; the dialog stays.
+    const QString NewTempFolder = PathEdit->text();
+    const bool TempFolderChanged = NewTempFolder != Main.TempFolder;
+    if (TempFolderChanged && !FolderTakesFiles(NewTempFolder)) {
+        plat::MessageDlg(QStringLiteral("Cannot create files in the temporary folder\r\n\r\n%1\r\n\r\nChoose a folder "
+                                        "that exists and is writable.")
+                             .arg(NewTempFolder),
+                         plat::mtError, plat::mbOK);
+        PageControl1->setCurrentWidget(TabSheet2);
+        PathEdit->setFocus();
+        return;
+    }
+
+    FAccepted = true;
+    for (int Slot = 1; Slot <= DisplayColourCount; ++Slot)
+        DisplayColours[Slot] = WorkingColours[Slot];
+
+    ControlPanelPath = Edit1->text();
+    WaveEditorPath = Edit2->text();
+
+    if (CurrentEdition().VSTPlugins && VSTPathEdit->text() != Main.VSTPath) {
+        Main.VSTPath = VSTPathEdit->text();
+        RebuildVSTMenus(Main);
+    }
+
+    if (TempFolderChanged) {
+        plat::MessageDlg(QStringLiteral("You have changed the temporary directory path;\r\n\r\nOstrel will only "
+                                        "recognise the new path on restart."),
+                         plat::mtWarning, plat::mbOK);
+        Main.TempFolder = NewTempFolder;
+    }
+
+    // A block size the list does not offer (a setting of 192, say) leaves the list empty and the size as
+    // it is.
+    int CacheSize = 0;
+    if (plat::TryStrToInt(combocachesize->currentText(), CacheSize))
+        Main.WaveCacheSize = CacheSize;
+
+    ShowButtonText = CheckBox5->isChecked();
+    Main.SetOneBar = CheckBox7->isChecked();
+    RefreshTransportCaptions(Main);
+    Main.ShowOpenDialog = CheckBox6->isChecked();
+    WaveNeedsRedraw = true;
+
+    if (TrackBar951->value() != Main.WaveSeconds || TrackBar952->value() != Main.WaveBuffers)
+        ChangeOutput(Main, [&] {
+            Main.WaveSeconds = TrackBar951->value();
+            Main.WaveBuffers = TrackBar952->value();
+        });
+
+    const int Output = ComboWave->currentIndex();
+    if (Output >= 0 && Output != Main.WaveDeviceID + 1)
+        ChangeOutput(Main, [&] { Main.WaveDeviceID = Output - 1; });
+
+    const int Input = InputCombo->currentIndex();
+    if (Input >= 0 && Input != Main.WaveInputDeviceID + 1) {
+        CloseWaveInput(Main);
+        Main.WaveInputDeviceID = Input - 1;
+    }
+
+    Main.DisabledColumnBitmap.fill(plat::ToQColor(DisplayColours[DisabledChannelSlot]));
+
+    FilterEnable = CheckBox1->isChecked();
+    PromptSave = CheckBox4->isChecked();
+
+    if (CheckBox2->isChecked()) {
+        Main.EnableUndo = UndoStore != nullptr;
+    } else {
+        Main.EnableUndo = false;
+        UndoKind = 0;
+        UndoRangeStart = 0;
+        UndoRangeEnd = 0;
+        if (UndoStore != nullptr)
+            UndoStore->Clear();
+    }
+
+    OldRightButton = CheckBox3->isChecked();
+    ApplyRightButtonMenu(Main, OldRightButton);
+
+    accept();
+}
+
+void TPreferencesDialog::Button2Click()
+{
+    FAccepted = false;
+    reject();
+}
+
+void TPreferencesDialog::Button6Click()
+{
+    ApplicationHelpContext(PreferencesHelpContext);
+}
+
+// ---- the command ----------------------------------------------------------------------------------------
+
+void TMainForm::Options1Click(QObject*)
+{
+    Q_ASSERT(plat::IsMainThread());
+    auto PreferencesDialog = std::make_unique<TPreferencesDialog>(this);
+    WaveNeedsRedraw = false;
+    const qint32 CacheSizeBefore = WaveCacheSize;
+    PreferencesDialog->SetOptions(ScanWaveOnLoad, ToolDefault);
+    PreferencesDialog->ShowModal();
+    PreferencesDialog->GetOptions(ScanWaveOnLoad, ToolDefault);
+    PreferencesDialog.reset();
+
+    if (CurrentEdition().DefaultToolSetting)
+        PressDefaultTool(*this);
+
+    if (WaveCacheSize == CacheSizeBefore || !FileLoaded) {
+        Paintbox1Paint();
+        return;
+    }
+
+    // The cache is read by the wave view; it is rebuilt while the window is locked.
+    ProgressForm = new TProcessForm(this);
+    ProgressForm->SetOperation(CreatingPeakFile);
+    ProgressForm->show();
+    LockUI();
+    try {
+        StartCommandWorker(new TScanWaveThread, [this](plat::TThread*) {
+            delete ProgressForm;
+            ProgressForm = nullptr;
+            UnlockUI();
+            WaveNeedsRedraw = true;
+            Paintbox1Paint();
+        });
+    } catch (...) {
+        delete ProgressForm;
+        ProgressForm = nullptr;
+        UnlockUI();
+        throw;
+    }
+}

@@ -1,0 +1,86 @@
+#include "shell/SensitivityDialog.h"
+
+#include "engine/DocumentState.h"
+#include "platform/threads/MainThread.h"
+#include "shell/ProcessCommandParts.h"
+#include "shell/MainWindow.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+qint32 SensitivityValue = 0;
+bool SensitivityValid = false;
+
+namespace {
+
+constexpr QChar EnterKey = QChar(13);
+constexpr QChar EscapeKey = QChar(27);
+
+}  // namespace
+
+TSForm::TSForm(TMainForm& Window, QWidget* Owner)
+    : QDialog(Owner, Qt::Tool)
+    , FWindow(Window)
+{
+    setWindowTitle(QStringLiteral("Sensitivity"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setMaxLength(3);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addWidget(Edit1);
+
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] { Edit1KeyPress(Edit1, EnterKey); });
+
+    adjustSize();
+    if (QScreen* Screen = screen())
+        move(Screen->availableGeometry().center() - rect().center());
+}
+
+void TSForm::FormShow()
+{
+    const double Percent = double(SensitivityMaximum - SensitivityThreshold) / SensitivityMaximum * 100;
+    Edit1->setText(QString::number(qint64(std::nearbyint(Percent))));
+    Edit1Change(Edit1);
+}
+
+void TSForm::Edit1Change(QObject*)
+{
+    bool IsNumber = false;
+    SensitivityValue = Edit1->text().toInt(&IsNumber);
+    SensitivityValid = IsNumber && quint32(SensitivityValue) <= 100;
+}
+
+void TSForm::Edit1KeyPress(QObject*, QChar Key)
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (Key != EnterKey || !SensitivityValid)
+        return;
+    const double Position = double(SensitivityValue) / 100 * SensitivityMaximum;
+    SetSensitivityPosition(FWindow, int(std::nearbyint(Position)));
+    accept();
+}
+
+void TSForm::FormKeyPress(QObject*, QChar Key)
+{
+    if (Key == EscapeKey)
+        reject();
+}
+
+void TSForm::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    FormShow();
+}
+
+void TSForm::keyPressEvent(QKeyEvent* Event)
+{
+    // Enter reaches the edit's handler through returnPressed; it must not close the dialog by itself.
+    if (Event->key() == Qt::Key_Escape)
+        FormKeyPress(this, EscapeKey);
+    else if (Event->key() != Qt::Key_Return && Event->key() != Qt::Key_Enter)
+        QDialog::keyPressEvent(Event);
+}

@@ -1,0 +1,618 @@
+// The document file commands: open, reopen, drop, revert, close with the save question, save and save
+// as with their retry after a failed write, the caption and format text in each state, the recent
+// files and folders, the busy guard, a cancelled load and a document made in memory.
+
+#include "tests/shell/FileCommandsFixture.h"
+
+#include "engine/SaveThread.h"
+#include "shell/ReopenMenu.h"
+
+#include "engine/ui/ProgressWindow.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+namespace {
+
+const QString NotFound = "File not found - file may have been moved or deleted";
+const QString Unreadable = "Unable to load file;\r\n\r\nFile is corrupted or is in an unrecognised format.";
+const QString Unrecognised = "File type is unrecognised;\r\nMust be 16bit uncompressed format";
+const QString SaveFailedQuestion = "Error saving file!\r\n\r\nA file of that name may be open in another program, "
+                                   "or its read only file attribute set.\r\n\r\nSave under a different name?";
+
+QString SaveQuestion(const QString& Name)
+{
+    return "Save changes to " + Name + "?";
+}
+
+// While it lives, no file of this process may grow beyond Bytes: every larger write really fails,
+// for root too.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Bytes)
+    {
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit Limit = FOld;
+        Limit.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &Limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+};
+
+}  // namespace
+
+// ---- open ---------------------------------------------------------------------------------------------
+
+struct OpenCase {
+    const char* File;
+    int Channels;
+    int Bits;
+    const char* Format;
+};
+
+class OpenTest : public FileCommandsTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenTest, OpensTheChosenFileWithItsNameCaptionFormatAndRecentEntries)
+{
+    const OpenCase& Case = GetParam();
+    StartProgram();
+    EXPECT_EQ(Caption(), "Ostrel");
+    EXPECT_EQ(StatusText(), "No File Loaded");
+    const QString File = MakeSound(QString("songs/%1").arg(Case.File), 22050, Case.Channels, Case.Bits);
+
+    ExpectDialog({OpenHost, File});
+    MainForm->OpenFile();
+    WaitIdle();
+
+    EXPECT_TRUE(FileLoaded);
+    EXPECT_EQ(MainForm->DocumentName, File);
+    EXPECT_EQ(Caption(), QString("%1 - Ostrel").arg(Case.File));
+    EXPECT_EQ(StatusText(), Case.Format);
+    // 8-bit data is widened by scaling to the full 16-bit range; sox shifts it: they differ by 1 at most.
+    const std::vector<qint16> Loaded = StoreSamples(), Decoded = SoxSamples(File);
+    ASSERT_EQ(Loaded.size(), Decoded.size());
+    for (std::size_t N = 0; N < Loaded.size(); ++N)
+        ASSERT_LE(std::abs(Loaded[N] - Decoded[N]), Case.Bits == 8 ? 1 : 0) << "sample " << N;
+    EXPECT_TRUE(FileItemEnabled("Saveitem"));
+    EXPECT_TRUE(FileItemEnabled("FileCloseItem"));
+    EXPECT_EQ(MainForm->ReopenCaptions[0], File);
+    EXPECT_EQ(MainForm->RecentDirList[0], Path("songs/"));
+    EXPECT_EQ(OdForm->InitialDir(), Path("songs"));
+
+    // The settings keep the recent file and folder.
+    ASSERT_TRUE(CloseMainForm());
+    EXPECT_EQ(Value("File1"), File);
+    EXPECT_EQ(Value("MRD0"), Path("songs/"));
+    EXPECT_EQ(Value("OpenDir"), Path("songs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OpenTest,
+                         ::testing::Values(OpenCase{"loop.wav", 1, 16, "16 Bit / 22050 hz mono"},
+                                           OpenCase{"beat.aif", 2, 8, "8 Bit / 22050 hz stereo"}),
+                         [](const auto& Info) { return std::string(Info.param.Bits == 16 ? "Wav16Mono" : "Aiff8Stereo"); });
+
+TEST_F(FileCommandsTest, OpenRefusesWhatItCannotLoadAndKeepsTheDocument)
+{
+    StartProgram();
+    const QString Kept = MakeSound("kept.wav");
+    Load(Kept);
+    ASSERT_EQ(Caption(), "kept.wav - Ostrel");
+
+    WriteFileBytes(Path("broken.wav"), "RIFF\x04\0\0\0JUNKJUNK");
+    const QString Wide = MakeSound("wide.wav", 44100, 1, 24);
+    const struct {
+        QString File;
+        QString Box;
+    } Cases[] = {{Path("gone.wav"), NotFound}, {Path("broken.wav"), Unreadable}, {Wide, Unrecognised}};
+    for (const auto& Case : Cases) {
+        ScriptedMessages Boxes;
+        Boxes.Expect(Case.Box, plat::mrOk);
+        ExpectDialog({OpenHost, Case.File});
+        MainForm->OpenFile();
+        WaitIdle();
+        EXPECT_EQ(MainForm->DocumentName, Kept) << Case.File.toStdString();
+        EXPECT_EQ(Caption(), "kept.wav - Ostrel");
+    }
+    ExpectDialog({OpenHost, Path("kept.wav"), 0, 0, false});
+    MainForm->OpenFile();
+    EXPECT_EQ(MainForm->DocumentName, Kept);
+}
+
+TEST_F(FileCommandsTest, FileOnTheCommandLineIsProbedAndOpenedAtStart)
+{
+    const QString File = MakeSound("start.wav", 48000, 2);
+    StartProgram({File});
+    WaitIdle();
+    EXPECT_EQ(Caption(), "start.wav - Ostrel");
+    EXPECT_EQ(StatusText(), "16 Bit / 48000 hz stereo");
+}
+
+TEST_F(FileCommandsTest, OpenDialogComesUpAtStartWhenAskedAndNoFileIsNamed)
+{
+    const QString File = MakeSound("first.wav");
+    SetValues({{"ShowWizardOnStartup", "false"}, {"showopendialog", "true"}, {"ScanWaveOnLoad", "false"}});
+    ExpectDialog({OpenHost, File});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitUntil([this] { return Dialogs.empty(); }));
+    WaitIdle();
+    EXPECT_EQ(MainForm->DocumentName, File);
+}
+
+TEST_F(FileCommandsTest, CommandLineFileThatCannotBeLoadedIsRefusedByTheProbe)
+{
+    const QString Wide = MakeSound("wide.wav", 44100, 1, 24);
+    ScriptedMessages Boxes;
+    Boxes.Expect(Unrecognised, plat::mrOk);
+    StartProgram({Wide});
+    WaitIdle();
+    EXPECT_FALSE(FileLoaded);
+    EXPECT_EQ(Caption(), "Ostrel");
+}
+
+// ---- reopen, drop, revert -----------------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, ReopenLoadsTheClickedEntryAndSwapsItWithTheFirst)
+{
+    StartProgram();
+    const QString A = MakeSound("a.wav"), B = MakeSound("b.wav"), C = MakeSound("c.wav");
+    for (const QString& File : {A, B, C})
+        Load(File);
+    ASSERT_EQ(MainForm->ReopenCaptions, (std::array<QString, 4>{C, B, A, QString()}));
+
+    QObject Third;
+    Third.setObjectName("SubOpenItem3");
+    MainForm->SubOpenItem1Click(&Third);
+    WaitIdle();
+    EXPECT_EQ(MainForm->DocumentName, A);
+    EXPECT_EQ(MainForm->ReopenCaptions, (std::array<QString, 4>{A, B, C, QString()}));
+    EXPECT_EQ(CoolReopenPopup->SubOpenItem1->text(), A);
+    EXPECT_FALSE(CoolReopenPopup->SubOpenItem4->isVisible());
+
+    // An entry whose file went, or that the probe refuses, leaves the document and the list alone.
+    QFile::remove(C);
+    MakeSound("b.wav", 44100, 1, 24);
+    QObject Second;
+    Second.setObjectName("SubOpenItem2");
+    for (QObject* Item : {&Third, &Second}) {
+        ScriptedMessages Boxes;
+        Boxes.Expect(Item == &Third ? NotFound : QString("File is incorrect format\r\n"), plat::mrOk);
+        MainForm->SubOpenItem1Click(Item);
+    }
+    EXPECT_EQ(MainForm->DocumentName, A);
+    EXPECT_EQ(MainForm->ReopenCaptions, (std::array<QString, 4>{A, B, C, QString()}));
+}
+
+TEST_F(FileCommandsTest, DroppedFileOpensAfterTheSaveQuestion)
+{
+    StartProgram();
+    const QString First = MakeSound("first.wav"), Dropped = MakeSound("dropped.aif", 32000);
+    Load(First);
+    ModifyDocument();
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(SaveQuestion(First), plat::mrCancel);
+        MainForm->WMDropFiles({Dropped});
+        EXPECT_EQ(MainForm->DocumentName, First);
+        EXPECT_EQ(Caption(), "first.wav* - Ostrel");
+    }
+    {
+        // A real drop on the window, as a file manager makes it.
+        ScriptedMessages Boxes;
+        Boxes.Expect(SaveQuestion(First), plat::mrNo);
+        QMimeData Data;
+        Data.setUrls({QUrl::fromLocalFile(Dropped), QUrl::fromLocalFile(First)});
+        QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(MainForm, &Enter);
+        ASSERT_TRUE(Enter.isAccepted());
+        QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(MainForm, &Drop);
+        WaitIdle();
+    }
+    EXPECT_EQ(MainForm->DocumentName, Dropped);
+    EXPECT_EQ(Caption(), "dropped.aif - Ostrel");
+    EXPECT_EQ(StatusText(), "16 Bit / 32000 hz mono");
+    EXPECT_EQ(OdForm->InitialDir(), TestDir());
+
+    // A dropped folder is not a sound: the probe's message, and the document stays.
+    ScriptedMessages Boxes;
+    Boxes.Expect(NotFound, plat::mrOk);
+    MainForm->WMDropFiles({TestDir()});
+    EXPECT_EQ(MainForm->DocumentName, Dropped);
+}
+
+TEST_F(FileCommandsTest, RevertReloadsTheFileAfterConfirmation)
+{
+    StartProgram();
+    const QString File = MakeSound("loop.wav");
+    Load(File);
+    const std::vector<qint16> Original = StoreSamples();
+    ModifyDocument();
+    const QString Question = "Are you sure you wish to revert to the original sample?";
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(Question, plat::mtWarning, plat::mbYesNo, plat::mrNo);
+        MainForm->RevertItemClick();
+        EXPECT_EQ(Caption(), "loop.wav* - Ostrel");
+    }
+    ScriptedMessages Boxes;
+    Boxes.Expect(Question, plat::mrYes);
+    MainForm->RevertItemClick();
+    WaitIdle();
+    EXPECT_EQ(Caption(), "loop.wav - Ostrel");
+    EXPECT_EQ(StoreSamples(), Original);
+    EXPECT_EQ(OdForm->FileName, "*.wav");
+}
+
+// ---- close and the save question ----------------------------------------------------------------------
+
+struct CloseCase {
+    plat::TModalResult Answer;
+    bool Closed;
+    bool Saved;
+};
+
+class CloseTest : public FileCommandsTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, CloseOfAModifiedDocumentAsksFirst)
+{
+    const CloseCase& Case = GetParam();
+    StartProgram();
+    const QString File = MakeSound("loop.wav");
+    Load(File);
+    const std::vector<qint16> Original = SoxSamples(File);
+    ModifyDocument(-4321);
+
+    ScriptedMessages Boxes;
+    Boxes.Expect(SaveQuestion(File), plat::mtConfirmation, plat::mbYesNoCancel, Case.Answer);
+    MainForm->QuerySaveThen(CoolFilePopup->FileCloseItem, [](QObject* Sender) { MainForm->CloseFile(Sender); });
+    WaitIdle();
+
+    EXPECT_EQ(MainForm->HasFile(), !Case.Closed);
+    EXPECT_EQ(Caption(), Case.Closed ? "Ostrel" : "loop.wav* - Ostrel");
+    EXPECT_EQ(StatusText(), Case.Closed ? "No File Loaded" : "16 Bit / 44100 hz mono");
+    EXPECT_EQ(FileItemEnabled("FileCloseItem"), !Case.Closed);
+    EXPECT_EQ(FileItemEnabled("Saveitem"), !Case.Closed);
+    const std::vector<qint16> OnDisk = SoxSamples(File);
+    ASSERT_EQ(OnDisk.size(), Original.size());
+    EXPECT_EQ(OnDisk[0], Case.Saved ? -4321 : Original[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseTest,
+                         ::testing::Values(CloseCase{plat::mrYes, true, true}, CloseCase{plat::mrNo, true, false},
+                                           CloseCase{plat::mrCancel, false, false}),
+                         [](const auto& Info) {
+                             return std::string(Info.param.Answer == plat::mrYes   ? "Yes"
+                                                : Info.param.Answer == plat::mrNo ? "No"
+                                                                                  : "Cancel");
+                         });
+
+TEST_F(FileCommandsTest, UnmodifiedDocumentClosesWithoutAQuestion)
+{
+    StartProgram();
+    Load(MakeSound("loop.wav"));
+    MainForm->QuerySaveThen(nullptr, [](QObject* Sender) { MainForm->CloseFile(Sender); });
+    EXPECT_FALSE(MainForm->HasFile());
+    EXPECT_FALSE(FileLoaded);
+    EXPECT_EQ(Caption(), "Ostrel");
+}
+
+// ---- save and save as ---------------------------------------------------------------------------------
+
+struct SaveCase {
+    int Type;  // 1 AIFF, 2 WAV
+    int Format;  // 1 "8 Bit", 2 "16 Bit"
+    const char* Written;
+    const char* Magic;
+};
+
+class SaveTest : public FileCommandsTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveTest, SaveAsWritesTheChosenFormatAndSaveKeepsIt)
+{
+    const SaveCase& Case = GetParam();
+    StartProgram();
+    const QString Source = MakeSound("source.wav", 44100, 2);
+    Load(Source);
+    const std::vector<qint16> Samples = StoreSamples();
+    ModifyDocument(Samples[0]);  // same sound, marked modified
+
+    ExpectDialog({SaveHost, "out", Case.Type, Case.Format});
+    MainForm->SaveAsitemClick();
+    WaitIdle();
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].PresetName, "source.wav");
+    EXPECT_EQ(Seen[0].Caption, "Save Waveform As");
+
+    const QString Written = Path(Case.Written);
+    const int Bits = Case.Format * 8;
+    EXPECT_EQ(MainForm->DocumentName, Written);
+    EXPECT_EQ(Caption(), QString("%1 - Ostrel").arg(Case.Written));
+    EXPECT_EQ(MainForm->OutputBits, Bits);
+    EXPECT_EQ(MainForm->ReopenCaptions[0], Written);
+    EXPECT_EQ(MainForm->RecentDirList[0], TestDir() + "/");
+    EXPECT_EQ(SaveForm->SaveDialog->InitialDir(), TestDir());
+    EXPECT_EQ(ReadFileBytes(Written).left(4), Case.Magic);
+    EXPECT_EQ(SoxBits(Written), Bits);
+    std::vector<qint16> Expected = Samples;
+    if (Bits == 8)
+        for (qint16& Sample : Expected)
+            Sample = qint16((Sample / 256) * 256);
+    EXPECT_EQ(SoxSamples(Written), Expected);
+    EXPECT_EQ(SoxSamples(Source), Samples) << "the source file is untouched";
+
+    // Save writes the document's own file in its own format.
+    ModifyDocument(-300);
+    MainForm->SaveitemClick();
+    WaitIdle();
+    EXPECT_EQ(Caption(), QString("%1 - Ostrel").arg(Case.Written));
+    EXPECT_EQ(ReadFileBytes(Written).left(4), Case.Magic);
+    EXPECT_EQ(SoxBits(Written), Bits);
+    EXPECT_EQ(SoxSamples(Written)[0], Bits == 8 ? -256 : -300);
+
+    ASSERT_TRUE(CloseMainForm());
+    EXPECT_EQ(Value("File1"), Written);
+    EXPECT_EQ(Value("SaveDir"), TestDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SaveTest,
+                         ::testing::Values(SaveCase{2, 2, "out.wav", "RIFF"}, SaveCase{2, 1, "out.wav", "RIFF"},
+                                           SaveCase{1, 2, "out.aif", "FORM"}, SaveCase{1, 1, "out.aif", "FORM"}),
+                         [](const auto& Info) {
+                             return std::string(Info.param.Type == 1 ? "Aiff" : "Wav") + (Info.param.Format == 1 ? "8" : "16");
+                         });
+
+TEST_F(FileCommandsTest, FailedSaveKeepsTheFileAndTheMarkAndOffersSaveAs)
+{
+    StartProgram();
+    const QString File = MakeSound("loop.wav");
+    Load(File);
+    const QByteArray Original = ReadFileBytes(File);
+    ModifyDocument(777);
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(SaveFailedQuestion, plat::mtError, plat::mbYesNo, plat::mrNo);
+        TFileSizeLimit Limit(1000);
+        MainForm->SaveitemClick();
+        WaitIdle();
+    }
+    EXPECT_EQ(ReadFileBytes(File), Original);
+    EXPECT_EQ(Caption(), "loop.wav* - Ostrel");
+    EXPECT_FALSE(WriteFailed);
+    EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"loop.wav"}) << "no half-written file is left";
+
+    // Yes retries under another name; a folder that is a regular file fails again, then a good name.
+    WriteFileBytes(Path("plain"), "not a folder");
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(SaveFailedQuestion, plat::mrYes);
+        Boxes.Expect(SaveFailedQuestion, plat::mrYes);
+        std::optional<TFileSizeLimit> Limit(std::in_place, 1000);
+        ExpectDialog({SaveHost, Path("plain/copy.wav"), 0, 0, true, [&Limit] { Limit.reset(); }});
+        ExpectDialog({SaveHost, Path("copy.wav")});
+        MainForm->SaveitemClick();
+        WaitIdle();
+    }
+    EXPECT_EQ(ReadFileBytes(File), Original);
+    EXPECT_EQ(MainForm->DocumentName, Path("copy.wav"));
+    EXPECT_EQ(Caption(), "copy.wav - Ostrel");
+    EXPECT_EQ(SoxSamples(Path("copy.wav"))[0], 777);
+}
+
+TEST_F(FileCommandsTest, FailedSaveFromTheQuestionRetriesAndRunsTheCommandOnlyAfterSuccess)
+{
+    StartProgram();
+    const QString File = MakeSound("loop.wav");
+    Load(File);
+    ModifyDocument(555);
+    bool Ran = false;
+    auto Close = [&Ran](QObject*) { Ran = true; };
+    {
+        // Yes, the save fails, No: the pending command is dropped.
+        ScriptedMessages Boxes;
+        Boxes.Expect(SaveQuestion(File), plat::mrYes);
+        Boxes.Expect(SaveFailedQuestion, plat::mrNo);
+        TFileSizeLimit Limit(1000);
+        MainForm->QuerySaveThen(nullptr, Close);
+        WaitIdle();
+    }
+    EXPECT_FALSE(Ran);
+    EXPECT_EQ(Caption(), "loop.wav* - Ostrel");
+    {
+        // Yes, the save fails, Yes: the dialog offers the name without its extension; the retry
+        // succeeds and the command runs.
+        ScriptedMessages Boxes;
+        Boxes.Expect(SaveQuestion(File), plat::mrYes);
+        Boxes.Expect(SaveFailedQuestion, plat::mrYes);
+        std::optional<TFileSizeLimit> Limit(std::in_place, 1000);
+        ExpectDialog({SaveHost, "again", 1, 0, true, [&Limit] { Limit.reset(); }});
+        MainForm->QuerySaveThen(nullptr, Close);
+        WaitIdle();
+    }
+    EXPECT_TRUE(Ran);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].PresetName, "loop.wav");
+    EXPECT_EQ(MainForm->DocumentName, Path("again.aif"));
+    EXPECT_EQ(Caption(), "again.aif - Ostrel");
+    EXPECT_EQ(SoxSamples(Path("again.aif"))[0], 555);
+}
+
+// ---- captions of the host-program mode ----------------------------------------------------------------
+
+TEST_F(FileCommandsTest, HostProgramModeNamesTheHostsFileInTheCaption)
+{
+    const QString File = MakeSound("host.wav");
+    StartProgram({File, "PelMor"});
+    WaitIdle();
+    EXPECT_TRUE(MainForm->HostProgramMode());
+    EXPECT_EQ(Caption(), "Editing Pelmor File - Ostrel");
+    ModifyDocument();
+    EXPECT_EQ(Caption(), "Editing Pelmor File* - Ostrel");
+    MainForm->SaveitemClick();
+    WaitIdle();
+    EXPECT_EQ(Caption(), "Editing Pelmor File - Ostrel");
+    EXPECT_EQ(MainForm->DocumentName, File);
+}
+
+// ---- busy guard, cancelled loads, the reload of an edited copy ----------------------------------------
+
+TEST_F(FileCommandsTest, FileCommandsDoNothingWhileTheWindowIsBusy)
+{
+    StartProgram();
+    const QString File = MakeSound("loop.wav"), Other = MakeSound("other.wav");
+    Load(File);
+    ModifyDocument();
+    MainForm->Busy = true;
+    QObject First;
+    First.setObjectName("SubOpenItem1");
+    const std::function<void()> Commands[] = {
+        [] { MainForm->OpenFile(); },
+        [] { MainForm->RevertItemClick(); },
+        [] { MainForm->SaveitemClick(); },
+        [] { MainForm->SaveAsitemClick(); },
+        [&] { MainForm->WMDropFiles({Other}); },
+        [&] { MainForm->SubOpenItem1Click(&First); },
+        [] { MainForm->QuerySaveThen(nullptr, [](QObject*) { MainForm->CloseFile(); }); },
+        [&] { MainForm->LoadFile(Other); },
+    };
+    for (const auto& Command : Commands) {
+        Command();
+        EXPECT_EQ(MainForm->CurrentThread, nullptr);
+    }
+    MainForm->Busy = false;
+    EXPECT_EQ(MainForm->DocumentName, File);
+    EXPECT_EQ(Caption(), "loop.wav* - Ostrel");
+}
+
+TEST_F(FileCommandsTest, CancelledLoadLeavesNoDocumentAndNoName)
+{
+    StartProgram();
+    const QString Edited = MakeSound("edited.wav"), Next = MakeSound("next.wav");
+    Load(MakeSound("old.wav"));
+    // A reload of an externally edited copy that is cancelled must not rename the next load.
+    MainForm->ReloadFromEditor = true;
+    MainForm->ReloadSavedName = Path("old.wav");
+    MainForm->LoadFile(Edited);
+    ASSERT_NE(MainForm->CurrentThread, nullptr);
+    MainForm->CurrentThread->Terminate();
+    WaitIdle();
+
+    EXPECT_FALSE(FileLoaded);
+    EXPECT_FALSE(MainForm->HasFile());
+    EXPECT_FALSE(MainForm->ReloadFromEditor);
+    EXPECT_EQ(Caption(), "Ostrel");
+    EXPECT_EQ(StatusText(), "No File Loaded");
+    EXPECT_FALSE(FileItemEnabled("Saveitem"));
+
+    Load(Next);
+    EXPECT_EQ(MainForm->DocumentName, Next);
+    EXPECT_EQ(Caption(), "next.wav - Ostrel");
+}
+
+TEST_F(FileCommandsTest, ReloadOfTheEditedCopyKeepsTheDocumentsNameAndMarksIt)
+{
+    StartProgram();
+    const QString Own = MakeSound("own.wav");
+    Load(Own);
+    MainForm->ReloadFromEditor = true;
+    MainForm->ReloadSavedName = Own;
+    Load(MakeSound("CVT1234.wav"));
+    EXPECT_EQ(MainForm->DocumentName, Own);
+    EXPECT_EQ(Caption(), "own.wav* - Ostrel");
+    EXPECT_FALSE(MainForm->ReloadFromEditor);
+}
+
+// ---- a document made in memory ------------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, NewDocumentIsModifiedAndItsSaveQuestionAsksForAName)
+{
+    StartProgram();
+    const std::vector<qint16> Samples = {0, 100, -100, 2000, -2000, 32767, -32768, 5};
+    SampleStore->SetSize(0);
+    SampleStore->SetPosition(0);
+    SampleStore->WriteBuffer(Samples.data(), qint32(Samples.size() * 2));
+    MainForm->NewRate = 22050;
+    MainForm->NewChannels = 2;
+    MainForm->NewLength = qint32(Samples.size() * 2);
+    MainForm->NewDocumentName = "Untitled.wav";
+    MainForm->Busy = true;
+    MainForm->NewDocumentReady();
+
+    EXPECT_FALSE(MainForm->IsBusy());
+    EXPECT_EQ(MainForm->DocumentName, "Untitled.wav");
+    EXPECT_EQ(Caption(), "Untitled.wav* - Ostrel");
+    EXPECT_EQ(StatusText(), "16 Bit / 22050 hz stereo");
+    EXPECT_TRUE(FileItemEnabled("SaveAsitem"));
+    EXPECT_FALSE(FileItemEnabled("Saveitem"));
+
+    bool Ran = false;
+    ScriptedMessages Boxes;
+    Boxes.Expect(SaveQuestion("Untitled.wav"), plat::mrYes);
+    ExpectDialog({SaveHost, Path("made.wav")});
+    MainForm->QuerySaveThen(nullptr, [&Ran](QObject*) { Ran = true; });
+    WaitIdle();
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].PresetName, "Untitled.wav");
+    EXPECT_TRUE(Ran);
+    EXPECT_EQ(Caption(), "made.wav - Ostrel");
+    EXPECT_EQ(SoxSamples(Path("made.wav")), Samples);
+}
+
+// ---- saving a segment ---------------------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, SaveSliceWritesTheSegmentUnderTheChosenNameAndFormat)
+{
+    StartProgram();
+    Load(MakeSound("loop.wav"));
+    const std::vector<qint16> Samples = StoreSamples();
+    SegmentStart = 200;
+    SegmentEnd = 600;
+    bool Done = false;
+    auto Completion = [&Done](TSaveThread*) {
+        delete MainForm->ProgressForm;  // none for the segment under the popup menu
+        MainForm->ProgressForm = nullptr;
+        MainForm->CurrentThread = nullptr;
+        MainForm->UnlockUI();
+        Done = true;
+    };
+
+    ExpectDialog({SaveHost, "slice", 1, 1, false});
+    MainForm->SaveSlice(Completion);
+    EXPECT_EQ(MainForm->CurrentThread, nullptr) << "a cancelled dialog starts nothing";
+
+    ExpectDialog({SaveHost, "slice", 1, 1});
+    MainForm->SaveSlice(Completion);
+    ASSERT_TRUE(WaitUntil([&] { return Done; }));
+    WaitIdle();
+    EXPECT_EQ(MainForm->OutputBits, 8);
+    EXPECT_EQ(SoxBits(Path("slice.aif")), 8);
+    std::vector<qint16> Expected(Samples.begin() + 100, Samples.begin() + 300);
+    for (qint16& Sample : Expected)
+        Sample = qint16((Sample / 256) * 256);
+    EXPECT_EQ(SoxSamples(Path("slice.aif")), Expected);
+
+    // The segment under the popup menu: the dialog comes up with an empty name; with no boundary in
+    // the list the segment is the whole sound.
+    Done = false;
+    SegmentListCount = 0;
+    SaveForm->SaveDialog->FileName = "stale.wav";
+    ExpectDialog({SaveHost, "popup", 2, 2});
+    MainForm->SaveSelSeg(Completion);
+    ASSERT_TRUE(WaitUntil([&] { return Done; }));
+    EXPECT_EQ(Seen.back().PresetName, "");
+    EXPECT_EQ(SoxSamples(Path("popup.wav")), Samples);
+}
