@@ -25,15 +25,15 @@ TTpoForm::TTpoForm(TMainForm& Window, QWidget* Owner)
     , FWindow(Window)
 {
     setWindowTitle(QStringLiteral("Change bars and beats"));
-    Edit1 = new QLineEdit(this);
-    Edit2 = new QLineEdit(this);
+    BarsEdit = new QLineEdit(this);
+    BeatsEdit = new QLineEdit(this);
     auto* Layout = new QFormLayout(this);
-    Layout->addRow(QStringLiteral("Bars:"), Edit1);
-    Layout->addRow(QStringLiteral("Beats:"), Edit2);
+    Layout->addRow(QStringLiteral("Bars:"), BarsEdit);
+    Layout->addRow(QStringLiteral("Beats:"), BeatsEdit);
 
-    for (QLineEdit* Edit : {Edit1, Edit2}) {
-        connect(Edit, &QLineEdit::textChanged, this, [this, Edit] { Edit1Change(Edit); });
-        connect(Edit, &QLineEdit::returnPressed, this, [this, Edit] { Edit1KeyPress(Edit, EnterKey); });
+    for (QLineEdit* Edit : {BarsEdit, BeatsEdit}) {
+        connect(Edit, &QLineEdit::textChanged, this, [this, Edit] { EditChange(Edit); });
+        connect(Edit, &QLineEdit::returnPressed, this, [this, Edit] { EditKeyPress(Edit, EnterKey); });
     }
 
     adjustSize();
@@ -43,21 +43,21 @@ TTpoForm::TTpoForm(TMainForm& Window, QWidget* Owner)
 
 void TTpoForm::FormShow()
 {
-    Edit1->setText(BarsText(FWindow));
-    Edit2->setText(BeatsText(FWindow));
-    Edit1Change(Edit1);
+    BarsEdit->setText(BarsText(FWindow));
+    BeatsEdit->setText(BeatsText(FWindow));
+    EditChange(BarsEdit);
 }
 
-void TTpoForm::Edit1Change(QObject*)
+void TTpoForm::EditChange(QObject*)
 {
     bool BarsValid = false;
     bool BeatsValid = false;
-    TempoBars = Edit1->text().toInt(&BarsValid);
-    TempoBeats = Edit2->text().toInt(&BeatsValid);
+    TempoBars = BarsEdit->text().toInt(&BarsValid);
+    TempoBeats = BeatsEdit->text().toInt(&BeatsValid);
     TempoValid = BarsValid && BeatsValid;
 }
 
-void TTpoForm::Edit1KeyPress(QObject*, QChar Key)
+void TTpoForm::EditKeyPress(QObject*, QChar Key)
 {
     if (Key == EnterKey && TempoValid)
         accept();

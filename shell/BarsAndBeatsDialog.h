@@ -1,5 +1,5 @@
 #pragma once
-// The "Change bars and beats" dialog: the bars and beats of the loop, typed into Edit1 and Edit2.
+// The "Change bars and beats" dialog: the bars and beats of the loop, typed into BarsEdit and BeatsEdit.
 //
 // Main thread. The Edit menu's "Show Tempo" and the bars and beats panels create it with the main window
 // as owner, run it modally and delete it. Keys are seen by the form first: Enter in either edit closes
@@ -22,14 +22,14 @@ class TTpoForm : public QDialog {
 public:
     TTpoForm(TMainForm& Window, QWidget* Owner);
 
-    QLineEdit* Edit1;  // bars
-    QLineEdit* Edit2;  // beats
+    QLineEdit* BarsEdit;  // bars
+    QLineEdit* BeatsEdit;  // beats
 
     // The edits show the main window's bars and beats.
     void FormShow();
     // Either edit.
-    void Edit1Change(QObject* Sender);
-    void Edit1KeyPress(QObject* Sender, QChar Key);
+    void EditChange(QObject* Sender);
+    void EditKeyPress(QObject* Sender, QChar Key);
     void FormKeyPress(QObject* Sender, QChar Key);
     // Every close: applies valid numbers and makes the result OK.
     void FormClose();

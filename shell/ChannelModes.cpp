@@ -111,9 +111,9 @@ void TMainForm::LR1Click(QObject*)
     bool AllKept = true;
     if (WasLinked) {
         AllKept = DoublePoints();
-        if (!Busy && Paintbox3 != nullptr) {
-            Paintbox3->resize(Paintbox3->width(), StripHeight);
-            Paintbox3->show();
+        if (!Busy && SelectedSegmentStrip != nullptr) {
+            SelectedSegmentStrip->resize(SelectedSegmentStrip->width(), StripHeight);
+            SelectedSegmentStrip->show();
             epImagePanel1Resize();
         }
     }
@@ -155,13 +155,13 @@ void TMainForm::ApplyLinkedChannels(bool FinderCall)
     NudgeSensitivity(*this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShowChannelMode(*this, true);
-    if (Paintbox3 != nullptr) {
-        Paintbox3->hide();
-        Paintbox3->resize(Paintbox3->width(), 0);
+    if (SelectedSegmentStrip != nullptr) {
+        SelectedSegmentStrip->hide();
+        SelectedSegmentStrip->resize(SelectedSegmentStrip->width(), 0);
     }
 
     if (SlicePointCount > 0) {
-        const int Width = Paintbox1 != nullptr ? std::max(Paintbox1->width(), 1) : 1;
+        const int Width = WaveView != nullptr ? std::max(WaveView->width(), 1) : 1;
         MergePoints(double(SampleDataLength) / Width * (ChannelCount * 2));
         LoopStart = FrameStart(LoopStart);
         LoopEnd = FrameStart(LoopEnd);
@@ -174,7 +174,7 @@ void TMainForm::ApplyLinkedChannels(bool FinderCall)
     }
 
     QApplication::restoreOverrideCursor();
-    Paintbox1Paint();
+    WaveViewPaint();
     LoopStart = FrameStart(LoopStart);
     LoopEnd = FrameStart(LoopEnd);
     SegmentList[0].Position = 0;

@@ -455,10 +455,10 @@ void TMainForm::EnableDocumentCommands()
             Item->setEnabled(true);
     if (PopUpZts != nullptr)
         PopUpZts->setEnabled(false);
-    for (QToolButton* Control : {Button19, Button21, UndoButton, CropButton, LockAllButton, UnlockAllButton, CutButton,
+    for (QToolButton* Control : {LeftLocatorButton, RightLocatorButton, UndoButton, CropButton, LockAllButton, UnlockAllButton, CutButton,
                                  CopyButton, PasteButton})
         if (Control != nullptr)
             Control->setEnabled(true);
-    if (TrackBar1 != nullptr)
-        TrackBar1->setEnabled(true);
+    if (SensitivityBar != nullptr)
+        SensitivityBar->setEnabled(true);
 }

@@ -247,15 +247,15 @@ bool ChoosePasteChannels(TMainForm& F, quint16 ImageChannels, bool IntoSegment)
     Dialog.ListPrepared = true;
     Dialog.setWindowTitle(StereoIntoMono ? QStringLiteral("Paste (Stereo to Mono):")
                                          : QStringLiteral("Paste (Mono to Stereo):"));
-    Dialog.GroupBox1->setTitle(StereoIntoMono ? QStringLiteral("Select Source:")
+    Dialog.ChannelGroup->setTitle(StereoIntoMono ? QStringLiteral("Select Source:")
                                               : QStringLiteral("Select Destination:"));
-    Dialog.ComboBox1->clear();
-    Dialog.ComboBox1->addItems({QStringLiteral("Use Left Channel"), QStringLiteral("Use Right Channel"),
+    Dialog.ChannelBox->clear();
+    Dialog.ChannelBox->addItems({QStringLiteral("Use Left Channel"), QStringLiteral("Use Right Channel"),
                                 StereoIntoMono ? QStringLiteral("Mix Channels") : QStringLiteral("Use Both Channels")});
-    Dialog.ComboBox1->setCurrentIndex(2);
+    Dialog.ChannelBox->setCurrentIndex(2);
     if (!RunHostDialog(Dialog))
         return false;
-    F.PasteConversion = quint8(std::clamp(Dialog.ComboBox1->currentIndex(), 0, 2));
+    F.PasteConversion = quint8(std::clamp(Dialog.ChannelBox->currentIndex(), 0, 2));
     return true;
 }
 
@@ -729,7 +729,7 @@ void TMainForm::mnuUnlockAllClick(QObject*)
 
 // ---- the Edit menu's enabling ----------------------------------------------------------------------------
 
-void TMainForm::Edit3Click(QObject*)
+void TMainForm::EditMenuPopup(QObject*)
 {
     TCoolEditOstrelPopup* Menu = CoolEditOstrelPopup;
     if (Menu == nullptr)
@@ -765,7 +765,7 @@ void TMainForm::SegmentUnderPointer(qint32& Start, qint32& End)
     First.Position = Offset;
     EndEntry.Position = SampleDataLength - Offset;
 
-    const int Width = Paintbox1 != nullptr ? std::max(1, Paintbox1->width()) : 1;
+    const int Width = WaveView != nullptr ? std::max(1, WaveView->width()) : 1;
     const double X = double(SegmentPickX) / Width * ViewLength + ViewStart;
     qint32 k = Last;
     while (k > 0 && (SegmentList[size_t(k)].Channel != SegmentChannel || SegmentList[size_t(k)].Position > X))

@@ -1,3 +1,6 @@
+// The Edit menu's items and their enabling, and the main window's Undo item as the engine host sets it.
+// Main thread.
+
 #include "shell/EditMenu.h"
 
 #include "engine/DocumentState.h"
@@ -56,7 +59,7 @@ void SilenceOrReverse(void (TMainForm::*OnSelection)(QObject*), void (TMainForm:
 {
     if (!FileLoaded || SampleDataLength <= 0)
         return;
-    const double Width = MainForm->Paintbox1 != nullptr ? MainForm->Paintbox1->width() : 0;
+    const double Width = MainForm->WaveView != nullptr ? MainForm->WaveView->width() : 0;
     ClickSoundX = static_cast<qint32>(std::nearbyint(double(ViewLength) / SampleDataLength * SegmentPickX
                                                      + double(ViewStart) / SampleDataLength * Width));
     SegmentChannel = ChannelCount == 2 && !LinkedChannels && PointerInUpperHalf(*MainForm) ? 2 : 1;
@@ -110,7 +113,7 @@ TCoolEditOstrelPopup::TCoolEditOstrelPopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolEditOstrelPopup"))
 {
     AddItems<P>(*this, Rows);
-    connect(this, &QMenu::aboutToShow, this, [] { MainForm->Edit3Click(); });
+    connect(this, &QMenu::aboutToShow, this, [] { MainForm->EditMenuPopup(); });
     if (MainForm != nullptr && MainForm->CoolMainEdit != nullptr)
         MainForm->CoolMainEdit->setMenu(this);
 }

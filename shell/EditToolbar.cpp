@@ -23,7 +23,7 @@ void TMainForm::CreateEditToolbarButtons()
         {&TMainForm::LockAllButton, "LockAllButton", "Lock all", &TMainForm::mnuLockAllClick},
         {&TMainForm::UnlockAllButton, "UnlockAllButton", "Unlock all", &TMainForm::mnuUnlockAllClick},
     };
-    if (Panel2 == nullptr)
+    if (EditToolbar == nullptr)
         return;
     for (const TButton& Entry : Buttons) {
         auto* Button = new QToolButton(this);
@@ -33,7 +33,7 @@ void TMainForm::CreateEditToolbarButtons()
         Button->setToolTip(plat::GetShortHint(Hint));
         Button->setStatusTip(plat::GetLongHint(Hint));
         connect(Button, &QToolButton::clicked, this, [this, Button, Click = Entry.Click] { (this->*Click)(Button); });
-        Panel2->addWidget(Button);
+        EditToolbar->addWidget(Button);
         this->*(Entry.Field) = Button;
     }
 }

@@ -144,8 +144,8 @@ void CloseDocument()
     Window.DocumentName.clear();
     Window.UpdateFileMenu();
     Window.AddToRecentFiles(QString());
-    if (Window.Paintbox1 != nullptr)
-        Window.Paintbox1->setEnabled(false);
+    if (Window.WaveView != nullptr)
+        Window.WaveView->setEnabled(false);
     if (SampleStore != nullptr)
         SampleStore->Clear();
     delete Window.PeakCache;

@@ -122,7 +122,7 @@ void TMainForm::N8ths1Click(QObject* Sender)
     if (!Complete)
         ReportPointLimit();
     WaveNeedsRedraw = true;
-    Paintbox1Paint();
+    WaveViewPaint();
     TakeLocatorsFromButtons(*this);
     QCoreApplication::processEvents();
 }

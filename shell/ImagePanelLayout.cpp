@@ -35,16 +35,16 @@ void TMainForm::epImagePanel1Resize()
         return;
     const QWidget& Panel = *epImagePanel1;
     const bool SeparateLanes = ChannelCount == 2 && !LinkedChannels;
-    const int Top = Paintbox3->y() + Paintbox3->height() + (SeparateLanes ? 1 : 0);
+    const int Top = SelectedSegmentStrip->y() + SelectedSegmentStrip->height() + (SeparateLanes ? 1 : 0);
     // A panel too small for the bars and buttons leaves the view without rows rather than inverted.
-    const int Height = std::max(0, Panel.height() - PaintBox2->height() - Button19->height() - Top - 6);
+    const int Height = std::max(0, Panel.height() - SegmentAndRegionBars->height() - LeftLocatorButton->height() - Top - 6);
     const int Width = std::max(0, Panel.width() - 4);
-    Paintbox1->setGeometry(Paintbox1->x(), Top, Width, Height);
-    PaintBox2->setGeometry(PaintBox2->x(), Top + Height + 1, Width, PaintBox2->height());
-    const int ButtonTop = PaintBox2->y() + PaintBox2->height() + 2;
-    Button19->move(Button19->x(), ButtonTop);
-    Button21->move(Button21->x(), ButtonTop);
-    Paintbox3->resize(Width, Paintbox3->height());
+    WaveView->setGeometry(WaveView->x(), Top, Width, Height);
+    SegmentAndRegionBars->setGeometry(SegmentAndRegionBars->x(), Top + Height + 1, Width, SegmentAndRegionBars->height());
+    const int ButtonTop = SegmentAndRegionBars->y() + SegmentAndRegionBars->height() + 2;
+    LeftLocatorButton->move(LeftLocatorButton->x(), ButtonTop);
+    RightLocatorButton->move(RightLocatorButton->x(), ButtonTop);
+    SelectedSegmentStrip->resize(Width, SelectedSegmentStrip->height());
 
     if (FileLoaded) {
         ResizeColumnImage(ViewBitmap, Height);
@@ -53,8 +53,8 @@ void TMainForm::epImagePanel1Resize()
                                                  : CleanWaveImage.copy(0, 0, CleanWaveImage.width(), Height);
         PlaceLocatorButtons();
     } else {
-        Button19->move(Paintbox1->x(), ButtonTop);
-        Button21->move(Paintbox1->x() + Width - Button21->width(), ButtonTop);
+        LeftLocatorButton->move(WaveView->x(), ButtonTop);
+        RightLocatorButton->move(WaveView->x() + Width - RightLocatorButton->width(), ButtonTop);
     }
 
     // Panel 0 takes the room the other panels leave; it is only capped here, so that it never widens
@@ -70,10 +70,10 @@ void TMainForm::epImagePanel1Resize()
     }
     LayoutChanged = true;
     WaveNeedsRedraw = true;
-    Paintbox1->RequestRepaint();
+    WaveView->RequestRepaint();
 }
 
-void TMainForm::Panel2DockChanged()
+void TMainForm::EditToolbarDockChanged()
 {
     WaveNeedsRedraw = true;
     epImagePanel1Resize();
@@ -82,12 +82,12 @@ void TMainForm::Panel2DockChanged()
 
 void TMainForm::PlaceLocatorButtons(bool FrameAlignedEnd)
 {
-    if (Button19 == nullptr || Paintbox1 == nullptr)
+    if (LeftLocatorButton == nullptr || WaveView == nullptr)
         return;
     const qint64 Start = ViewStart;
     const qint64 End = ViewEnd;
-    const double W = Paintbox1->width();
-    const int Left = Paintbox1->x();
+    const double W = WaveView->width();
+    const int Left = WaveView->x();
     auto Column = [&](qint64 Position) {
         return static_cast<int>(plat::Round64(std::clamp((Position - Start) / static_cast<double>(ViewLength) * W,
                                                          -1.0e6, 1.0e6)));
@@ -96,9 +96,9 @@ void TMainForm::PlaceLocatorButtons(bool FrameAlignedEnd)
     const bool EndInView = FrameAlignedEnd ? LoopEnd / 4 * 4 <= End / 4 * 4 : LoopEnd <= End;
     const bool ShowR = ViewLength > 0 && Start < LoopEnd && EndInView;
     if (ShowL)
-        Button19->move(Column(LoopStart) + Left, Button19->y());
+        LeftLocatorButton->move(Column(LoopStart) + Left, LeftLocatorButton->y());
     if (ShowR)
-        Button21->move(Column(LoopEnd) + Left - Button21->width(), Button21->y());
-    Button19->setVisible(ShowL);
-    Button21->setVisible(ShowR);
+        RightLocatorButton->move(Column(LoopEnd) + Left - RightLocatorButton->width(), RightLocatorButton->y());
+    LeftLocatorButton->setVisible(ShowL);
+    RightLocatorButton->setVisible(ShowR);
 }

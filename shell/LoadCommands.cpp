@@ -34,8 +34,8 @@ TLoadSteps WindowLoadSteps()
         if (!Window.ReloadFromEditor)
             Window.AddToRecentFiles(Window.LoadFileName);
         EnableDocumentFileItems(false);
-        if (Window.Paintbox1 != nullptr)
-            Window.Paintbox1->setEnabled(false);
+        if (Window.WaveView != nullptr)
+            Window.WaveView->setEnabled(false);
         Window.DocumentName.clear();
     };
     Steps.Reset = [] { MainForm->CloseAndRename(MainForm->LoadFileName); };
@@ -49,8 +49,8 @@ TLoadSteps WindowLoadSteps()
         Window.EnableDocumentCommands();
         EnableDocumentFileItems(true);
         Window.UpdateFileMenu();
-        if (Window.Paintbox1 != nullptr)
-            Window.Paintbox1->setEnabled(true);
+        if (Window.WaveView != nullptr)
+            Window.WaveView->setEnabled(true);
         if (QLabel* Panel = Window.StatusPanel(1))
             Window.SetStatusText(1, Panel->text() + ChannelsText());
     };
@@ -178,8 +178,8 @@ void TMainForm::NewDocumentReady()
     LinkedChannels = ChannelCount == 2;
     UndoChannelCount = quint8(ChannelCount);
     UndoSampleRate = qint32(SampleRate);
-    if (Paintbox1 != nullptr)
-        Paintbox1->setEnabled(true);
+    if (WaveView != nullptr)
+        WaveView->setEnabled(true);
 
     LoopStart = 0;
     LoopEnd = quint32(NewLength);

@@ -64,14 +64,14 @@ qint64 RightLocatorBoundary(qint64 C)
 // The byte position of view column X (relative to the view's left edge).
 qint64 PositionOfColumn(const TMainForm& F, int X)
 {
-    const int W = F.Paintbox1->width();
+    const int W = F.WaveView->width();
     return W > 0 ? plat::Round64(double(X) / W * ViewLength + ViewStart) : ViewStart;
 }
 
 // The column offset of byte position P from the view's left edge.
 int ColumnOfPosition(const TMainForm& F, qint64 Position)
 {
-    return ViewLength > 0 ? plat::Round(double(Position - ViewStart) / ViewLength * F.Paintbox1->width()) : 0;
+    return ViewLength > 0 ? plat::Round(double(Position - ViewStart) / ViewLength * F.WaveView->width()) : 0;
 }
 
 // The cut edition keeps no selection of its own apart from the loop region.
@@ -85,7 +85,7 @@ void AfterLocatorMoved(TMainForm& F)
 {
     if (F.LoopPlaying && F.waveAudio1 != nullptr) {
         F.waveAudio1->StopPlayback();
-        F.Button20Click(&F);
+        F.LocatorLoopButtonClick(&F);
     }
     F.setFocus();
 }
@@ -99,7 +99,7 @@ void DragLocator(TMainForm& F, QToolButton* Button, int X, bool KeepInsideView)
         return;
     int Left = Button->x() + X - LocatorPressX;
     if (KeepInsideView)
-        Left = std::max(Left, F.Paintbox1->x());
+        Left = std::max(Left, F.WaveView->x());
     Button->move(Left, Button->y());
 }
 
@@ -121,26 +121,26 @@ protected:
         const auto* Mouse = static_cast<QMouseEvent*>(Event);
         const int X = qRound(Mouse->position().x());
         const int Y = qRound(Mouse->position().y());
-        const bool Left = Watched == FWindow.Button19;
+        const bool Left = Watched == FWindow.LeftLocatorButton;
         if (Watched == FWindow.epImagePanel1) {
             if (Type == QEvent::MouseButtonRelease)
                 FWindow.epImagePanel1MouseUp(Mouse->button(), Mouse->modifiers(), X, Y);
             return false;
         }
-        if (!Left && Watched != FWindow.Button21)
+        if (!Left && Watched != FWindow.RightLocatorButton)
             return false;
         switch (Type) {
         case QEvent::MouseButtonPress:
-            Left ? FWindow.Button19MouseDown(Mouse->button(), Mouse->modifiers(), X, Y)
-                 : FWindow.Button21MouseDown(Mouse->button(), Mouse->modifiers(), X, Y);
+            Left ? FWindow.LeftLocatorButtonMouseDown(Mouse->button(), Mouse->modifiers(), X, Y)
+                 : FWindow.RightLocatorButtonMouseDown(Mouse->button(), Mouse->modifiers(), X, Y);
             break;
         case QEvent::MouseMove:
-            Left ? FWindow.Button19MouseMove(Mouse->buttons(), Mouse->modifiers(), X, Y)
-                 : FWindow.Button21MouseMove(Mouse->buttons(), Mouse->modifiers(), X, Y);
+            Left ? FWindow.LeftLocatorButtonMouseMove(Mouse->buttons(), Mouse->modifiers(), X, Y)
+                 : FWindow.RightLocatorButtonMouseMove(Mouse->buttons(), Mouse->modifiers(), X, Y);
             break;
         default:
-            Left ? FWindow.Button19MouseUp(Mouse->button(), Mouse->modifiers(), X, Y)
-                 : FWindow.Button21MouseUp(Mouse->button(), Mouse->modifiers(), X, Y);
+            Left ? FWindow.LeftLocatorButtonMouseUp(Mouse->button(), Mouse->modifiers(), X, Y)
+                 : FWindow.RightLocatorButtonMouseUp(Mouse->button(), Mouse->modifiers(), X, Y);
             break;
         }
         return false;
@@ -156,20 +156,20 @@ void InstallLocatorHandlers(TMainForm& F)
 {
     auto* Mouse = new TLocatorMouse(F);
     for (QWidget* Control :
-         {static_cast<QWidget*>(F.Button19), static_cast<QWidget*>(F.Button21), static_cast<QWidget*>(F.epImagePanel1)})
+         {static_cast<QWidget*>(F.LeftLocatorButton), static_cast<QWidget*>(F.RightLocatorButton), static_cast<QWidget*>(F.epImagePanel1)})
         if (Control != nullptr)
             Control->installEventFilter(Mouse);
-    for (QToolButton* Locator : {F.Button19, F.Button21}) {
+    for (QToolButton* Locator : {F.LeftLocatorButton, F.RightLocatorButton}) {
         if (Locator == nullptr)
             continue;
-        const QString Hint = Locator == F.Button19 ? QStringLiteral("Click and drag to set left locator position")
+        const QString Hint = Locator == F.LeftLocatorButton ? QStringLiteral("Click and drag to set left locator position")
                                                    : QStringLiteral("Click and drag to set right locator position");
         Locator->setToolTip(Hint);
         Locator->setStatusTip(Hint);
     }
 }
 
-void TMainForm::Button19MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int)
+void TMainForm::LeftLocatorButtonMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int)
 {
     if (Button != Qt::LeftButton)
         return;
@@ -177,28 +177,28 @@ void TMainForm::Button19MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers,
     LocatorPressX = X;
 }
 
-void TMainForm::Button21MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+void TMainForm::RightLocatorButtonMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
 {
-    Button19MouseDown(Button, Shift, X, Y);
+    LeftLocatorButtonMouseDown(Button, Shift, X, Y);
 }
 
-void TMainForm::Button19MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int)
+void TMainForm::LeftLocatorButtonMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int)
 {
-    DragLocator(*this, Button19, X, true);
+    DragLocator(*this, LeftLocatorButton, X, true);
 }
 
-void TMainForm::Button21MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int)
+void TMainForm::RightLocatorButtonMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int)
 {
-    DragLocator(*this, Button21, X, false);
+    DragLocator(*this, RightLocatorButton, X, false);
 }
 
-void TMainForm::Button19MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+void TMainForm::LeftLocatorButtonMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
     LocatorDrag = false;
-    if (!FileLoaded || Paintbox1 == nullptr || Button19 == nullptr)
+    if (!FileLoaded || WaveView == nullptr || LeftLocatorButton == nullptr)
         return;
-    const qint64 Position = LeftLocatorBoundary(PositionOfColumn(*this, Button19->x() - Paintbox1->x()));
-    Button19->move(ColumnOfPosition(*this, Position) + Paintbox1->x(), Button19->y());
+    const qint64 Position = LeftLocatorBoundary(PositionOfColumn(*this, LeftLocatorButton->x() - WaveView->x()));
+    LeftLocatorButton->move(ColumnOfPosition(*this, Position) + WaveView->x(), LeftLocatorButton->y());
     LoopStart = static_cast<quint32>(Position);
     if (LocatorsSetSelection())
         SelStart = static_cast<qint32>(LoopStart);
@@ -206,14 +206,14 @@ void TMainForm::Button19MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int
     AfterLocatorMoved(*this);
 }
 
-void TMainForm::Button21MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+void TMainForm::RightLocatorButtonMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
     LocatorDrag = false;
-    if (!FileLoaded || Paintbox1 == nullptr || Button21 == nullptr)
+    if (!FileLoaded || WaveView == nullptr || RightLocatorButton == nullptr)
         return;
     const qint64 Position =
-        RightLocatorBoundary(PositionOfColumn(*this, Button21->x() + Button21->width() - Paintbox1->x()));
-    Button21->move(ColumnOfPosition(*this, Position) + Paintbox1->x() - Button21->width(), Button21->y());
+        RightLocatorBoundary(PositionOfColumn(*this, RightLocatorButton->x() + RightLocatorButton->width() - WaveView->x()));
+    RightLocatorButton->move(ColumnOfPosition(*this, Position) + WaveView->x() - RightLocatorButton->width(), RightLocatorButton->y());
     LoopEnd = static_cast<quint32>(Position);
     if (LocatorsSetSelection())
         SelEnd = static_cast<qint32>(LoopEnd);
@@ -225,13 +225,13 @@ void TMainForm::epImagePanel1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifie
 {
     if (!(CtrlHeld || Shift.testFlag(Qt::ControlModifier)) || !FileLoaded)
         return;
-    if (Button == Qt::RightButton && Button21 != nullptr) {
-        Button21->move(X, Button21->y());
-        Button21MouseUp(Button, Shift, X, Y);
-        Button21->show();
-    } else if (Button == Qt::LeftButton && Button19 != nullptr) {
-        Button19->move(X, Button19->y());
-        Button19MouseUp(Button, Shift, X, Y);
-        Button19->show();
+    if (Button == Qt::RightButton && RightLocatorButton != nullptr) {
+        RightLocatorButton->move(X, RightLocatorButton->y());
+        RightLocatorButtonMouseUp(Button, Shift, X, Y);
+        RightLocatorButton->show();
+    } else if (Button == Qt::LeftButton && LeftLocatorButton != nullptr) {
+        LeftLocatorButton->move(X, LeftLocatorButton->y());
+        LeftLocatorButtonMouseUp(Button, Shift, X, Y);
+        LeftLocatorButton->show();
     }
 }

@@ -587,7 +587,7 @@ void TMainForm::SaveToolbarLayout()
 {
     const QString Root = CurrentEdition().ConfigKey.toString() + QLatin1Char('\\');
     plat::TRegistry Key(plat::HKEY_CURRENT_USER);
-    for (const TPlacement& P : CurrentPlacements(*this, {MenuBar, Panel1, Panel2, Panel3, Panel4})) {
+    for (const TPlacement& P : CurrentPlacements(*this, {MenuBar, ViewToolbar, EditToolbar, FileToolbar, PlayToolbar})) {
         if (!Key.OpenKey(QLatin1Char('\\') + Root + P.Bar->objectName(), true))
             continue;
         const QString Dock = DockName(P.Area);
@@ -609,7 +609,7 @@ void TMainForm::SaveToolbarLayout()
 void TMainForm::RestoreToolbarLayout()
 {
     const QString Root = CurrentEdition().ConfigKey.toString() + QLatin1Char('\\');
-    const QList<QToolBar*> Bars = {MenuBar, Panel1, Panel2, Panel3, Panel4};
+    const QList<QToolBar*> Bars = {MenuBar, ViewToolbar, EditToolbar, FileToolbar, PlayToolbar};
     std::vector<TPlacement> Placements = CurrentPlacements(*this, Bars);
 
     plat::TRegistry Key(plat::HKEY_CURRENT_USER);

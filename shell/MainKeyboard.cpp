@@ -23,9 +23,9 @@ const char* ToolButtonName(QChar Key)
 {
     switch (Key.unicode()) {
     case '0': return "bsseg";
-    case '1': return "SpeedButton1";
+    case '1': return "SelectToolButton";
     case '2': return "SelectRegionButton";
-    case '4': return "SpeedButton3";
+    case '4': return "EnablePointToolButton";
     case '5': return "spdis";
     case '6': return "bzoom";
     case '8': return "breverse";
@@ -163,7 +163,7 @@ void TMainForm::FormKeyPress(QChar Key)
         Click(*this, Tool);
         RequestRepaint();
     } else if (Key == QLatin1Char('3')) {
-        QAbstractButton* AddPoint = Button(*this, "SpeedButton2");
+        QAbstractButton* AddPoint = Button(*this, "AddPointToolButton");
         if (AddPoint != nullptr && !AddPoint->isChecked())
             AddPoint->click();
         LastMouseX = SegmentPickX;
@@ -186,7 +186,7 @@ void TMainForm::FormKeyPress(QChar Key)
         while (i > 0 && SegmentList[size_t(i)].Channel != Channel)
             --i;
         TakeSegment(i);
-        Click(*this, "button4");
+        Click(*this, "SelectedButton");
         RepaintBars(*this);
     } else if (Key == QLatin1Char('+') || Key == QLatin1Char('=')) {
         // Next segment, wrapping to the one that starts at L.
@@ -208,14 +208,14 @@ void TMainForm::FormKeyPress(QChar Key)
             SegmentEnd = Frame4(std::min<qint64>(SegmentList[size_t(End)].Position, LoopEnd));
         }
         RepaintBars(*this);
-        Click(*this, "button4");
+        Click(*this, "SelectedButton");
     } else if (Key == QLatin1Char('\r')) {
-        QAbstractButton* Selected = Button(*this, "button4");
+        QAbstractButton* Selected = Button(*this, "SelectedButton");
         if (Selected != nullptr && Selected->isEnabled())
             Selected->click();
     } else if (Key == QLatin1Char(' ')) {
         SetEndChannels(Stereo && SegmentChannel == 2 ? 2 : 1);
-        for (const char* Name : {"Button3", "button4", "Button20"})
+        for (const char* Name : {"PlayButton", "SelectedButton", "LocatorLoopButton"})
             if (QAbstractButton* Transport = Button(*this, Name)) {
                 Transport->setEnabled(true);
                 Transport->setChecked(false);

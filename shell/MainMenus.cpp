@@ -94,9 +94,9 @@ void TMainForm::CreateMenus()
         const QWidget* Target = childAt(Pos);
         if (PopupMenu2 == nullptr || Inside(Target, centralWidget()) || Inside(Target, statusBar()))
             return;
-        FilePop->setChecked(!Panel3->isHidden());
-        EditPop->setChecked(!Panel2->isHidden());
-        ViewPop->setChecked(!Panel1->isHidden());
+        FilePop->setChecked(!FileToolbar->isHidden());
+        EditPop->setChecked(!EditToolbar->isHidden());
+        ViewPop->setChecked(!ViewToolbar->isHidden());
         PopupMenu2->popup(mapToGlobal(Pos));
     });
 }
@@ -151,18 +151,18 @@ void ToggleToolbar(QToolBar* Bar, QAction* PopItem, QAction* ViewItem)
 
 void TMainForm::FilePopClick()
 {
-    ToggleToolbar(Panel3, FilePop, CoolViewPopup != nullptr ? CoolViewPopup->ViewFTItem : nullptr);
+    ToggleToolbar(FileToolbar, FilePop, CoolViewPopup != nullptr ? CoolViewPopup->ViewFTItem : nullptr);
     epImagePanel1Resize();
 }
 
 void TMainForm::EditPopClick()
 {
-    ToggleToolbar(Panel2, EditPop, CoolViewPopup != nullptr ? CoolViewPopup->ViewETItem : nullptr);
+    ToggleToolbar(EditToolbar, EditPop, CoolViewPopup != nullptr ? CoolViewPopup->ViewETItem : nullptr);
     epImagePanel1Resize();
 }
 
 void TMainForm::ViewPopClick()
 {
-    ToggleToolbar(Panel1, ViewPop, CoolViewPopup != nullptr ? CoolViewPopup->ViewVTItem : nullptr);
+    ToggleToolbar(ViewToolbar, ViewPop, CoolViewPopup != nullptr ? CoolViewPopup->ViewVTItem : nullptr);
     epImagePanel1Resize();
 }

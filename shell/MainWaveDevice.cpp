@@ -73,7 +73,7 @@ bool TMainForm::OpenDocumentOutput()
 
 void TMainForm::ReleaseWaveDevice()
 {
-    Button24Click(this);
+    StopButtonClick(this);
     if (waveAudio1 == nullptr)
         return;
     waveAudio1->SetMonitorChannel(OpeningVolume);

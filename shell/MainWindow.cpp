@@ -1,3 +1,7 @@
+// The main window's life: construction of its run-time buttons and status panels, FormCreate, FormShow,
+// activation, the close query and its wait for a running worker, FormClose and FormDestroy; the engine
+// host's status text, caption mark, repaint and stop; the window events. Main thread only.
+
 #include "shell/MainWindow.h"
 
 #include "shell/Edition.h"
@@ -74,6 +78,13 @@ constexpr quint16 DefaultFPUControlWord = 0x1332;
 // How often a close that waits for the running worker looks again.
 constexpr int HeldCloseRetryMs = 100;
 
+// A toolbar's object name is the registry key its layout is saved under: "Panel" and the toolbar's
+// number in the stored layout (1 View, 2 Edit, 3 File, 4 Play).
+QString StoredToolbarName(int Number)
+{
+    return QStringLiteral("Panel%1").arg(Number);
+}
+
 QToolBar* MakeToolBar(QMainWindow* Window, const QString& Name, const QString& Title)
 {
     auto* Bar = new QToolBar(Title, Window);
@@ -106,17 +117,17 @@ TMainForm::TMainForm(QWidget* Parent)
     CreateWaveView();
 
     MenuBar = MakeToolBar(this, QStringLiteral("MenuBar"), QStringLiteral("Menu Bar"));
-    Panel3 = MakeToolBar(this, QStringLiteral("Panel3"), QStringLiteral("File"));
-    Panel2 = MakeToolBar(this, QStringLiteral("Panel2"), QStringLiteral("Edit"));
-    Panel1 = MakeToolBar(this, QStringLiteral("Panel1"), QStringLiteral("View"));
-    Panel4 = MakeToolBar(this, QStringLiteral("Panel4"), QStringLiteral("Play"));
+    FileToolbar = MakeToolBar(this, StoredToolbarName(3), QStringLiteral("File"));
+    EditToolbar = MakeToolBar(this, StoredToolbarName(2), QStringLiteral("Edit"));
+    ViewToolbar = MakeToolBar(this, StoredToolbarName(1), QStringLiteral("View"));
+    PlayToolbar = MakeToolBar(this, StoredToolbarName(4), QStringLiteral("Play"));
     addToolBar(Qt::TopToolBarArea, MenuBar);
     addToolBarBreak(Qt::TopToolBarArea);
-    addToolBar(Qt::TopToolBarArea, Panel3);
-    addToolBar(Qt::TopToolBarArea, Panel2);
-    addToolBar(Qt::TopToolBarArea, Panel1);
+    addToolBar(Qt::TopToolBarArea, FileToolbar);
+    addToolBar(Qt::TopToolBarArea, EditToolbar);
+    addToolBar(Qt::TopToolBarArea, ViewToolbar);
     addToolBarBreak(Qt::TopToolBarArea);
-    addToolBar(Qt::TopToolBarArea, Panel4);
+    addToolBar(Qt::TopToolBarArea, PlayToolbar);
     MenuBar->hide();
     CreateMouseTools();
     CreateEditToolbarButtons();
@@ -178,23 +189,23 @@ void TMainForm::CreateRunTimeButtons()
 
     CDExtractButton = Make(QStringLiteral("CDExtractButton"),
                            QStringLiteral("CD Extract|Click here to digitally extract CD tracks"));
-    Place(Panel3, CDExtractButton, 1);
+    Place(FileToolbar, CDExtractButton, 1);
 
     SelectRegionButton = Make(QStringLiteral("SelectRegionButton"),
                               QStringLiteral("Select region|Select audio region process tool"));
     SelectRegionButton->setCheckable(true);
     SelectRegionButton->setAutoExclusive(true);
-    Place(Panel2, SelectRegionButton, 1);
+    Place(EditToolbar, SelectRegionButton, 1);
 
     RecordButton = Make(QStringLiteral("RecordButton"), QStringLiteral("Record|Record new audio data"));
     RecordButton->setFixedHeight(28);
-    Place(Panel4, RecordButton, 0);
+    Place(PlayToolbar, RecordButton, 0);
 
     LoopButton = Make(QStringLiteral("LoopButton"), QStringLiteral("Loop|Click to loop the selected region"));
     LoopButton->setFixedSize(54, 28);
     LoopButton->setCheckable(true);
     LoopButton->setEnabled(false);
-    Place(Panel4, LoopButton, 1);
+    Place(PlayToolbar, LoopButton, 1);
 
     TimeSignatureButton = Make(QStringLiteral("TimeSignatureButton"),
                                QStringLiteral("Time signature| Select a time signature"));
@@ -202,7 +213,7 @@ void TMainForm::CreateRunTimeButtons()
     TimeSignatureButton->setMenu(TimeSignatureMenu);
     TimeSignatureButton->setPopupMode(QToolButton::InstantPopup);
     TimeSignatureButton->setFixedWidth(35);
-    Place(Panel4, TimeSignatureButton, 14);
+    Place(PlayToolbar, TimeSignatureButton, 14);
 }
 
 void TMainForm::CreateStatusPanels()
@@ -471,13 +482,13 @@ void TMainForm::SetCaptionModified(bool Modified)
 
 void TMainForm::StopPlayback()
 {
-    Button24Click(this);
+    StopButtonClick(this);
 }
 
 void TMainForm::RequestRepaint()
 {
-    if (Paintbox1 != nullptr)
-        Paintbox1->RequestRepaint();
+    if (WaveView != nullptr)
+        WaveView->RequestRepaint();
 }
 
 // ---- Qt events onto the handlers ----------------------------------------------------------------------

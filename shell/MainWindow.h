@@ -120,11 +120,11 @@ public:
 
     // Fixed parts of the window.
     QToolBar* MenuBar = nullptr;
-    QToolBar* Panel1 = nullptr;  // "View"
-    QToolBar* Panel2 = nullptr;  // "Edit"
-    QToolBar* Panel3 = nullptr;  // "File"
-    QToolBar* Panel4 = nullptr;  // "Play"
-    TWaveBox* Paintbox1 = nullptr;  // the wave view (made by CreateWaveView)
+    QToolBar* ViewToolbar = nullptr;  // "View"
+    QToolBar* EditToolbar = nullptr;  // "Edit"
+    QToolBar* FileToolbar = nullptr;  // "File"
+    QToolBar* PlayToolbar = nullptr;  // "Play"
+    TWaveBox* WaveView = nullptr;  // the wave view (made by CreateWaveView)
 
     // Made by FormCreate, freed by FormDestroy (full edition only).
     QMenu* TimeSignatureMenu = nullptr;
@@ -303,7 +303,7 @@ public:
     // images, the icons, the zoom items and the play-cursor timer. Run by the constructor.
     void CreateWaveView();
     // The view's OnPaint: nothing while a slice scan runs; a pending scan starts instead of a paint.
-    void Paintbox1Paint();
+    void WaveViewPaint();
     // Renders the sound layer (when WaveNeedsRedraw is set and the window is idle) or restores it from
     // CleanWaveImage, then PaintMarkers. While Busy or ScanRunning the last image stays.
     void PaintWave();
@@ -314,10 +314,10 @@ public:
     void FormResize();
 
     TImagePanel* epImagePanel1 = nullptr;
-    TWaveBox* Paintbox3 = nullptr;    // selected-segment strip, above the view
-    TWaveBox* PaintBox2 = nullptr;    // segment and region bar, below the view
-    QToolButton* Button19 = nullptr;  // L locator
-    QToolButton* Button21 = nullptr;  // R locator
+    TWaveBox* SelectedSegmentStrip = nullptr;    // selected-segment strip, above the view
+    TWaveBox* SegmentAndRegionBars = nullptr;    // segment and region bar, below the view
+    QToolButton* LeftLocatorButton = nullptr;  // L locator
+    QToolButton* RightLocatorButton = nullptr;  // R locator
     QImage WaveImage;       // what the view shows; each side rounded up past the next multiple of 4
     QImage CleanWaveImage;  // the sound layer alone, the view's size
     QImage ViewBitmap;      // 1 x H: the screen column under the play cursor
@@ -348,7 +348,7 @@ public:
     // Lays out the controls of the image panel and asks for a full render.
     void epImagePanel1Resize();
     // A toolbar docked elsewhere: layout and render.
-    void Panel2DockChanged();
+    void EditToolbarDockChanged();
     // L and R buttons at their locators' columns; hidden while the locator lies outside the view.
     // FrameAlignedEnd compares the R locator and the view's end each rounded down to a multiple of 4.
     void PlaceLocatorButtons(bool FrameAlignedEnd = false);
@@ -521,7 +521,7 @@ public:
     void mnuUnlockAllClick(QObject* Sender = nullptr);
     // The Edit menu is about to open (the menu bar's "&Edit"): enables its items for the document, the
     // selection, playback and the clipboard.
-    void Edit3Click(QObject* Sender = nullptr);
+    void EditMenuPopup(QObject* Sender = nullptr);
     // The segment under SegmentPickX (Copy Segment, Paste Into Segment, the segment Silence and
     // Reverse): its start and end; sets SelectedSegmentIndex and CurrentSegmentIndex and the channel
     // bytes and positions of SegmentList's first and end entries.
@@ -595,17 +595,17 @@ public:
     // The region tool's button, made by FormCreate, joins the tool group; part of FormCreate.
     void JoinSelectRegionTool();
     // The view's mouse events in view pixels; a press or release names its button.
-    void PaintBox1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void PaintBox1MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
-    void PaintBox1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void WaveViewMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void WaveViewMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void WaveViewMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     // SelectTimer's tick: a selection drag resting at an edge of a zoomed view scrolls it.
     void SelectTimerTimer();
-    // The tool buttons' clicks: the tool's cursor, then the status readouts. SpeedButton2Click (add
+    // The tool buttons' clicks: the tool's cursor, then the status readouts. AddPointToolButtonClick (add
     // point) also readies the guide line.
-    void SpeedButton1Click();
+    void SelectToolButtonClick();
     void spd_SelectClick();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
+    void AddPointToolButtonClick();
+    void EnablePointToolButtonClick();
     void spdisClick();
     void bzoomClick();
     void breverseClick();
@@ -634,24 +634,24 @@ public:
     // Segment bar, region bar and selected-segment strip (SegmentBar.cpp, RegionBar.cpp; the region
     // gesture's module values are in RegionBar.h). Main thread.
     // ================================================================================================
-    // Both bars on PaintBox2 and the strip Paintbox3, from the selected segment and the visible range.
-    // PaintBox2Paint is the OnPaint of PaintBox2 and Paintbox3.
+    // Both bars on SegmentAndRegionBars and the strip SelectedSegmentStrip, from the selected segment and the
+    // visible range. BarsPaint is the OnPaint of SegmentAndRegionBars and SelectedSegmentStrip.
     void PaintBars();
-    void PaintBox2Paint();
-    // SegmentBarHeight and PaintBox2's height from the View items "Selection Bar" and "Region Bar",
-    // then the image panel's layout and the bars. The two items' clicks toggle their mark first.
+    void BarsPaint();
+    // SegmentBarHeight and SegmentAndRegionBars's height from the View items "Selection Bar" and "Region
+    // Bar", then the image panel's layout and the bars. The two items' clicks toggle their mark first.
     void LayoutBars();
     void SelectionBar1Click(QObject* Sender = nullptr);
     void Regionbar1Click(QObject* Sender = nullptr);
-    // PaintBox2: a click in the segment bar zooms; the region bar pages, moves (left button) or
-    // redraws (right button) the visible range. Paintbox3 shares the move handler; its click zooms to
-    // the segment of the upper channel.
-    void PaintBox2MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void PaintBox2MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
-    void PaintBox2MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void PaintBox3MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // SegmentAndRegionBars: a click in the segment bar zooms; the region bar pages, moves (left button) or
+    // redraws (right button) the visible range. SelectedSegmentStrip shares the move handler; its click zooms
+    // to the segment of the upper channel.
+    void SegmentAndRegionBarsMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void SegmentAndRegionBarsMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void SegmentAndRegionBarsMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void SelectedSegmentStripMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 
-    qint32 SegmentBarHeight = 9;  // the segment bar's bottom row in PaintBox2: 9 shown, 1 hidden
+    qint32 SegmentBarHeight = 9;  // the segment bar's bottom row in SegmentAndRegionBars: 9 shown, 1 hidden
     bool PaintingBars = false;    // PaintBars runs
     qint32 RegionEdgeX = 0;       // bar column of the edge a right-button drag keeps
     bool RegionCaptured = false;  // a right-button drag of the region bar runs
@@ -663,7 +663,7 @@ public:
     // Edit > Edit Externally: the document written to a new ".wav" copy in TempFolder under a progress
     // window; when that succeeded, WaveEditorPath is started with the copy's name as its one argument.
     void Editexternally1Click(QObject* Sender = nullptr);
-    // The toolbar's SpeedButton16 and View > Control Panel: ControlPanelPath started without arguments.
+    // The toolbar's ControlPanelButton and View > Control Panel: ControlPanelPath started without arguments.
     void ControlPanel1Click(QObject* Sender = nullptr);
     // The application's deactivate and activate handlers: the change watch of the document's file and
     // of the editor copy. InstallActivationHandlers makes them the handlers (part of FormCreate).
@@ -706,8 +706,8 @@ public:
     // The Edit menu's Undo item (EnableUndoItem and SetUndoItemCaption set it).
     bool UndoItemEnabled() const;
     QString UndoItemCaption() const;
-    // Toolbar popup: each shows or hides its toolbar (Panel3, Panel2, Panel1), sets its own and the
-    // View menu's check mark to match and lays the view out again.
+    // Toolbar popup: each shows or hides its toolbar (FileToolbar, EditToolbar, ViewToolbar), sets its own
+    // and the View menu's check mark to match and lays the view out again.
     void FilePopClick();
     void EditPopClick();
     void ViewPopClick();
@@ -731,9 +731,9 @@ public:
     // ================================================================================================
     // Preferences (PreferencesDialog.cpp). Main thread.
     // ================================================================================================
-    // File > Options: the Preferences dialog (TPreferencesDialog), created, run modally and deleted here. When its
-    // OK changed the peak block size while a document is loaded, the peak cache is rebuilt on a worker
-    // under a locked window and a progress window; otherwise the wave view is rendered at once.
+    // File > Options: the Preferences dialog (TPreferencesDialog), created, run modally and deleted here.
+    // When its OK changed the peak block size while a document is loaded, the peak cache is rebuilt on a
+    // worker under a locked window and a progress window; otherwise the wave view is rendered at once.
     void Options1Click(QObject* Sender = nullptr);
 
     // ================================================================================================
@@ -755,14 +755,14 @@ public:
     // Captions and widths of Play, Loop, Selected and Stop from ShowButtonText.
     void SetTransportCaptions();
 
-    void Button24Click(QObject* Sender = nullptr);             // Stop; also ends a recording
-    void Button3Click(QObject* Sender = nullptr);              // Play: the visible range
-    void Button4Click(QObject* Sender = nullptr);              // Selected: the selected segment
+    void StopButtonClick(QObject* Sender = nullptr);             // Stop; also ends a recording
+    void PlayButtonClick(QObject* Sender = nullptr);              // Play: the visible range
+    void SelectedButtonClick(QObject* Sender = nullptr);              // Selected: the selected segment
     void PlaySelection(QObject* Sender = nullptr);
     void PlaySegment();                                        // no play cursor for a segment
     void PlaySelectionButtonClick(QObject* Sender = nullptr);  // the selection (the whole sound if none)
     void CallPlaySelection(QObject* Sender = nullptr);
-    void Button20Click(QObject* Sender = nullptr);             // Loop: the locators' region, repeated
+    void LocatorLoopButtonClick(QObject* Sender = nullptr);             // Loop: the locators' region, repeated
     void PlayLoop(QObject* Sender = nullptr);
     void LoopSelectionButtonClick(QObject* Sender = nullptr);  // the selection, repeated
     void CallLoopSelection(QObject* Sender = nullptr);
@@ -780,11 +780,11 @@ public:
     class TWaveDevice* waveAudio1 = nullptr;
     // Play, Selected, the play-selection button, Loop and LoopButton form one group: at most one of
     // them is down, and a click on the one that is down releases it.
-    QToolButton* Button3 = nullptr;
-    QToolButton* button4 = nullptr;
+    QToolButton* PlayButton = nullptr;
+    QToolButton* SelectedButton = nullptr;
     QToolButton* PlaySelectionButton = nullptr;
-    QToolButton* Button20 = nullptr;
-    QToolButton* Button24 = nullptr;         // Stop
+    QToolButton* LocatorLoopButton = nullptr;
+    QToolButton* StopButton = nullptr;         // Stop
     bool LoopPlaying = false;                // a loop plays
     quint32 PlayRegionStart = 0;             // the region the play cursor maps the device position into
     qint32 PlayRegionLength = 0;
@@ -806,37 +806,37 @@ public:
     void ViewFTItemClick(QObject* Sender = nullptr);  // View > "&File Toolbar"
     void ViewETItemClick(QObject* Sender = nullptr);  // View > "&Edit Toolbar"
     // A toolbar was hidden (not through its check marks): the marks follow, the view is laid out.
-    void Panel3Close(QObject* Sender = nullptr);
-    void Panel2Close(QObject* Sender = nullptr);
-    void Panel1Close(QObject* Sender = nullptr);
+    void FileToolbarClose(QObject* Sender = nullptr);
+    void EditToolbarClose(QObject* Sender = nullptr);
+    void ViewToolbarClose(QObject* Sender = nullptr);
     // The icon toggles: sample, lock and disabled icons on the wave view.
-    void SpeedButton5Click(QObject* Sender = nullptr);
-    void SpeedButton6Click(QObject* Sender = nullptr);
-    void SpeedButton7Click(QObject* Sender = nullptr);
+    void SampleIconsButtonClick(QObject* Sender = nullptr);
+    void LockIconsButtonClick(QObject* Sender = nullptr);
+    void DisabledIconsButtonClick(QObject* Sender = nullptr);
     void ToolbarButton971Click(QObject* Sender = nullptr);  // Sample Transfer
     // Shows or hides every entry of PluginMenuEntries.
     void SetPluginVisible(bool Value);
 
-    // The locator buttons L (Button19) and R (Button21): dragged with the left button, each snaps to a
-    // segment boundary on release and never crosses the other. X is relative to the button.
-    void Button19MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void Button19MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
-    void Button19MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void Button21MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void Button21MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
-    void Button21MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // The locator buttons L (LeftLocatorButton) and R (RightLocatorButton): dragged with the left button,
+    // each snaps to a segment boundary on release and never crosses the other. X is relative to the button.
+    void LeftLocatorButtonMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void LeftLocatorButtonMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+    void LeftLocatorButtonMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightLocatorButtonMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightLocatorButtonMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightLocatorButtonMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     // A click in the image panel below the bars: with Ctrl, R (right button) or L (left) moves there.
     void epImagePanel1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 
     // The sensitivity slider: SensitivityThreshold, the percentage label, the segments painted anew.
-    void TrackBar1Change(QObject* Sender = nullptr);
+    void SensitivityBarChange(QObject* Sender = nullptr);
     void CButtonClick(QObject* Sender = nullptr);  // the "L + R" button
     // Bars and beats: the up-downs' positions into the labels; the panels' double clicks open the
     // "Change bars and beats" dialog. Each needs a document.
-    void UpDown1Click(QObject* Sender = nullptr);
-    void UpDown2Click(QObject* Sender = nullptr);
-    void Panel8DblClick(QObject* Sender = nullptr);
-    void Panel5DblClick(QObject* Sender = nullptr);
+    void BarsUpDownClick(QObject* Sender = nullptr);
+    void BeatsUpDownClick(QObject* Sender = nullptr);
+    void BarsPanelDblClick(QObject* Sender = nullptr);
+    void BeatsPanelDblClick(QObject* Sender = nullptr);
     // True when the loop region has bars or beats; otherwise asks whether to set one bar.
     bool CheckTempo();
     // Tempo and its label from the bars and beats, the time signature and the loop region.
@@ -845,29 +845,29 @@ public:
     void n341click(QAction* Item);
 
     bool LocatorDrag = false;  // a locator button is dragged with the left button
-    class QSlider* TrackBar1 = nullptr;  // 0..65535
-    QLabel* Label2 = nullptr;            // the sensitivity in percent
+    class QSlider* SensitivityBar = nullptr;  // 0..65535
+    QLabel* SensitivityLabel = nullptr;            // the sensitivity in percent
     QToolButton* CButton = nullptr;      // "L + R" / "L / R", its menu holds LR1 and LR2
     QAction* LR1 = nullptr;              // "L / R"
     QAction* LR2 = nullptr;              // "L + R"
-    QLabel* edit1 = nullptr;             // bars
-    QLabel* edit2 = nullptr;             // beats
-    class TUpDown* UpDown1 = nullptr;
-    class TUpDown* UpDown2 = nullptr;
-    QWidget* Panel8 = nullptr;           // holds edit1 and UpDown1
-    QWidget* Panel5 = nullptr;           // holds edit2 and UpDown2
-    QLabel* Label3 = nullptr;            // the tempo, "0.000 BPM"
-    QToolButton* SpeedButton5 = nullptr;   // sample icons
-    QToolButton* SpeedButton6 = nullptr;   // lock icons
-    QToolButton* SpeedButton7 = nullptr;   // disabled icons
-    QToolButton* SpeedButton11 = nullptr;  // open (without the save question)
+    QLabel* BarsLabel = nullptr;             // bars
+    QLabel* BeatsLabel = nullptr;             // beats
+    class TUpDown* BarsUpDown = nullptr;
+    class TUpDown* BeatsUpDown = nullptr;
+    QWidget* BarsPanel = nullptr;           // holds BarsLabel and BarsUpDown
+    QWidget* BeatsPanel = nullptr;           // holds BeatsLabel and BeatsUpDown
+    QLabel* TempoLabel = nullptr;            // the tempo, "0.000 BPM"
+    QToolButton* SampleIconsButton = nullptr;   // sample icons
+    QToolButton* LockIconsButton = nullptr;   // lock icons
+    QToolButton* DisabledIconsButton = nullptr;   // disabled icons
+    QToolButton* OpenButton = nullptr;  // open (without the save question)
     QToolButton* SaveWaveB = nullptr;      // save segments in the loop
     QToolButton* SaveMidB = nullptr;
     QToolButton* SaveSFB = nullptr;
     QToolButton* SaveSFMB = nullptr;
     QToolButton* ToolbarButton971 = nullptr;  // Sample Transfer
     QToolButton* ToolbarButton973 = nullptr;  // Zoom (1:1)
-    QToolButton* SpeedButton16 = nullptr;     // sound card control panel
+    QToolButton* ControlPanelButton = nullptr;     // sound card control panel
     QToolButton* chopbut = nullptr;           // strip silence
     quint8 TimeSigNumerator = 4;
     quint8 TimeSigDenominator = 4;

@@ -96,10 +96,10 @@ void DrawMarkerLayer(TMainForm& F, int W, int H)
 void TMainForm::PaintMarkers()
 {
     Q_ASSERT(plat::IsMainThread());
-    if (Paintbox1 == nullptr)
+    if (WaveView == nullptr)
         return;
-    const int W = Paintbox1->width();
-    const int H = Paintbox1->height();
+    const int W = WaveView->width();
+    const int H = WaveView->height();
     const bool Idle = !Busy && !ScanRunning;
     if (FileLoaded && Idle) {
         try {
@@ -109,12 +109,12 @@ void TMainForm::PaintMarkers()
         }
     }
 
-    QImage& Screen = Paintbox1->Canvas();
+    QImage& Screen = WaveView->Canvas();
     if (ViewBitmap.size() != QSize(1, std::max(H, 0)))
         ViewBitmap = QImage(1, std::max(H, 0), QImage::Format_RGB32);
     plat::TGdiCanvas(ViewBitmap).CopyRect(QPoint(0, 0), Screen, QRect(PlayCursorX, 0, 1, H));
     plat::TGdiCanvas(Screen).CopyRect(QPoint(0, 0), WaveImage, QRect(0, 0, W, H));
-    Paintbox1->Flush();
+    WaveView->Flush();
 
     PointsChanged = false;
     if (Idle) {

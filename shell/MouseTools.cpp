@@ -46,12 +46,12 @@ constexpr int crCross = -3;
 
 int ViewWidth(const TMainForm& Form)
 {
-    return Form.Paintbox1 != nullptr ? Form.Paintbox1->width() : 0;
+    return Form.WaveView != nullptr ? Form.WaveView->width() : 0;
 }
 
 int ViewHeight(const TMainForm& Form)
 {
-    return Form.Paintbox1 != nullptr ? Form.Paintbox1->height() : 0;
+    return Form.WaveView != nullptr ? Form.WaveView->height() : 0;
 }
 
 // A stereo sound whose channels carry points of their own (L/R mode).
@@ -173,7 +173,7 @@ void MovePointLine(TMainForm& Form, int X)
 {
     const int W = ViewWidth(Form);
     const int H = ViewHeight(Form);
-    QImage& Screen = Form.Paintbox1->Canvas();
+    QImage& Screen = Form.WaveView->Canvas();
     if (!DragActive) {
         // The first move takes the point's own marker off the screen.
         const qint64 Position = IsPointIndex(DragPointIndex) ? SlicePoints[static_cast<size_t>(DragPointIndex)].Position : 0;
@@ -231,11 +231,11 @@ void PickSegment(TMainForm& Form, TMouseTool Tool, Qt::MouseButton Button, bool 
     SegmentSelected = true;
     SegmentStart = Start;
     SegmentEnd = End;
-    if (Form.button4 != nullptr)
-        Form.button4->setEnabled(true);
+    if (Form.SelectedButton != nullptr)
+        Form.SelectedButton->setEnabled(true);
     SegmentOneChannel = UpperLane;
     Form.PaintBars();
-    Form.Button4Click(Form.button4);
+    Form.SelectedButtonClick(Form.SelectedButton);
 }
 
 // Steps that a release with one of the segment tools or the zoom tool runs; false when none applies.
@@ -376,20 +376,20 @@ void SaveGuideColumn(TMainForm& Form, const QImage& Image, int X)
 
 void RestoreGuideColumn(TMainForm& Form)
 {
-    if (Form.Paintbox1 == nullptr || Form.CursorColumnBitmap.isNull())
+    if (Form.WaveView == nullptr || Form.CursorColumnBitmap.isNull())
         return;
-    plat::TGdiCanvas(Form.Paintbox1->Canvas())
+    plat::TGdiCanvas(Form.WaveView->Canvas())
         .CopyRect(QPoint(LastMouseX, 0), Form.CursorColumnBitmap, QRect(0, 0, 1, Form.CursorColumnBitmap.height()));
-    Form.Paintbox1->Flush();
+    Form.WaveView->Flush();
 }
 
 void DrawGuideLine(TMainForm& Form, int X, int Top, int Bottom)
 {
-    plat::TGdiCanvas Screen(Form.Paintbox1->Canvas());
+    plat::TGdiCanvas Screen(Form.WaveView->Canvas());
     Screen.PenColor = plat::ToQColor(DisplayColours[DividerColour]).rgb();
     Screen.MoveTo(X, Top);
     Screen.LineTo(X, Bottom);
-    Form.Paintbox1->Flush();
+    Form.WaveView->Flush();
 }
 
 // ---- the window's part ------------------------------------------------------------------------------
@@ -407,31 +407,31 @@ void TMainForm::CreateMouseTools()
 
     MakeToolButtons(*this);
 
-    Paintbox1->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-        PaintBox1MouseDown(Button, Shift, X, Y);
+    WaveView->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+        WaveViewMouseDown(Button, Shift, X, Y);
     };
-    Paintbox1->OnMouseMove = [this](Qt::MouseButtons, Qt::KeyboardModifiers Shift, int X, int Y) {
-        PaintBox1MouseMove(Shift, X, Y);
+    WaveView->OnMouseMove = [this](Qt::MouseButtons, Qt::KeyboardModifiers Shift, int X, int Y) {
+        WaveViewMouseMove(Shift, X, Y);
     };
-    Paintbox1->OnMouseUp = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-        PaintBox1MouseUp(Button, Shift, X, Y);
+    WaveView->OnMouseUp = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+        WaveViewMouseUp(Button, Shift, X, Y);
     };
-    PaintBox2->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-        PaintBox2MouseDown(Button, Shift, X, Y);
+    SegmentAndRegionBars->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+        SegmentAndRegionBarsMouseDown(Button, Shift, X, Y);
     };
     const auto BarMove = [this](Qt::MouseButtons, Qt::KeyboardModifiers Shift, int X, int Y) {
-        PaintBox2MouseMove(Shift, X, Y);
+        SegmentAndRegionBarsMouseMove(Shift, X, Y);
     };
-    PaintBox2->OnMouseMove = BarMove;
-    Paintbox3->OnMouseMove = BarMove;
-    PaintBox2->OnMouseUp = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-        PaintBox2MouseUp(Button, Shift, X, Y);
+    SegmentAndRegionBars->OnMouseMove = BarMove;
+    SelectedSegmentStrip->OnMouseMove = BarMove;
+    SegmentAndRegionBars->OnMouseUp = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+        SegmentAndRegionBarsMouseUp(Button, Shift, X, Y);
     };
-    Paintbox3->OnMouseUp = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-        PaintBox3MouseUp(Button, Shift, X, Y);
+    SelectedSegmentStrip->OnMouseUp = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+        SelectedSegmentStripMouseUp(Button, Shift, X, Y);
     };
-    PaintBox2->OnPaint = [this] { PaintBox2Paint(); };
-    Paintbox3->OnPaint = [this] { PaintBox2Paint(); };
+    SegmentAndRegionBars->OnPaint = [this] { BarsPaint(); };
+    SelectedSegmentStrip->OnPaint = [this] { BarsPaint(); };
     epImagePanel1->setMouseTracking(true);
     epImagePanel1->installEventFilter(new TPanelMoveFilter(this));
 
@@ -443,11 +443,11 @@ void TMainForm::CreateMouseTools()
     SelectTimer->SetOnTimer([this](QObject*) { SelectTimerTimer(); });
 }
 
-void TMainForm::PaintBox1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+void TMainForm::WaveViewMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
 {
     Q_ASSERT(plat::IsMainThread());
     DragMode = 0;
-    if (!FileLoaded || Paintbox1 == nullptr)
+    if (!FileLoaded || WaveView == nullptr)
         return;
     SaveGuideColumn(*this, WaveImage, SegmentPickX);
     if (MouseCommandsBlocked(*this) || !ViewHasScale(*this))
@@ -480,12 +480,12 @@ void TMainForm::PaintBox1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers
         PickSegment(*this, Tool, Button, UpperLane);
 }
 
-void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers, int X, int Y)
+void TMainForm::WaveViewMouseMove(Qt::KeyboardModifiers, int X, int Y)
 {
     Q_ASSERT(plat::IsMainThread());
     // A render after a change of layout reports a move; a drag's render must not report one again.
     static bool Moving = false;
-    if (Moving || Paintbox1 == nullptr)
+    if (Moving || WaveView == nullptr)
         return;
     Moving = true;
     struct TDone {
@@ -522,7 +522,7 @@ void TMainForm::PaintBox1MouseMove(Qt::KeyboardModifiers, int X, int Y)
     ShowHoverReadout(*this);
 }
 
-void TMainForm::PaintBox1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int)
+void TMainForm::WaveViewMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int)
 {
     Q_ASSERT(plat::IsMainThread());
     if (FileLoaded && !ShiftZoomClick && !MouseCommandsBlocked(*this) && ViewHasScale(*this)) {
@@ -534,7 +534,7 @@ void TMainForm::PaintBox1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, 
         WaveNeedsRedraw = false;
         if (Tool == TMouseTool::AddPoint) {
             // The guide line's column now holds the new marker: the next erase keeps it.
-            SaveGuideColumn(*this, Paintbox1->Canvas(), LastMouseX);
+            SaveGuideColumn(*this, WaveView->Canvas(), LastMouseX);
         }
     }
     ShiftZoomClick = false;
@@ -549,8 +549,8 @@ void TMainForm::epImagePanel1MouseMove()
 void TMainForm::PopupMenu1Popup()
 {
     SaveGuideColumn(*this, WaveImage, SegmentPickX);
-    if (Paintbox1 != nullptr)
-        Paintbox1->setCursor(Qt::CrossCursor);
+    if (WaveView != nullptr)
+        WaveView->setCursor(Qt::CrossCursor);
     ViewCursor = crCross;
 }
 

@@ -11,10 +11,10 @@ class TMainForm;
 
 // The nine tools, in the order of their buttons on the Edit toolbar.
 enum class TMouseTool {
-    Select,          // SpeedButton1: pick a segment and audition it
+    Select,          // SelectToolButton: pick a segment and audition it
     SelectRegion,    // SelectRegionButton (full edition only): drag a selection
-    AddPoint,        // SpeedButton2
-    EnablePoint,     // SpeedButton3
+    AddPoint,        // AddPointToolButton
+    EnablePoint,     // EnablePointToolButton
     LockPoint,       // spdis
     Zoom,            // bzoom
     SilenceReverse,  // breverse

@@ -48,12 +48,12 @@ TOdForm::TOdForm(QWidget* Parent)
                                 QStringLiteral("All files (*.*)")});
     OpenDialog->setDefaultSuffix(QStringLiteral("wav"));
 
-    Label3 = new QLabel(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label4 = new QLabel(this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Button1 = new QPushButton(PlayCaption, this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    FormatLabel = new QLabel(this);
+    FormatLabel->setObjectName(QStringLiteral("FormatLabel"));
+    SizeLabel = new QLabel(this);
+    SizeLabel->setObjectName(QStringLiteral("SizeLabel"));
+    PlayButton = new QPushButton(PlayCaption, this);
+    PlayButton->setObjectName(QStringLiteral("PlayButton"));
     Chek = new QCheckBox(QStringLiteral("Auto Play"), this);
     Chek->setObjectName(QStringLiteral("Chek"));
     Chek->setChecked(true);
@@ -64,10 +64,10 @@ TOdForm::TOdForm(QWidget* Parent)
 
     auto* Panel = new QHBoxLayout;
     Panel->addWidget(new QLabel(QStringLiteral("Format:"), this));
-    Panel->addWidget(Label3, 1);
+    Panel->addWidget(FormatLabel, 1);
     Panel->addWidget(new QLabel(QStringLiteral("Size:"), this));
-    Panel->addWidget(Label4, 1);
-    Panel->addWidget(Button1);
+    Panel->addWidget(SizeLabel, 1);
+    Panel->addWidget(PlayButton);
     Panel->addWidget(Chek);
     auto* Recent = new QHBoxLayout;
     Recent->addWidget(new QLabel(QStringLiteral("Recent:"), this));
@@ -78,7 +78,7 @@ TOdForm::TOdForm(QWidget* Parent)
     Layout->addLayout(Recent);
 
     WaveAudio = new TWaveDevice(this);
-    WaveAudio->OnWaveoutput = [this](QObject*) { Button1->setText(PlayCaption); };
+    WaveAudio->OnWaveoutput = [this](QObject*) { PlayButton->setText(PlayCaption); };
 
     connect(OpenDialog, &QFileDialog::currentChanged, this, [this] { OpenDialogSelectionChange(); });
     connect(OpenDialog, &QFileDialog::filesSelected, this, [this](const QStringList& Chosen) {
@@ -87,7 +87,7 @@ TOdForm::TOdForm(QWidget* Parent)
     });
     connect(OpenDialog, &QDialog::accepted, this, &QDialog::accept);
     connect(OpenDialog, &QDialog::rejected, this, &QDialog::reject);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(PlayButton, &QPushButton::clicked, this, [this] { PlayButtonClick(); });
     connect(cmbRecent, &QComboBox::activated, this, [this] { cmbRecentChange(); });
 
     FormCreate();
@@ -240,7 +240,7 @@ void TOdForm::OpenDialogClose()
     MultiSelect = false;
     WaveAudio->StopPlayback();
     WaveAudio->CloseOutput();
-    Button1->setText(PlayCaption);
+    PlayButton->setText(PlayCaption);
 }
 
 void TOdForm::OpenDialogFileOK()
@@ -253,8 +253,8 @@ void TOdForm::OpenDialogFileOK()
 
 void TOdForm::ClearReadouts()
 {
-    Label3->clear();
-    Label4->clear();
+    FormatLabel->clear();
+    SizeLabel->clear();
 }
 
 void TOdForm::StopPreview()
@@ -280,27 +280,27 @@ void TOdForm::OpenDialogSelectionChange()
     if (!Chek->isChecked() || FileNameText().contains(QLatin1Char('"')))
         return;
     WaveAudio->CloseOutput();
-    if (Button1->text() == PlayCaption)
-        Button1->setText(StopCaption);
+    if (PlayButton->text() == PlayCaption)
+        PlayButton->setText(StopCaption);
     if (WaveAudio->PlayFile(Name))
-        Button1->setText(PlayCaption);
+        PlayButton->setText(PlayCaption);
 }
 
-void TOdForm::Button1Click()
+void TOdForm::PlayButtonClick()
 {
     const QString Name = CurrentFile();
-    if (Button1->text() == PlayCaption && LowerSuffix(Name) == QLatin1String(".wav")
+    if (PlayButton->text() == PlayCaption && LowerSuffix(Name) == QLatin1String(".wav")
         && QFileInfo(Name).fileName() != QLatin1String("*.wav") && Chek->isChecked()) {
-        Button1->setText(StopCaption);
+        PlayButton->setText(StopCaption);
         StopPreview();
         ClearReadouts();
         if (ProbeWaveFile(Name) != prAcceptable)
             return;
         WaveAudio->CloseOutput();
         if (WaveAudio->PlayFile(Name))
-            Button1->setText(PlayCaption);
+            PlayButton->setText(PlayCaption);
         return;
     }
-    Button1->setText(PlayCaption);
+    PlayButton->setText(PlayCaption);
     StopPreview();
 }

@@ -56,13 +56,13 @@ public:
     void OpenDialogClose();
     void OpenDialogSelectionChange();
     void OpenDialogFileOK();
-    void Button1Click();
+    void PlayButtonClick();
     void cmbRecentChange();
 
     QFileDialog* OpenDialog = nullptr;
-    QLabel* Label3 = nullptr;  // "Format:" value
-    QLabel* Label4 = nullptr;  // "Size:" value
-    QPushButton* Button1 = nullptr;  // "Play" / "Stop"
+    QLabel* FormatLabel = nullptr;  // "Format:" value
+    QLabel* SizeLabel = nullptr;  // "Size:" value
+    QPushButton* PlayButton = nullptr;  // "Play" / "Stop"
     QCheckBox* Chek = nullptr;  // "Auto Play", checked at start; its state is saved as a setting
     QComboBox* cmbRecent = nullptr;
     QString LastPreviewed;  // the file previewed last

@@ -21,7 +21,7 @@ constexpr double ColumnLimit = 1.0e6;
 
 int ViewHeight(const TMainForm& Window)
 {
-    return Window.Paintbox1 != nullptr ? Window.Paintbox1->height() : 0;
+    return Window.WaveView != nullptr ? Window.WaveView->height() : 0;
 }
 
 // Keeps the clean column under PlayCursorX in ViewBitmap.
@@ -36,7 +36,7 @@ void KeepCleanColumn(TMainForm& Window)
 
 void InvertCursorColumn(TMainForm& Window, int Margin)
 {
-    QImage& Screen = Window.Paintbox1->Canvas();
+    QImage& Screen = Window.WaveView->Canvas();
     if (PlayCursorX < 0 || PlayCursorX >= Screen.width())
         return;
     const int Bottom = std::min(Screen.height(), ViewHeight(Window) - Margin);
@@ -63,14 +63,14 @@ qint64 PlayPositionInRegion(quint32 RegionStart, qint32 RegionLength, quint32 De
 
 void RestoreCursorColumn(TMainForm& Window, int Margin)
 {
-    if (Window.Paintbox1 == nullptr || Window.WaveImage.isNull())
+    if (Window.WaveView == nullptr || Window.WaveImage.isNull())
         return;
     const int Rows = ViewHeight(Window) - 2 * Margin;
     if (Rows <= 0)
         return;
-    plat::TGdiCanvas(Window.Paintbox1->Canvas())
+    plat::TGdiCanvas(Window.WaveView->Canvas())
         .CopyRect(QPoint(PlayCursorX, Margin), Window.WaveImage, QRect(PlayCursorX, Margin, 1, Rows));
-    Window.Paintbox1->Flush();
+    Window.WaveView->Flush();
 }
 
 void HaltCursorTimer(TMainForm& Window)
@@ -85,7 +85,7 @@ void HaltCursorTimer(TMainForm& Window)
 
 void PrepareCursor(TMainForm& Window, qint32 Column)
 {
-    const int W = Window.Paintbox1 != nullptr ? Window.Paintbox1->width() : 0;
+    const int W = Window.WaveView != nullptr ? Window.WaveView->width() : 0;
     CursorTickColumns = CursorTickColumnsFor(ViewLength, SampleRate, DocumentFrameBytes());
     RestoreCursorColumn(Window, 1);
     if (Window.SuperTimer1 != nullptr)
@@ -104,15 +104,15 @@ void RunCursor(TMainForm& Window)
 
 void TMainForm::SuperTimer1Timer(QObject*)
 {
-    if (waveAudio1 == nullptr || Paintbox1 == nullptr || WaveImage.isNull())
+    if (waveAudio1 == nullptr || WaveView == nullptr || WaveImage.isNull())
         return;
     RestoreCursorColumn(*this, 1);
     const quint32 DevicePosition = waveAudio1->GetPlayPosition();
     PlayCursorX =
-        PlayCursorColumn(PlayPositionInRegion(PlayRegionStart, PlayRegionLength, DevicePosition), Paintbox1->width());
+        PlayCursorColumn(PlayPositionInRegion(PlayRegionStart, PlayRegionLength, DevicePosition), WaveView->width());
     KeepCleanColumn(*this);
     if (PlayCursorX != 0 && DevicePosition != 0) {
         InvertCursorColumn(*this, 1);
-        Paintbox1->Flush();
+        WaveView->Flush();
     }
 }

@@ -37,7 +37,7 @@ void RecordPointUndo(TMainForm& Form, quint8 Kind, qint32 Index)
 qint64 SampleAtColumn(const TMainForm& Form, int X)
 {
     const int B = std::max(1, BitsPerSample / 8);
-    const int W = Form.Paintbox1->width();
+    const int W = Form.WaveView->width();
     const qint64 Q = B * plat::Round64((static_cast<double>(X) / W * ViewLength + ViewStart) / B);
     return std::clamp<qint64>(Q, 0, std::max(0, SampleDataLength - B));
 }
@@ -94,7 +94,7 @@ void AddPointAtGuideLine(TMainForm& Form)
     if (SlicePointCount >= MaxSlicePoints)
         return;
     TSlicePoint Added;
-    Added.Channel = ChannelCount == 2 && !LinkedChannels && LastMouseY <= Form.Paintbox1->height() / 2 ? 2 : 1;
+    Added.Channel = ChannelCount == 2 && !LinkedChannels && LastMouseY <= Form.WaveView->height() / 2 ? 2 : 1;
     Added.Position = PointPosition(SampleAtColumn(Form, LastMouseX), Added.Channel);
     Added.Enabled = 1;
     Added.Locked = 1;

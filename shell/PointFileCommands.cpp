@@ -87,6 +87,6 @@ void TMainForm::OpenPointClick(QObject*)
     SlicePoints = Read.Points;
     PointsChanged = true;
     WaveNeedsRedraw = true;
-    TrackBar1Change();
+    SensitivityBarChange();
     OpenPointDir = QFileInfo(Name).absolutePath();
 }

@@ -1,3 +1,5 @@
+// The Preferences dialog and the main window's Options command that runs it. Main thread.
+
 #include "shell/PreferencesDialog.h"
 
 #include "engine/DocumentState.h"
@@ -200,7 +202,7 @@ void ChangeOutput(TMainForm& Main, const std::function<void()>& Change)
 // The default tool's button down: ToolDefault 0 the segment tool, 1 the region tool.
 void PressDefaultTool(TMainForm& Main)
 {
-    const QString Name = Main.ToolDefault == 1 ? QStringLiteral("SelectRegionButton") : QStringLiteral("SpeedButton1");
+    const QString Name = Main.ToolDefault == 1 ? QStringLiteral("SelectRegionButton") : QStringLiteral("SelectToolButton");
     if (auto* Button = Main.findChild<QToolButton*>(Name))
         Button->setChecked(true);
 }
@@ -229,101 +231,101 @@ TPreferencesDialog::TPreferencesDialog(QWidget* Owner)
     setFont(FormFont);
     setFixedSize(470, 400);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setGeometry(8, 8, 454, 346);
-    TabSheet1 = new QWidget;
-    TabSheet2 = new QWidget;
-    TabSheet3 = new QWidget;
-    TabSheet4 = new QWidget;
-    PageControl1->addTab(TabSheet1, QStringLiteral("General"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("File Locations"));
-    PageControl1->addTab(TabSheet3, QStringLiteral("Colours"));
-    PageControl1->addTab(TabSheet4, QStringLiteral("Devices"));
+    Pages = new QTabWidget(this);
+    Pages->setGeometry(8, 8, 454, 346);
+    GeneralPage = new QWidget;
+    LocationsPage = new QWidget;
+    ColoursPage = new QWidget;
+    DevicesPage = new QWidget;
+    Pages->addTab(GeneralPage, QStringLiteral("General"));
+    Pages->addTab(LocationsPage, QStringLiteral("File Locations"));
+    Pages->addTab(ColoursPage, QStringLiteral("Colours"));
+    Pages->addTab(DevicesPage, QStringLiteral("Devices"));
 
     // General.
-    MakeLabel(TabSheet1, QStringLiteral("Peak sample block size:"), 12, 15, 140);
-    combocachesize = new QComboBox(TabSheet1);
+    MakeLabel(GeneralPage, QStringLiteral("Peak sample block size:"), 12, 15, 140);
+    combocachesize = new QComboBox(GeneralPage);
     combocachesize->setGeometry(160, 12, 90, 21);
     combocachesize->addItems({QStringLiteral("64"), QStringLiteral("128"), QStringLiteral("256"), QStringLiteral("512")});
-    DefToolLabel = MakeLabel(TabSheet1, QStringLiteral("Default selection tool:"), 12, 45, 140);
-    DefToolCombo = new QComboBox(TabSheet1);
+    DefToolLabel = MakeLabel(GeneralPage, QStringLiteral("Default selection tool:"), 12, 45, 140);
+    DefToolCombo = new QComboBox(GeneralPage);
     DefToolCombo->setGeometry(160, 42, 90, 21);
     DefToolCombo->addItems({QStringLiteral("Segment"), QStringLiteral("Region")});
-    CheckBox1 = MakeCheckBox(TabSheet1, QStringLiteral("Save SoundFont filter enable in *.mid"), 80);
-    CheckBox2 = MakeCheckBox(TabSheet1, QStringLiteral("Enable undo buffer"), 104);
-    CheckBox3 = MakeCheckBox(TabSheet1, QStringLiteral("Use old right mouse menu"), 128);
-    CheckBox4 = MakeCheckBox(TabSheet1, QStringLiteral("Prompt when closing unsaved file"), 152);
-    CheckBox5 = MakeCheckBox(TabSheet1, QStringLiteral("Show legend on transport controls"), 176);
-    CheckBox6 = MakeCheckBox(TabSheet1, QStringLiteral("Show open dialog on startup"), 200);
-    CheckBox7 = MakeCheckBox(TabSheet1, QStringLiteral("Default to 1 bar on loading"), 224);
-    ScanCheckBox = MakeCheckBox(TabSheet1, QStringLiteral("Scan sample when loading"), 248);
+    SoundFontFilterBox = MakeCheckBox(GeneralPage, QStringLiteral("Save SoundFont filter enable in *.mid"), 80);
+    UndoBox = MakeCheckBox(GeneralPage, QStringLiteral("Enable undo buffer"), 104);
+    OldRightMenuBox = MakeCheckBox(GeneralPage, QStringLiteral("Use old right mouse menu"), 128);
+    PromptBox = MakeCheckBox(GeneralPage, QStringLiteral("Prompt when closing unsaved file"), 152);
+    ButtonTextBox = MakeCheckBox(GeneralPage, QStringLiteral("Show legend on transport controls"), 176);
+    OpenDialogBox = MakeCheckBox(GeneralPage, QStringLiteral("Show open dialog on startup"), 200);
+    OneBarBox = MakeCheckBox(GeneralPage, QStringLiteral("Default to 1 bar on loading"), 224);
+    ScanCheckBox = MakeCheckBox(GeneralPage, QStringLiteral("Scan sample when loading"), 248);
 
     // File locations.
-    MakeLabel(TabSheet2, QStringLiteral("Soundcard control panel location:"), 12, 12, 330);
-    Edit1 = MakeEdit(TabSheet2, 30);
-    Button4 = MakeBrowseButton(TabSheet2, 29);
-    MakeLabel(TabSheet2, QStringLiteral("Sample editor location:"), 12, 66, 330);
-    Edit2 = MakeEdit(TabSheet2, 84);
-    Button5 = MakeBrowseButton(TabSheet2, 83);
-    VSTPathLabel = MakeLabel(TabSheet2, QStringLiteral("VST Plugin path:"), 12, 120, 330);
-    VSTPathEdit = MakeEdit(TabSheet2, 138);
-    VSTPathBrowseButton = MakeBrowseButton(TabSheet2, 137);
-    TempPathCapLabel = MakeLabel(TabSheet2, QString(), 12, 174, 330);
-    PathEdit = MakeEdit(TabSheet2, 192);
-    CoolBtn2 = MakeBrowseButton(TabSheet2, 191);
+    MakeLabel(LocationsPage, QStringLiteral("Soundcard control panel location:"), 12, 12, 330);
+    ControlPanelEdit = MakeEdit(LocationsPage, 30);
+    ControlPanelBrowseButton = MakeBrowseButton(LocationsPage, 29);
+    MakeLabel(LocationsPage, QStringLiteral("Sample editor location:"), 12, 66, 330);
+    EditorEdit = MakeEdit(LocationsPage, 84);
+    EditorBrowseButton = MakeBrowseButton(LocationsPage, 83);
+    VSTPathLabel = MakeLabel(LocationsPage, QStringLiteral("VST Plugin path:"), 12, 120, 330);
+    VSTPathEdit = MakeEdit(LocationsPage, 138);
+    VSTPathBrowseButton = MakeBrowseButton(LocationsPage, 137);
+    TempPathCapLabel = MakeLabel(LocationsPage, QString(), 12, 174, 330);
+    PathEdit = MakeEdit(LocationsPage, 192);
+    CoolBtn2 = MakeBrowseButton(LocationsPage, 191);
 
     // Colours.
-    MakeLabel(TabSheet3, QStringLiteral("Select:"), 12, 15, 40);
-    ComboBox1 = new QComboBox(TabSheet3);
-    ComboBox1->setGeometry(56, 12, 150, 21);
-    Panel1 = new QFrame(TabSheet3);
-    Panel1->setGeometry(214, 12, 42, 21);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setAutoFillBackground(true);
-    Button3 = new QPushButton(QStringLiteral("&Change"), TabSheet3);
-    Button3->setGeometry(264, 11, 75, 23);
-    PaintBox1 = new TWaveBox(TabSheet3);
-    PaintBox1->setGeometry(8, 48, 433, 240);
+    MakeLabel(ColoursPage, QStringLiteral("Select:"), 12, 15, 40);
+    ColourNameBox = new QComboBox(ColoursPage);
+    ColourNameBox->setGeometry(56, 12, 150, 21);
+    ColourPanel = new QFrame(ColoursPage);
+    ColourPanel->setGeometry(214, 12, 42, 21);
+    ColourPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ColourPanel->setAutoFillBackground(true);
+    ChangeColourButton = new QPushButton(QStringLiteral("&Change"), ColoursPage);
+    ChangeColourButton->setGeometry(264, 11, 75, 23);
+    PreviewBox = new TWaveBox(ColoursPage);
+    PreviewBox->setGeometry(8, 48, 433, 240);
 
     // Devices.
-    MakeLabel(TabSheet4, QStringLiteral(" Wave output:"), 12, 15, 94);
-    ComboWave = new QComboBox(TabSheet4);
+    MakeLabel(DevicesPage, QStringLiteral(" Wave output:"), 12, 15, 94);
+    ComboWave = new QComboBox(DevicesPage);
     ComboWave->setGeometry(110, 12, 320, 21);
-    MakeLabel(TabSheet4, QStringLiteral(" Buffer size:"), 12, 49, 94);
-    TrackBar951 = MakeBar(TabSheet4, 44);
-    MakeLabel(TabSheet4, QStringLiteral(" Buffers:"), 12, 83, 94);
-    TrackBar952 = MakeBar(TabSheet4, 78);
-    InputLabel = MakeLabel(TabSheet4, QStringLiteral(" Wave input:"), 12, 133, 94);
-    InputCombo = new QComboBox(TabSheet4);
+    MakeLabel(DevicesPage, QStringLiteral(" Buffer size:"), 12, 49, 94);
+    BlockSecondsBar = MakeBar(DevicesPage, 44);
+    MakeLabel(DevicesPage, QStringLiteral(" Buffers:"), 12, 83, 94);
+    BlockCountBar = MakeBar(DevicesPage, 78);
+    InputLabel = MakeLabel(DevicesPage, QStringLiteral(" Wave input:"), 12, 133, 94);
+    InputCombo = new QComboBox(DevicesPage);
     InputCombo->setGeometry(110, 130, 320, 21);
-    QLabel* InputSizeLabel = MakeLabel(TabSheet4, QStringLiteral(" Buffer size:"), 12, 167, 94);
-    MinInBufferSizeTrackBar = MakeBar(TabSheet4, 162);
-    QLabel* InputBuffersLabel = MakeLabel(TabSheet4, QStringLiteral(" Buffers:"), 12, 201, 94);
-    MinInBufferNumbersTrackBar = MakeBar(TabSheet4, 196);
+    QLabel* InputSizeLabel = MakeLabel(DevicesPage, QStringLiteral(" Buffer size:"), 12, 167, 94);
+    MinInBufferSizeTrackBar = MakeBar(DevicesPage, 162);
+    QLabel* InputBuffersLabel = MakeLabel(DevicesPage, QStringLiteral(" Buffers:"), 12, 201, 94);
+    MinInBufferNumbersTrackBar = MakeBar(DevicesPage, 196);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(227, 364, 75, 25);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(307, 364, 75, 25);
-    Button6 = new QPushButton(QStringLiteral("Help"), this);
-    Button6->setGeometry(387, 364, 75, 25);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setGeometry(227, 364, 75, 25);
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setGeometry(307, 364, 75, 25);
+    HelpButton = new QPushButton(QStringLiteral("Help"), this);
+    HelpButton->setGeometry(387, 364, 75, 25);
 
     FVSTControls = {VSTPathLabel, VSTPathEdit, VSTPathBrowseButton};
     FToolControls = {DefToolLabel, DefToolCombo};
     FInputControls = {InputLabel, InputCombo, InputSizeLabel, MinInBufferSizeTrackBar, InputBuffersLabel,
                       MinInBufferNumbersTrackBar};
 
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Pages, &QTabWidget::currentChanged, this, [this] { PagesChange(); });
+    connect(ColourNameBox, &QComboBox::currentIndexChanged, this, [this] { ColourNameBoxChange(); });
+    connect(ChangeColourButton, &QPushButton::clicked, this, [this] { ChangeColourButtonClick(); });
+    connect(ControlPanelBrowseButton, &QPushButton::clicked, this, [this] { ControlPanelBrowseButtonClick(); });
+    connect(EditorBrowseButton, &QPushButton::clicked, this, [this] { EditorBrowseButtonClick(); });
     connect(VSTPathBrowseButton, &QPushButton::clicked, this, [this] { VSTPathBrowseButtonClick(); });
     connect(CoolBtn2, &QPushButton::clicked, this, [this] { CoolBtn2Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpButtonClick(); });
 
     FormCreate();
 }
@@ -333,8 +335,8 @@ void TPreferencesDialog::FormCreate()
     const TEdition& Edition = CurrentEdition();
     const int ColourCount = FullEdition() ? DisplayColourCount : CutEditionColourCount;
     for (int N = 0; N < ColourCount; ++N)
-        ComboBox1->addItem(QString::fromLatin1(ColourNames[N]));
-    ComboBox1->setCurrentIndex(0);
+        ColourNameBox->addItem(QString::fromLatin1(ColourNames[N]));
+    ColourNameBox->setCurrentIndex(0);
 
     for (QWidget* Control : FVSTControls)
         Control->setVisible(Edition.VSTPlugins);
@@ -362,23 +364,23 @@ void TPreferencesDialog::FormShow()
 
     combocachesize->setCurrentIndex(combocachesize->findText(plat::IntToStr(Main.WaveCacheSize)));
 
-    TrackBar951->setValue(Main.WaveSeconds);
-    TrackBar952->setValue(Main.WaveBuffers);
+    BlockSecondsBar->setValue(Main.WaveSeconds);
+    BlockCountBar->setValue(Main.WaveBuffers);
     for (int Slot = 1; Slot <= DisplayColourCount; ++Slot)
         WorkingColours[Slot] = DisplayColours[Slot];
     updcol();
 
-    CheckBox1->setChecked(FilterEnable);
+    SoundFontFilterBox->setChecked(FilterEnable);
     // Undo cannot be switched on without the undo store, which is made only at start.
-    CheckBox2->setEnabled(UndoStore != nullptr);
-    CheckBox2->setChecked(Main.EnableUndo && UndoStore != nullptr);
-    CheckBox3->setChecked(OldRightButton);
-    CheckBox4->setChecked(PromptSave);
-    CheckBox5->setChecked(ShowButtonText);
-    CheckBox6->setChecked(Main.ShowOpenDialog);
-    CheckBox7->setChecked(Main.SetOneBar);
-    Edit1->setText(ControlPanelPath);
-    Edit2->setText(WaveEditorPath);
+    UndoBox->setEnabled(UndoStore != nullptr);
+    UndoBox->setChecked(Main.EnableUndo && UndoStore != nullptr);
+    OldRightMenuBox->setChecked(OldRightButton);
+    PromptBox->setChecked(PromptSave);
+    ButtonTextBox->setChecked(ShowButtonText);
+    OpenDialogBox->setChecked(Main.ShowOpenDialog);
+    OneBarBox->setChecked(Main.SetOneBar);
+    ControlPanelEdit->setText(ControlPanelPath);
+    EditorEdit->setText(WaveEditorPath);
     VSTPathEdit->setText(Main.VSTPath);
     PathEdit->setText(Main.TempFolder);
 
@@ -413,8 +415,8 @@ void TPreferencesDialog::GetOptions(bool& ScanOnLoad, qint32& Tool) const
 
 void TPreferencesDialog::updcol()
 {
-    const int Width = PaintBox1->width();
-    const int Height = PaintBox1->height();
+    const int Width = PreviewBox->width();
+    const int Height = PreviewBox->height();
     QImage Image(Width, Height, QImage::Format_RGB32);
     plat::TGdiCanvas Canvas(Image);
 
@@ -439,24 +441,24 @@ void TPreferencesDialog::updcol()
     Canvas.LineTo(Width, Middle);
 
     PreviewImage = Image;
-    PaintBox1->Canvas() = Image;
-    PaintBox1->Flush();
-    ComboBox1Change();
+    PreviewBox->Canvas() = Image;
+    PreviewBox->Flush();
+    ColourNameBoxChange();
 }
 
-void TPreferencesDialog::ComboBox1Change()
+void TPreferencesDialog::ColourNameBoxChange()
 {
-    const int Item = ComboBox1->currentIndex();
+    const int Item = ColourNameBox->currentIndex();
     if (Item < 0)
         return;
-    QPalette Colours = Panel1->palette();
+    QPalette Colours = ColourPanel->palette();
     Colours.setColor(QPalette::Window, plat::ToQColor(WorkingColours[Item + 1]));
-    Panel1->setPalette(Colours);
+    ColourPanel->setPalette(Colours);
 }
 
-void TPreferencesDialog::Button3Click()
+void TPreferencesDialog::ChangeColourButtonClick()
 {
-    const int Item = ComboBox1->currentIndex();
+    const int Item = ColourNameBox->currentIndex();
     if (Item < 0)
         return;
     QColorDialog Dialog(plat::ToQColor(WorkingColours[Item + 1]), this);
@@ -478,7 +480,7 @@ void TPreferencesDialog::paintEvent(QPaintEvent* Event)
     FormPaint();
 }
 
-void TPreferencesDialog::PageControl1Change()
+void TPreferencesDialog::PagesChange()
 {
     updcol();
 }
@@ -519,14 +521,14 @@ void TPreferencesDialog::BrowseForFolder(QLineEdit* Edit, const QString& Caption
         Edit->setText(Chosen.first());
 }
 
-void TPreferencesDialog::Button4Click()
+void TPreferencesDialog::ControlPanelBrowseButtonClick()
 {
-    BrowseForFile(Edit1);
+    BrowseForFile(ControlPanelEdit);
 }
 
-void TPreferencesDialog::Button5Click()
+void TPreferencesDialog::EditorBrowseButtonClick()
 {
-    BrowseForFile(Edit2);
+    BrowseForFile(EditorEdit);
 }
 
 void TPreferencesDialog::VSTPathBrowseButtonClick()
@@ -542,7 +544,7 @@ void TPreferencesDialog::CoolBtn2Click()
 
 // ---- OK, Cancel, Help -----------------------------------------------------------------------------------
 
-void TPreferencesDialog::Button1Click()
+void TPreferencesDialog::OKButtonClick()
 {
     Q_ASSERT(MainForm != nullptr);
     TMainForm& Main = *MainForm;
@@ -555,7 +557,7 @@ void TPreferencesDialog::Button1Click()
                                         "that exists and is writable.")
                              .arg(NewTempFolder),
                          plat::mtError, plat::mbOK);
-        PageControl1->setCurrentWidget(TabSheet2);
+        Pages->setCurrentWidget(LocationsPage);
         PathEdit->setFocus();
         return;
     }
@@ -564,8 +566,8 @@ void TPreferencesDialog::Button1Click()
     for (int Slot = 1; Slot <= DisplayColourCount; ++Slot)
         DisplayColours[Slot] = WorkingColours[Slot];
 
-    ControlPanelPath = Edit1->text();
-    WaveEditorPath = Edit2->text();
+    ControlPanelPath = ControlPanelEdit->text();
+    WaveEditorPath = EditorEdit->text();
 
     if (CurrentEdition().VSTPlugins && VSTPathEdit->text() != Main.VSTPath) {
         Main.VSTPath = VSTPathEdit->text();
@@ -585,16 +587,16 @@ void TPreferencesDialog::Button1Click()
     if (plat::TryStrToInt(combocachesize->currentText(), CacheSize))
         Main.WaveCacheSize = CacheSize;
 
-    ShowButtonText = CheckBox5->isChecked();
-    Main.SetOneBar = CheckBox7->isChecked();
+    ShowButtonText = ButtonTextBox->isChecked();
+    Main.SetOneBar = OneBarBox->isChecked();
     RefreshTransportCaptions(Main);
-    Main.ShowOpenDialog = CheckBox6->isChecked();
+    Main.ShowOpenDialog = OpenDialogBox->isChecked();
     WaveNeedsRedraw = true;
 
-    if (TrackBar951->value() != Main.WaveSeconds || TrackBar952->value() != Main.WaveBuffers)
+    if (BlockSecondsBar->value() != Main.WaveSeconds || BlockCountBar->value() != Main.WaveBuffers)
         ChangeOutput(Main, [&] {
-            Main.WaveSeconds = TrackBar951->value();
-            Main.WaveBuffers = TrackBar952->value();
+            Main.WaveSeconds = BlockSecondsBar->value();
+            Main.WaveBuffers = BlockCountBar->value();
         });
 
     const int Output = ComboWave->currentIndex();
@@ -609,10 +611,10 @@ void TPreferencesDialog::Button1Click()
 
     Main.DisabledColumnBitmap.fill(plat::ToQColor(DisplayColours[DisabledChannelSlot]));
 
-    FilterEnable = CheckBox1->isChecked();
-    PromptSave = CheckBox4->isChecked();
+    FilterEnable = SoundFontFilterBox->isChecked();
+    PromptSave = PromptBox->isChecked();
 
-    if (CheckBox2->isChecked()) {
+    if (UndoBox->isChecked()) {
         Main.EnableUndo = UndoStore != nullptr;
     } else {
         Main.EnableUndo = false;
@@ -623,19 +625,19 @@ void TPreferencesDialog::Button1Click()
             UndoStore->Clear();
     }
 
-    OldRightButton = CheckBox3->isChecked();
+    OldRightButton = OldRightMenuBox->isChecked();
     ApplyRightButtonMenu(Main, OldRightButton);
 
     accept();
 }
 
-void TPreferencesDialog::Button2Click()
+void TPreferencesDialog::CancelButtonClick()
 {
     FAccepted = false;
     reject();
 }
 
-void TPreferencesDialog::Button6Click()
+void TPreferencesDialog::HelpButtonClick()
 {
     ApplicationHelpContext(PreferencesHelpContext);
 }
@@ -657,7 +659,7 @@ void TMainForm::Options1Click(QObject*)
         PressDefaultTool(*this);
 
     if (WaveCacheSize == CacheSizeBefore || !FileLoaded) {
-        Paintbox1Paint();
+        WaveViewPaint();
         return;
     }
 
@@ -672,7 +674,7 @@ void TMainForm::Options1Click(QObject*)
             ProgressForm = nullptr;
             UnlockUI();
             WaveNeedsRedraw = true;
-            Paintbox1Paint();
+            WaveViewPaint();
         });
     } catch (...) {
         delete ProgressForm;

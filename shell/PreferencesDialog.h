@@ -44,54 +44,54 @@ public:
     void GetOptions(bool& ScanOnLoad, qint32& Tool) const;
     bool Accepted() const { return FAccepted; }
 
-    // The colour preview, drawn into PreviewImage and shown on PaintBox1.
+    // The colour preview, drawn into PreviewImage and shown on PreviewBox.
     void updcol();
 
     // Handlers.
     void FormCreate();
     void FormShow();
     void FormPaint();
-    void PageControl1Change();
-    void ComboBox1Change();
-    void Button3Click();  // "&Change": the colour dialog for the chosen item
-    void Button4Click();  // control panel: "Browse for file"
-    void Button5Click();  // sample editor: "Browse for file"
+    void PagesChange();
+    void ColourNameBoxChange();
+    void ChangeColourButtonClick();  // "&Change": the colour dialog for the chosen item
+    void ControlPanelBrowseButtonClick();  // control panel: "Browse for file"
+    void EditorBrowseButtonClick();  // sample editor: "Browse for file"
     void VSTPathBrowseButtonClick();
     void CoolBtn2Click();  // temporary folder; then the free-space label follows the edit
-    void Button1Click();   // OK
-    void Button2Click();   // Cancel
-    void Button6Click();   // Help
+    void OKButtonClick();   // OK
+    void CancelButtonClick();   // Cancel
+    void HelpButtonClick();   // Help
 
     // The temporary-path label for Folder: "Temporary File Path (<MB free>MB Free):".
     void ShowFreeSpace(const QString& Folder);
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;  // "General"
-    QWidget* TabSheet2;  // "File Locations"
-    QWidget* TabSheet3;  // "Colours"
-    QWidget* TabSheet4;  // "Devices"
-    QPushButton* Button1;  // "OK"
-    QPushButton* Button2;  // "Cancel"
-    QPushButton* Button6;  // "Help"
+    QTabWidget* Pages;
+    QWidget* GeneralPage;  // "General"
+    QWidget* LocationsPage;  // "File Locations"
+    QWidget* ColoursPage;  // "Colours"
+    QWidget* DevicesPage;  // "Devices"
+    QPushButton* OKButton;  // "OK"
+    QPushButton* CancelButton;  // "Cancel"
+    QPushButton* HelpButton;  // "Help"
 
     // General.
     QComboBox* combocachesize;  // "64" "128" "256" "512"
     QComboBox* DefToolCombo;    // "Segment" "Region"
     QLabel* DefToolLabel;
-    QCheckBox* CheckBox1;  // "Save SoundFont filter enable in *.mid"
-    QCheckBox* CheckBox2;  // "Enable undo buffer"; disabled when there is no undo store
-    QCheckBox* CheckBox3;  // "Use old right mouse menu"
-    QCheckBox* CheckBox4;  // "Prompt when closing unsaved file"
-    QCheckBox* CheckBox5;  // "Show legend on transport controls"
-    QCheckBox* CheckBox6;  // "Show open dialog on startup"
-    QCheckBox* CheckBox7;  // "Default to 1 bar on loading"
+    QCheckBox* SoundFontFilterBox;  // "Save SoundFont filter enable in *.mid"
+    QCheckBox* UndoBox;  // "Enable undo buffer"; disabled when there is no undo store
+    QCheckBox* OldRightMenuBox;  // "Use old right mouse menu"
+    QCheckBox* PromptBox;  // "Prompt when closing unsaved file"
+    QCheckBox* ButtonTextBox;  // "Show legend on transport controls"
+    QCheckBox* OpenDialogBox;  // "Show open dialog on startup"
+    QCheckBox* OneBarBox;  // "Default to 1 bar on loading"
     QCheckBox* ScanCheckBox;  // "Scan sample when loading"
 
     // File locations.
-    QLineEdit* Edit1;  // sound-card control panel
-    QPushButton* Button4;
-    QLineEdit* Edit2;  // sample editor
-    QPushButton* Button5;
+    QLineEdit* ControlPanelEdit;  // sound-card control panel
+    QPushButton* ControlPanelBrowseButton;
+    QLineEdit* EditorEdit;  // sample editor
+    QPushButton* EditorBrowseButton;
     QLabel* VSTPathLabel;
     QLineEdit* VSTPathEdit;
     QPushButton* VSTPathBrowseButton;
@@ -100,16 +100,16 @@ public:
     QPushButton* CoolBtn2;
 
     // Colours.
-    QComboBox* ComboBox1;  // the colour names, in the order of DisplayColours
-    QFrame* Panel1;        // the chosen item's working colour
-    QPushButton* Button3;
-    TWaveBox* PaintBox1;   // the preview
+    QComboBox* ColourNameBox;  // the colour names, in the order of DisplayColours
+    QFrame* ColourPanel;        // the chosen item's working colour
+    QPushButton* ChangeColourButton;
+    TWaveBox* PreviewBox;   // the preview
     QImage PreviewImage;   // what updcol drew last
 
     // Devices.
     QComboBox* ComboWave;  // entry 0 the wave mapper (-1), entry N device N - 1
-    QSlider* TrackBar951;  // output block length in seconds, 1..10
-    QSlider* TrackBar952;  // output blocks queued, 1..10
+    QSlider* BlockSecondsBar;  // output block length in seconds, 1..10
+    QSlider* BlockCountBar;  // output blocks queued, 1..10
     QLabel* InputLabel;
     QComboBox* InputCombo;
     QSlider* MinInBufferSizeTrackBar;     // shown only

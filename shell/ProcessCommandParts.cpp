@@ -16,37 +16,37 @@
 
 int SensitivityPosition(const TMainForm& Window)
 {
-    return Window.TrackBar1->value();
+    return Window.SensitivityBar->value();
 }
 
-// The slider's valueChanged runs TrackBar1Change; a position it already has changes nothing.
+// The slider's valueChanged runs SensitivityBarChange; a position it already has changes nothing.
 void SetSensitivityPosition(TMainForm& Window, int Position)
 {
     Q_ASSERT(plat::IsMainThread());
-    Window.TrackBar1->setValue(std::clamp(Position, 0, SensitivityMaximum));
+    Window.SensitivityBar->setValue(std::clamp(Position, 0, SensitivityMaximum));
 }
 
 void SensitivityChanged(TMainForm& Window)
 {
-    Window.TrackBar1Change(Window.TrackBar1);
+    Window.SensitivityBarChange(Window.SensitivityBar);
 }
 
 QString BarsText(const TMainForm& Window)
 {
-    return Window.edit1->text();
+    return Window.BarsLabel->text();
 }
 
 QString BeatsText(const TMainForm& Window)
 {
-    return Window.edit2->text();
+    return Window.BeatsLabel->text();
 }
 
 void SetBarsAndBeats(TMainForm& Window, qint64 Bars, qint64 Beats)
 {
-    Window.UpDown1->SetPosition(static_cast<int>(std::clamp<qint64>(Bars, 0, Window.UpDown1->Max())));
-    Window.UpDown2->SetPosition(static_cast<int>(std::clamp<qint64>(Beats, 0, Window.UpDown2->Max())));
-    Window.edit1->setText(QString::number(Window.UpDown1->Position()));
-    Window.edit2->setText(QString::number(Window.UpDown2->Position()));
+    Window.BarsUpDown->SetPosition(static_cast<int>(std::clamp<qint64>(Bars, 0, Window.BarsUpDown->Max())));
+    Window.BeatsUpDown->SetPosition(static_cast<int>(std::clamp<qint64>(Beats, 0, Window.BeatsUpDown->Max())));
+    Window.BarsLabel->setText(QString::number(Window.BarsUpDown->Position()));
+    Window.BeatsLabel->setText(QString::number(Window.BeatsUpDown->Position()));
     Window.UpdateTempo();
 }
 
@@ -58,8 +58,8 @@ void UpdateTempoDisplay(TMainForm& Window)
 // X is relative to the button; the release handlers take each button's own edge.
 void TakeLocatorsFromButtons(TMainForm& Window)
 {
-    Window.Button21MouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
-    Window.Button19MouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+    Window.RightLocatorButtonMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+    Window.LeftLocatorButtonMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
 }
 
 void ShowChannelButton(TMainForm& Window, bool Visible)
@@ -105,5 +105,5 @@ void RefillWaveBuffers(TMainForm& Window)
 
 bool PointerInUpperHalf(const TMainForm& Window)
 {
-    return Window.Paintbox1 != nullptr && LastMouseY < Window.Paintbox1->CentreY;
+    return Window.WaveView != nullptr && LastMouseY < Window.WaveView->CentreY;
 }

@@ -11,17 +11,17 @@
 class QObject;
 class TMainForm;
 
-// ---- sensitivity slider (TrackBar1, 0..65535) ----------------------------------------------------------
+// ---- sensitivity slider (SensitivityBar, 0..65535) ----------------------------------------------------------
 
 constexpr int SensitivityMaximum = 65535;
 int SensitivityPosition(const TMainForm& Window);
 // Moves the slider; its change handler runs (SensitivityThreshold := maximum - position - 1, the
 // percentage label, the view painted anew).
 void SetSensitivityPosition(TMainForm& Window, int Position);
-// The slider's change handler on its own (TrackBar1Change).
+// The slider's change handler on its own (SensitivityBarChange).
 void SensitivityChanged(TMainForm& Window);
 
-// ---- bars and beats (labels edit1 and edit2, up-downs UpDown1 and UpDown2) ---------------------------
+// ---- bars and beats (labels BarsLabel and BeatsLabel, up-downs BarsUpDown and BeatsUpDown) ---------------------------
 
 QString BarsText(const TMainForm& Window);
 QString BeatsText(const TMainForm& Window);

@@ -173,12 +173,12 @@ void StartSilence(TMainForm& Window)
 std::function<void(int)> CursorColumnRestorer(TMainForm& Window)
 {
     return [&Window](int Margin) {
-        if (Window.Paintbox1 == nullptr || Window.ViewBitmap.isNull())
+        if (Window.WaveView == nullptr || Window.ViewBitmap.isNull())
             return;
         const int Rows = Window.ViewBitmap.height() - 2 * Margin;
-        plat::TGdiCanvas(Window.Paintbox1->Canvas())
+        plat::TGdiCanvas(Window.WaveView->Canvas())
             .CopyRect(QPoint(PlayCursorX, Margin), Window.ViewBitmap, QRect(0, Margin, 1, Rows));
-        Window.Paintbox1->Flush();
+        Window.WaveView->Flush();
     };
 }
 
@@ -274,11 +274,11 @@ void TMainForm::Bitreduction1Click(QObject*)
         return;
     StopPlayback();
     const auto Dialog = std::make_unique<TBitForm>(this);
-    Dialog->TrackBar1->setValue(QuantiseLevel);
+    Dialog->LevelBar->setValue(QuantiseLevel);
     Dialog->RestoreCursorColumn = CursorColumnRestorer(*this);
     if (!RunHostDialog(*Dialog))
         return;
-    QuantiseLevel = Dialog->TrackBar1->value();
+    QuantiseLevel = Dialog->LevelBar->value();
     SetStatusText(1, QStringLiteral("Quantising..."));
     SetEditRange();
     StartProcess(
@@ -298,13 +298,13 @@ void TMainForm::Normalise1Click(QObject*)
         return;
     StopPlayback();
     const auto Dialog = std::make_unique<TNormForm>(this);
-    Dialog->Edit1->setText(NormalisePercent);
+    Dialog->PercentEdit->setText(NormalisePercent);
     Dialog->RecutBox->setChecked(NormaliseRecut);
     Dialog->DCCentreBox->setChecked(NormaliseDCCentre);
     Dialog->RestoreCursorColumn = CursorColumnRestorer(*this);
     if (!RunHostDialog(*Dialog))
         return;
-    NormalisePercent = Dialog->Edit1->text();
+    NormalisePercent = Dialog->PercentEdit->text();
     NormaliseRecut = Dialog->RecutBox->isChecked();
     NormaliseDCCentre = Dialog->DCCentreBox->isChecked();
     SetStatusText(1, QStringLiteral("Normalising..."));
@@ -362,7 +362,7 @@ void TMainForm::Convert1Click(QObject*)
     Dialog->RestoreCursorColumn = CursorColumnRestorer(*this);
     if (!RunHostDialog(*Dialog))
         return;
-    const int Choice = Dialog->ComboBox1->currentIndex();
+    const int Choice = Dialog->ChannelBox->currentIndex();
     if (SuperTimer1 != nullptr)
         SuperTimer1->SetEnabled(false);
     SetStatusText(1, QStringLiteral("Converting..."));
@@ -405,9 +405,9 @@ void TMainForm::ChannelsConverted()
         ShowChannelButton(*this, true);
         ApplyLinkedChannels(false);
     } else {
-        if (Paintbox3 != nullptr) {
-            Paintbox3->hide();
-            Paintbox3->resize(Paintbox3->width(), 0);
+        if (SelectedSegmentStrip != nullptr) {
+            SelectedSegmentStrip->hide();
+            SelectedSegmentStrip->resize(SelectedSegmentStrip->width(), 0);
         }
         ShowChannelButton(*this, false);
     }
@@ -416,14 +416,14 @@ void TMainForm::ChannelsConverted()
 
     SampleStore->Seek(0, plat::soFromBeginning);
     OpenWaveOutput(*this);
-    if (Button19 != nullptr && Button21 != nullptr) {
-        Button19->show();
-        Button21->show();
+    if (LeftLocatorButton != nullptr && RightLocatorButton != nullptr) {
+        LeftLocatorButton->show();
+        RightLocatorButton->show();
     }
     PopUp11Click();
-    if (Button19 != nullptr && Button21 != nullptr && Paintbox1 != nullptr) {
-        Button19->move(Paintbox1->x(), Button19->y());
-        Button21->move(Paintbox1->x() + Paintbox1->width() - Button21->width(), Button21->y());
+    if (LeftLocatorButton != nullptr && RightLocatorButton != nullptr && WaveView != nullptr) {
+        LeftLocatorButton->move(WaveView->x(), LeftLocatorButton->y());
+        RightLocatorButton->move(WaveView->x() + WaveView->width() - RightLocatorButton->width(), RightLocatorButton->y());
     }
     epImagePanel1Resize();
     ScanPending = true;
@@ -439,7 +439,7 @@ void TMainForm::Adjustsamplerate1Click(QObject*)
     Dialog->RestoreCursorColumn = CursorColumnRestorer(*this);
     if (!RunHostDialog(*Dialog))
         return;
-    const quint32 Rate = TConRateForm::RateOfText(Dialog->ComboBox1->currentText());
+    const quint32 Rate = TConRateForm::RateOfText(Dialog->RateBox->currentText());
     if (Rate == 0)
         return;
     CancelRequested = false;
@@ -511,7 +511,7 @@ void TMainForm::StripSilence1Click(QObject*)
     const auto Dialog = std::make_unique<TStripForm>(this);
     Dialog->gap->setValue(StripGap);
     Dialog->thresh->setValue(StripThreshold);
-    Dialog->ComboBox1->setCurrentIndex(StripPointsMode);
+    Dialog->PointsBox->setCurrentIndex(StripPointsMode);
 
     TStripSilenceSteps& Steps = Dialog->Steps;
     Steps.AddAtCurrentLengthChecked = CoolEditOstrelPopup != nullptr && ItemChecked(CoolEditOstrelPopup->popupaddcur);
@@ -540,7 +540,7 @@ void TMainForm::StripSilence1Click(QObject*)
     RunHostDialog(*Dialog);
     StripThreshold = Dialog->thresh->value();
     StripGap = Dialog->gap->value();
-    StripPointsMode = Dialog->ComboBox1->currentIndex();
+    StripPointsMode = Dialog->PointsBox->currentIndex();
 }
 
 void TMainForm::chopbutClick(QObject* Sender)

@@ -63,7 +63,7 @@ void RecordNewDocument(TMainForm& F)
         return;
     TWaveDevice& Audio = *F.waveAudio1;
     if (Audio.Playing)
-        F.Button24Click(&F);
+        F.StopButtonClick(&F);
     // The dialog has the device to itself while it is shown; the next play opens the output again.
     if (Audio.OutputOpen)
         Audio.CloseOutput();

@@ -1,6 +1,6 @@
-// The mouse on PaintBox2: a click in the segment bar zooms; in the region bar a left press outside the
-// visible range pages it at the release, a left drag moves it, a right drag redraws it between the
-// edge farther from the press and the mouse. Main thread only.
+// The mouse on SegmentAndRegionBars: a click in the segment bar zooms; in the region bar a left press outside
+// the visible range pages it at the release, a left drag moves it, a right drag redraws it between the edge
+// farther from the press and the mouse. Main thread only.
 
 #include "shell/RegionBar.h"
 
@@ -78,18 +78,18 @@ void ShowNewRange(TMainForm& Form)
 
 }  // namespace
 
-void TMainForm::PaintBox2MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
+void TMainForm::SegmentAndRegionBarsMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
     Q_ASSERT(plat::IsMainThread());
     const bool Left = Button == Qt::LeftButton;
     if ((!Left && Button != Qt::RightButton) || !FileLoaded || SampleDataLength <= 0 || MouseCommandsBlocked(*this))
         return;
     // The segment bar acts at the release.
-    if (Y <= PaintBox2->height() / 2 && SelectionBarChecked)
+    if (Y <= SegmentAndRegionBars->height() / 2 && SelectionBarChecked)
         return;
     RegionDrag = true;
     RegionJumped = false;
-    const int W1 = Paintbox1->width();
+    const int W1 = WaveView->width();
     if (Left) {
         const qint64 Frame = 2 * ChannelCount;
         if (X < RoundedDown(BarColumn(ViewStart, W1), Frame)) {
@@ -104,15 +104,15 @@ void TMainForm::PaintBox2MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers
     } else {
         RegionCaptured = true;
         // Qt keeps sending the moves and the release to the bar that took the press.
-        PaintBox2->setCursor(ScreenCursor(ZoomCursor));
-        const int BarWidth = PaintBox2->width();
+        SegmentAndRegionBars->setCursor(ScreenCursor(ZoomCursor));
+        const int BarWidth = SegmentAndRegionBars->width();
         const double Middle = (ViewStart + ViewLength / 2.0) / SampleDataLength * BarWidth;
         const qint64 Anchor = X < Middle ? static_cast<qint64>(ViewEnd) : ViewStart;
         RegionEdgeX = static_cast<qint32>(plat::Round64(BarWidth * (static_cast<double>(Anchor) / SampleDataLength)));
     }
 }
 
-void TMainForm::PaintBox2MouseMove(Qt::KeyboardModifiers, int X, int)
+void TMainForm::SegmentAndRegionBarsMouseMove(Qt::KeyboardModifiers, int X, int)
 {
     Q_ASSERT(plat::IsMainThread());
     SegmentPickX = X;
@@ -122,9 +122,9 @@ void TMainForm::PaintBox2MouseMove(Qt::KeyboardModifiers, int X, int)
         return;
     const qint64 OldStart = ViewStart;
     const qint64 OldEnd = ViewEnd;
-    const int W1 = Paintbox1->width();
+    const int W1 = WaveView->width();
     if (RegionCaptured) {
-        const int BarWidth = PaintBox2->width();
+        const int BarWidth = SegmentAndRegionBars->width();
         const int At = std::clamp(X, 0, W1);
         const qint64 Position = RoundedDown(BarPosition(At, BarWidth), 4);
         if (At < RegionEdgeX)
@@ -144,7 +144,7 @@ void TMainForm::PaintBox2MouseMove(Qt::KeyboardModifiers, int X, int)
     PaintBars();
 }
 
-void TMainForm::PaintBox2MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int)
+void TMainForm::SegmentAndRegionBarsMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int)
 {
     Q_ASSERT(plat::IsMainThread());
     if (FileLoaded && !MouseCommandsBlocked(*this)) {
@@ -156,8 +156,8 @@ void TMainForm::PaintBox2MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, 
             ShowNewRange(*this);
         }
     }
-    if (PaintBox2 != nullptr)
-        PaintBox2->unsetCursor();
+    if (SegmentAndRegionBars != nullptr)
+        SegmentAndRegionBars->unsetCursor();
     PaintBars();
     RegionMoved = RegionDrag = RegionJumped = false;
     RegionCaptured = false;

@@ -1,6 +1,6 @@
 #pragma once
-// The bars below and above the wave view: the state of one region-bar gesture on PaintBox2, from its
-// mouse-down to its mouse-up (which clears it), and the click of the segment bar and the strip. Main
+// The bars below and above the wave view: the state of one region-bar gesture on SegmentAndRegionBars, from
+// its mouse-down to its mouse-up (which clears it), and the click of the segment bar and the strip. Main
 // thread only.
 
 #include <QtGlobal>

@@ -1,3 +1,6 @@
+// The Sampler menu's items and its commands: Sampler Transfer, the profile manager and Batch sample
+// transfer, each showing its long-lived dialog. Main thread.
+
 #include "shell/SamplerMenu.h"
 
 #include "sampler/ui/ProfileManagerDialog.h"

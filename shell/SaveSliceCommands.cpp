@@ -57,6 +57,6 @@ void TMainForm::SaveSelSeg(TSaveDone Done)
         return;
     auto* Thread = new tsaveselseg;
     Thread->SaveSegmentIndex = SaveSegmentIndex;
-    Thread->ViewWidth = Paintbox1 != nullptr ? Paintbox1->width() : 0;
+    Thread->ViewWidth = WaveView != nullptr ? WaveView->width() : 0;
     StartSegmentSave(Thread, std::move(Done));
 }

@@ -1,6 +1,7 @@
-// The segment bar (top of PaintBox2) and the selected-segment strip (Paintbox3) showing the selected
-// segment within the visible range, the region bar (bottom of PaintBox2) showing the visible range
-// within the sound, their layout and the clicks of the segment bar and the strip. Main thread only.
+// The segment bar (top of SegmentAndRegionBars) and the selected-segment strip (SelectedSegmentStrip) showing
+// the selected segment within the visible range, the region bar (bottom of SegmentAndRegionBars) showing the
+// visible range within the sound, their layout and the clicks of the segment bar and the strip. Main thread
+// only.
 
 #include "shell/RegionBar.h"
 
@@ -23,7 +24,7 @@ enum TBarColour { bcBar = 6, bcSegment = 7, bcRegionBar = 8, bcRegionSegment = 9
 
 constexpr int ShownSegmentBarHeight = 9;
 constexpr int HiddenSegmentBarHeight = 1;
-// PaintBox2's height by [Selection Bar shown][Region Bar shown].
+// SegmentAndRegionBars's height by [Selection Bar shown][Region Bar shown].
 constexpr int BarBoxHeights[2][2] = {{0, 9}, {9, 17}};
 
 // A rectangle as the control canvas draws it: filled with Colour, outlined by the black pen.
@@ -58,7 +59,7 @@ void ToggleBar(TMainForm& Form, bool TMainForm::*Shown, QAction* TCoolViewPopup:
 void TMainForm::PaintBars()
 {
     Q_ASSERT(plat::IsMainThread());
-    if (PaintingBars || Paintbox1 == nullptr || PaintBox2 == nullptr || Paintbox3 == nullptr)
+    if (PaintingBars || WaveView == nullptr || SegmentAndRegionBars == nullptr || SelectedSegmentStrip == nullptr)
         return;
     PaintingBars = true;
     struct TDone {
@@ -66,13 +67,13 @@ void TMainForm::PaintBars()
         ~TDone() { Flag = false; }
     } Done{PaintingBars};
 
-    const int W1 = Paintbox1->width();
+    const int W1 = WaveView->width();
     const int S = SegmentBarHeight;
-    QImage& Bar = PaintBox2->Canvas();
-    QImage& Strip = Paintbox3->Canvas();
+    QImage& Bar = SegmentAndRegionBars->Canvas();
+    QImage& Strip = SelectedSegmentStrip->Canvas();
     if (SelectionBarChecked) {
-        Rectangle(Bar, 0, 0, PaintBox2->width(), S, bcBar);
-        Rectangle(Strip, 0, 0, Paintbox3->width(), S, bcBar);
+        Rectangle(Bar, 0, 0, SegmentAndRegionBars->width(), S, bcBar);
+        Rectangle(Strip, 0, 0, SelectedSegmentStrip->width(), S, bcBar);
         const qint64 A = std::max<qint64>(SegmentStart, ViewStart);
         const qint64 B = std::min<qint64>(SegmentEnd, ViewEnd);
         // A segment that lies outside the visible range is not drawn.
@@ -83,16 +84,16 @@ void TMainForm::PaintBars()
         }
     }
     if (RegionBarChecked) {
-        Rectangle(Bar, 0, S - 1, PaintBox2->width(), PaintBox2->height(), bcRegionBar);
+        Rectangle(Bar, 0, S - 1, SegmentAndRegionBars->width(), SegmentAndRegionBars->height(), bcRegionBar);
         if (FileLoaded)
             Rectangle(Bar, BarColumn(ViewStart, 0, SampleDataLength, W1), S - 1,
-                      BarColumn(ViewEnd, 0, SampleDataLength, W1), PaintBox2->height(), bcRegionSegment);
+                      BarColumn(ViewEnd, 0, SampleDataLength, W1), SegmentAndRegionBars->height(), bcRegionSegment);
     }
-    PaintBox2->Flush();
-    Paintbox3->Flush();
+    SegmentAndRegionBars->Flush();
+    SelectedSegmentStrip->Flush();
 }
 
-void TMainForm::PaintBox2Paint()
+void TMainForm::BarsPaint()
 {
     PaintBars();
 }
@@ -101,8 +102,8 @@ void TMainForm::LayoutBars()
 {
     Q_ASSERT(plat::IsMainThread());
     SegmentBarHeight = SelectionBarChecked ? ShownSegmentBarHeight : HiddenSegmentBarHeight;
-    if (PaintBox2 != nullptr)
-        PaintBox2->resize(PaintBox2->width(), BarBoxHeights[SelectionBarChecked][RegionBarChecked]);
+    if (SegmentAndRegionBars != nullptr)
+        SegmentAndRegionBars->resize(SegmentAndRegionBars->width(), BarBoxHeights[SelectionBarChecked][RegionBarChecked]);
     epImagePanel1Resize();
     PaintBars();
 }
@@ -127,7 +128,7 @@ void SegmentBarClick(TMainForm& Form, Qt::MouseButton Button, int X, quint8 Chan
         Form.PopUp11Click();
 }
 
-void TMainForm::PaintBox3MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int)
+void TMainForm::SelectedSegmentStripMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int)
 {
     Q_ASSERT(plat::IsMainThread());
     if (!RegionMoved && FileLoaded && !MouseCommandsBlocked(*this))

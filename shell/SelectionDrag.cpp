@@ -171,7 +171,7 @@ int ClampedColumn(qint64 Position, int W)
 
 void BeginSelectionDrag(TMainForm& Form, int Y)
 {
-    const int H = Form.Paintbox1->height();
+    const int H = Form.WaveView->height();
     const qint64 At = std::clamp<qint64>(ColumnPosition(Form, SegmentPickX), 0, SampleDataLength);
     Form.SetupList();
     TSelectionBoundary Anchor;
@@ -201,8 +201,8 @@ void BeginSelectionDrag(TMainForm& Form, int Y)
 
 void DragSelection(TMainForm& Form, int OldPickX, int Y)
 {
-    const int W = Form.Paintbox1->width();
-    const int H = Form.Paintbox1->height();
+    const int W = Form.WaveView->width();
+    const int H = Form.WaveView->height();
     const int X = SegmentPickX;
     const bool AtRight = X >= W - 2;
     const bool AtLeft = X <= 2;
@@ -247,8 +247,8 @@ void DragSelection(TMainForm& Form, int OldPickX, int Y)
 void EndSelectionDrag(TMainForm& Form)
 {
     Form.SelectTimer->SetEnabled(false);
-    const int W = Form.Paintbox1->width();
-    const int H = Form.Paintbox1->height();
+    const int W = Form.WaveView->width();
+    const int H = Form.WaveView->height();
     plat::TGdiCanvas(Form.WaveImage).CopyRect(QPoint(0, 0), Form.CleanWaveImage, QRect(0, 0, W, H));
 
     TSelectionList& List = Form.SelectionList;
@@ -283,12 +283,12 @@ void TMainForm::SelectTimerTimer()
     Q_ASSERT(plat::IsMainThread());
     if (SelectTimer == nullptr || !SelectTimer->Enabled())
         return;
-    if (DragMode != 1 || !FileLoaded || Busy || SelectionList.size() != 4 || Paintbox1 == nullptr
-        || Paintbox1->width() <= 0 || ViewLength <= 0) {
+    if (DragMode != 1 || !FileLoaded || Busy || SelectionList.size() != 4 || WaveView == nullptr
+        || WaveView->width() <= 0 || ViewLength <= 0) {
         SelectTimer->SetEnabled(false);
         return;
     }
-    const int W = Paintbox1->width();
+    const int W = WaveView->width();
     const qint64 Step = plat::Round64(ChannelCount * static_cast<double>(ViewLength) / (W * ScrollColumnShare));
     qint64 Edge = 0;
     if (ScrollRight) {

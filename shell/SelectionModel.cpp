@@ -97,7 +97,7 @@ void TMainForm::ShowSelectionInStatus()
     if (!CurrentEdition().SelectionStatusPanels) {
         // One readout: the position under the mouse.
         if (FileLoaded) {
-            const int Width = Paintbox1 != nullptr ? std::max(1, Paintbox1->width()) : 1;
+            const int Width = WaveView != nullptr ? std::max(1, WaveView->width()) : 1;
             const qint64 Position = std::llround(double(SegmentPickX) / Width * ViewLength + ViewStart);
             SetStatusText(2, QStringLiteral("s: ") + PositionText(*this, Position));
         } else {

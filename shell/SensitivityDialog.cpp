@@ -27,13 +27,13 @@ TSForm::TSForm(TMainForm& Window, QWidget* Owner)
     , FWindow(Window)
 {
     setWindowTitle(QStringLiteral("Sensitivity"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setMaxLength(3);
+    PercentEdit = new QLineEdit(this);
+    PercentEdit->setMaxLength(3);
     auto* Layout = new QVBoxLayout(this);
-    Layout->addWidget(Edit1);
+    Layout->addWidget(PercentEdit);
 
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
-    connect(Edit1, &QLineEdit::returnPressed, this, [this] { Edit1KeyPress(Edit1, EnterKey); });
+    connect(PercentEdit, &QLineEdit::textChanged, this, [this] { PercentEditChange(PercentEdit); });
+    connect(PercentEdit, &QLineEdit::returnPressed, this, [this] { PercentEditKeyPress(PercentEdit, EnterKey); });
 
     adjustSize();
     if (QScreen* Screen = screen())
@@ -43,18 +43,18 @@ TSForm::TSForm(TMainForm& Window, QWidget* Owner)
 void TSForm::FormShow()
 {
     const double Percent = double(SensitivityMaximum - SensitivityThreshold) / SensitivityMaximum * 100;
-    Edit1->setText(QString::number(qint64(std::nearbyint(Percent))));
-    Edit1Change(Edit1);
+    PercentEdit->setText(QString::number(qint64(std::nearbyint(Percent))));
+    PercentEditChange(PercentEdit);
 }
 
-void TSForm::Edit1Change(QObject*)
+void TSForm::PercentEditChange(QObject*)
 {
     bool IsNumber = false;
-    SensitivityValue = Edit1->text().toInt(&IsNumber);
+    SensitivityValue = PercentEdit->text().toInt(&IsNumber);
     SensitivityValid = IsNumber && quint32(SensitivityValue) <= 100;
 }
 
-void TSForm::Edit1KeyPress(QObject*, QChar Key)
+void TSForm::PercentEditKeyPress(QObject*, QChar Key)
 {
     Q_ASSERT(plat::IsMainThread());
     if (Key != EnterKey || !SensitivityValid)

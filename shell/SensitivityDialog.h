@@ -1,5 +1,5 @@
 #pragma once
-// The "Sensitivity" dialog: the sensitivity slider set by a percentage typed into Edit1.
+// The "Sensitivity" dialog: the sensitivity slider set by a percentage typed into PercentEdit.
 //
 // Main thread. The Edit menu's "Show Sensitivity" creates it with the main window as owner, runs it
 // modally and deletes it. Keys are seen by the form first: Enter in the edit applies a valid
@@ -20,12 +20,12 @@ class TSForm : public QDialog {
 public:
     TSForm(TMainForm& Window, QWidget* Owner);
 
-    QLineEdit* Edit1;  // at most 3 characters
+    QLineEdit* PercentEdit;  // at most 3 characters
 
     // The edit shows the percentage the slider stands at now.
     void FormShow();
-    void Edit1Change(QObject* Sender);
-    void Edit1KeyPress(QObject* Sender, QChar Key);
+    void PercentEditChange(QObject* Sender);
+    void PercentEditKeyPress(QObject* Sender, QChar Key);
     void FormKeyPress(QObject* Sender, QChar Key);
 
 protected:

@@ -109,121 +109,121 @@ int SignatureTag(quint8 Numerator, quint8 Denominator)
 
 void AddSensitivityControls(TMainForm& F, QToolBar* Bar)
 {
-    F.TrackBar1 = new QSlider(Qt::Horizontal, &F);
-    F.TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
-    F.TrackBar1->setRange(0, SensitivityMaximum);
-    F.TrackBar1->setFixedWidth(SliderWidth);
-    SetHint(F.TrackBar1, QStringLiteral("Sensitivity slider|Drag (or Ctrl+Y) to adjust sensitivity to segments"));
-    QObject::connect(F.TrackBar1, &QSlider::valueChanged, &F, [&F] { F.TrackBar1Change(F.TrackBar1); });
-    F.Label2 = new QLabel(QStringLiteral("0%"), &F);
-    F.Label2->setObjectName(QStringLiteral("Label2"));
-    F.Label2->setMinimumWidth(34);
-    Bar->addWidget(F.TrackBar1);
-    Bar->addWidget(F.Label2);
+    F.SensitivityBar = new QSlider(Qt::Horizontal, &F);
+    F.SensitivityBar->setObjectName(QStringLiteral("SensitivityBar"));
+    F.SensitivityBar->setRange(0, SensitivityMaximum);
+    F.SensitivityBar->setFixedWidth(SliderWidth);
+    SetHint(F.SensitivityBar, QStringLiteral("Sensitivity slider|Drag (or Ctrl+Y) to adjust sensitivity to segments"));
+    QObject::connect(F.SensitivityBar, &QSlider::valueChanged, &F, [&F] { F.SensitivityBarChange(F.SensitivityBar); });
+    F.SensitivityLabel = new QLabel(QStringLiteral("0%"), &F);
+    F.SensitivityLabel->setObjectName(QStringLiteral("SensitivityLabel"));
+    F.SensitivityLabel->setMinimumWidth(34);
+    Bar->addWidget(F.SensitivityBar);
+    Bar->addWidget(F.SensitivityLabel);
 }
 
 void AddTempoControls(TMainForm& F, QToolBar* Bar)
 {
-    F.Panel8 =
-        CountPanel(F, "Panel8", F.edit1, F.UpDown1,
-                   QStringLiteral("Adjust bars|Click to adjust bars in selected region"), &TMainForm::UpDown1Click);
-    F.Panel5 =
-        CountPanel(F, "Panel5", F.edit2, F.UpDown2,
-                   QStringLiteral("Adjust beats|Click to adjust beats in selected region"), &TMainForm::UpDown2Click);
-    F.edit1->setObjectName(QStringLiteral("edit1"));
-    F.edit2->setObjectName(QStringLiteral("edit2"));
-    F.Label3 = new QLabel(QStringLiteral("0.000 BPM"), &F);
-    F.Label3->setObjectName(QStringLiteral("Label3"));
-    F.Label3->setMinimumWidth(72);
-    F.Label3->setAlignment(Qt::AlignCenter);
-    Bar->addWidget(F.Panel8);
-    Bar->addWidget(F.Panel5);
-    Bar->addWidget(F.Label3);
-    OnDoubleClick(F, {F.Panel8, F.edit1, F.Label3}, &TMainForm::Panel8DblClick);
-    OnDoubleClick(F, {F.Panel5, F.edit2}, &TMainForm::Panel5DblClick);
+    F.BarsPanel =
+        CountPanel(F, "BarsPanel", F.BarsLabel, F.BarsUpDown,
+                   QStringLiteral("Adjust bars|Click to adjust bars in selected region"), &TMainForm::BarsUpDownClick);
+    F.BeatsPanel =
+        CountPanel(F, "BeatsPanel", F.BeatsLabel, F.BeatsUpDown,
+                   QStringLiteral("Adjust beats|Click to adjust beats in selected region"), &TMainForm::BeatsUpDownClick);
+    F.BarsLabel->setObjectName(QStringLiteral("BarsLabel"));
+    F.BeatsLabel->setObjectName(QStringLiteral("BeatsLabel"));
+    F.TempoLabel = new QLabel(QStringLiteral("0.000 BPM"), &F);
+    F.TempoLabel->setObjectName(QStringLiteral("TempoLabel"));
+    F.TempoLabel->setMinimumWidth(72);
+    F.TempoLabel->setAlignment(Qt::AlignCenter);
+    Bar->addWidget(F.BarsPanel);
+    Bar->addWidget(F.BeatsPanel);
+    Bar->addWidget(F.TempoLabel);
+    OnDoubleClick(F, {F.BarsPanel, F.BarsLabel, F.TempoLabel}, &TMainForm::BarsPanelDblClick);
+    OnDoubleClick(F, {F.BeatsPanel, F.BeatsLabel}, &TMainForm::BeatsPanelDblClick);
 }
 
 // ---- sensitivity ------------------------------------------------------------------------------------------
 
-void TMainForm::TrackBar1Change(QObject*)
+void TMainForm::SensitivityBarChange(QObject*)
 {
     Q_ASSERT(plat::IsMainThread());
-    SensitivityThreshold = TrackBar1->maximum() - TrackBar1->value() - 1;
-    Label2->setText(
+    SensitivityThreshold = SensitivityBar->maximum() - SensitivityBar->value() - 1;
+    SensitivityLabel->setText(
         QString::number(plat::Round64((double(SensitivityMaximum) - SensitivityThreshold) / SensitivityMaximum * 100))
         + QLatin1Char('%'));
-    Paintbox1Paint();
+    WaveViewPaint();
     if (PopUpZts != nullptr)
         PopUpZts->setEnabled(SegmentListCount > 0);
 }
 
 void TMainForm::CButtonClick(QObject* Sender)
 {
-    TrackBar1Change(Sender);
+    SensitivityBarChange(Sender);
 }
 
 // ---- bars, beats and tempo --------------------------------------------------------------------------------
 
-void TMainForm::UpDown1Click(QObject*)
+void TMainForm::BarsUpDownClick(QObject*)
 {
     if (!FileLoaded)
         return;
-    edit1->setText(QString::number(UpDown1->Position()));
+    BarsLabel->setText(QString::number(BarsUpDown->Position()));
     UpdateTempo();
 }
 
-void TMainForm::UpDown2Click(QObject*)
+void TMainForm::BeatsUpDownClick(QObject*)
 {
     if (!FileLoaded)
         return;
-    edit2->setText(QString::number(UpDown2->Position()));
+    BeatsLabel->setText(QString::number(BeatsUpDown->Position()));
     UpdateTempo();
 }
 
-void TMainForm::Panel8DblClick(QObject*)
+void TMainForm::BarsPanelDblClick(QObject*)
 {
     if (!FileLoaded)
         return;
     const auto Dialog = std::make_unique<TTpoForm>(*this, this);
-    Dialog->Edit1->setFocus();
+    Dialog->BarsEdit->setFocus();
     RunHostDialog(*Dialog);
 }
 
-void TMainForm::Panel5DblClick(QObject*)
+void TMainForm::BeatsPanelDblClick(QObject*)
 {
     if (!FileLoaded)
         return;
     const auto Dialog = std::make_unique<TTpoForm>(*this, this);
-    Dialog->Edit2->setFocus();
+    Dialog->BeatsEdit->setFocus();
     RunHostDialog(*Dialog);
 }
 
 bool TMainForm::CheckTempo()
 {
-    if (edit1->text() != QLatin1String("0") || edit2->text() != QLatin1String("0"))
+    if (BarsLabel->text() != QLatin1String("0") || BeatsLabel->text() != QLatin1String("0"))
         return true;
     if (plat::MessageDlg(QStringLiteral("No tempo information has been set!\r\nSet to one bar?"), plat::mtWarning,
                          plat::mbYes | plat::mbCancel)
         != plat::mrYes)
         return false;
-    UpDown1->SetPosition(1);
-    UpDown2->SetPosition(0);
-    edit1->setText(QStringLiteral("1"));
-    edit2->setText(QStringLiteral("0"));
+    BarsUpDown->SetPosition(1);
+    BeatsUpDown->SetPosition(0);
+    BarsLabel->setText(QStringLiteral("1"));
+    BeatsLabel->setText(QStringLiteral("0"));
     UpdateTempo();
     return true;
 }
 
 void TMainForm::UpdateTempo()
 {
-    if (edit1 == nullptr || edit2 == nullptr || Label3 == nullptr)
+    if (BarsLabel == nullptr || BeatsLabel == nullptr || TempoLabel == nullptr)
         return;
-    if (edit1->text() == QLatin1String("0") && edit2->text() == QLatin1String("0"))
+    if (BarsLabel->text() == QLatin1String("0") && BeatsLabel->text() == QLatin1String("0"))
         return;
     bool BarsValid = false;
     bool BeatsValid = false;
-    const int Bars = edit1->text().toInt(&BarsValid);
-    const int Beats = edit2->text().toInt(&BeatsValid);
+    const int Bars = BarsLabel->text().toInt(&BarsValid);
+    const int Beats = BeatsLabel->text().toInt(&BeatsValid);
     if (!BarsValid || !BeatsValid || Bars < 0 || Beats < 0)
         return;
     BarCount = static_cast<quint16>(Bars);
@@ -236,10 +236,10 @@ void TMainForm::UpdateTempo()
         Tempo = 4.0 / TimeSigDenominator * 60 / Seconds * (Beats + double(Bars) * TimeSigNumerator);
     else
         Tempo = 0.0;
-    Label3->setText(QStringLiteral("%1 BPM").arg(Tempo, 4, 'f', 3));
+    TempoLabel->setText(QStringLiteral("%1 BPM").arg(Tempo, 4, 'f', 3));
 }
 
-// ---- time signature -----------------------------------------------------------------------------------------
+// ---- time signature ---------------------------------------------------------------------------------------
 
 void TMainForm::n341click(QAction* Item)
 {

@@ -16,12 +16,12 @@
 #include <algorithm>
 
 const TToolEntry ToolTable[9] = {
-    {TMouseTool::Select, "SpeedButton1", crArrow, "Select|Select tool", &TMainForm::SpeedButton1Click},
+    {TMouseTool::Select, "SelectToolButton", crArrow, "Select|Select tool", &TMainForm::SelectToolButtonClick},
     {TMouseTool::SelectRegion, "SelectRegionButton", crIBeam, "Select region|Select audio region process tool",
      &TMainForm::spd_SelectClick},
-    {TMouseTool::AddPoint, "SpeedButton2", 1, "Add|Add slice point tool", &TMainForm::SpeedButton2Click},
-    {TMouseTool::EnablePoint, "SpeedButton3", 2, "Enable/disable|Enable/disable slice point tool",
-     &TMainForm::SpeedButton3Click},
+    {TMouseTool::AddPoint, "AddPointToolButton", 1, "Add|Add slice point tool", &TMainForm::AddPointToolButtonClick},
+    {TMouseTool::EnablePoint, "EnablePointToolButton", 2, "Enable/disable|Enable/disable slice point tool",
+     &TMainForm::EnablePointToolButtonClick},
     {TMouseTool::LockPoint, "spdis", 3, "Lock/unlock|Lock/unlock slice point tool", &TMainForm::spdisClick},
     {TMouseTool::Zoom, "bzoom", 4, "Zoom|Zoom tool (LMB zoom in, RMB zoom out)", &TMainForm::bzoomClick},
     {TMouseTool::SilenceReverse, "breverse", 5,
@@ -69,8 +69,8 @@ TMouseTool ChosenTool(const TMainForm& Form)
 
 void ShowViewCursor(TMainForm& Form, int Cursor)
 {
-    if (Form.Paintbox1 != nullptr)
-        Form.Paintbox1->setCursor(ScreenCursor(Cursor));
+    if (Form.WaveView != nullptr)
+        Form.WaveView->setCursor(ScreenCursor(Cursor));
     ViewCursor = Cursor;
 }
 
@@ -101,8 +101,8 @@ void MakeToolButtons(TMainForm& Form)
             Made->setStatusTip(plat::GetLongHint(Hint));
             Made->setCheckable(true);
             QObject::connect(Made, &QToolButton::clicked, &Form, [&Form, Click = Entry.Click] { (Form.*Click)(); });
-            if (Form.Panel2 != nullptr)
-                Form.Panel2->addWidget(Made);
+            if (Form.EditToolbar != nullptr)
+                Form.EditToolbar->addWidget(Made);
             Button = Made;
         }
         Form.ToolGroup->addButton(Button);
@@ -119,7 +119,7 @@ void TMainForm::JoinSelectRegionTool()
     connect(SelectRegionButton, &QToolButton::clicked, this, [this] { spd_SelectClick(); });
 }
 
-void TMainForm::SpeedButton1Click()
+void TMainForm::SelectToolButtonClick()
 {
     ChooseTool(*this, TMouseTool::Select);
 }
@@ -129,7 +129,7 @@ void TMainForm::spd_SelectClick()
     ChooseTool(*this, TMouseTool::SelectRegion);
 }
 
-void TMainForm::SpeedButton3Click()
+void TMainForm::EnablePointToolButtonClick()
 {
     ChooseTool(*this, TMouseTool::EnablePoint);
 }
@@ -159,14 +159,14 @@ void TMainForm::bssegClick()
     ChooseTool(*this, TMouseTool::SaveSegment);
 }
 
-void TMainForm::SpeedButton2Click()
+void TMainForm::AddPointToolButtonClick()
 {
     Q_ASSERT(plat::IsMainThread());
     SetToolCursor(*this, ToolEntry(TMouseTool::AddPoint).Cursor);
     SaveGuideColumn(*this, WaveImage, SegmentPickX);
     AddLinePending = true;
     // No line is drawn yet: the first erase puts the saved column outside the view.
-    LastMouseX = Paintbox1 != nullptr ? Paintbox1->width() + 1 : 0;
+    LastMouseX = WaveView != nullptr ? WaveView->width() + 1 : 0;
     ShowPointReadout(*this, FileLoaded ? PositionReadout(*this, ColumnPosition(*this, SegmentPickX)) : QString(),
                      QString());
 }

@@ -130,7 +130,7 @@ void TToolCursors::ToolCursorsCreate()
 
 void TToolCursors::start(quint8 Cursor)
 {
-    if (MainForm != nullptr && MainForm->Paintbox1 != nullptr)
-        MainForm->Paintbox1->setCursor(ScreenCursor(Cursor));
+    if (MainForm != nullptr && MainForm->WaveView != nullptr)
+        MainForm->WaveView->setCursor(ScreenCursor(Cursor));
     ToolCursor = Cursor;
 }

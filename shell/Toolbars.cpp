@@ -112,12 +112,12 @@ void WatchToolbar(TMainForm& F, QToolBar* Bar, QAction* TMainForm::*PopItem, QAc
 // The add-point tool's guide line taken off the view (the tools keep the column under it).
 void EraseAddPointLine(TMainForm& F)
 {
-    const auto* AddPoint = F.findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"));
-    if (AddPoint == nullptr || !AddPoint->isChecked() || F.Paintbox1 == nullptr || F.CursorColumnBitmap.isNull())
+    const auto* AddPoint = F.findChild<QAbstractButton*>(QStringLiteral("AddPointToolButton"));
+    if (AddPoint == nullptr || !AddPoint->isChecked() || F.WaveView == nullptr || F.CursorColumnBitmap.isNull())
         return;
-    plat::TGdiCanvas(F.Paintbox1->Canvas())
+    plat::TGdiCanvas(F.WaveView->Canvas())
         .CopyRect(QPoint(LastMouseX, 0), F.CursorColumnBitmap, F.CursorColumnBitmap.rect());
-    F.Paintbox1->Flush();
+    F.WaveView->Flush();
 }
 
 // An icon toggle: the flag flips, the button shows it, the view is rendered with the icons it asks for.
@@ -131,9 +131,9 @@ void ToggleIcons(TMainForm& F, bool& Flag, QToolButton* Button)
 
 void AddFileToolbar(TMainForm& F)
 {
-    QToolBar* Bar = F.Panel3;
-    F.SpeedButton11 = AddCommandButton(
-        F, Bar, "SpeedButton11", QStringLiteral("Open|Open a sound file"), [&F](QToolButton* B) { F.OpenFile(B); },
+    QToolBar* Bar = F.FileToolbar;
+    F.OpenButton = AddCommandButton(
+        F, Bar, "OpenButton", QStringLiteral("Open|Open a sound file"), [&F](QToolButton* B) { F.OpenFile(B); },
         ToolbarGlyph(TToolbarGlyph::Open));
     F.SaveWaveB = AddCommandButton(
         F, Bar, "SaveWaveB", QStringLiteral("Save segments|Save the segments in the loop"),
@@ -149,7 +149,7 @@ void AddFileToolbar(TMainForm& F)
 
 void AddViewToolbar(TMainForm& F)
 {
-    QToolBar* Bar = F.Panel1;
+    QToolBar* Bar = F.ViewToolbar;
     F.ToolbarButton973 = AddCommandButton(
         F, Bar, "ToolbarButton973", QStringLiteral("Zoom (1:1)|Show the whole sound"),
         [&F](QToolButton*) { F.ToolbarButton973Click(); }, ToolbarGlyph(TToolbarGlyph::ZoomAll));
@@ -178,24 +178,24 @@ void AddViewToolbar(TMainForm& F)
     F.CButton->hide();
     Bar->addWidget(ChannelBox);
 
-    F.SpeedButton5 = AddIconToggle(F, Bar, "SpeedButton5", QStringLiteral("Sample icons|Show/hide sample icons"),
-                                   SegmentBoundaryIcon(), &TMainForm::SpeedButton5Click);
-    F.SpeedButton6 = AddIconToggle(F, Bar, "SpeedButton6", QStringLiteral("Lock icons|Show/hide lock icons"),
-                                   LockedPointIcon(), &TMainForm::SpeedButton6Click);
-    F.SpeedButton7 =
-        AddIconToggle(F, Bar, "SpeedButton7", QStringLiteral("Disabled icons|Show/hide sample disabled icons"),
-                      DisabledPointIcon(), &TMainForm::SpeedButton7Click);
-    F.SpeedButton16 = AddCommandButton(
-        F, Bar, "SpeedButton16", QStringLiteral("Control panel|Show the sound card control panel"),
+    F.SampleIconsButton = AddIconToggle(F, Bar, "SampleIconsButton", QStringLiteral("Sample icons|Show/hide sample icons"),
+                                   SegmentBoundaryIcon(), &TMainForm::SampleIconsButtonClick);
+    F.LockIconsButton = AddIconToggle(F, Bar, "LockIconsButton", QStringLiteral("Lock icons|Show/hide lock icons"),
+                                   LockedPointIcon(), &TMainForm::LockIconsButtonClick);
+    F.DisabledIconsButton =
+        AddIconToggle(F, Bar, "DisabledIconsButton", QStringLiteral("Disabled icons|Show/hide sample disabled icons"),
+                      DisabledPointIcon(), &TMainForm::DisabledIconsButtonClick);
+    F.ControlPanelButton = AddCommandButton(
+        F, Bar, "ControlPanelButton", QStringLiteral("Control panel|Show the sound card control panel"),
         [&F](QToolButton* B) { F.ControlPanel1Click(B); }, ToolbarGlyph(TToolbarGlyph::ControlPanel));
 }
 
 void AddStripSilenceButton(TMainForm& F)
 {
-    if (F.Panel2 == nullptr)
+    if (F.EditToolbar == nullptr)
         return;
     F.chopbut = AddCommandButton(
-        F, F.Panel2, "chopbut", QStringLiteral("Strip silence|Remove the silence from the sound"),
+        F, F.EditToolbar, "chopbut", QStringLiteral("Strip silence|Remove the silence from the sound"),
         [&F](QToolButton* B) { F.chopbutClick(B); }, ToolbarGlyph(TToolbarGlyph::StripSilence));
 }
 
@@ -212,11 +212,11 @@ void TMainForm::CreateToolbarButtons()
     AddFileToolbar(*this);
     AddStripSilenceButton(*this);
     AddViewToolbar(*this);
-    AddTransportButtons(*this, Panel4);
-    Panel4->addSeparator();
-    AddSensitivityControls(*this, Panel4);
-    Panel4->addSeparator();
-    AddTempoControls(*this, Panel4);
+    AddTransportButtons(*this, PlayToolbar);
+    PlayToolbar->addSeparator();
+    AddSensitivityControls(*this, PlayToolbar);
+    PlayToolbar->addSeparator();
+    AddTempoControls(*this, PlayToolbar);
     InstallLocatorHandlers(*this);
 }
 
@@ -231,37 +231,37 @@ void TMainForm::ConnectToolbarButtons()
     if (TimeSignatureMenu != nullptr)
         for (QAction* Item : TimeSignatureMenu->actions())
             connect(Item, &QAction::triggered, this, [this, Item] { n341click(Item); });
-    WatchToolbar(*this, Panel3, &TMainForm::FilePop, &TCoolViewPopup::ViewFTItem, &TMainForm::Panel3Close);
-    WatchToolbar(*this, Panel2, &TMainForm::EditPop, &TCoolViewPopup::ViewETItem, &TMainForm::Panel2Close);
-    WatchToolbar(*this, Panel1, &TMainForm::ViewPop, &TCoolViewPopup::ViewVTItem, &TMainForm::Panel1Close);
-    SpeedButton5->setChecked(ShowPointIcons);
-    SpeedButton6->setChecked(ShowLockIcons);
-    SpeedButton7->setChecked(ShowEnableIcons);
+    WatchToolbar(*this, FileToolbar, &TMainForm::FilePop, &TCoolViewPopup::ViewFTItem, &TMainForm::FileToolbarClose);
+    WatchToolbar(*this, EditToolbar, &TMainForm::EditPop, &TCoolViewPopup::ViewETItem, &TMainForm::EditToolbarClose);
+    WatchToolbar(*this, ViewToolbar, &TMainForm::ViewPop, &TCoolViewPopup::ViewVTItem, &TMainForm::ViewToolbarClose);
+    SampleIconsButton->setChecked(ShowPointIcons);
+    LockIconsButton->setChecked(ShowLockIcons);
+    DisabledIconsButton->setChecked(ShowEnableIcons);
 }
 
 // ---- toolbar visibility ---------------------------------------------------------------------------------
 
 void TMainForm::ViewFTItemClick(QObject*)
 {
-    ToggleToolbar(*this, Panel3, FilePop, ViewMenuItem(&TCoolViewPopup::ViewFTItem));
+    ToggleToolbar(*this, FileToolbar, FilePop, ViewMenuItem(&TCoolViewPopup::ViewFTItem));
 }
 
 void TMainForm::ViewETItemClick(QObject*)
 {
-    ToggleToolbar(*this, Panel2, EditPop, ViewMenuItem(&TCoolViewPopup::ViewETItem));
+    ToggleToolbar(*this, EditToolbar, EditPop, ViewMenuItem(&TCoolViewPopup::ViewETItem));
 }
 
-void TMainForm::Panel3Close(QObject*)
+void TMainForm::FileToolbarClose(QObject*)
 {
-    ToolbarHidden(*this, Panel3, FilePop, ViewMenuItem(&TCoolViewPopup::ViewFTItem));
+    ToolbarHidden(*this, FileToolbar, FilePop, ViewMenuItem(&TCoolViewPopup::ViewFTItem));
 }
 
-void TMainForm::Panel2Close(QObject*)
+void TMainForm::EditToolbarClose(QObject*)
 {
-    ToolbarHidden(*this, Panel2, EditPop, ViewMenuItem(&TCoolViewPopup::ViewETItem));
+    ToolbarHidden(*this, EditToolbar, EditPop, ViewMenuItem(&TCoolViewPopup::ViewETItem));
 }
 
-void TMainForm::Panel1Close(QObject*)
+void TMainForm::ViewToolbarClose(QObject*)
 {
     SetChecked(ViewMenuItem(&TCoolViewPopup::ViewVTItem), false);
     SetChecked(ViewPop, false);
@@ -270,21 +270,21 @@ void TMainForm::Panel1Close(QObject*)
 
 // ---- icon toggles, transfer button, plug-in entries -------------------------------------------------------
 
-void TMainForm::SpeedButton5Click(QObject*)
+void TMainForm::SampleIconsButtonClick(QObject*)
 {
-    ToggleIcons(*this, ShowPointIcons, SpeedButton5);
+    ToggleIcons(*this, ShowPointIcons, SampleIconsButton);
 }
 
-void TMainForm::SpeedButton6Click(QObject*)
+void TMainForm::LockIconsButtonClick(QObject*)
 {
     EraseAddPointLine(*this);
-    ToggleIcons(*this, ShowLockIcons, SpeedButton6);
+    ToggleIcons(*this, ShowLockIcons, LockIconsButton);
 }
 
-void TMainForm::SpeedButton7Click(QObject*)
+void TMainForm::DisabledIconsButtonClick(QObject*)
 {
     EraseAddPointLine(*this);
-    ToggleIcons(*this, ShowEnableIcons, SpeedButton7);
+    ToggleIcons(*this, ShowEnableIcons, DisabledIconsButton);
 }
 
 void TMainForm::ToolbarButton971Click(QObject*)

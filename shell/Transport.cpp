@@ -35,7 +35,7 @@ constexpr int TransportHeight = 28;
 
 std::array<QToolButton*, 5> TransportGroup(const TMainForm& F)
 {
-    return {F.Button3, F.button4, F.PlaySelectionButton, F.Button20, F.LoopButton};
+    return {F.PlayButton, F.SelectedButton, F.PlaySelectionButton, F.LocatorLoopButton, F.LoopButton};
 }
 
 bool IsDown(const QToolButton* Button)
@@ -122,7 +122,7 @@ bool QueueWhilePlaying(TMainForm& F, TNotifyEvent Pending)
     if (F.waveAudio1 == nullptr || !F.waveAudio1->Playing)
         return false;
     F.PendingPlay = std::move(Pending);
-    F.Button24Click(&F);
+    F.StopButtonClick(&F);
     return true;
 }
 
@@ -155,14 +155,14 @@ void StartLoop(TMainForm& F, QToolButton* Button, quint32 Start, quint32 End, qu
     F.LoopPlayEnd = End;
     const bool Open = TransportReady(F) && F.OpenDocumentOutput();
     if (!Open || !IsDown(Button) || End <= Start) {
-        F.Button24Click(&F);
+        F.StopButtonClick(&F);
         return;
     }
     F.waveAudio1->SetMonitorChannel(Mode);
     StartingPlay(F);
     HaltCursorTimer(F);
     F.PlayRegionLength = static_cast<qint32>(End - Start);
-    PrepareCursor(F, PlayCursorColumn(Start, F.Paintbox1 != nullptr ? F.Paintbox1->width() : 0));
+    PrepareCursor(F, PlayCursorColumn(Start, F.WaveView != nullptr ? F.WaveView->width() : 0));
     F.PlayRegionStart = Start;
     F.LoopPlaying = true;
     RunCursor(F);
@@ -211,18 +211,18 @@ QToolButton* MakeTransportButton(TMainForm& F, QToolBar* Bar, const char* Name, 
 
 void AddTransportButtons(TMainForm& F, QToolBar* Bar)
 {
-    F.Button3 = MakeTransportButton(F, Bar, "Button3", QStringLiteral("Play|Click to play entire visible region"),
-                                    TToolbarGlyph::Play, true, &TMainForm::Button3Click);
-    F.button4 = MakeTransportButton(F, Bar, "button4", QStringLiteral("Selected|Click to play selected segment"),
-                                    TToolbarGlyph::PlaySegment, true, &TMainForm::Button4Click);
+    F.PlayButton = MakeTransportButton(F, Bar, "PlayButton", QStringLiteral("Play|Click to play entire visible region"),
+                                    TToolbarGlyph::Play, true, &TMainForm::PlayButtonClick);
+    F.SelectedButton = MakeTransportButton(F, Bar, "SelectedButton", QStringLiteral("Selected|Click to play selected segment"),
+                                    TToolbarGlyph::PlaySegment, true, &TMainForm::SelectedButtonClick);
     F.PlaySelectionButton =
         MakeTransportButton(F, Bar, "PlaySelectionButton", CurrentEdition().PlaySelectionHint.toString(),
                             TToolbarGlyph::PlaySelection, true, &TMainForm::PlaySelectionButtonClick);
-    F.Button20 =
-        MakeTransportButton(F, Bar, "Button20", QStringLiteral("Loop|Click to loop region defined by locators"),
-                            TToolbarGlyph::Loop, true, &TMainForm::Button20Click);
-    F.Button24 = MakeTransportButton(F, Bar, "Button24", QStringLiteral("Stop|Click to stop sample playback"),
-                                     TToolbarGlyph::Stop, false, &TMainForm::Button24Click);
+    F.LocatorLoopButton =
+        MakeTransportButton(F, Bar, "LocatorLoopButton", QStringLiteral("Loop|Click to loop region defined by locators"),
+                            TToolbarGlyph::Loop, true, &TMainForm::LocatorLoopButtonClick);
+    F.StopButton = MakeTransportButton(F, Bar, "StopButton", QStringLiteral("Stop|Click to stop sample playback"),
+                                     TToolbarGlyph::Stop, false, &TMainForm::StopButtonClick);
     F.SetTransportCaptions();
 }
 
@@ -254,10 +254,10 @@ void TMainForm::SetTransportCaptions()
         int WidthWithText;
         int WidthWithout;
     } Captions[] = {
-        {Button3, "All", 46, 28},
-        {Button20, "Loop", 70, 48},
-        {button4, "Selected", 70, 28},
-        {Button24, "Stop", 46, 30},
+        {PlayButton, "All", 46, 28},
+        {LocatorLoopButton, "Loop", 70, 48},
+        {SelectedButton, "Selected", 70, 28},
+        {StopButton, "Stop", 46, 30},
     };
     for (const auto& Row : Captions) {
         if (Row.Button == nullptr)
@@ -276,7 +276,7 @@ void TMainForm::SetTransportCaptions()
 
 // ---- Stop and the done notice ---------------------------------------------------------------------------
 
-void TMainForm::Button24Click(QObject*)
+void TMainForm::StopButtonClick(QObject*)
 {
     Q_ASSERT(plat::IsMainThread());
     if (SuperTimer1 != nullptr)
@@ -294,8 +294,8 @@ void TMainForm::Button24Click(QObject*)
         SuperTimer1->SetEnabled(false);
     Playing = false;
     if (FileLoaded) {
-        Enable(Button3);
-        Enable(Button20);
+        Enable(PlayButton);
+        Enable(LocatorLoopButton);
     }
     for (QToolButton* Button : TransportGroup(*this))
         if (Button != nullptr)
@@ -314,23 +314,23 @@ void TMainForm::waveAudio1Waveoutput(QObject*)
         Next(this);
         return;
     }
-    Button24Click(this);
+    StopButtonClick(this);
 }
 
 // ---- the play commands ------------------------------------------------------------------------------------
 
-void TMainForm::Button3Click(QObject*)
+void TMainForm::PlayButtonClick(QObject*)
 {
     const quint8 Mode = ViewMonitorMode(*this);
-    if (!TransportReady(*this) || ViewLength <= 0 || !OpenDocumentOutput() || !IsDown(Button3) || LoopPlaying) {
-        Button24Click(this);
+    if (!TransportReady(*this) || ViewLength <= 0 || !OpenDocumentOutput() || !IsDown(PlayButton) || LoopPlaying) {
+        StopButtonClick(this);
         return;
     }
     waveAudio1->SetMonitorChannel(Mode);
     PlayRegionWithCursor(*this, static_cast<quint32>(ViewStart), ViewLength);
 }
 
-void TMainForm::Button4Click(QObject* Sender)
+void TMainForm::SelectedButtonClick(QObject* Sender)
 {
     if (!QueueWhilePlaying(*this, [this](QObject* S) { PlaySelection(S); }))
         PlaySelection(Sender);
@@ -339,7 +339,7 @@ void TMainForm::Button4Click(QObject* Sender)
 void TMainForm::PlaySelection(QObject*)
 {
     if (!TransportReady(*this)) {
-        Button24Click(this);
+        StopButtonClick(this);
         return;
     }
     if (waveAudio1->OutputOpen)
@@ -347,10 +347,10 @@ void TMainForm::PlaySelection(QObject*)
     OpenDocumentOutput();
     if (SuperTimer1 != nullptr)
         SuperTimer1->SetEnabled(false);
-    for (QToolButton* Button : {Button3, button4, Button20})
+    for (QToolButton* Button : {PlayButton, SelectedButton, LocatorLoopButton})
         Enable(Button);
-    SetDown(*this, Button3, false);
-    SetDown(*this, Button20, false);
+    SetDown(*this, PlayButton, false);
+    SetDown(*this, LocatorLoopButton, false);
     LoopPlaying = false;
     if (SuperTimer1 != nullptr)
         SuperTimer1->SetInterval(IdleInterval);
@@ -367,12 +367,12 @@ void TMainForm::PlaySegment()
     const quint32 Start = FrameAligned(static_cast<quint32>(std::clamp<qint32>(SegmentStart, 0, SampleDataLength)));
     const quint32 End = FrameAligned(std::min(static_cast<quint32>(std::max(SegmentEnd, 0)), Length));
     if (!TransportReady(*this) || !waveAudio1->OutputOpen || End <= Start) {
-        Button24Click(this);
+        StopButtonClick(this);
         return;
     }
     waveAudio1->SetMonitorChannel(Mode);
     StartingPlay(*this);
-    SetDown(*this, button4, true);
+    SetDown(*this, SelectedButton, true);
     waveAudio1->PlayRegion(Start, static_cast<qint32>(End - Start), false);
 }
 
@@ -388,19 +388,19 @@ void TMainForm::CallPlaySelection(QObject*)
     SetDown(*this, PlaySelectionButton, true);
     const quint8 Mode = SelectionMonitorMode(*this);
     if (!Open)
-        SetDown(*this, Button3, false);
+        SetDown(*this, PlayButton, false);
     quint32 Start = 0;
     quint32 End = 0;
     SelectionRange(*this, false, Start, End);
     if (!Open || !IsDown(PlaySelectionButton) || LoopPlaying || End <= Start) {
-        Button24Click(this);
+        StopButtonClick(this);
         return;
     }
     waveAudio1->SetMonitorChannel(Mode);
     PlayRegionWithCursor(*this, Start, static_cast<qint32>(End - Start));
 }
 
-void TMainForm::Button20Click(QObject* Sender)
+void TMainForm::LocatorLoopButtonClick(QObject* Sender)
 {
     if (!QueueWhilePlaying(*this, [this](QObject* S) { PlayLoop(S); }))
         PlayLoop(Sender);
@@ -408,7 +408,7 @@ void TMainForm::Button20Click(QObject* Sender)
 
 void TMainForm::PlayLoop(QObject*)
 {
-    StartLoop(*this, Button20, FrameAligned(LoopStart), FrameAligned(LoopEnd), LoopMonitorMode());
+    StartLoop(*this, LocatorLoopButton, FrameAligned(LoopStart), FrameAligned(LoopEnd), LoopMonitorMode());
 }
 
 void TMainForm::LoopSelectionButtonClick(QObject* Sender)
@@ -435,9 +435,9 @@ void TMainForm::PopUpPlayClick(QObject*)
         SuperTimer1->SetInterval(IdleInterval);
     }
     Playing = false;
-    if (!FileLoaded || Paintbox1 == nullptr || Paintbox1->width() <= 0)
+    if (!FileLoaded || WaveView == nullptr || WaveView->width() <= 0)
         return;
-    const qint64 Picked = plat::Round64(double(SegmentPickX) / Paintbox1->width() * ViewLength + ViewStart);
+    const qint64 Picked = plat::Round64(double(SegmentPickX) / WaveView->width() * ViewLength + ViewStart);
     const auto EndEntry = static_cast<qint32>(std::min<quint32>(SegmentListCount, MaxSlicePoints) + 1);
     qint32 Index = 1;
     while (Index < EndEntry && SegmentList[size_t(Index)].Position < Picked)
@@ -446,5 +446,5 @@ void TMainForm::PopUpPlayClick(QObject*)
     filecmd::SetItemEnabled(QStringLiteral("SaveSelectItem"), true);
     SegmentSelected = true;
     PaintBars();
-    Enable(button4);
+    Enable(SelectedButton);
 }

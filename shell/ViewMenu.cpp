@@ -41,9 +41,9 @@ TCoolViewPopup::TCoolViewPopup(QWidget* Owner)
     // The toolbar marks follow the toolbars (a restored layout may have hidden some); the bar marks
     // follow the settings that keep them.
     connect(this, &QMenu::aboutToShow, this, [this] {
-        ViewFTItem->setChecked(!MainForm->Panel3->isHidden());
-        ViewETItem->setChecked(!MainForm->Panel2->isHidden());
-        ViewVTItem->setChecked(!MainForm->Panel1->isHidden());
+        ViewFTItem->setChecked(!MainForm->FileToolbar->isHidden());
+        ViewETItem->setChecked(!MainForm->EditToolbar->isHidden());
+        ViewVTItem->setChecked(!MainForm->ViewToolbar->isHidden());
         SelectionBar1->setChecked(MainForm->SelectionBarChecked);
         Regionbar1->setChecked(MainForm->RegionBarChecked);
     });

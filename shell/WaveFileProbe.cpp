@@ -66,10 +66,10 @@ void ShowInOpenDialog(const TProbedFile& File)
     if (OdForm == nullptr || !OdForm->DialogShowing())
         return;
     const TWaveFormatRecord& Format = File.Format;
-    OdForm->Label3->setText(QString::number(Format.SamplesPerSec) + QStringLiteral("hz / ")
+    OdForm->FormatLabel->setText(QString::number(Format.SamplesPerSec) + QStringLiteral("hz / ")
                             + QString::number(Format.BitsPerSample) + QStringLiteral(" bit / ")
                             + (Format.Channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo")));
-    OdForm->Label4->setText(QString::number(File.DataBytes / 1024) + QStringLiteral(" kb"));
+    OdForm->SizeLabel->setText(QString::number(File.DataBytes / 1024) + QStringLiteral(" kb"));
 }
 
 }  // namespace

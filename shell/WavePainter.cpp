@@ -61,7 +61,7 @@ struct TColumnRange {
 class TSoundLayerRender {
 public:
     TSoundLayerRender(TMainForm& Form, const TColumnRange& Range)
-        : F(Form), C(Form.WaveImage), R(Range), W(Form.Paintbox1->width()), H(Form.Paintbox1->height())
+        : F(Form), C(Form.WaveImage), R(Range), W(Form.WaveView->width()), H(Form.WaveView->height())
     {
     }
 
@@ -81,8 +81,8 @@ public:
             CentreLines();
             Waveform();
         }
-        if (LayoutWasChanged && F.Paintbox1->OnMouseMove)
-            F.Paintbox1->OnMouseMove(Qt::NoButton, Qt::NoModifier, LastMouseX, 1);
+        if (LayoutWasChanged && F.WaveView->OnMouseMove)
+            F.WaveView->OnMouseMove(Qt::NoButton, Qt::NoModifier, LastMouseX, 1);
         F.LayoutChanged = false;
         WaveNeedsRedraw = false;
         if (F.SelectionList.size() == 3 || F.DragMode != 1) {
@@ -109,7 +109,7 @@ private:
         F.CleanWaveImage = QImage(Wide, High, QImage::Format_RGB32);
         F.CleanWaveImage.fill(Qt::white);
         F.CursorColumnBitmap = QImage(1, High, QImage::Format_RGB32);
-        TWaveBox& View = *F.Paintbox1;
+        TWaveBox& View = *F.WaveView;
         const auto Height16 = static_cast<qint16>(H);
         View.CentreY = Height16 / 2;
         View.LaneY = Height16 / 4;
@@ -119,7 +119,7 @@ private:
 
     void Scales()
     {
-        TWaveBox& View = *F.Paintbox1;
+        TWaveBox& View = *F.WaveView;
         const auto Height16 = static_cast<qint16>(H);
         View.BarScale = static_cast<float>((Height16 - 2) / (ChannelCount * 65535.0));
         View.TraceScale = View.BarScale;
@@ -145,7 +145,7 @@ private:
             C.FillRect(A, 1, B, H - 1);
             return;
         }
-        const int CentreY = F.Paintbox1->CentreY;
+        const int CentreY = F.WaveView->CentreY;
         C.BrushColor = F.ChannelMode == 1 ? Selected : Plain;
         C.FillRect(A, 1, B, CentreY);
         C.BrushColor = F.ChannelMode == 2 ? Selected : Plain;
@@ -182,7 +182,7 @@ private:
     void CentreLines()
     {
         C.PenColor = Colour(dcLine);
-        const TWaveBox& View = *F.Paintbox1;
+        const TWaveBox& View = *F.WaveView;
         const int Lines[2] = {ChannelCount == 1 ? View.CentreY : View.LaneY, 3 * View.LaneY + 1};
         for (int N = 0; N < (ChannelCount == 1 ? 1 : 2); ++N) {
             C.MoveTo(Left(), Lines[N]);
@@ -267,7 +267,7 @@ private:
 
     void Channel(int J, int X0, int FirstU, int EndU)
     {
-        const TWaveBox& View = *F.Paintbox1;
+        const TWaveBox& View = *F.WaveView;
         const int Z = ChannelCount == 1 ? View.CentreY : (J == 1 ? View.LaneY : 3 * View.LaneY + 1);
         const bool Disabled = ChannelDisabled(J);
         Pen = Colour(Disabled ? dcDisabled : dcWave);
@@ -329,7 +329,7 @@ private:
                 }
             }
         }
-        const TWaveBox& View = *F.Paintbox1;
+        const TWaveBox& View = *F.WaveView;
         C.PenColor = Pen;
         const int TraceY = Z - plat::Round(Max * static_cast<double>(View.TraceScale));
         if (MoveFirst)
@@ -374,7 +374,7 @@ private:
             Max = ColumnMax;
         }
         SelectionSwitch(X);
-        const TWaveBox& View = *F.Paintbox1;
+        const TWaveBox& View = *F.WaveView;
         C.PenColor = Pen;
         const int MinY = Z - plat::Trunc(Min * static_cast<double>(View.TraceScale));
         C.MoveTo(X, Z - plat::Trunc(Max * static_cast<double>(View.TraceScale)));
@@ -405,12 +405,12 @@ private:
 void Render(TMainForm& Form, const TColumnRange& Range)
 {
     Q_ASSERT(plat::IsMainThread());
-    if (Form.Paintbox1 == nullptr)
+    if (Form.WaveView == nullptr)
         return;
     auto Finish = [&Form] {
         plat::TGdiCanvas Image(Form.WaveImage);
         Image.BrushColor = qRgb(0, 0, 0);
-        Image.FrameRect(0, 0, Form.Paintbox1->width(), Form.Paintbox1->height());
+        Image.FrameRect(0, 0, Form.WaveView->width(), Form.WaveView->height());
         Form.PaintMarkers();
     };
     try {
@@ -419,7 +419,7 @@ void Render(TMainForm& Form, const TColumnRange& Range)
         } else if (!WaveNeedsRedraw) {
             plat::TGdiCanvas(Form.WaveImage)
                 .CopyRect(QPoint(0, 0), Form.CleanWaveImage,
-                          QRect(0, 0, Form.Paintbox1->width(), Form.Paintbox1->height()));
+                          QRect(0, 0, Form.WaveView->width(), Form.WaveView->height()));
         } else {
             TSoundLayerRender(Form, Range).Run();
         }

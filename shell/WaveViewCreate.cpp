@@ -39,26 +39,26 @@ void TMainForm::CreateWaveView()
     Centre->setContentsMargins(0, 0, 0, 0);
     Centre->addWidget(epImagePanel1);
 
-    Paintbox3 = new TWaveBox(epImagePanel1);
-    Paintbox3->setObjectName(QStringLiteral("Paintbox3"));
-    Paintbox3->setGeometry(ViewLeft, 0, 100, StripHeight);
-    Paintbox1 = new TWaveBox(epImagePanel1);
-    Paintbox1->setObjectName(QStringLiteral("Paintbox1"));
-    Paintbox1->setGeometry(ViewLeft, StripHeight, 100, 100);
-    Paintbox1->OnPaint = [this] { Paintbox1Paint(); };
-    PaintBox2 = new TWaveBox(epImagePanel1);
-    PaintBox2->setObjectName(QStringLiteral("PaintBox2"));
-    PaintBox2->setGeometry(ViewLeft, StripHeight + 101, 100, BarHeight);
-    Button19 = MakeLocatorButton(epImagePanel1, QStringLiteral("Button19"), QStringLiteral("L"));
-    Button21 = MakeLocatorButton(epImagePanel1, QStringLiteral("Button21"), QStringLiteral("R"));
+    SelectedSegmentStrip = new TWaveBox(epImagePanel1);
+    SelectedSegmentStrip->setObjectName(QStringLiteral("SelectedSegmentStrip"));
+    SelectedSegmentStrip->setGeometry(ViewLeft, 0, 100, StripHeight);
+    WaveView = new TWaveBox(epImagePanel1);
+    WaveView->setObjectName(QStringLiteral("WaveView"));
+    WaveView->setGeometry(ViewLeft, StripHeight, 100, 100);
+    WaveView->OnPaint = [this] { WaveViewPaint(); };
+    SegmentAndRegionBars = new TWaveBox(epImagePanel1);
+    SegmentAndRegionBars->setObjectName(QStringLiteral("SegmentAndRegionBars"));
+    SegmentAndRegionBars->setGeometry(ViewLeft, StripHeight + 101, 100, BarHeight);
+    LeftLocatorButton = MakeLocatorButton(epImagePanel1, QStringLiteral("LeftLocatorButton"), QStringLiteral("L"));
+    RightLocatorButton = MakeLocatorButton(epImagePanel1, QStringLiteral("RightLocatorButton"), QStringLiteral("R"));
     epImagePanel1->OnResize = [this] { epImagePanel1Resize(); };
 
     Image1 = SegmentBoundaryIcon();
     Image2 = LockedPointIcon();
     Image3 = DisabledPointIcon();
-    ViewBitmap = QImage(1, Paintbox1->height(), QImage::Format_RGB32);
-    CursorColumnBitmap = QImage(1, Paintbox1->height(), QImage::Format_RGB32);
-    DisabledColumnBitmap = QImage(1, Paintbox1->height(), QImage::Format_RGB32);
+    ViewBitmap = QImage(1, WaveView->height(), QImage::Format_RGB32);
+    CursorColumnBitmap = QImage(1, WaveView->height(), QImage::Format_RGB32);
+    DisabledColumnBitmap = QImage(1, WaveView->height(), QImage::Format_RGB32);
     WaveNeedsRedraw = true;
 
     auto MakeItem = [this](const QString& Name, const QString& Caption, void (TMainForm::*Command)()) {
@@ -80,7 +80,7 @@ void TMainForm::CreateWaveView()
     SuperTimer1->SetThreadPriority(plat::tpIdle);
 }
 
-void TMainForm::Paintbox1Paint()
+void TMainForm::WaveViewPaint()
 {
     if (ScanRunning)
         return;

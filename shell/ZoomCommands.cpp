@@ -31,13 +31,13 @@ struct TViewBefore {
 
 bool CanChangeView(const TMainForm& Form)
 {
-    return FileLoaded && !Form.Busy && SampleDataLength > 0 && Form.Paintbox1 != nullptr &&
-           Form.Paintbox1->width() > 0;
+    return FileLoaded && !Form.Busy && SampleDataLength > 0 && Form.WaveView != nullptr &&
+           Form.WaveView->width() > 0;
 }
 
 int ViewWidth(const TMainForm& Form)
 {
-    return Form.Paintbox1->width();
+    return Form.WaveView->width();
 }
 
 void SetRange(qint64 Start, qint64 End)

@@ -13,27 +13,27 @@ TConvertForm::TConvertForm(QWidget* Owner)
 {
     setWindowTitle(QStringLiteral("Convert"));
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Select channel:"), this);
-    ComboBox1 = new QComboBox(GroupBox1);
-    auto* List = new QVBoxLayout(GroupBox1);
-    List->addWidget(ComboBox1);
+    ChannelGroup = new QGroupBox(QStringLiteral("Select channel:"), this);
+    ChannelBox = new QComboBox(ChannelGroup);
+    auto* List = new QVBoxLayout(ChannelGroup);
+    List->addWidget(ChannelBox);
 
-    LayOutOkCancelFrame(*this, GroupBox1, OKButton, CancelButton);
+    LayOutOkCancelFrame(*this, ChannelGroup, OKButton, CancelButton);
 }
 
 void TConvertForm::FormShow()
 {
     if (!ListPrepared) {
-        ComboBox1->clear();
+        ChannelBox->clear();
         if (ChannelCount == 1) {
             setWindowTitle(QStringLiteral("Convert to stereo"));
-            ComboBox1->addItem(QStringLiteral("Mono to stereo"));
-            ComboBox1->setCurrentIndex(0);
+            ChannelBox->addItem(QStringLiteral("Mono to stereo"));
+            ChannelBox->setCurrentIndex(0);
         } else {
             setWindowTitle(QStringLiteral("Convert to mono"));
-            ComboBox1->addItems({QStringLiteral("Use Left Channel"), QStringLiteral("Use Right Channel"),
+            ChannelBox->addItems({QStringLiteral("Use Left Channel"), QStringLiteral("Use Right Channel"),
                                  QStringLiteral("Mix Channels")});
-            ComboBox1->setCurrentIndex(ChannelChoice);
+            ChannelBox->setCurrentIndex(ChannelChoice);
         }
     }
     if (RestoreCursorColumn)

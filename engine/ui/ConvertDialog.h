@@ -1,10 +1,10 @@
 #pragma once
-// The channel dialog: one choice from ComboBox1. Convert Channels uses it as built here; the paste
+// The channel dialog: one choice from ChannelBox. Convert Channels uses it as built here; the paste
 // commands fill the caption, the group and the list themselves.
 //
 // Main thread. The command creates it with the main window as owner, sets RestoreCursorColumn (and,
 // for a prepared list, ListPrepared, the captions, the items and the selection), shows it modally,
-// reads ComboBox1's index after OK and deletes it.
+// reads ChannelBox's index after OK and deletes it.
 
 #include <QDialog>
 
@@ -20,8 +20,8 @@ class TConvertForm : public QDialog {
 public:
     explicit TConvertForm(QWidget* Owner);
 
-    QGroupBox* GroupBox1;  // "Select channel:"
-    QComboBox* ComboBox1;
+    QGroupBox* ChannelGroup;  // "Select channel:"
+    QComboBox* ChannelBox;
     QPushButton* OKButton;
     QPushButton* CancelButton;
 

@@ -16,20 +16,20 @@ TNormForm::TNormForm(QWidget* Owner)
 {
     setWindowTitle(QStringLiteral("Normalise"));
 
-    Edit1 = new QLineEdit(QStringLiteral("100"), this);
+    PercentEdit = new QLineEdit(QStringLiteral("100"), this);
     RecutBox = new QCheckBox(QStringLiteral("Re-cut sample"), this);
     RecutBox->setChecked(true);
     DCCentreBox = new QCheckBox(QStringLiteral("D.C. center"), this);
     DCCentreBox->setChecked(true);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    // Enter belongs to Edit1KeyPress alone.
+    // Enter belongs to PercentEditKeyPress alone.
     OKButton->setAutoDefault(false);
     CancelButton->setAutoDefault(false);
 
     auto* EditRow = new QHBoxLayout;
     EditRow->addWidget(new QLabel(QStringLiteral("Normalise to:"), this));
-    EditRow->addWidget(Edit1);
+    EditRow->addWidget(PercentEdit);
     EditRow->addWidget(new QLabel(QStringLiteral("%"), this));
     auto* Buttons = new QHBoxLayout;
     Buttons->addWidget(OKButton);
@@ -40,8 +40,8 @@ TNormForm::TNormForm(QWidget* Owner)
     Layout->addWidget(DCCentreBox);
     Layout->addLayout(Buttons);
 
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
-    Edit1->installEventFilter(this);
+    connect(PercentEdit, &QLineEdit::textChanged, this, [this] { PercentEditChange(PercentEdit); });
+    PercentEdit->installEventFilter(this);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -57,12 +57,12 @@ bool TNormForm::IsWholeNumber(const QString& Text)
     return Fits && std::all_of(Text.begin(), Text.end(), [](QChar C) { return C >= u'0' && C <= u'9'; });
 }
 
-void TNormForm::Edit1Change(QObject* Sender)
+void TNormForm::PercentEditChange(QObject* Sender)
 {
-    OKButton->setEnabled(IsWholeNumber(Edit1->text()));
+    OKButton->setEnabled(IsWholeNumber(PercentEdit->text()));
 }
 
-void TNormForm::Edit1KeyPress(QObject* Sender, QChar Key)
+void TNormForm::PercentEditKeyPress(QObject* Sender, QChar Key)
 {
     if (Key == u'\r' && OKButton->isEnabled())
         done(QDialog::Accepted);
@@ -77,10 +77,10 @@ void TNormForm::showEvent(QShowEvent* Event)
 
 bool TNormForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == Edit1 && Event->type() == QEvent::KeyPress) {
+    if (Watched == PercentEdit && Event->type() == QEvent::KeyPress) {
         const int Key = static_cast<QKeyEvent*>(Event)->key();
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-            Edit1KeyPress(Edit1, u'\r');
+            PercentEditKeyPress(PercentEdit, u'\r');
             return true;
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The Normalise dialog: the target percentage and the "Re-cut sample" and "D.C. center" choices.
 //
-// Main thread. The Normalise command creates it with the main window as owner, fills Edit1 and the two
+// Main thread. The Normalise command creates it with the main window as owner, fills PercentEdit and the two
 // boxes, sets RestoreCursorColumn, shows it modally, reads the three values back when the result is
-// Accepted, and deletes it. OK is enabled only while Edit1 holds a whole number.
+// Accepted, and deletes it. OK is enabled only while PercentEdit holds a whole number.
 
 #include <QDialog>
 
@@ -19,7 +19,7 @@ class TNormForm : public QDialog {
 public:
     explicit TNormForm(QWidget* Owner);
 
-    QLineEdit* Edit1;           // the percentage, "100"
+    QLineEdit* PercentEdit;           // the percentage, "100"
     QCheckBox* RecutBox;        // "Re-cut sample"
     QCheckBox* DCCentreBox;     // "D.C. center"
     QPushButton* OKButton;
@@ -33,9 +33,9 @@ public:
     // A text of decimal digits only that fits a 32-bit integer.
     static bool IsWholeNumber(const QString& Text);
 
-    void Edit1Change(QObject* Sender);
+    void PercentEditChange(QObject* Sender);
     // Enter closes the dialog with the OK result while OK is enabled.
-    void Edit1KeyPress(QObject* Sender, QChar Key);
+    void PercentEditKeyPress(QObject* Sender, QChar Key);
 
 protected:
     void showEvent(QShowEvent* Event) override;

@@ -14,20 +14,20 @@ TBitForm::TBitForm(QWidget* Owner)
     setWindowTitle(QStringLiteral("Quantise"));
 
     auto* Group = new QGroupBox(QStringLiteral("Quantise level:"), this);
-    TrackBar1 = new QSlider(Qt::Horizontal, Group);
-    TrackBar1->setRange(0, 8);
-    TrackBar1->setPageStep(1);
-    TrackBar1->setTickPosition(QSlider::TicksBelow);
-    TrackBar1->setTickInterval(1);
-    TrackBar1->setValue(4);
+    LevelBar = new QSlider(Qt::Horizontal, Group);
+    LevelBar->setRange(0, 8);
+    LevelBar->setPageStep(1);
+    LevelBar->setTickPosition(QSlider::TicksBelow);
+    LevelBar->setTickInterval(1);
+    LevelBar->setValue(4);
     auto* Bar = new QHBoxLayout(Group);
     Bar->addWidget(new QLabel(QStringLiteral("High"), Group));
-    Bar->addWidget(TrackBar1);
+    Bar->addWidget(LevelBar);
     Bar->addWidget(new QLabel(QStringLiteral("Low"), Group));
 
     LayOutOkCancelFrame(*this, Group, OKButton, CancelButton);
 
-    connect(TrackBar1, &QSlider::valueChanged, this, [this] { FormShow(); });
+    connect(LevelBar, &QSlider::valueChanged, this, [this] { FormShow(); });
 }
 
 void TBitForm::FormShow()

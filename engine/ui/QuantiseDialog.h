@@ -1,8 +1,8 @@
 #pragma once
-// The Quantise dialog: the quantise level, 0 (high) to 8 (low) on TrackBar1.
+// The Quantise dialog: the quantise level, 0 (high) to 8 (low) on LevelBar.
 //
-// Main thread. The Quantise command creates it with the main window as owner, sets TrackBar1 and
-// RestoreCursorColumn, shows it modally, reads TrackBar1's position after OK and deletes it.
+// Main thread. The Quantise command creates it with the main window as owner, sets LevelBar and
+// RestoreCursorColumn, shows it modally, reads LevelBar's position after OK and deletes it.
 
 #include <QDialog>
 
@@ -17,7 +17,7 @@ class TBitForm : public QDialog {
 public:
     explicit TBitForm(QWidget* Owner);
 
-    QSlider* TrackBar1;  // 0..8, position 4
+    QSlider* LevelBar;  // 0..8, position 4
     QPushButton* OKButton;
     QPushButton* CancelButton;
 
@@ -26,7 +26,7 @@ public:
     // the level changes.
     std::function<void(int Margin)> RestoreCursorColumn;
 
-    // Also runs on every change of TrackBar1.
+    // Also runs on every change of LevelBar.
     void FormShow();
 
 protected:

@@ -15,21 +15,21 @@ TConRateForm::TConRateForm(QWidget* Owner)
 {
     setWindowTitle(QStringLiteral("Sample rate"));
 
-    GroupBox1 = new QGroupBox(QStringLiteral(" Select sample rate: "), this);
-    ComboBox1 = new QComboBox(GroupBox1);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems({QStringLiteral("48000"), QStringLiteral("44100"), QStringLiteral("22050"),
+    RateGroup = new QGroupBox(QStringLiteral(" Select sample rate: "), this);
+    RateBox = new QComboBox(RateGroup);
+    RateBox->setEditable(true);
+    RateBox->setInsertPolicy(QComboBox::NoInsert);
+    RateBox->addItems({QStringLiteral("48000"), QStringLiteral("44100"), QStringLiteral("22050"),
                          QStringLiteral("11025")});
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QString());
-    auto* List = new QVBoxLayout(GroupBox1);
-    List->addWidget(ComboBox1);
+    RateBox->setCurrentIndex(-1);
+    RateBox->setEditText(QString());
+    auto* List = new QVBoxLayout(RateGroup);
+    List->addWidget(RateBox);
 
-    LayOutOkCancelFrame(*this, GroupBox1, OKButton, CancelButton);
+    LayOutOkCancelFrame(*this, RateGroup, OKButton, CancelButton);
 
-    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { CheckEntryIsNumeric(); });
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { CheckEntryIsNumeric(); });
+    connect(RateBox, &QComboBox::editTextChanged, this, [this] { CheckEntryIsNumeric(); });
+    connect(RateBox, &QComboBox::currentIndexChanged, this, [this] { CheckEntryIsNumeric(); });
     CheckEntryIsNumeric();
 }
 
@@ -44,9 +44,9 @@ quint32 TConRateForm::RateOfText(const QString& Text)
 
 void TConRateForm::FormShow()
 {
-    for (int i = ComboBox1->count() - 1; i >= 0; --i)
-        if (ComboBox1->itemText(i).toUInt() / 100 == SampleRate / 100) {
-            ComboBox1->setCurrentIndex(i);
+    for (int i = RateBox->count() - 1; i >= 0; --i)
+        if (RateBox->itemText(i).toUInt() / 100 == SampleRate / 100) {
+            RateBox->setCurrentIndex(i);
             break;
         }
     if (RestoreCursorColumn)
@@ -57,7 +57,7 @@ void TConRateForm::FormShow()
 
 void TConRateForm::CheckEntryIsNumeric()
 {
-    OKButton->setEnabled(RateOfText(ComboBox1->currentText()) != 0);
+    OKButton->setEnabled(RateOfText(RateBox->currentText()) != 0);
 }
 
 void TConRateForm::showEvent(QShowEvent* Event)

@@ -1,8 +1,8 @@
 #pragma once
-// The sample-rate dialog: a rate picked from ComboBox1 or typed into it.
+// The sample-rate dialog: a rate picked from RateBox or typed into it.
 //
 // Main thread. Adjust Sample Rate creates it with the main window as owner, sets RestoreCursorColumn,
-// shows it modally, and after OK takes RateOfText(ComboBox1->currentText()) as the new rate; then it
+// shows it modally, and after OK takes RateOfText(RateBox->currentText()) as the new rate; then it
 // deletes it. OK is enabled only while the text is a rate in LowestRate..HighestRate, so the rate read
 // after OK is never 0.
 
@@ -26,8 +26,8 @@ public:
     static constexpr quint32 LowestRate = LowestSampleRate;
     static constexpr quint32 HighestRate = HighestSampleRate;
 
-    QGroupBox* GroupBox1;  // " Select sample rate: "
-    QComboBox* ComboBox1;  // editable: "48000", "44100", "22050", "11025"; nothing selected as built
+    QGroupBox* RateGroup;  // " Select sample rate: "
+    QComboBox* RateBox;  // editable: "48000", "44100", "22050", "11025"; nothing selected as built
     QPushButton* OKButton;
     QPushButton* CancelButton;
 
@@ -41,7 +41,7 @@ public:
     // Selects the item of the document's rate (compared in hundreds of hertz), restores the cursor
     // column, checks the entry and focuses OK.
     void FormShow();
-    // OK enabled only while ComboBox1's text is a rate. Runs on every change of the list.
+    // OK enabled only while RateBox's text is a rate. Runs on every change of the list.
     void CheckEntryIsNumeric();
 
 protected:

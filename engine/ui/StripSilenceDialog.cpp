@@ -79,21 +79,21 @@ TStripForm::TStripForm(QWidget* Owner)
     thresh = AddBar(Grid, 0, QStringLiteral("Threshold:"), 1, 5000, 1);
     gap = AddBar(Grid, 1, QStringLiteral("Gap:"), 10, 15000, 2000);
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->addItems({QStringLiteral("Set between 'stripped' samples"), QStringLiteral("Keep old"),
+    PointsBox = new QComboBox(this);
+    PointsBox->addItems({QStringLiteral("Set between 'stripped' samples"), QStringLiteral("Keep old"),
                          QStringLiteral("Recut")});
     auto* Points = new QHBoxLayout;
     Points->addWidget(new QLabel(QStringLiteral("Points:"), this));
-    Points->addWidget(ComboBox1, 1);
+    Points->addWidget(PointsBox, 1);
 
-    Button2 = new QPushButton(QStringLiteral("OK"), this);
-    Button2->setDefault(true);
-    Button1 = new QPushButton(QStringLiteral("Cancel"), this);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CoolBtn1 = new QPushButton(QStringLiteral("Help"), this);
     CoolBtn1->setAutoDefault(false);
     auto* Buttons = new QHBoxLayout;
-    Buttons->addWidget(Button2);
-    Buttons->addWidget(Button1);
+    Buttons->addWidget(OKButton);
+    Buttons->addWidget(CancelButton);
     Buttons->addWidget(CoolBtn1);
 
     auto* Layout = new QVBoxLayout(this);
@@ -101,11 +101,11 @@ TStripForm::TStripForm(QWidget* Owner)
     Layout->addLayout(Points);
     Layout->addLayout(Buttons);
 
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        Button2Click(Button2);
+    connect(OKButton, &QPushButton::clicked, this, [this] {
+        OKButtonClick(OKButton);
         accept();
     });
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(CoolBtn1, &QPushButton::clicked, this, [this] { CoolBtn1Click(CoolBtn1); });
 
     adjustSize();
@@ -119,7 +119,7 @@ void TStripForm::CoolBtn1Click(QObject* Sender)
         Steps.ShowHelp(HelpContext);
 }
 
-void TStripForm::Button2Click(QObject* Sender)
+void TStripForm::OKButtonClick(QObject* Sender)
 {
     Q_ASSERT(plat::IsMainThread() && DocWindow);
     TDocumentWindow& Window = *DocWindow;
@@ -171,7 +171,7 @@ void TStripForm::Button2Click(QObject* Sender)
     auto* Worker = new Silence;
     Worker->StripThreshold = thresh->value();
     Worker->StripRunGap = gap->value();
-    Worker->StripPointsMode = quint8(qMax(0, ComboBox1->currentIndex()));
+    Worker->StripPointsMode = quint8(qMax(0, PointsBox->currentIndex()));
     Worker->AddAtCurrentLengthChecked = Steps.AddAtCurrentLengthChecked;
     Worker->SmoothChecked = Steps.SmoothChecked;
     Worker->Priority = plat::tpNormal;

@@ -46,9 +46,9 @@ public:
 
     QSlider* thresh;        // "Threshold:" 1..5,000, position 1
     QSlider* gap;           // "Gap:" 10..15,000 frames, position 2,000
-    QComboBox* ComboBox1;   // "Points:" 0 set between the stripped samples, 1 keep old, 2 recut
-    QPushButton* Button1;   // Cancel
-    QPushButton* Button2;   // OK
+    QComboBox* PointsBox;   // "Points:" 0 set between the stripped samples, 1 keep old, 2 recut
+    QPushButton* CancelButton;   // Cancel
+    QPushButton* OKButton;   // OK
     QPushButton* CoolBtn1;  // Help
 
     TStripSilenceSteps Steps;
@@ -57,7 +57,7 @@ public:
     // OK: unless the user declines or there is nothing to do, fixes the edit range, takes the undo
     // snapshot (or makes a "CVRND" scratch store), shows the progress window and starts the Silence
     // worker as DocWindow->CurrentThread. The dialog then closes with the OK result either way.
-    void Button2Click(QObject* Sender);
+    void OKButtonClick(QObject* Sender);
 };
 
 // The Silence worker's completion, on the main thread: frees the progress window and Scratch (the

@@ -136,9 +136,9 @@ TEST(Registry, ValuesAreListedInInsertionOrderAndKeysSorted)
     EXPECT_EQ(Reg.GetValueNames(), (QStringList{"alpha", "Mid", "beta", "Zeta"}));
 
     ASSERT_TRUE(Reg.OpenKey(QStringLiteral("\\Toolbars"), true));
-    for (const char* Name : {"Panel2", "MenuBar", "panel1", "Panel4"})
+    for (const char* Name : {"Toolbar2", "MenuBar", "toolbar1", "Toolbar4"})
         ASSERT_TRUE(Reg.CreateKey(QString::fromLatin1(Name)));
-    EXPECT_EQ(Reg.GetKeyNames(), (QStringList{"MenuBar", "panel1", "Panel2", "Panel4"}));
+    EXPECT_EQ(Reg.GetKeyNames(), (QStringList{"MenuBar", "toolbar1", "Toolbar2", "Toolbar4"}));
     EXPECT_TRUE(Reg.HasSubKeys());
 }
 

@@ -37,18 +37,18 @@ std::pair<qint32, quint32> View()
 
 void BarDown(Qt::MouseButton Button, int X, int Y)
 {
-    MainForm->PaintBox2MouseMove(Qt::NoModifier, X, Y);
-    MainForm->PaintBox2MouseDown(Button, Qt::NoModifier, X, Y);
+    MainForm->SegmentAndRegionBarsMouseMove(Qt::NoModifier, X, Y);
+    MainForm->SegmentAndRegionBarsMouseDown(Button, Qt::NoModifier, X, Y);
 }
 
 void BarMove(int X, int Y)
 {
-    MainForm->PaintBox2MouseMove(Qt::NoModifier, X, Y);
+    MainForm->SegmentAndRegionBarsMouseMove(Qt::NoModifier, X, Y);
 }
 
 void BarUp(Qt::MouseButton Button, int X, int Y)
 {
-    MainForm->PaintBox2MouseUp(Button, Qt::NoModifier, X, Y);
+    MainForm->SegmentAndRegionBarsMouseUp(Button, Qt::NoModifier, X, Y);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ TEST_F(BarTest, ViewItemsSetTheBarHeights)
         (MainForm->*Step.Toggle)(nullptr);
         SCOPED_TRACE(testing::Message() << MainForm->SelectionBarChecked << MainForm->RegionBarChecked);
         EXPECT_EQ(MainForm->SegmentBarHeight, Step.SegmentBarHeight);
-        EXPECT_EQ(MainForm->PaintBox2->height(), Step.BoxHeight);
+        EXPECT_EQ(MainForm->SegmentAndRegionBars->height(), Step.BoxHeight);
     }
 }
 
@@ -83,7 +83,7 @@ TEST_F(BarTest, BarsShowTheSegmentInTheViewAndTheViewInTheSound)
     SegmentStart = 10000;
     SegmentEnd = 20000;
     MainForm->PaintBars();
-    TWaveBox* Bar = MainForm->PaintBox2;
+    TWaveBox* Bar = MainForm->SegmentAndRegionBars;
     EXPECT_EQ(Pixel(Bar, 120, SegmentRow), Colour(SegColour));
     EXPECT_EQ(Pixel(Bar, 80, SegmentRow), 0u) << "outlined in black";
     EXPECT_EQ(Pixel(Bar, 40, SegmentRow), Colour(BarColour));
@@ -108,12 +108,12 @@ TEST_F(BarTest, SegmentOfTheUpperLaneShowsInTheStrip)
     SegmentEnd = 20000;
     SegmentOneChannel = true;
     MainForm->PaintBars();
-    EXPECT_EQ(Pixel(MainForm->Paintbox3, 120, SegmentRow), Colour(SegColour));
-    EXPECT_EQ(Pixel(MainForm->PaintBox2, 120, SegmentRow), Colour(BarColour));
+    EXPECT_EQ(Pixel(MainForm->SelectedSegmentStrip, 120, SegmentRow), Colour(SegColour));
+    EXPECT_EQ(Pixel(MainForm->SegmentAndRegionBars, 120, SegmentRow), Colour(BarColour));
 
     SegmentOneChannel = false;
     MainForm->PaintBars();
-    EXPECT_EQ(Pixel(MainForm->PaintBox2, 120, SegmentRow), Colour(SegColour));
+    EXPECT_EQ(Pixel(MainForm->SegmentAndRegionBars, 120, SegmentRow), Colour(SegColour));
 }
 
 TEST_F(BarTest, PressOutsideTheRangePagesItAtTheRelease)
@@ -194,12 +194,12 @@ TEST_F(BarTest, SegmentBarAndStripClicksZoom)
     EXPECT_EQ(View(), std::make_pair(0, 40000u));
 
     BarMove(120, 3);
-    MainForm->PaintBox3MouseUp(Qt::LeftButton, Qt::NoModifier, 120, 3);
+    MainForm->SelectedSegmentStripMouseUp(Qt::LeftButton, Qt::NoModifier, 120, 3);
     EXPECT_EQ(SegmentChannel, 2);
     EXPECT_EQ(View(), std::make_pair(10000, 20000u)) << "the upper channel's segment under the click";
 
     RegionMoved = true;  // the strip's release ends a region drag
-    MainForm->PaintBox3MouseUp(Qt::RightButton, Qt::NoModifier, 120, 3);
+    MainForm->SelectedSegmentStripMouseUp(Qt::RightButton, Qt::NoModifier, 120, 3);
     EXPECT_EQ(View(), std::make_pair(10000, 20000u));
     EXPECT_FALSE(RegionMoved);
 }

@@ -167,10 +167,10 @@ TEST_F(DialogHostsTest, SelectionShowsTheFormatAndPreviewsOnlyWhatCanBePlayed)
 
     RunOpenWith([&] {
         OdForm->SelectFile(Plain);
-        EXPECT_EQ(OdForm->Label3->text(), "44100hz / 16 bit / mono");
-        EXPECT_EQ(OdForm->Label4->text(), QString("%1 kb").arg(PlainKb));
+        EXPECT_EQ(OdForm->FormatLabel->text(), "44100hz / 16 bit / mono");
+        EXPECT_EQ(OdForm->SizeLabel->text(), QString("%1 kb").arg(PlainKb));
         EXPECT_TRUE(Audio.Playing);
-        EXPECT_EQ(OdForm->Button1->text(), "Stop");
+        EXPECT_EQ(OdForm->PlayButton->text(), "Stop");
 
         // The same file again does not restart its preview.
         Audio.StopPlayback();
@@ -179,11 +179,11 @@ TEST_F(DialogHostsTest, SelectionShowsTheFormatAndPreviewsOnlyWhatCanBePlayed)
 
         // A format the program cannot load is shown but not played.
         OdForm->SelectFile(Wide);
-        EXPECT_EQ(OdForm->Label3->text(), "44100hz / 24 bit / stereo");
+        EXPECT_EQ(OdForm->FormatLabel->text(), "44100hz / 24 bit / stereo");
         EXPECT_FALSE(Audio.Playing);
 
         OdForm->SelectFile(Path("notes.txt"));
-        EXPECT_EQ(OdForm->Label3->text(), "");
+        EXPECT_EQ(OdForm->FormatLabel->text(), "");
         EXPECT_FALSE(Audio.Playing);
 
         // Several files selected: no preview.
@@ -196,27 +196,27 @@ TEST_F(DialogHostsTest, SelectionShowsTheFormatAndPreviewsOnlyWhatCanBePlayed)
         OdForm->Chek->setChecked(false);
         OdForm->SelectFile(Path("wide.wav"));
         OdForm->SelectFile(Plain);
-        EXPECT_EQ(OdForm->Label3->text(), "44100hz / 16 bit / mono");
+        EXPECT_EQ(OdForm->FormatLabel->text(), "44100hz / 16 bit / mono");
         EXPECT_FALSE(Audio.Playing);
-        OdForm->Button1Click();
-        EXPECT_EQ(OdForm->Button1->text(), "Play");
+        OdForm->PlayButtonClick();
+        EXPECT_EQ(OdForm->PlayButton->text(), "Play");
         EXPECT_FALSE(Audio.Playing);
 
         // With it, the button plays the chosen file and the next click stops it.
         OdForm->Chek->setChecked(true);
-        OdForm->Button1Click();
+        OdForm->PlayButtonClick();
         EXPECT_TRUE(Audio.Playing);
-        EXPECT_EQ(OdForm->Button1->text(), "Stop");
-        OdForm->Button1Click();
+        EXPECT_EQ(OdForm->PlayButton->text(), "Stop");
+        OdForm->PlayButtonClick();
         EXPECT_FALSE(Audio.Playing);
-        EXPECT_EQ(OdForm->Button1->text(), "Play");
+        EXPECT_EQ(OdForm->PlayButton->text(), "Play");
         return false;
     });
     // The dialog's close stops the preview; the probe no longer writes the read-outs.
     EXPECT_FALSE(Audio.OutputOpen);
-    OdForm->Label3->clear();
+    OdForm->FormatLabel->clear();
     EXPECT_EQ(ProbeWaveFile(Plain), prAcceptable);
-    EXPECT_EQ(OdForm->Label3->text(), "");
+    EXPECT_EQ(OdForm->FormatLabel->text(), "");
 }
 
 TEST_F(DialogHostsTest, ProbeTellsLoadableUnsupportedAndUnreadableFilesApart)

@@ -300,23 +300,23 @@ TEST_F(EditCommandTest, EditMenuFollowsTheDocumentSelectionAndClipboard)
                            Menu.mnuPasteAllKeep->isEnabled(), Menu.mnuPasteNew->isEnabled(),
                            Menu.PasteToNewItem->isEnabled()};
     };
-    MainForm->Edit3Click();
+    MainForm->EditMenuPopup();
     EXPECT_EQ(States(), QList<bool>({false, false, false, false, false, false, false}));
 
     SetClipboardWave(WaveImage(1, Staircase(400)));
-    MainForm->Edit3Click();
+    MainForm->EditMenuPopup();
     EXPECT_EQ(States(), QList<bool>({false, false, false, false, false, false, true})) << "no document";
 
     LoadSound(1, false, 10000);
-    MainForm->Edit3Click();
+    MainForm->EditMenuPopup();
     EXPECT_EQ(States(), QList<bool>({false, false, false, false, true, true, true})) << "nothing selected";
 
     MainForm->SetupSelections(100, 200);
     Playing = true;
-    MainForm->Edit3Click();
+    MainForm->EditMenuPopup();
     EXPECT_EQ(States(), QList<bool>({false, false, false, false, false, false, false})) << "while it plays";
     Playing = false;
-    MainForm->Edit3Click();
+    MainForm->EditMenuPopup();
     EXPECT_EQ(States(), QList<bool>({true, true, true, true, true, true, true}));
 }
 

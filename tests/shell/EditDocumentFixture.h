@@ -173,7 +173,7 @@ public:
     // The pointer over byte position Position of the view (the view shows the whole sound).
     static void PointAt(qint32 Position)
     {
-        const int Width = MainForm->Paintbox1->width();
+        const int Width = MainForm->WaveView->width();
         SegmentPickX = qint32(double(Position) / SampleDataLength * Width) + 1;
     }
 
@@ -231,13 +231,13 @@ public:
                 return false;
             if (Shown != nullptr) {
                 Shown->append(Form->windowTitle());
-                for (int i = 0; i < Form->ComboBox1->count(); ++i)
-                    Shown->append(Form->ComboBox1->itemText(i));
-                Shown->append(QString::number(Form->ComboBox1->currentIndex()));
+                for (int i = 0; i < Form->ChannelBox->count(); ++i)
+                    Shown->append(Form->ChannelBox->itemText(i));
+                Shown->append(QString::number(Form->ChannelBox->currentIndex()));
             }
             if (Choice < 0)
                 return false;
-            Form->ComboBox1->setCurrentIndex(Choice);
+            Form->ChannelBox->setCurrentIndex(Choice);
             return true;
         });
     }

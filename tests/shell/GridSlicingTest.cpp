@@ -247,17 +247,17 @@ TEST_F(GridTest, SensitivityTakesAWholePercentageOnEnterAndEscChangesNothing)
 
     TSForm Form(*MainForm, MainForm);
     Form.FormShow();
-    EXPECT_EQ(Form.Edit1->text(), "50");
-    EXPECT_EQ(Form.Edit1->maxLength(), 3);
+    EXPECT_EQ(Form.PercentEdit->text(), "50");
+    EXPECT_EQ(Form.PercentEdit->maxLength(), 3);
 
     for (const char* Refused : {"101", "abc", "-1", ""}) {
-        Form.Edit1->setText(QString::fromLatin1(Refused));
-        Form.Edit1KeyPress(Form.Edit1, QChar(13));
+        Form.PercentEdit->setText(QString::fromLatin1(Refused));
+        Form.PercentEditKeyPress(Form.PercentEdit, QChar(13));
         EXPECT_EQ(Form.result(), 0) << Refused << ": the dialog stays open";
         EXPECT_EQ(SensitivityThreshold, Before) << Refused;
     }
 
-    Form.Edit1->setText(QStringLiteral("25"));
+    Form.PercentEdit->setText(QStringLiteral("25"));
     Form.FormKeyPress(&Form, QChar(27));
     EXPECT_EQ(Form.result(), QDialog::Rejected);
     EXPECT_EQ(SensitivityThreshold, Before);
@@ -268,8 +268,8 @@ TEST_F(GridTest, SensitivityTakesAWholePercentageOnEnterAndEscChangesNothing)
     };
     for (const TCase& Case : {TCase{"100", 65535}, TCase{"0", 0}, TCase{"25", 16384}}) {
         Form.setResult(0);
-        Form.Edit1->setText(QString::fromLatin1(Case.Text));
-        Form.Edit1KeyPress(Form.Edit1, QChar(13));
+        Form.PercentEdit->setText(QString::fromLatin1(Case.Text));
+        Form.PercentEditKeyPress(Form.PercentEdit, QChar(13));
         EXPECT_EQ(Form.result(), QDialog::Accepted) << Case.Text;
         EXPECT_EQ(SensitivityPosition(*MainForm), Case.Position) << Case.Text;
         EXPECT_EQ(SensitivityThreshold, 65535 - Case.Position - 1) << Case.Text;
@@ -283,8 +283,8 @@ TEST_F(GridTest, ShowSensitivityRunsTheDialogOnlyWithADocument)
         ++Shown;
         auto& Form = dynamic_cast<TSForm&>(D);
         Form.FormShow();
-        Form.Edit1->setText(QStringLiteral("100"));
-        Form.Edit1KeyPress(Form.Edit1, QChar(13));
+        Form.PercentEdit->setText(QStringLiteral("100"));
+        Form.PercentEditKeyPress(Form.PercentEdit, QChar(13));
         return Form.result() == QDialog::Accepted;
     };
     FileLoaded = false;
@@ -304,19 +304,19 @@ TEST_F(GridTest, BarsAndBeatsApplyOnEnterAndOnEveryCloseWhileBothAreNumbers)
     Load(10000, 1, false, 0, 8000, 3, 1);
     const auto Typed = [](TTpoForm& Form, const char* Bars, const char* Beats) {
         Form.setResult(0);
-        Form.Edit1->setText(QString::fromLatin1(Bars));
-        Form.Edit2->setText(QString::fromLatin1(Beats));
+        Form.BarsEdit->setText(QString::fromLatin1(Bars));
+        Form.BeatsEdit->setText(QString::fromLatin1(Beats));
     };
     const auto Fields = [] { return BarsText(*MainForm) + QLatin1Char('/') + BeatsText(*MainForm); };
 
     TTpoForm Form(*MainForm, MainForm);
     Form.FormShow();
-    EXPECT_EQ(Form.Edit1->text(), "3");
-    EXPECT_EQ(Form.Edit2->text(), "1");
+    EXPECT_EQ(Form.BarsEdit->text(), "3");
+    EXPECT_EQ(Form.BeatsEdit->text(), "1");
     EXPECT_TRUE(TempoValid);
 
     Typed(Form, "4", "x");
-    Form.Edit1KeyPress(Form.Edit2, QChar(13));
+    Form.EditKeyPress(Form.BeatsEdit, QChar(13));
     EXPECT_EQ(Form.result(), 0) << "not a number: the dialog stays open";
     EXPECT_EQ(Fields(), "3/1");
 
@@ -339,7 +339,7 @@ TEST_F(GridTest, BarsAndBeatsApplyOnEnterAndOnEveryCloseWhileBothAreNumbers)
         SCOPED_TRACE(Case.Fields);
         Typed(Form, Case.Bars, Case.Beats);
         if (Case.Key == QChar(13))
-            Form.Edit1KeyPress(Form.Edit1, Case.Key);
+            Form.EditKeyPress(Form.BarsEdit, Case.Key);
         else
             Form.FormKeyPress(&Form, Case.Key);
         EXPECT_EQ(Form.result(), QDialog::Accepted);
@@ -354,7 +354,7 @@ TEST_F(GridTest, ShowTempoRunsTheDialogOnlyWithADocument)
         ++Shown;
         auto& Form = dynamic_cast<TTpoForm&>(D);
         Form.FormShow();
-        Form.Edit1->setText(QStringLiteral("2"));
+        Form.BarsEdit->setText(QStringLiteral("2"));
         Form.FormKeyPress(&Form, QChar(27));
         return Form.result() == QDialog::Accepted;
     };

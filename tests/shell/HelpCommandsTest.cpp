@@ -51,7 +51,7 @@ TEST_P(HelpFileTest, TopicsAndContextsOpenTheEditionsHelpFileBesideTheProgram)
     MainForm->TipItemClick();
     EXPECT_TRUE(ApplicationHelpContext(52));  // a dialog's Help button
     // F1 asks for the context of the control that gets it, or of its nearest parent that carries one.
-    PressF1(MainForm->Paintbox1);
+    PressF1(MainForm->WaveView);
     QDialog Dialog;
     Dialog.setProperty(HelpContextProperty, 36);
     auto* Field = new QLineEdit(&Dialog);

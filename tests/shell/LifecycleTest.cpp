@@ -88,9 +88,9 @@ TEST_P(EditionTest, StatusBarAndRunTimeButtonsFollowTheEdition)
     }
 
     const QList<QPair<QToolButton*, QToolBar*>> Buttons = {
-        {MainForm->CDExtractButton, MainForm->Panel3}, {MainForm->SelectRegionButton, MainForm->Panel2},
-        {MainForm->RecordButton, MainForm->Panel4}, {MainForm->LoopButton, MainForm->Panel4},
-        {MainForm->TimeSignatureButton, MainForm->Panel4}};
+        {MainForm->CDExtractButton, MainForm->FileToolbar}, {MainForm->SelectRegionButton, MainForm->EditToolbar},
+        {MainForm->RecordButton, MainForm->PlayToolbar}, {MainForm->LoopButton, MainForm->PlayToolbar},
+        {MainForm->TimeSignatureButton, MainForm->PlayToolbar}};
     for (const auto& [Button, Bar] : Buttons) {
         EXPECT_EQ(Button != nullptr, Full);
         if (Button) {
@@ -111,7 +111,7 @@ TEST_P(EditionTest, StatusBarAndRunTimeButtonsFollowTheEdition)
     // The hint of the control under the mouse goes to panel 0.
     MainForm->show();
     QStatusTipEvent Tip("Click here to digitally extract CD tracks");
-    QCoreApplication::sendEvent(MainForm->Panel3, &Tip);
+    QCoreApplication::sendEvent(MainForm->FileToolbar, &Tip);
     EXPECT_EQ(MainForm->StatusPanel(0)->text(), "Click here to digitally extract CD tracks");
 }
 

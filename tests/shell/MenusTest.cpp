@@ -452,9 +452,9 @@ TEST_F(MenusTest, ToolbarPopupAndViewMenuStayInStep)
         QAction* ViewItem;
         QToolBar* Bar;
     } Toolbars[] = {
-        {MainForm->FilePop, CoolViewPopup->ViewFTItem, MainForm->Panel3},
-        {MainForm->EditPop, CoolViewPopup->ViewETItem, MainForm->Panel2},
-        {MainForm->ViewPop, CoolViewPopup->ViewVTItem, MainForm->Panel1},
+        {MainForm->FilePop, CoolViewPopup->ViewFTItem, MainForm->FileToolbar},
+        {MainForm->EditPop, CoolViewPopup->ViewETItem, MainForm->EditToolbar},
+        {MainForm->ViewPop, CoolViewPopup->ViewVTItem, MainForm->ViewToolbar},
     };
     for (const auto& Case : Toolbars) {
         Case.Pop->trigger();
@@ -468,7 +468,7 @@ TEST_F(MenusTest, ToolbarPopupAndViewMenuStayInStep)
     }
 
     CoolViewPopup->ViewVTItem->trigger();
-    EXPECT_TRUE(MainForm->Panel1->isHidden());
+    EXPECT_TRUE(MainForm->ViewToolbar->isHidden());
     EXPECT_FALSE(MainForm->ViewPop->isChecked());
     EXPECT_FALSE(CoolViewPopup->ViewVTItem->isChecked());
 }

@@ -24,9 +24,9 @@ public:
     void SetUp() override
     {
         EditCommandTest::SetUp();
-        MainForm->Paintbox1->setGeometry(2, 10, ViewW, ViewH);
-        MainForm->PaintBox2->setGeometry(2, 11 + ViewH, ViewW, 17);
-        MainForm->Paintbox3->setGeometry(2, 0, ViewW, 9);
+        MainForm->WaveView->setGeometry(2, 10, ViewW, ViewH);
+        MainForm->SegmentAndRegionBars->setGeometry(2, 11 + ViewH, ViewW, 17);
+        MainForm->SelectedSegmentStrip->setGeometry(2, 0, ViewW, 9);
         MainForm->LayoutChanged = true;
         MainForm->RecentDirList[8] = QStringLiteral("4");  // positions in bytes
         SensitivityThreshold = 500;
@@ -69,19 +69,19 @@ public:
 
     static void Move(int X, int Y, Qt::KeyboardModifiers Shift = Qt::NoModifier)
     {
-        MainForm->PaintBox1MouseMove(Shift, X, Y);
+        MainForm->WaveViewMouseMove(Shift, X, Y);
     }
 
     // The mouse comes to X, Y and presses there.
     static void Press(int X, int Y, Qt::MouseButton Button = Qt::LeftButton, Qt::KeyboardModifiers Shift = {})
     {
         Move(X, Y, Shift);
-        MainForm->PaintBox1MouseDown(Button, Shift, X, Y);
+        MainForm->WaveViewMouseDown(Button, Shift, X, Y);
     }
 
     static void Release(int X, int Y, Qt::MouseButton Button = Qt::LeftButton)
     {
-        MainForm->PaintBox1MouseUp(Button, Qt::NoModifier, X, Y);
+        MainForm->WaveViewMouseUp(Button, Qt::NoModifier, X, Y);
     }
 
     static void Click(int X, int Y, Qt::MouseButton Button = Qt::LeftButton)

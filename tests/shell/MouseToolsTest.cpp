@@ -17,7 +17,7 @@ QRgb Colour(int Index)
 
 QRgb ScreenPixel(int X, int Y)
 {
-    return MainForm->Paintbox1->Canvas().pixel(X, Y) & 0xFFFFFF;
+    return MainForm->WaveView->Canvas().pixel(X, Y) & 0xFFFFFF;
 }
 
 constexpr int DividerColour = 4;
@@ -41,8 +41,8 @@ TEST_F(MouseToolTest, DigitKeysChooseTheToolsWithTheirCursorsAndHints)
     const TCase Cases[] = {
         {'2', TMouseTool::SelectRegion, "SelectRegionButton", crIBeam, Qt::IBeamCursor, "Select region",
          "Select audio region process tool"},
-        {'3', TMouseTool::AddPoint, "SpeedButton2", 1, Qt::BitmapCursor, "Add", "Add slice point tool"},
-        {'4', TMouseTool::EnablePoint, "SpeedButton3", 2, Qt::BitmapCursor, "Enable/disable",
+        {'3', TMouseTool::AddPoint, "AddPointToolButton", 1, Qt::BitmapCursor, "Add", "Add slice point tool"},
+        {'4', TMouseTool::EnablePoint, "EnablePointToolButton", 2, Qt::BitmapCursor, "Enable/disable",
          "Enable/disable slice point tool"},
         {'5', TMouseTool::LockPoint, "spdis", 3, Qt::BitmapCursor, "Lock/unlock", "Lock/unlock slice point tool"},
         {'6', TMouseTool::Zoom, "bzoom", 4, Qt::BitmapCursor, "Zoom", "Zoom tool (LMB zoom in, RMB zoom out)"},
@@ -52,7 +52,7 @@ TEST_F(MouseToolTest, DigitKeysChooseTheToolsWithTheirCursorsAndHints)
          "Copy/paste segment tool (LMB copy segment, RMB paste segment; spc auditions)"},
         {'0', TMouseTool::SaveSegment, "bsseg", 7, Qt::BitmapCursor, "Save segment",
          "Save segment tool (LMB audition, RMB save)"},
-        {'1', TMouseTool::Select, "SpeedButton1", crArrow, Qt::ArrowCursor, "Select", "Select tool"},
+        {'1', TMouseTool::Select, "SelectToolButton", crArrow, Qt::ArrowCursor, "Select", "Select tool"},
     };
     Document();
     EXPECT_EQ(ChosenTool(*MainForm), TMouseTool::Select) << "the select tool is down at start";
@@ -64,7 +64,7 @@ TEST_F(MouseToolTest, DigitKeysChooseTheToolsWithTheirCursorsAndHints)
         EXPECT_TRUE(Button->isChecked());
         EXPECT_EQ(ChosenTool(*MainForm), Case.Tool);
         EXPECT_EQ(ToolCursor, Case.Cursor);
-        EXPECT_EQ(MainForm->Paintbox1->cursor().shape(), Case.Shape);
+        EXPECT_EQ(MainForm->WaveView->cursor().shape(), Case.Shape);
         EXPECT_EQ(Button->toolTip(), QString::fromLatin1(Case.Tip));
         EXPECT_EQ(Button->statusTip(), QString::fromLatin1(Case.Long));
     }

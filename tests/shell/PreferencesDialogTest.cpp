@@ -112,21 +112,21 @@ public:
     {
         Form.combocachesize->setCurrentIndex(Form.combocachesize->findText("512"));
         Form.DefToolCombo->setCurrentIndex(1);
-        for (QCheckBox* Box : {Form.CheckBox1, Form.CheckBox2, Form.CheckBox3, Form.CheckBox4, Form.CheckBox5,
-                               Form.CheckBox6, Form.CheckBox7, Form.ScanCheckBox})
+        for (QCheckBox* Box : {Form.SoundFontFilterBox, Form.UndoBox, Form.OldRightMenuBox, Form.PromptBox, Form.ButtonTextBox,
+                               Form.OpenDialogBox, Form.OneBarBox, Form.ScanCheckBox})
             Box->setChecked(!Box->isChecked());
-        Form.Edit1->setText("/opt/card/panel");
-        Form.Edit2->setText("/opt/editor/edit");
+        Form.ControlPanelEdit->setText("/opt/card/panel");
+        Form.EditorEdit->setText("/opt/editor/edit");
         Form.VSTPathEdit->setText("/opt/vst");
         Form.PathEdit->setText(NewTempFolder());
-        Form.ComboBox1->setCurrentIndex(2);
+        Form.ColourNameBox->setCurrentIndex(2);
         Script.Colour = [](QColorDialog& Dialog) {
             Dialog.setCurrentColor(QColor::fromRgb(ChosenWaveColour));
             return true;
         };
-        Form.Button3Click();
-        Form.TrackBar951->setValue(7);
-        Form.TrackBar952->setValue(3);
+        Form.ChangeColourButtonClick();
+        Form.BlockSecondsBar->setValue(7);
+        Form.BlockCountBar->setValue(3);
         Form.ComboWave->setCurrentIndex(1);
         Form.InputCombo->setCurrentIndex(1);
     }
@@ -171,7 +171,7 @@ TEST_F(PreferencesTest, OkAppliesEveryPageAndTheCloseKeepsThemAsSettings)
     DialogScript Script;
     Script.Preferences = [&](TPreferencesDialog& Form) {
         ChangeEveryControl(Form, Script);
-        Form.Button1Click();
+        Form.OKButtonClick();
         return Form.Accepted();
     };
     TPreferenceValues Expected = {};
@@ -223,7 +223,7 @@ TEST_F(PreferencesTest, CancelAppliesNothingAndGivesBackNoOptions)
     DialogScript Script;
     Script.Preferences = [&](TPreferencesDialog& Form) {
         ChangeEveryControl(Form, Script);
-        Form.Button2Click();
+        Form.CancelButtonClick();
         return Form.Accepted();
     };
     MainForm->Options1Click();
@@ -253,7 +253,7 @@ TEST_F(PreferencesTest, DeviceListsStartWithTheMapperAndChooseTheDeviceInUse)
 
     // Entry 0 is the mapper, -1.
     Form.ComboWave->setCurrentIndex(0);
-    Form.Button1Click();
+    Form.OKButtonClick();
     EXPECT_EQ(MainForm->WaveDeviceID, -1);
     EXPECT_EQ(MainForm->WaveInputDeviceID, -1);
 }
@@ -265,7 +265,7 @@ TEST_F(PreferencesTest, ADeviceNumberTheListLacksStaysAsItIs)
     TPreferencesDialog Form(MainForm);
     Form.FormShow();
     EXPECT_EQ(Form.ComboWave->currentIndex(), -1);
-    Form.Button1Click();
+    Form.OKButtonClick();
     EXPECT_EQ(MainForm->WaveDeviceID, 5);
 }
 
@@ -303,7 +303,7 @@ TEST_P(PreferencesBlockSize, RebuildsThePeakCacheOnlyForAChangeWithADocument)
     DialogScript Script;
     Script.Preferences = [&](TPreferencesDialog& Form) {
         Form.combocachesize->setCurrentIndex(Form.combocachesize->findText(Case.Chosen));
-        Form.Button1Click();
+        Form.OKButtonClick();
         return true;
     };
     MainForm->Options1Click();
@@ -344,9 +344,9 @@ TEST_F(PreferencesTest, UncheckingUndoDropsTheSnapshotAtOnce)
 
     TPreferencesDialog Form(MainForm);
     Form.FormShow();
-    EXPECT_TRUE(Form.CheckBox2->isChecked());
-    Form.CheckBox2->setChecked(false);
-    Form.Button1Click();
+    EXPECT_TRUE(Form.UndoBox->isChecked());
+    Form.UndoBox->setChecked(false);
+    Form.OKButtonClick();
     EXPECT_FALSE(MainForm->EnableUndo);
     EXPECT_EQ(UndoKind, 0);
     EXPECT_EQ(UndoRangeStart, 0u);
@@ -365,10 +365,10 @@ TEST_F(PreferencesTest, UndoCannotBeSwitchedOnWithoutItsStore)
 
     TPreferencesDialog Form(MainForm);
     Form.FormShow();
-    EXPECT_FALSE(Form.CheckBox2->isEnabled());
-    EXPECT_FALSE(Form.CheckBox2->isChecked());
-    Form.CheckBox2->setChecked(true);
-    Form.Button1Click();
+    EXPECT_FALSE(Form.UndoBox->isEnabled());
+    EXPECT_FALSE(Form.UndoBox->isChecked());
+    Form.UndoBox->setChecked(true);
+    Form.OKButtonClick();
     EXPECT_FALSE(MainForm->EnableUndo);
 }
 
@@ -383,7 +383,7 @@ TEST_F(PreferencesTest, ANewTemporaryFolderTakesTheNextScratchFiles)
     TPreferencesDialog Form(MainForm);
     Form.FormShow();
     Form.PathEdit->setText(NewTempFolder());
-    Form.Button1Click();
+    Form.OKButtonClick();
     ASSERT_TRUE(Form.Accepted());
     EXPECT_EQ(MainForm->TempFolder, NewTempFolder());
     // The stores made at start stay where they are; the check of the new folder left nothing there.
@@ -423,11 +423,11 @@ TEST_P(PreferencesUnusableFolder, IsRefusedBeforeAnythingIsApplied)
     Boxes.ExpectContaining("Cannot create files in the temporary folder", plat::mrOk);
     TPreferencesDialog Form(MainForm);
     Form.FormShow();
-    Form.CheckBox1->setChecked(!FilterEnable);
+    Form.SoundFontFilterBox->setChecked(!FilterEnable);
     Form.PathEdit->setText(Path);
-    Form.Button1Click();
+    Form.OKButtonClick();
     EXPECT_FALSE(Form.Accepted());
-    EXPECT_EQ(Form.PageControl1->currentWidget(), Form.TabSheet2);
+    EXPECT_EQ(Form.Pages->currentWidget(), Form.LocationsPage);
     EXPECT_TRUE(TPreferenceValues::Current() == Before);
 }
 
@@ -451,7 +451,7 @@ TEST_F(PreferencesTest, PreviewDrawsTheWorkingColoursAndChangeRedrawsIt)
     TPreferencesDialog Form(MainForm);
     Form.FormShow();
     const QImage& Preview = Form.PreviewImage;
-    ASSERT_EQ(Preview.size(), Form.PaintBox1->size());
+    ASSERT_EQ(Preview.size(), Form.PreviewBox->size());
     const int Middle = Preview.height() / 2;
     auto Colour = [](int Slot) { return plat::ToQColor(DisplayColours[Slot]).rgb(); };
     struct TPixel {
@@ -468,19 +468,19 @@ TEST_F(PreferencesTest, PreviewDrawsTheWorkingColoursAndChangeRedrawsIt)
         Dialog.setCurrentColor(QColor::fromRgb(ChosenWaveColour));
         return true;
     };
-    Form.ComboBox1->setCurrentIndex(2);
-    Form.Button3Click();
+    Form.ColourNameBox->setCurrentIndex(2);
+    Form.ChangeColourButtonClick();
     EXPECT_EQ(Form.PreviewImage.pixel(8, Middle + Preview.height() / 4), QColor::fromRgb(ChosenWaveColour).rgb());
-    EXPECT_EQ(Form.Panel1->palette().color(QPalette::Window).rgb(), QColor::fromRgb(ChosenWaveColour).rgb());
-    Form.ComboBox1->setCurrentIndex(0);
-    EXPECT_EQ(Form.Panel1->palette().color(QPalette::Window).rgb(), Colour(1));
+    EXPECT_EQ(Form.ColourPanel->palette().color(QPalette::Window).rgb(), QColor::fromRgb(ChosenWaveColour).rgb());
+    Form.ColourNameBox->setCurrentIndex(0);
+    EXPECT_EQ(Form.ColourPanel->palette().color(QPalette::Window).rgb(), Colour(1));
 
     // The colour dialog cancelled changes nothing; DisplayColours change only with OK.
     Script.Colour = [](QColorDialog& Dialog) {
         Dialog.setCurrentColor(Qt::white);
         return false;
     };
-    Form.Button3Click();
+    Form.ChangeColourButtonClick();
     EXPECT_EQ(Form.WorkingColours[1], Stored[1]);
     EXPECT_TRUE(DisplayColours == Stored);
 }
@@ -539,8 +539,8 @@ TEST_P(PreferencesBrowse, PutsTheChoiceIntoItsEditAndCancelKeepsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, PreferencesBrowse,
-    ::testing::Values(TBrowseCase{"ControlPanel", &TPreferencesDialog::Button4Click, &TPreferencesDialog::Edit1, "Browse for file", false},
-                      TBrowseCase{"Editor", &TPreferencesDialog::Button5Click, &TPreferencesDialog::Edit2, "Browse for file", false},
+    ::testing::Values(TBrowseCase{"ControlPanel", &TPreferencesDialog::ControlPanelBrowseButtonClick, &TPreferencesDialog::ControlPanelEdit, "Browse for file", false},
+                      TBrowseCase{"Editor", &TPreferencesDialog::EditorBrowseButtonClick, &TPreferencesDialog::EditorEdit, "Browse for file", false},
                       TBrowseCase{"VST", &TPreferencesDialog::VSTPathBrowseButtonClick, &TPreferencesDialog::VSTPathEdit, "Select VST path:", true},
                       TBrowseCase{"Temporary", &TPreferencesDialog::CoolBtn2Click, &TPreferencesDialog::PathEdit, "Select temporary path:", true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
@@ -557,7 +557,7 @@ TEST_F(PreferencesTest, HelpAsksForContext2)
         return true;
     });
     TPreferencesDialog Form(MainForm);
-    Form.Button6Click();
+    Form.HelpButtonClick();
     SetApplicationHelpHandler(Previous);
     EXPECT_EQ(Asked, (QList<QPair<quint16, qintptr>>{{HELP_CONTEXT, 2}}));
     EXPECT_EQ(HelpContextOf(Form.PathEdit), 2);
@@ -574,12 +574,12 @@ TEST_P(PreferencesEdition, CutEditionHidesItsControlsAndLeavesTheVSTPath)
     StartProgram(Edition);
     TPreferencesDialog Form(MainForm);
     Form.FormShow();
-    EXPECT_EQ(Form.ComboBox1->count(), Full ? 11 : 9);
+    EXPECT_EQ(Form.ColourNameBox->count(), Full ? 11 : 9);
     for (QWidget* Control : {static_cast<QWidget*>(Form.VSTPathEdit), static_cast<QWidget*>(Form.DefToolCombo),
                              static_cast<QWidget*>(Form.InputCombo)})
         EXPECT_EQ(Control->isHidden(), !Full) << Control->metaObject()->className();
     Form.VSTPathEdit->setText("/opt/vst");
-    Form.Button1Click();
+    Form.OKButtonClick();
     EXPECT_EQ(MainForm->VSTPath, Full ? "/opt/vst" : "");
 }
 

@@ -187,7 +187,7 @@ TEST_F(ProcessCommandsTest, EachCommandGivesItsComputedResultAndUndoPutsTheSound
         {"quantise at level 8", 1,
          [](ProcessCommandsTest& T) {
              T.Answer = [](QDialog& D) {
-                 static_cast<TBitForm&>(D).TrackBar1->setValue(8);
+                 static_cast<TBitForm&>(D).LevelBar->setValue(8);
                  return true;
              };
          },
@@ -202,7 +202,7 @@ TEST_F(ProcessCommandsTest, EachCommandGivesItsComputedResultAndUndoPutsTheSound
          [](ProcessCommandsTest& T) {
              T.Answer = [](QDialog& D) {
                  auto& Form = static_cast<TNormForm&>(D);
-                 Form.Edit1->setText(QStringLiteral("50"));
+                 Form.PercentEdit->setText(QStringLiteral("50"));
                  Form.DCCentreBox->setChecked(false);
                  return true;
              };
@@ -212,7 +212,7 @@ TEST_F(ProcessCommandsTest, EachCommandGivesItsComputedResultAndUndoPutsTheSound
          [](ProcessCommandsTest& T) {
              T.Answer = [](QDialog& D) {
                  auto& Form = static_cast<TNormForm&>(D);
-                 Form.Edit1->setText(QStringLiteral("100"));
+                 Form.PercentEdit->setText(QStringLiteral("100"));
                  Form.DCCentreBox->setChecked(true);
                  return true;
              };
@@ -284,14 +284,14 @@ TEST_F(ProcessCommandsTest, QuantiseAndNormaliseKeepTheirDialogValuesAndACancelC
     Load(Original, 1);
     Answer = [](QDialog& D) {
         if (auto* Form = dynamic_cast<TNormForm*>(&D)) {
-            EXPECT_EQ(Form->Edit1->text(), "100");
+            EXPECT_EQ(Form->PercentEdit->text(), "100");
             EXPECT_TRUE(Form->DCCentreBox->isChecked());
-            Form->Edit1->setText(QStringLiteral("70"));
+            Form->PercentEdit->setText(QStringLiteral("70"));
             Form->RecutBox->setChecked(false);
         } else {
             auto& Bits = dynamic_cast<TBitForm&>(D);
-            EXPECT_EQ(Bits.TrackBar1->value(), 4);
-            Bits.TrackBar1->setValue(8);
+            EXPECT_EQ(Bits.LevelBar->value(), 4);
+            Bits.LevelBar->setValue(8);
         }
         return false;
     };
@@ -306,7 +306,7 @@ TEST_F(ProcessCommandsTest, QuantiseAndNormaliseKeepTheirDialogValuesAndACancelC
 
     Answer = [](QDialog& D) {
         auto& Form = static_cast<TNormForm&>(D);
-        Form.Edit1->setText(QStringLiteral("70"));
+        Form.PercentEdit->setText(QStringLiteral("70"));
         Form.RecutBox->setChecked(false);
         return true;
     };
@@ -351,10 +351,10 @@ TEST_F(ProcessCommandsTest, StripSilenceRemovesTheSilentRunAndUndoPutsItBack)
     MainForm->StripPointsMode = 1;  // keep the old points: no slice scan afterwards
     Answer = [](QDialog& D) {
         auto& Form = static_cast<TStripForm&>(D);
-        EXPECT_EQ(Form.ComboBox1->currentIndex(), 1);
+        EXPECT_EQ(Form.PointsBox->currentIndex(), 1);
         Form.thresh->setValue(1);
         Form.gap->setValue(3000);
-        Form.Button2->click();
+        Form.OKButton->click();
         return true;
     };
     MainForm->StripSilence1Click();
@@ -382,7 +382,7 @@ TEST_F(ProcessCommandsTest, ConvertingMonoToStereoAndBackScalesTheSelectionAndTh
     Answer = [&Choice](QDialog& D) {
         auto& Form = static_cast<TConvertForm&>(D);
         Form.FormShow();
-        Form.ComboBox1->setCurrentIndex(Choice);
+        Form.ChannelBox->setCurrentIndex(Choice);
         return true;
     };
 
@@ -427,7 +427,7 @@ TEST_F(ProcessCommandsTest, AdjustSampleRateChangesOnlyTheRateTakesNoZeroAndIsUn
     Load(Original, 1);
     QString Typed;
     Answer = [&Typed](QDialog& D) {
-        static_cast<TConRateForm&>(D).ComboBox1->setEditText(Typed);
+        static_cast<TConRateForm&>(D).RateBox->setEditText(Typed);
         return true;  // as if OK were pressed, whatever the text
     };
     for (const char* Refused : {"0", "abc", ""}) {
@@ -468,7 +468,7 @@ TEST_F(ProcessCommandsTest, RecutFindsNewPointsAndItsUndoBringsBackThePointsAndL
     // R on the sound's end, where the recut's snap to the segments leaves it; L snaps away and comes back.
     LoopStart = 100;
     LoopEnd = 8000;
-    MainForm->Paintbox1Paint();
+    MainForm->WaveViewPaint();
     MainForm->PlaceLocatorButtons();
     UndoLoopStart = 4;
     UndoLoopEnd = 8;
@@ -605,7 +605,7 @@ TEST_F(ProcessCommandsTest, LinkingMergesPointsWithinAColumnAndKeepsTheLastOneBe
     Load(StereoSound(500), 2);
     LoopStart = 102;
     LoopEnd = 1999;
-    const double Spacing = double(SampleDataLength) / MainForm->Paintbox1->width() * 4;
+    const double Spacing = double(SampleDataLength) / MainForm->WaveView->width() * 4;
     ASSERT_LT(Spacing, 398) << "the view is wide enough for the points below to stay apart";
     const qint32 NearEnd = SampleDataLength - 16;  // closer to the end entry than Spacing
     ASSERT_LT(SampleDataLength - (NearEnd + 2), Spacing);

@@ -27,7 +27,7 @@ QString Panel(int N)
 bool PressKey(QChar Key, QWidget* Target = nullptr, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
 {
     QKeyEvent Event(QEvent::KeyPress, 0, Modifiers, QString(Key));
-    QCoreApplication::sendEvent(Target != nullptr ? Target : MainForm->Paintbox1, &Event);
+    QCoreApplication::sendEvent(Target != nullptr ? Target : MainForm->WaveView, &Event);
     return Event.isAccepted();
 }
 
@@ -93,11 +93,11 @@ TEST_F(SelectionTest, TheCutEditionShowsThePositionUnderTheMouseInOnePanel)
     ASSERT_TRUE(Start(CorvaneEdition));
     LoadSound(1, false, 10000);
     MainForm->RecentDirList[8] = QStringLiteral("4");
-    SegmentPickX = MainForm->Paintbox1->width() / 2;
+    SegmentPickX = MainForm->WaveView->width() / 2;
     MainForm->SetupSelections(100, 900);
     MainForm->SetStatusText(3, QStringLiteral("x 1.0"));
     MainForm->ShowSelectionInStatus();
-    EXPECT_EQ(Panel(2), "s: " + QString::number(qRound64(double(SegmentPickX) / MainForm->Paintbox1->width() * 10000)));
+    EXPECT_EQ(Panel(2), "s: " + QString::number(qRound64(double(SegmentPickX) / MainForm->WaveView->width() * 10000)));
     EXPECT_EQ(Panel(3), "x 1.0") << "the zoom panel stays";
 }
 
@@ -157,7 +157,7 @@ TEST_F(KeyboardTest, KeysReachTheToolsAndTheTransportThroughTheirButtonsBeforeAn
     Zoom->setObjectName(QStringLiteral("bzoom"));
     Zoom->setCheckable(true);
     auto* Selected = new QToolButton(MainForm);
-    Selected->setObjectName(QStringLiteral("button4"));
+    Selected->setObjectName(QStringLiteral("SelectedButton"));
     int SelectedClicks = 0;
     QObject::connect(Selected, &QToolButton::clicked, [&SelectedClicks] { ++SelectedClicks; });
 

@@ -12,6 +12,13 @@
 
 namespace {
 
+// The registry key a toolbar's layout is kept under: the toolbar's number in the stored layout
+// (1 View, 2 Edit, 3 File, 4 Play) after "Panel".
+QString ToolbarKey(int Number)
+{
+    return QStringLiteral("Panel%1").arg(Number);
+}
+
 using TNamedTexts = QList<QPair<QString, QString>>;
 
 QString DialogFolderDefault()
@@ -362,7 +369,7 @@ TEST_F(ShellTest, KeyThatCannotBeOpenedAtCloseWritesNothingButTheToolbarLayout)
     ASSERT_TRUE(CloseMainForm());
     EXPECT_TRUE(ValueNames().isEmpty());
     plat::TRegistry User(plat::HKEY_CURRENT_USER);
-    EXPECT_TRUE(User.OpenKey(ConfigKey() + "\\Panel4", false));
+    EXPECT_TRUE(User.OpenKey(ConfigKey() + "\\" + ToolbarKey(4), false));
     EXPECT_EQ(User.ReadString("DockedTo"), "Dock1");
 }
 
@@ -391,25 +398,25 @@ QString ToolbarValue(const QString& Bar, const QString& Name)
 
 TEST_F(ShellTest, ToolbarLayoutIsRestoredAtShowAndSavedAtClose)
 {
-    SetToolbar("Panel4", "Dock3", 0, 0, true);
-    SetToolbar("Panel1", "Dock3", 1, 0, true);
-    SetToolbar("Panel2", "Dock2", 0, 0, false);
-    SetToolbar("Panel3", "Dock4", 0, 0, true, 99);  // another revision: ignored
+    SetToolbar(ToolbarKey(4), "Dock3", 0, 0, true);
+    SetToolbar(ToolbarKey(1), "Dock3", 1, 0, true);
+    SetToolbar(ToolbarKey(2), "Dock2", 0, 0, false);
+    SetToolbar(ToolbarKey(3), "Dock4", 0, 0, true, 99);  // another revision: ignored
     StartAndShow();
 
-    EXPECT_EQ(MainForm->toolBarArea(MainForm->Panel4), Qt::BottomToolBarArea);
-    EXPECT_EQ(MainForm->toolBarArea(MainForm->Panel1), Qt::BottomToolBarArea);
-    EXPECT_TRUE(WaitUntil([] { return MainForm->Panel4->y() > MainForm->Panel1->y(); }))
+    EXPECT_EQ(MainForm->toolBarArea(MainForm->PlayToolbar), Qt::BottomToolBarArea);
+    EXPECT_EQ(MainForm->toolBarArea(MainForm->ViewToolbar), Qt::BottomToolBarArea);
+    EXPECT_TRUE(WaitUntil([] { return MainForm->PlayToolbar->y() > MainForm->ViewToolbar->y(); }))
         << "row 0 of the bottom dock lies nearest the window's edge";
-    EXPECT_EQ(MainForm->toolBarArea(MainForm->Panel2), Qt::LeftToolBarArea);
-    EXPECT_TRUE(MainForm->Panel2->isHidden());
-    EXPECT_EQ(MainForm->toolBarArea(MainForm->Panel3), Qt::TopToolBarArea);
-    EXPECT_GT(MainForm->Panel3->y(), MainForm->MenuBar->y());
+    EXPECT_EQ(MainForm->toolBarArea(MainForm->EditToolbar), Qt::LeftToolBarArea);
+    EXPECT_TRUE(MainForm->EditToolbar->isHidden());
+    EXPECT_EQ(MainForm->toolBarArea(MainForm->FileToolbar), Qt::TopToolBarArea);
+    EXPECT_GT(MainForm->FileToolbar->y(), MainForm->MenuBar->y());
 
     ASSERT_TRUE(CloseMainForm());
     const QList<std::tuple<QString, QString, QString, QString>> Expected = {
-        {"MenuBar", "Dock1", "0", "1"}, {"Panel3", "Dock1", "1", "1"}, {"Panel2", "Dock2", "0", "0"},
-        {"Panel1", "Dock3", "1", "1"}, {"Panel4", "Dock3", "0", "1"}};
+        {"MenuBar", "Dock1", "0", "1"}, {ToolbarKey(3), "Dock1", "1", "1"}, {ToolbarKey(2), "Dock2", "0", "0"},
+        {ToolbarKey(1), "Dock3", "1", "1"}, {ToolbarKey(4), "Dock3", "0", "1"}};
     for (const auto& [Bar, Dock, Row, Visible] : Expected) {
         SCOPED_TRACE(Bar.toStdString());
         EXPECT_EQ(ToolbarValue(Bar, "Rev"), "1");

@@ -49,32 +49,32 @@ TEST_F(ShellTest, HiddenToolbarsAndTheLayoutSurviveARestart)
 {
     StartAndShow();
     MainForm->ViewFTItemClick();
-    EXPECT_TRUE(MainForm->Panel3->isHidden());
+    EXPECT_TRUE(MainForm->FileToolbar->isHidden());
     EXPECT_FALSE(MainForm->FilePop->isChecked());
     EXPECT_FALSE(CoolViewPopup->ViewFTItem->isChecked());
     MainForm->ViewETItemClick();
     MainForm->ViewETItemClick();
-    EXPECT_FALSE(MainForm->Panel2->isHidden());
+    EXPECT_FALSE(MainForm->EditToolbar->isHidden());
     EXPECT_TRUE(MainForm->EditPop->isChecked());
-    MainForm->addToolBar(Qt::BottomToolBarArea, MainForm->Panel4);
+    MainForm->addToolBar(Qt::BottomToolBarArea, MainForm->PlayToolbar);
     ASSERT_TRUE(CloseMainForm());
     DestroyApplicationForms();
     ResetShellState();
 
     StartAndShow();
-    EXPECT_TRUE(MainForm->Panel3->isHidden());
+    EXPECT_TRUE(MainForm->FileToolbar->isHidden());
     EXPECT_FALSE(MainForm->FilePop->isChecked());
     EXPECT_FALSE(CoolViewPopup->ViewFTItem->isChecked());
     EXPECT_TRUE(MainForm->EditPop->isChecked());
     EXPECT_TRUE(MainForm->ViewPop->isChecked());
-    EXPECT_EQ(MainForm->toolBarArea(MainForm->Panel4), Qt::BottomToolBarArea);
+    EXPECT_EQ(MainForm->toolBarArea(MainForm->PlayToolbar), Qt::BottomToolBarArea);
 
     MainForm->ViewFTItemClick();
-    EXPECT_FALSE(MainForm->Panel3->isHidden());
+    EXPECT_FALSE(MainForm->FileToolbar->isHidden());
     EXPECT_TRUE(MainForm->FilePop->isChecked());
     EXPECT_TRUE(CoolViewPopup->ViewFTItem->isChecked());
     // Hidden other than through its marks, a toolbar takes its marks with it.
-    MainForm->Panel1->hide();
+    MainForm->ViewToolbar->hide();
     EXPECT_FALSE(MainForm->ViewPop->isChecked());
     EXPECT_FALSE(CoolViewPopup->ViewVTItem->isChecked());
 }
@@ -95,13 +95,13 @@ public:
     // Drops L with its left edge, or R with its right edge, at view column Column.
     static void DropAt(bool Left, int Column)
     {
-        const int ViewLeft = MainForm->Paintbox1->x();
+        const int ViewLeft = MainForm->WaveView->x();
         if (Left) {
-            MainForm->Button19->move(ViewLeft + Column, MainForm->Button19->y());
-            MainForm->Button19MouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+            MainForm->LeftLocatorButton->move(ViewLeft + Column, MainForm->LeftLocatorButton->y());
+            MainForm->LeftLocatorButtonMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
         } else {
-            MainForm->Button21->move(ViewLeft + Column - MainForm->Button21->width(), MainForm->Button21->y());
-            MainForm->Button21MouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+            MainForm->RightLocatorButton->move(ViewLeft + Column - MainForm->RightLocatorButton->width(), MainForm->RightLocatorButton->y());
+            MainForm->RightLocatorButtonMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
         }
     }
 };
@@ -128,16 +128,16 @@ TEST_P(LocatorSnapTest, DroppedLocatorSnapsToABoundaryWithoutCrossingTheOther)
     LoopEnd = Row.LoopTo;
     DropAt(Row.Left, Row.Column);
 
-    const int ViewLeft = MainForm->Paintbox1->x();
+    const int ViewLeft = MainForm->WaveView->x();
     const int Column = int(Row.Snapped / 100);
     if (Row.Left) {
         EXPECT_EQ(LoopStart, Row.Snapped);
         EXPECT_EQ(LoopEnd, Row.LoopTo);
-        EXPECT_EQ(MainForm->Button19->x(), ViewLeft + Column);
+        EXPECT_EQ(MainForm->LeftLocatorButton->x(), ViewLeft + Column);
     } else {
         EXPECT_EQ(LoopEnd, Row.Snapped);
         EXPECT_EQ(LoopStart, Row.LoopFrom);
-        EXPECT_EQ(MainForm->Button21->x(), ViewLeft + Column - MainForm->Button21->width());
+        EXPECT_EQ(MainForm->RightLocatorButton->x(), ViewLeft + Column - MainForm->RightLocatorButton->width());
     }
     EXPECT_LT(LoopStart, LoopEnd);
     EXPECT_FALSE(MainForm->LocatorDrag);
@@ -161,7 +161,7 @@ TEST_F(LocatorTest, CtrlClickBelowTheBarsMovesTheLocatorOfThatButton)
 {
     LoopStart = 0;
     LoopEnd = 40000;
-    const int ViewLeft = MainForm->Paintbox1->x();
+    const int ViewLeft = MainForm->WaveView->x();
     MainForm->epImagePanel1MouseUp(Qt::LeftButton, Qt::NoModifier, ViewLeft + 126, 200);
     EXPECT_EQ(LoopStart, 0u);  // without Ctrl nothing moves
     MainForm->epImagePanel1MouseUp(Qt::LeftButton, Qt::ControlModifier, ViewLeft + 126, 200);
@@ -169,7 +169,7 @@ TEST_F(LocatorTest, CtrlClickBelowTheBarsMovesTheLocatorOfThatButton)
     MainForm->epImagePanel1MouseUp(Qt::RightButton, Qt::ControlModifier, ViewLeft + 240, 200);
     // R's left edge at column 240 puts its right edge 19 columns further, past the midpoint 250.
     EXPECT_EQ(LoopEnd, 30000u);
-    EXPECT_TRUE(MainForm->Button21->isVisibleTo(MainForm->epImagePanel1));
+    EXPECT_TRUE(MainForm->RightLocatorButton->isVisibleTo(MainForm->epImagePanel1));
 }
 
 TEST_F(LocatorTest, MovingALocatorWhileTheLoopPlaysRestartsItOnTheNewRegion)
@@ -184,13 +184,13 @@ TEST_F(LocatorTest, MovingALocatorWhileTheLoopPlaysRestartsItOnTheNewRegion)
     MainForm->WaveSeconds = 1;
     LoopStart = 8000;
     LoopEnd = 12000;
-    MainForm->Button20->click();
+    MainForm->LocatorLoopButton->click();
     ASSERT_TRUE(MainForm->LoopPlaying);
 
     DropAt(false, 260);
     EXPECT_EQ(LoopEnd, 30000u);
     EXPECT_TRUE(MainForm->LoopPlaying);
-    EXPECT_TRUE(MainForm->Button20->isChecked());
+    EXPECT_TRUE(MainForm->LocatorLoopButton->isChecked());
     EXPECT_EQ(MainForm->LoopPlayStart, 8000u);
     EXPECT_EQ(MainForm->LoopPlayEnd, 30000u);
     // Samples the old loop never reached are heard now.
@@ -198,7 +198,7 @@ TEST_F(LocatorTest, MovingALocatorWhileTheLoopPlaysRestartsItOnTheNewRegion)
     SampleStore->Seek(12000, plat::soFromBeginning);
     SampleStore->Read(Beyond.data(), qint32(Beyond.size()));
     EXPECT_TRUE(WaitUntil([&] { return plat::NullWaveDevice::Played().contains(Beyond); }, 10000));
-    MainForm->Button24Click();
+    MainForm->StopButtonClick();
 }
 
 TEST_F(ShellTest, InTheCutEditionTheLocatorsAreTheSelection)
@@ -230,10 +230,10 @@ class SensitivityTest : public LocatorTest, public ::testing::WithParamInterface
 TEST_P(SensitivityTest, SliderSetsTheThresholdItsLabelAndTheSegments)
 {
     const SliderRow& Row = GetParam();
-    MainForm->TrackBar1->setValue(Row.Position == 0 ? 1 : 0);  // so that the next value is a change
-    MainForm->TrackBar1->setValue(Row.Position);
+    MainForm->SensitivityBar->setValue(Row.Position == 0 ? 1 : 0);  // so that the next value is a change
+    MainForm->SensitivityBar->setValue(Row.Position);
     EXPECT_EQ(SensitivityThreshold, Row.Threshold);
-    EXPECT_EQ(MainForm->Label2->text(), QString::fromLatin1(Row.Label));
+    EXPECT_EQ(MainForm->SensitivityLabel->text(), QString::fromLatin1(Row.Label));
     EXPECT_EQ(SegmentListCount > 0, Row.Segments);
     EXPECT_EQ(MainForm->PopUpZts->isEnabled(), Row.Segments);
 }
@@ -278,11 +278,11 @@ TEST_P(TempoTableTest, BarsAndBeatsOverTheLoopGiveTheTempo)
     QAction* Item = TimeSignatureItem(Row.SignatureTag);
     Item->trigger();
     EXPECT_EQ(MainForm->TimeSignatureButton->text(), Item->text());
-    StepUpDown(MainForm->UpDown1, Row.Bars);
-    StepUpDown(MainForm->UpDown2, Row.Beats);
-    EXPECT_EQ(MainForm->edit1->text(), QString::number(Row.Bars));
-    EXPECT_EQ(MainForm->edit2->text(), QString::number(Row.Beats));
-    EXPECT_EQ(MainForm->Label3->text(), QString::fromLatin1(Row.Text));
+    StepUpDown(MainForm->BarsUpDown, Row.Bars);
+    StepUpDown(MainForm->BeatsUpDown, Row.Beats);
+    EXPECT_EQ(MainForm->BarsLabel->text(), QString::number(Row.Bars));
+    EXPECT_EQ(MainForm->BeatsLabel->text(), QString::number(Row.Beats));
+    EXPECT_EQ(MainForm->TempoLabel->text(), QString::fromLatin1(Row.Text));
     EXPECT_EQ(MainForm->BarCount, Row.Bars);
     EXPECT_EQ(MainForm->BeatCount, Row.Beats);
 }
@@ -300,11 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TempoTest, NoBarsAndNoBeatsLeaveTheTempoAsItWas)
 {
     LoadTwoSeconds(1);
-    StepUpDown(MainForm->UpDown1, 1);
-    EXPECT_EQ(MainForm->Label3->text(), QStringLiteral("120.000 BPM"));
-    StepUpDown(MainForm->UpDown1, -1);
-    EXPECT_EQ(MainForm->edit1->text(), QStringLiteral("0"));
-    EXPECT_EQ(MainForm->Label3->text(), QStringLiteral("120.000 BPM"));
+    StepUpDown(MainForm->BarsUpDown, 1);
+    EXPECT_EQ(MainForm->TempoLabel->text(), QStringLiteral("120.000 BPM"));
+    StepUpDown(MainForm->BarsUpDown, -1);
+    EXPECT_EQ(MainForm->BarsLabel->text(), QStringLiteral("0"));
+    EXPECT_EQ(MainForm->TempoLabel->text(), QStringLiteral("120.000 BPM"));
 }
 
 TEST_F(TempoTest, WithoutADocumentTheControlsChangeNothing)
@@ -315,9 +315,9 @@ TEST_F(TempoTest, WithoutADocumentTheControlsChangeNothing)
     EXPECT_FALSE(ThreeFour->isChecked());
     EXPECT_TRUE(TimeSignatureItem(1)->isChecked());
     EXPECT_EQ(MainForm->TimeSigNumerator, 4);
-    StepUpDown(MainForm->UpDown1, 2);
-    EXPECT_EQ(MainForm->edit1->text(), QStringLiteral("0"));
-    EXPECT_EQ(MainForm->Label3->text(), QStringLiteral("0.000 BPM"));
+    StepUpDown(MainForm->BarsUpDown, 2);
+    EXPECT_EQ(MainForm->BarsLabel->text(), QStringLiteral("0"));
+    EXPECT_EQ(MainForm->TempoLabel->text(), QStringLiteral("0.000 BPM"));
 }
 
 struct CheckRow {
@@ -341,19 +341,19 @@ TEST_P(CheckTempoTest, AskForOneBarOnlyWhenThereIsNoTempo)
 {
     const CheckRow& Row = GetParam();
     LoadTwoSeconds(1);
-    MainForm->edit1->setText(QString::fromLatin1(Row.Bars));
-    MainForm->edit2->setText(QString::fromLatin1(Row.Beats));
+    MainForm->BarsLabel->setText(QString::fromLatin1(Row.Bars));
+    MainForm->BeatsLabel->setText(QString::fromLatin1(Row.Beats));
     ScriptedMessages Boxes;
     if (Row.Answer != plat::mrNone)
         Boxes.Expect(QStringLiteral("No tempo information has been set!\r\nSet to one bar?"), plat::mtWarning,
                      plat::mbYes | plat::mbCancel, Row.Answer);
     EXPECT_EQ(MainForm->CheckTempo(), Row.Result);
     Boxes.VerifyAllShown();
-    EXPECT_EQ(MainForm->edit1->text(), QString::fromLatin1(Row.BarsAfter));
-    EXPECT_EQ(MainForm->Label3->text(), QString::fromLatin1(Row.TempoAfter));
+    EXPECT_EQ(MainForm->BarsLabel->text(), QString::fromLatin1(Row.BarsAfter));
+    EXPECT_EQ(MainForm->TempoLabel->text(), QString::fromLatin1(Row.TempoAfter));
     if (Row.Answer == plat::mrYes) {
-        EXPECT_EQ(MainForm->UpDown1->Position(), 1);
-        EXPECT_EQ(MainForm->edit2->text(), QStringLiteral("0"));
+        EXPECT_EQ(MainForm->BarsUpDown->Position(), 1);
+        EXPECT_EQ(MainForm->BeatsLabel->text(), QStringLiteral("0"));
     }
 }
 
@@ -375,9 +375,9 @@ TEST_F(ShellTest, IconTogglesStartFromTheSettingsAndFlipTheirFlags)
         QToolButton* Button;
         bool* Flag;
         bool Initially;
-    } Toggles[] = {{MainForm->SpeedButton5, &ShowPointIcons, false},
-                   {MainForm->SpeedButton6, &ShowLockIcons, true},
-                   {MainForm->SpeedButton7, &ShowEnableIcons, true}};
+    } Toggles[] = {{MainForm->SampleIconsButton, &ShowPointIcons, false},
+                   {MainForm->LockIconsButton, &ShowLockIcons, true},
+                   {MainForm->DisabledIconsButton, &ShowEnableIcons, true}};
     for (const auto& Toggle : Toggles) {
         SCOPED_TRACE(Toggle.Button->objectName().toStdString());
         EXPECT_EQ(Toggle.Button->isChecked(), Toggle.Initially);
@@ -401,10 +401,10 @@ TEST_F(ShellTest, TransportCaptionsFollowShowButtonText)
             const char* Text;
             int With;
             int Without;
-        } Rows[] = {{MainForm->Button3, "All", 46, 28},
-                    {MainForm->Button20, "Loop", 70, 48},
-                    {MainForm->button4, "Selected", 70, 28},
-                    {MainForm->Button24, "Stop", 46, 30}};
+        } Rows[] = {{MainForm->PlayButton, "All", 46, 28},
+                    {MainForm->LocatorLoopButton, "Loop", 70, 48},
+                    {MainForm->SelectedButton, "Selected", 70, 28},
+                    {MainForm->StopButton, "Stop", 46, 30}};
         for (const auto& Row : Rows) {
             EXPECT_EQ(Row.Button->text(), Captions ? QString::fromLatin1(Row.Text) : QString());
             if (Captions) {
@@ -423,13 +423,13 @@ TEST_F(ShellTest, ControlsShowTheirLongHintInStatusPanelZero)
 {
     ASSERT_TRUE(Start());
     const QList<QPair<QWidget*, QString>> Hints = {
-        {MainForm->Button24, QStringLiteral("Click to stop sample playback")},
+        {MainForm->StopButton, QStringLiteral("Click to stop sample playback")},
         {MainForm->RecordButton, QStringLiteral("Record new audio data")},
-        {MainForm->TrackBar1, QStringLiteral("Drag (or Ctrl+Y) to adjust sensitivity to segments")},
-        {MainForm->UpDown2, QStringLiteral("Click to adjust beats in selected region")},
-        {MainForm->SpeedButton7, QStringLiteral("Show/hide sample disabled icons")},
+        {MainForm->SensitivityBar, QStringLiteral("Drag (or Ctrl+Y) to adjust sensitivity to segments")},
+        {MainForm->BeatsUpDown, QStringLiteral("Click to adjust beats in selected region")},
+        {MainForm->DisabledIconsButton, QStringLiteral("Show/hide sample disabled icons")},
         {MainForm->ToolbarButton971, QStringLiteral("Show the sample transfer dialog")},
-        {MainForm->Button19, QStringLiteral("Click and drag to set left locator position")},
+        {MainForm->LeftLocatorButton, QStringLiteral("Click and drag to set left locator position")},
     };
     for (const auto& [Control, Hint] : Hints) {
         QStatusTipEvent Tip(Control->statusTip());

@@ -53,8 +53,8 @@ QByteArray Played()
 
 bool NoTransportButtonDown()
 {
-    for (QToolButton* Button : {MainForm->Button3, MainForm->button4, MainForm->PlaySelectionButton,
-                                MainForm->Button20, MainForm->LoopButton})
+    for (QToolButton* Button : {MainForm->PlayButton, MainForm->SelectedButton, MainForm->PlaySelectionButton,
+                                MainForm->LocatorLoopButton, MainForm->LoopButton})
         if (Button->isChecked())
             return false;
     return true;
@@ -83,7 +83,7 @@ public:
     void TearDown() override
     {
         if (MainForm != nullptr && MainForm->waveAudio1 != nullptr)
-            MainForm->Button24Click();
+            MainForm->StopButtonClick();
         WaveViewTest::TearDown();
     }
 
@@ -148,7 +148,7 @@ TEST_P(TransportPlayTest, CommandPlaysItsRegionOnItsChannels)
         EXPECT_TRUE(MainForm->LoopPlaying);
         ASSERT_TRUE(WaitUntil([&] { return Played().size() >= 3 * Region.size(); }, PlayTimeoutMs));
         EXPECT_EQ(Played().left(3 * Region.size()), Region + Region + Region);
-        MainForm->Button24Click();
+        MainForm->StopButtonClick();
     } else {
         ASSERT_TRUE(WaitForEnd(Region.size()));
         EXPECT_EQ(Played(), Region);
@@ -163,23 +163,23 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, TransportPlayTest,
     ::testing::Values(
         PlayRow{"VisibleRange", 1, 16000, [] { ViewStart = 4000; ViewEnd = 5600; ViewLength = 1600; },
-                &TMainForm::Button3, 4000, 1600, false, BothHeard},
+                &TMainForm::PlayButton, 4000, 1600, false, BothHeard},
         PlayRow{"SegmentOfTheUpperLaneOnTheLeftOutput", 2, 8000,
                 [] { SegmentOneChannel = true; SegmentStart = 2002; SegmentEnd = 3203; },
-                &TMainForm::button4, 2000, 1200, false, LeftHeard},
+                &TMainForm::SelectedButton, 2000, 1200, false, LeftHeard},
         PlayRow{"SegmentOfTheLowerLaneOnTheRightOutput", 2, 8000,
                 [] { SegmentOneChannel = false; SegmentStart = 2000; SegmentEnd = 2800; },
-                &TMainForm::button4, 2000, 800, false, RightHeard},
+                &TMainForm::SelectedButton, 2000, 800, false, RightHeard},
         PlayRow{"SegmentOfLinkedChannelsOnBoth", 2, 8000,
                 [] { LinkedChannels = true; SegmentOneChannel = true; SegmentStart = 400; SegmentEnd = 1200; },
-                &TMainForm::button4, 400, 800, false, BothHeard},
+                &TMainForm::SelectedButton, 400, 800, false, BothHeard},
         PlayRow{"SelectionOfTheRightChannel", 2, 8000,
                 [] { WaveViewTest::Select(1000, 2600); MainForm->ChannelMode = 2; },
                 &TMainForm::PlaySelectionButton, 1000, 1600, false, RightHeard},
         PlayRow{"EmptySelectionPlaysTheWholeSound", 1, 2000, [] { WaveViewTest::SetCursor(100); },
                 &TMainForm::PlaySelectionButton, 0, 4000, false, BothHeard},
         PlayRow{"LoopRegion", 1, 16000, [] { LoopStart = 1000; LoopEnd = 1800; },
-                &TMainForm::Button20, 1000, 800, true, BothHeard},
+                &TMainForm::LocatorLoopButton, 1000, 800, true, BothHeard},
         PlayRow{"LoopOfLinkedChannelsWithOnlyTheLeftShown", 2, 8000,
                 [] {
                     LinkedChannels = true;
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoopStart = 1001;
                     LoopEnd = 2003;
                 },
-                &TMainForm::Button20, 1000, 1000, true, LeftHeard},
+                &TMainForm::LocatorLoopButton, 1000, 1000, true, LeftHeard},
         PlayRow{"SelectionLoopedOnTheLeftChannel", 2, 8000,
                 [] { WaveViewTest::Select(1002, 2203); MainForm->ChannelMode = 1; },
                 &TMainForm::LoopButton, 1000, 1200, true, LeftHeard},
@@ -231,10 +231,10 @@ TEST_P(TransportRefusalTest, NothingPlaysAndEveryButtonIsUp)
 INSTANTIATE_TEST_SUITE_P(
     Refusals, TransportRefusalTest,
     ::testing::Values(
-        RefusalRow{"PlayWithoutADocument", 1, [] { FileLoaded = false; }, [] { MainForm->Button3->click(); }},
-        RefusalRow{"LoopOfNoLength", 1, [] { LoopStart = LoopEnd = 1000; }, [] { MainForm->Button20->click(); }},
+        RefusalRow{"PlayWithoutADocument", 1, [] { FileLoaded = false; }, [] { MainForm->PlayButton->click(); }},
+        RefusalRow{"LoopOfNoLength", 1, [] { LoopStart = LoopEnd = 1000; }, [] { MainForm->LocatorLoopButton->click(); }},
         RefusalRow{"StereoSegmentShorterThanAFrame", 2, [] { SegmentStart = 2001; SegmentEnd = 2003; },
-                   [] { MainForm->button4->click(); }},
+                   [] { MainForm->SelectedButton->click(); }},
         RefusalRow{"SelectionWhileAWorkerRuns", 1, [] { MainForm->SetBusy(true); },
                    [] { MainForm->PlaySelectionButton->click(); }},
         RefusalRow{"SpaceKeyWhileAWorkerRuns", 1,
@@ -244,17 +244,17 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [] {
                        QKeyEvent Space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-                       QCoreApplication::sendEvent(MainForm->Paintbox1, &Space);
+                       QCoreApplication::sendEvent(MainForm->WaveView, &Space);
                    }}),
     [](const ::testing::TestParamInfo<RefusalRow>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(TransportTest, PlayClickedWhileTheViewPlaysReleasesAndStops)
 {
     Load(1, 16000);
-    MainForm->Button3->click();
+    MainForm->PlayButton->click();
     ASSERT_TRUE(MainForm->waveAudio1->Playing);
-    MainForm->Button3->click();
-    EXPECT_FALSE(MainForm->Button3->isChecked());
+    MainForm->PlayButton->click();
+    EXPECT_FALSE(MainForm->PlayButton->isChecked());
     EXPECT_FALSE(MainForm->waveAudio1->Playing);
     EXPECT_FALSE(MainForm->SuperTimer1->Enabled());
 }
@@ -266,18 +266,18 @@ TEST_F(TransportTest, SelectedGivenWhileALoopPlaysPlaysTheSegmentAfterTheStop)
     Load(1, 16000);
     LoopStart = 1000;
     LoopEnd = 1800;
-    MainForm->Button20->click();
+    MainForm->LocatorLoopButton->click();
     ASSERT_TRUE(WaitUntil([] { return Played().size() >= 1600; }, PlayTimeoutMs));
 
     SegmentStart = 6000;
     SegmentEnd = 6800;
-    MainForm->button4->click();
+    MainForm->SelectedButton->click();
     // Stopped, waiting for the device to hand its blocks back.
     EXPECT_TRUE(bool(MainForm->PendingPlay));
     EXPECT_FALSE(MainForm->LoopPlaying);
-    EXPECT_FALSE(MainForm->button4->isChecked());
+    EXPECT_FALSE(MainForm->SelectedButton->isChecked());
 
-    ASSERT_TRUE(WaitUntil([] { return !MainForm->PendingPlay && MainForm->button4->isChecked(); }, PlayTimeoutMs));
+    ASSERT_TRUE(WaitUntil([] { return !MainForm->PendingPlay && MainForm->SelectedButton->isChecked(); }, PlayTimeoutMs));
     const QByteArray Segment = StoreBytes(6000, 800);
     ASSERT_TRUE(WaitUntil([&] { return !MainForm->waveAudio1->Playing && Played().endsWith(Segment); }, PlayTimeoutMs));
     // What came before the segment is the loop, cut off where it was stopped.
@@ -293,21 +293,21 @@ TEST_F(TransportTest, APlayStartedBeforeTheDoneNoticeReplacesTheWaitingOne)
     Load(1, 16000);
     LoopStart = 1000;
     LoopEnd = 1800;
-    MainForm->Button20->click();
+    MainForm->LocatorLoopButton->click();
     ASSERT_TRUE(WaitUntil([] { return Played().size() >= 800; }, PlayTimeoutMs));
     SegmentStart = 6000;
     SegmentEnd = 6800;
-    MainForm->button4->click();
+    MainForm->SelectedButton->click();
     ASSERT_TRUE(bool(MainForm->PendingPlay));
 
     // The device has stopped, so the loop starts at once; the segment must not follow it.
-    MainForm->Button20->click();
+    MainForm->LocatorLoopButton->click();
     EXPECT_FALSE(MainForm->PendingPlay);
     EXPECT_TRUE(MainForm->LoopPlaying);
     const qsizetype Before = Played().size();
     ASSERT_TRUE(WaitUntil([&] { return Played().size() >= Before + 2400; }, PlayTimeoutMs));
-    EXPECT_TRUE(MainForm->Button20->isChecked());
-    EXPECT_FALSE(MainForm->button4->isChecked());
+    EXPECT_TRUE(MainForm->LocatorLoopButton->isChecked());
+    EXPECT_FALSE(MainForm->SelectedButton->isChecked());
     EXPECT_FALSE(Played().mid(Before).contains(StoreBytes(6000, 800)));
 }
 
@@ -340,7 +340,7 @@ TEST_P(PlayCursorTest, TickInvertsTheColumnOfTheDevicePosition)
     Render();
     LoopStart = 8000;
     LoopEnd = 16000;
-    MainForm->Button20->click();
+    MainForm->LocatorLoopButton->click();
     ASSERT_TRUE(Playing);
     MainForm->SuperTimer1->SetEnabled(false);  // the ticks come from the test
 
@@ -352,7 +352,7 @@ TEST_P(PlayCursorTest, TickInvertsTheColumnOfTheDevicePosition)
     MainForm->SuperTimer1Timer(nullptr);
 
     EXPECT_EQ(PlayCursorX, Row.Column);
-    const QImage& Screen = MainForm->Paintbox1->Canvas();
+    const QImage& Screen = MainForm->WaveView->Canvas();
     const int H = ViewH();
     for (int Y = 0; Y < H; ++Y) {
         const bool Inside = Row.Drawn && Y >= 1 && Y < H - 1;
@@ -365,7 +365,7 @@ TEST_P(PlayCursorTest, TickInvertsTheColumnOfTheDevicePosition)
         }
     }
 
-    MainForm->Button24Click();
+    MainForm->StopButtonClick();
     EXPECT_EQ(PlayCursorX, 0);
     if (Row.Column >= 0 && Row.Column < ViewW()) {
         for (int Y = 0; Y < H; ++Y)
@@ -396,14 +396,14 @@ TEST_F(TransportTest, CursorTimingCountsFramesAsTheZoomDoes)
     const quint16 ZoomInterval = MainForm->SuperTimer1->Interval();
     EXPECT_EQ(ZoomInterval, 18);
 
-    MainForm->Button3->click();
+    MainForm->PlayButton->click();
     EXPECT_EQ(CursorTickColumns, 8);
     EXPECT_EQ(MainForm->SuperTimer1->Interval(), ZoomInterval);
-    MainForm->Button24Click();
+    MainForm->StopButtonClick();
 
     LoopStart = 0;
     LoopEnd = 4 * 44100 / 2;
-    MainForm->Button20->click();
+    MainForm->LocatorLoopButton->click();
     EXPECT_EQ(CursorTickColumns, 8);
     EXPECT_EQ(MainForm->SuperTimer1->Interval(), ZoomInterval);
 }

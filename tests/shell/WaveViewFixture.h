@@ -69,7 +69,7 @@ public:
 
     static void SetViewSize(int W, int H)
     {
-        MainForm->Paintbox1->setGeometry(2, 10, W, H);
+        MainForm->WaveView->setGeometry(2, 10, W, H);
         MainForm->LayoutChanged = true;
         WaveNeedsRedraw = true;
     }
@@ -106,8 +106,8 @@ public:
 
     static QRgb Colour(int Index) { return plat::ToQColor(DisplayColours[Index]).rgb() & 0xFFFFFF; }
     static QRgb Pixel(int X, int Y) { return MainForm->WaveImage.pixel(X, Y) & 0xFFFFFF; }
-    static int ViewW() { return MainForm->Paintbox1->width(); }
-    static int ViewH() { return MainForm->Paintbox1->height(); }
+    static int ViewW() { return MainForm->WaveView->width(); }
+    static int ViewH() { return MainForm->WaveView->height(); }
 
     // Rows of column X (1..H-2) that hold Colour.
     static std::vector<int> RowsOf(int X, QRgb Wanted)

@@ -50,7 +50,7 @@ void SetPoints(const std::vector<TSlicePoint>& Points)
 // Columns 1..W-2 of one image row range as a copy, for comparing renders.
 QImage Columns(int First, int Last)
 {
-    return MainForm->WaveImage.copy(First, 1, Last - First + 1, MainForm->Paintbox1->height() - 2);
+    return MainForm->WaveImage.copy(First, 1, Last - First + 1, MainForm->WaveView->height() - 2);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ TEST_F(WaveViewTest, WithoutDocumentShowsWorkSpaceInBlackFrameAndSizesImagesPast
     for (QPoint Edge : {QPoint(0, 0), QPoint(202, 100), QPoint(0, 50), QPoint(100, 0), QPoint(202, 50)})
         EXPECT_EQ(Pixel(Edge.x(), Edge.y()), 0u);
     // The screen holds exactly what was drawn, without any paint event.
-    EXPECT_EQ(MainForm->Paintbox1->Canvas(), MainForm->WaveImage.copy(0, 0, 203, 101));
+    EXPECT_EQ(MainForm->WaveView->Canvas(), MainForm->WaveImage.copy(0, 0, 203, 101));
 
     SetViewSize(680, 40);
     Render();
@@ -170,7 +170,7 @@ TEST_F(WaveViewTest, SelectionOfOneStereoChannelColoursOnlyThatChannelsTrace)
 // edges of u - 1 and u, u steps of ViewLength / (W - 2) (single precision) each.
 static int RawColumnOf(qint64 P, int FrameBytes)
 {
-    const float Step = float(double(ViewLength) / (MainForm->Paintbox1->width() - 2));
+    const float Step = float(double(ViewLength) / (MainForm->WaveView->width() - 2));
     auto Edge = [&](int U) { return FrameBytes * (qint64(std::nearbyint(U * double(Step) + ViewStart)) / FrameBytes); };
     int U = 1;
     while (Edge(U) <= P)
@@ -431,10 +431,10 @@ TEST_F(WaveViewTest, WhileBusyTheViewKeepsItsImageAndLeavesThePointsAlone)
 
     MainForm->Busy = false;
     ScanRunning = true;
-    MainForm->Paintbox1Paint();
+    MainForm->WaveViewPaint();
     EXPECT_EQ(Columns(1, 298), Shown);
     ScanRunning = false;
-    MainForm->Paintbox1Paint();
+    MainForm->WaveViewPaint();
     EXPECT_EQ(SegmentListCount, 2u);
     EXPECT_NE(Columns(1, 298), Shown);
 }
@@ -509,7 +509,7 @@ TEST_F(WaveViewTest, ShownWindowLaysOutTheViewAndDrawsTheSoundOnItsOwn)
     // The view fills the image panel but for its margins, and the screen shows what was rendered.
     EXPECT_EQ(ViewW(), MainForm->epImagePanel1->width() - 4);
     ASSERT_GT(ViewH(), 40);
-    const QImage Screen = MainForm->Paintbox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage Screen = MainForm->WaveView->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(Screen, MainForm->WaveImage.copy(0, 0, ViewW(), ViewH()));
     int Upper = 0, Lower = 0;
     for (int X = 2; X < ViewW() - 2; ++X) {

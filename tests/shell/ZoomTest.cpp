@@ -228,26 +228,26 @@ TEST_F(WaveViewTest, LocatorButtonsStandAtTheirColumnsWhileInView)
     LoopStart = 147000;  // column 100 of the whole sound
     LoopEnd = 735000;    // column 500
     MainForm->PopUp11Click();
-    const int Left = MainForm->Paintbox1->x();
-    EXPECT_FALSE(MainForm->Button19->isHidden());
-    EXPECT_EQ(MainForm->Button19->x(), Left + 100);
-    EXPECT_FALSE(MainForm->Button21->isHidden());
-    EXPECT_EQ(MainForm->Button21->x(), Left + 500 - MainForm->Button21->width());
+    const int Left = MainForm->WaveView->x();
+    EXPECT_FALSE(MainForm->LeftLocatorButton->isHidden());
+    EXPECT_EQ(MainForm->LeftLocatorButton->x(), Left + 100);
+    EXPECT_FALSE(MainForm->RightLocatorButton->isHidden());
+    EXPECT_EQ(MainForm->RightLocatorButton->x(), Left + 500 - MainForm->RightLocatorButton->width());
 
     ClickSoundX = 300;
     MainForm->PopupZinClick();  // 220,500 .. 661,500: both outside
-    EXPECT_TRUE(MainForm->Button19->isHidden());
-    EXPECT_TRUE(MainForm->Button21->isHidden());
+    EXPECT_TRUE(MainForm->LeftLocatorButton->isHidden());
+    EXPECT_TRUE(MainForm->RightLocatorButton->isHidden());
 
     MainForm->PopUp11Click();
-    EXPECT_FALSE(MainForm->Button19->isHidden());
-    EXPECT_EQ(MainForm->Button19->x(), Left + 100);
+    EXPECT_FALSE(MainForm->LeftLocatorButton->isHidden());
+    EXPECT_EQ(MainForm->LeftLocatorButton->x(), Left + 100);
 
     // The R locator at the very end of the view still shows; the L locator there does not.
     LoopStart = LoopEnd = 882000;
     MainForm->PlaceLocatorButtons();
-    EXPECT_TRUE(MainForm->Button19->isHidden());
-    EXPECT_FALSE(MainForm->Button21->isHidden());
+    EXPECT_TRUE(MainForm->LeftLocatorButton->isHidden());
+    EXPECT_FALSE(MainForm->RightLocatorButton->isHidden());
 }
 
 TEST_F(WaveViewTest, ImagePanelLayoutStacksStripViewBarAndButtons)
@@ -256,23 +256,23 @@ TEST_F(WaveViewTest, ImagePanelLayoutStacksStripViewBarAndButtons)
     MainForm->epImagePanel1->resize(500, 300);
     MainForm->epImagePanel1Resize();
 
-    const int StripBottom = MainForm->Paintbox3->y() + MainForm->Paintbox3->height();
-    const QRect View = MainForm->Paintbox1->geometry();
+    const int StripBottom = MainForm->SelectedSegmentStrip->y() + MainForm->SelectedSegmentStrip->height();
+    const QRect View = MainForm->WaveView->geometry();
     EXPECT_EQ(View.top(), StripBottom + 1);  // stereo in L/R mode
     EXPECT_EQ(View.width(), 496);
-    EXPECT_EQ(View.height(), 300 - MainForm->PaintBox2->height() - 21 - View.top() - 6);
-    EXPECT_EQ(MainForm->PaintBox2->y(), View.top() + View.height() + 1);
-    EXPECT_EQ(MainForm->PaintBox2->width(), 496);
-    EXPECT_EQ(MainForm->Paintbox3->width(), 496);
-    EXPECT_EQ(MainForm->Button19->y(), MainForm->PaintBox2->y() + MainForm->PaintBox2->height() + 2);
-    EXPECT_EQ(MainForm->Button21->y(), MainForm->Button19->y());
+    EXPECT_EQ(View.height(), 300 - MainForm->SegmentAndRegionBars->height() - 21 - View.top() - 6);
+    EXPECT_EQ(MainForm->SegmentAndRegionBars->y(), View.top() + View.height() + 1);
+    EXPECT_EQ(MainForm->SegmentAndRegionBars->width(), 496);
+    EXPECT_EQ(MainForm->SelectedSegmentStrip->width(), 496);
+    EXPECT_EQ(MainForm->LeftLocatorButton->y(), MainForm->SegmentAndRegionBars->y() + MainForm->SegmentAndRegionBars->height() + 2);
+    EXPECT_EQ(MainForm->RightLocatorButton->y(), MainForm->LeftLocatorButton->y());
     EXPECT_TRUE(MainForm->LayoutChanged);
     EXPECT_TRUE(WaveNeedsRedraw);
 
     // A panel too low for the bars and buttons leaves the view no rows, never fewer.
     MainForm->epImagePanel1->resize(500, 30);
     MainForm->epImagePanel1Resize();
-    EXPECT_EQ(MainForm->Paintbox1->height(), 0);
+    EXPECT_EQ(MainForm->WaveView->height(), 0);
     Render();
     EXPECT_FALSE(WaveNeedsRedraw);
 
@@ -281,9 +281,9 @@ TEST_F(WaveViewTest, ImagePanelLayoutStacksStripViewBarAndButtons)
     LinkedChannels = true;
     MainForm->epImagePanel1->resize(500, 300);
     MainForm->epImagePanel1Resize();
-    EXPECT_EQ(MainForm->Paintbox1->y(), StripBottom);
-    EXPECT_EQ(MainForm->Button19->x(), MainForm->Paintbox1->x());
-    EXPECT_EQ(MainForm->Button21->x(), MainForm->Paintbox1->x() + 496 - MainForm->Button21->width());
+    EXPECT_EQ(MainForm->WaveView->y(), StripBottom);
+    EXPECT_EQ(MainForm->LeftLocatorButton->x(), MainForm->WaveView->x());
+    EXPECT_EQ(MainForm->RightLocatorButton->x(), MainForm->WaveView->x() + 496 - MainForm->RightLocatorButton->width());
 }
 
 TEST_F(WaveViewTest, SmallerEditionShowsTheFactorInPanelThree)

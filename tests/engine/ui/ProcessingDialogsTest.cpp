@@ -137,7 +137,7 @@ TEST_F(DialogsTest, EachDialogStartsAsDesigned)
 {
     TNormForm Norm(&Owner);
     EXPECT_EQ(Norm.windowTitle(), QStringLiteral("Normalise"));
-    EXPECT_EQ(Norm.Edit1->text(), QStringLiteral("100"));
+    EXPECT_EQ(Norm.PercentEdit->text(), QStringLiteral("100"));
     EXPECT_TRUE(Norm.OKButton->isEnabled());
     EXPECT_TRUE(Norm.RecutBox->isChecked());
     EXPECT_TRUE(Norm.DCCentreBox->isChecked());
@@ -145,25 +145,25 @@ TEST_F(DialogsTest, EachDialogStartsAsDesigned)
 
     TBitForm Bit(&Owner);
     EXPECT_EQ(Bit.windowTitle(), QStringLiteral("Quantise"));
-    EXPECT_EQ(Bit.TrackBar1->minimum(), 0);
-    EXPECT_EQ(Bit.TrackBar1->maximum(), 8);
-    EXPECT_EQ(Bit.TrackBar1->value(), 4);
+    EXPECT_EQ(Bit.LevelBar->minimum(), 0);
+    EXPECT_EQ(Bit.LevelBar->maximum(), 8);
+    EXPECT_EQ(Bit.LevelBar->value(), 4);
 
     TConvertForm Convert(&Owner);
     EXPECT_EQ(Convert.windowTitle(), QStringLiteral("Convert"));
-    EXPECT_EQ(Convert.GroupBox1->title(), QStringLiteral("Select channel:"));
+    EXPECT_EQ(Convert.ChannelGroup->title(), QStringLiteral("Select channel:"));
     EXPECT_EQ(Convert.ChannelChoice, 2);
     EXPECT_FALSE(Convert.ListPrepared);
 
     TConRateForm Rate(&Owner);
     EXPECT_EQ(Rate.windowTitle(), QStringLiteral("Sample rate"));
-    EXPECT_EQ(Rate.GroupBox1->title(), QStringLiteral(" Select sample rate: "));
+    EXPECT_EQ(Rate.RateGroup->title(), QStringLiteral(" Select sample rate: "));
     const QStringList Rates{"48000", "44100", "22050", "11025"};
-    ASSERT_EQ(Rate.ComboBox1->count(), Rates.size());
+    ASSERT_EQ(Rate.RateBox->count(), Rates.size());
     for (int i = 0; i < Rates.size(); ++i)
-        EXPECT_EQ(Rate.ComboBox1->itemText(i), Rates[i]);
-    EXPECT_EQ(Rate.ComboBox1->currentIndex(), -1);
-    EXPECT_EQ(Rate.ComboBox1->currentText(), QString());
+        EXPECT_EQ(Rate.RateBox->itemText(i), Rates[i]);
+    EXPECT_EQ(Rate.RateBox->currentIndex(), -1);
+    EXPECT_EQ(Rate.RateBox->currentText(), QString());
     EXPECT_FALSE(Rate.OKButton->isEnabled());
 
     TStripForm Strip(&Owner);
@@ -175,11 +175,11 @@ TEST_F(DialogsTest, EachDialogStartsAsDesigned)
     EXPECT_EQ(Strip.gap->maximum(), 15000);
     EXPECT_EQ(Strip.gap->value(), 2000);
     const QStringList Points{"Set between 'stripped' samples", "Keep old", "Recut"};
-    ASSERT_EQ(Strip.ComboBox1->count(), Points.size());
+    ASSERT_EQ(Strip.PointsBox->count(), Points.size());
     for (int i = 0; i < Points.size(); ++i)
-        EXPECT_EQ(Strip.ComboBox1->itemText(i), Points[i]);
-    EXPECT_EQ(Strip.Button1->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(Strip.Button2->text(), QStringLiteral("OK"));
+        EXPECT_EQ(Strip.PointsBox->itemText(i), Points[i]);
+    EXPECT_EQ(Strip.CancelButton->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Strip.OKButton->text(), QStringLiteral("OK"));
     EXPECT_EQ(Strip.CoolBtn1->text(), QStringLiteral("Help"));
 }
 
@@ -197,11 +197,11 @@ TEST_F(DialogsTest, NormaliseTakesOnlyAWholeNumberAndEnterOnlyWhileOkIsEnabled)
         SCOPED_TRACE(Row.Text);
         TNormForm Form(&Owner);
         Endings Ended(Form);
-        Form.Edit1->setText(QString::fromLatin1(Row.Text));
+        Form.PercentEdit->setText(QString::fromLatin1(Row.Text));
         EXPECT_EQ(Form.OKButton->isEnabled(), Row.Accepted);
 
         QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(Form.Edit1, &Enter);
+        QApplication::sendEvent(Form.PercentEdit, &Enter);
         EXPECT_EQ(Ended.Count, Row.Accepted ? 1 : 0);
         EXPECT_EQ(Ended.Last, Row.Accepted ? QDialog::Accepted : -1);
     }
@@ -223,8 +223,8 @@ TEST_F(DialogsTest, ShowingRestoresTheCursorColumnFirst)
     TBitForm Bit(&Owner);
     Bit.RestoreCursorColumn = Record;
     Bit.show();
-    Bit.TrackBar1->setValue(7);
-    Bit.TrackBar1->setValue(0);
+    Bit.LevelBar->setValue(7);
+    Bit.LevelBar->setValue(0);
     EXPECT_EQ(Margins, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(Bit.focusWidget(), Bit.OKButton);
 
@@ -268,16 +268,16 @@ TEST_F(DialogsTest, ConvertOffersWhatTheDocumentCanBecome)
         if (Row.Prepared) {
             Form.ListPrepared = true;
             Form.setWindowTitle(QString::fromLatin1(Row.Caption));
-            Form.ComboBox1->addItems(Row.Items);
-            Form.ComboBox1->setCurrentIndex(Row.Selected);
+            Form.ChannelBox->addItems(Row.Items);
+            Form.ChannelBox->setCurrentIndex(Row.Selected);
         }
         Form.show();
         EXPECT_EQ(Form.windowTitle(), QString::fromLatin1(Row.Caption));
         QStringList Items;
-        for (int i = 0; i < Form.ComboBox1->count(); ++i)
-            Items << Form.ComboBox1->itemText(i);
+        for (int i = 0; i < Form.ChannelBox->count(); ++i)
+            Items << Form.ChannelBox->itemText(i);
         EXPECT_EQ(Items, Row.Items);
-        EXPECT_EQ(Form.ComboBox1->currentIndex(), Row.Selected);
+        EXPECT_EQ(Form.ChannelBox->currentIndex(), Row.Selected);
     }
 }
 
@@ -297,8 +297,8 @@ TEST_F(DialogsTest, SampleRateDialogPicksTheDocumentRateByHundreds)
         SampleRate = Row.Rate;
         TConRateForm Form(&Owner);
         Form.show();
-        EXPECT_EQ(Form.ComboBox1->currentIndex(), Row.Selected);
-        EXPECT_EQ(Form.ComboBox1->currentText(), QString::fromLatin1(Row.Text));
+        EXPECT_EQ(Form.RateBox->currentIndex(), Row.Selected);
+        EXPECT_EQ(Form.RateBox->currentText(), QString::fromLatin1(Row.Text));
         EXPECT_EQ(Form.OKButton->isEnabled(), Row.Selected >= 0);
     }
 }
@@ -319,10 +319,10 @@ TEST_F(DialogsTest, SampleRateEntryMustBeAWholeNumberInTheReadersRange)
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Text);
         EXPECT_EQ(TConRateForm::RateOfText(QString::fromLatin1(Row.Text)), Row.Rate);
-        Form.ComboBox1->setEditText(QString::fromLatin1(Row.Text));
+        Form.RateBox->setEditText(QString::fromLatin1(Row.Text));
         EXPECT_EQ(Form.OKButton->isEnabled(), Row.Rate != 0);
     }
-    Form.ComboBox1->setCurrentIndex(3);
+    Form.RateBox->setCurrentIndex(3);
     EXPECT_TRUE(Form.OKButton->isEnabled());
 }
 
@@ -425,9 +425,9 @@ TEST_F(StripFormTest, OkRunsStripSilenceAndItsCompletionAfterTheDialogIsGone)
         if (Row.ChannelMode != 3)
             Boxes.Expect(BothChannelsQuestion, plat::mtWarning, plat::mbOKCancel, plat::mrOk);
         TStripForm* Form = MakeForm();
-        Form->ComboBox1->setCurrentIndex(Row.PointsMode);
+        Form->PointsBox->setCurrentIndex(Row.PointsMode);
         Endings Ended(*Form);
-        Form->Button2->click();
+        Form->OKButton->click();
         EXPECT_EQ(Ended.Last, QDialog::Accepted);
 
         ASSERT_NE(Window->ProgressForm, nullptr);
@@ -490,7 +490,7 @@ TEST_F(StripFormTest, DecliningTheBothChannelsQuestionLeavesTheDocumentAlone)
     Boxes.Expect(BothChannelsQuestion, plat::mtWarning, plat::mbOKCancel, plat::mrCancel);
     std::unique_ptr<TStripForm> Form(MakeForm());
     Endings Ended(*Form);
-    Form->Button2->click();
+    Form->OKButton->click();
 
     EXPECT_EQ(Ended.Count, 1);
     EXPECT_TRUE(Window->Log.isEmpty());
@@ -523,7 +523,7 @@ TEST_F(StripFormTest, NothingRunsWithoutADocumentOrWithALoopOfFiftyBytesOrLess)
         UndoKind = 0;
         std::unique_ptr<TStripForm> Form(MakeForm());
         Endings Ended(*Form);
-        Form->Button2->click();
+        Form->OKButton->click();
         EXPECT_EQ(Ended.Last, QDialog::Accepted);
         EXPECT_TRUE(Window->Log.isEmpty());
         EXPECT_EQ(Window->CurrentThread, nullptr);
@@ -541,7 +541,7 @@ TEST_F(StripFormTest, AScratchFileThatCannotBeMadeIsReportedAndTheWindowUnlocked
     ScriptedMessages Boxes;
     Boxes.Expect(NoFileMessage, plat::mtError, plat::mbOK, plat::mrOk);
     std::unique_ptr<TStripForm> Form(MakeForm());
-    Form->Button2->click();
+    Form->OKButton->click();
 
     EXPECT_EQ(Window->Log, (QStringList{"starting", "status 1: Removing silence...", "ending"}));
     EXPECT_EQ(Window->CurrentThread, nullptr);

@@ -1,3 +1,6 @@
+// The wave view's module values (zoom, pick and cursor columns) and the helpers that map between
+// samples and columns of the visible range. Main thread only.
+
 #include "shell/WaveView.h"
 
 #include "platform/rtl/SysUtils.h"
