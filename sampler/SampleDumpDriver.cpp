@@ -1,6 +1,6 @@
 #include "sampler/SampleDumpDriver.h"
 
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiOutput.h"

@@ -1,7 +1,7 @@
 // The Sample Dump driver against a sampler written from the standard, over loopback MIDI ports:
 // sends in every handshake mode, receives in both modes, and every way a transfer can fail.
 
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiOutput.h"

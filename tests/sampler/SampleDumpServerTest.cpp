@@ -1,7 +1,7 @@
 // The Sample Dump driver on a real JACK server (dummy driver, private server name): a round trip
 // through an SDS sampler on a libjack client, and the header as jack_midi_dump prints it.
 
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiOutput.h"
