@@ -3,7 +3,7 @@
 #include "effects/CdAudioHeaders.h"
 #include "engine/DocumentState.h"
 #include "engine/ProgressState.h"
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/WaveWriter.h"
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"

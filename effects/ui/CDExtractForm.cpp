@@ -1,8 +1,8 @@
 #include "effects/ui/CDExtractForm.h"
 
 #include "engine/DocumentState.h"
-#include "engine/QuorvelMemoryStream.h"
-#include "engine/ui/Process.h"
+#include "engine/FileAndMemoryStream.h"
+#include "engine/ui/ProgressWindow.h"
 #include "platform/cdrom/CdDrive.h"
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"

@@ -6,7 +6,7 @@
 #include "effects/RipThread.h"
 #include "engine/HeadlessDocumentWindow.h"
 #include "engine/ProgressState.h"
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "tests/effects/CdDriveFixture.h"
 #include "tests/support/ScriptedMessages.h"
 

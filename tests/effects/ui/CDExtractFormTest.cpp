@@ -3,7 +3,7 @@
 
 #include "effects/ui/CDExtractForm.h"
 #include "engine/HeadlessDocumentWindow.h"
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "platform/wavedev/NullWaveDevice.h"
 #include "tests/effects/CdDriveFixture.h"
 #include "tests/support/ScriptedMessages.h"
