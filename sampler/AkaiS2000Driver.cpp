@@ -1,6 +1,6 @@
 #include "sampler/AkaiS2000Driver.h"
 
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/Files.h"

@@ -1,7 +1,7 @@
 // The Akai S2000 driver against a simulated Akai sampler on the simulated SCSI bus: identify, list,
 // receive, send and the program writer, with the sampler's answers and faults.
 
-#include "engine/QuorvelMemoryStream.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
 #include "platform/aspi/AspiLayer.h"
 #include "platform/aspi/SimulatedScsiBus.h"
