@@ -1,7 +1,7 @@
 #include "shell/BarsAndBeatsDialog.h"
 
 #include "platform/threads/MainThread.h"
-#include "shell/ProcessCommandParts.h"
+#include "shell/BarsAndBeatsFields.h"
 #include "shell/MainWindow.h"
 
 #include <QFormLayout>

@@ -1,11 +1,14 @@
 // The channel modes of a stereo sound ("L / R": one set of points per channel; "L + R": one set for
 // both) and the View menu's channel switches. Main thread only.
 
+#include "shell/ChannelButton.h"
+#include "shell/LocatorButtons.h"
 #include "shell/MainWindow.h"
 
 #include "platform/threads/MainThread.h"
-#include "shell/ProcessCommandParts.h"
+#include "shell/SensitivitySlider.h"
 #include "shell/ViewMenu.h"
+#include "shell/WaveOutputControl.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 
 #include "engine/DocumentState.h"
 #include "platform/messages/MessageService.h"
-#include "shell/ProcessCommandParts.h"
 #include "shell/MainWindow.h"
+#include "shell/MouseTools.h"
 #include "shell/WaveView.h"
 
 #include <QToolButton>

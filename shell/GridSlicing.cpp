@@ -1,13 +1,14 @@
 // Cut Loop To: an even grid of locked slice points over the loop, in 8ths, 16ths or 32nds of the bars and
 // beats it holds; and the Edit menu's sensitivity and tempo dialogs. Main thread only.
 
+#include "shell/BarsAndBeatsFields.h"
+#include "shell/LocatorButtons.h"
 #include "shell/MainWindow.h"
 
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/EditMenu.h"
-#include "shell/ProcessCommandParts.h"
 #include "shell/ProcessMenu.h"
 #include "shell/SensitivityDialog.h"
 #include "shell/BarsAndBeatsDialog.h"

@@ -14,6 +14,7 @@
 #include "shell/FileCommandSupport.h"
 #include "shell/EditMenu.h"
 #include "shell/RegionBar.h"
+#include "shell/WaveBox.h"
 #include "shell/MainWindow.h"
 #include "shell/ToolCursors.h"
 
@@ -569,4 +570,9 @@ void TMainForm::PopUpSaveClick(QObject*)
         return;
     SaveSegmentIndex = SegmentPickX;
     SaveSelSeg([this](TSaveThread* Thread) { SaveSelSegDone(Thread); });
+}
+
+bool PointerInUpperHalf(const TMainForm& Window)
+{
+    return Window.WaveView != nullptr && LastMouseY < Window.WaveView->CentreY;
 }

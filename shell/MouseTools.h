@@ -103,3 +103,6 @@ void BeginSelectionDrag(TMainForm& Form, int Y);
 void DragSelection(TMainForm& Form, int OldPickX, int Y);
 // The release: the selection (or the cursor of a click) taken over, rounded to frames; DragMode 0.
 void EndSelectionDrag(TMainForm& Form);
+
+// The pointer's last row over the wave view (LastMouseY) lies in its upper half.
+bool PointerInUpperHalf(const TMainForm& Window);

@@ -4,6 +4,9 @@
 // The worker commands share one shape: the command fixes its range and parameters, StartProcess runs the
 // command pattern's start and the worker, and FinishProcess is the common part of every completion.
 
+#include "shell/BarsAndBeatsFields.h"
+#include "shell/ChannelButton.h"
+#include "shell/LocatorButtons.h"
 #include "shell/MainWindow.h"
 
 #include "engine/ChannelThread.h"
@@ -25,9 +28,10 @@
 #include "shell/CommandPattern.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/EditMenu.h"
-#include "shell/ProcessCommandParts.h"
+#include "shell/MouseTools.h"
 #include "shell/ProcessMenu.h"
 #include "shell/ViewMenu.h"
+#include "shell/WaveOutputControl.h"
 
 #include <QAction>
 #include <QApplication>

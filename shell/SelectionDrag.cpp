@@ -10,9 +10,9 @@
 #include "platform/threads/MainThread.h"
 #include "platform/ui/GdiDraw.h"
 #include "shell/EditMenu.h"
-#include "shell/ProcessCommandParts.h"
 #include "shell/MainWindow.h"
 #include "shell/ViewMenu.h"
+#include "shell/WaveOutputControl.h"
 
 #include <QAction>
 

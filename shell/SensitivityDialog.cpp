@@ -2,8 +2,8 @@
 
 #include "engine/DocumentState.h"
 #include "platform/threads/MainThread.h"
-#include "shell/ProcessCommandParts.h"
 #include "shell/MainWindow.h"
+#include "shell/SensitivitySlider.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

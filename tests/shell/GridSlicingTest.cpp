@@ -3,13 +3,14 @@
 
 #include "tests/shell/WaveViewFixture.h"
 
+#include "shell/BarsAndBeatsFields.h"
 #include "shell/LoopDivisionMenu.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/EditMenu.h"
 #include "shell/ProcessMenu.h"
-#include "shell/ProcessCommandParts.h"
 #include "shell/SensitivityDialog.h"
 #include "shell/BarsAndBeatsDialog.h"
+#include "shell/SensitivitySlider.h"
 
 #include <QAction>
 #include <QLineEdit>
