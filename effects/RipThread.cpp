@@ -224,7 +224,7 @@ void TRipThread::RipDiscToFile()
         const auto Count = quint32(Audio.size());
         if (Bits == 8) {
             Converted.resize(Count / 2);
-            NarrowSamples(Samples, Count, Aiff, Converted.data());
+            HighBytesOfSamples(Samples, Count, Aiff, Converted.data());
         } else if (Aiff) {
             Converted = QByteArray(Samples, Count);
             for (quint32 K = 0; K + 1 < Count; K += 2)

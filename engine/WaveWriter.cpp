@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -189,6 +190,15 @@ void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int Channel
 }  // namespace
 
 void NarrowSamples(const char* Samples, quint32 Bytes, bool SignedBytes, char* Out)
+{
+    for (quint32 i = 0; i < Bytes / 2; ++i) {
+        const int Sample = qFromLittleEndian<qint16>(Samples + 2 * i);
+        const int Narrow = std::clamp(int(std::lround(Sample * 128.0 / 32767.0)), -128, 127);
+        Out[i] = char(quint8(Narrow + (SignedBytes ? 0 : 128)));
+    }
+}
+
+void HighBytesOfSamples(const char* Samples, quint32 Bytes, bool SignedBytes, char* Out)
 {
     for (quint32 i = 0; i < Bytes / 2; ++i) {
         const int Sample = qFromLittleEndian<qint16>(Samples + 2 * i);

@@ -21,6 +21,9 @@ quint32 SmoothedSegmentLength(quint32 Length);
 // fails; never throws. Updates ProcessProgress while DocWindow->ProgressForm is set.
 void WriteSplit(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel, int Kind);
 
-// Stored 16-bit samples (little-endian) as 8-bit bytes: s div 256 (toward zero), unsigned (+128) for
-// WAV, two's complement (SignedBytes) for AIFF. Out receives Bytes / 2 bytes.
+// Stored 16-bit samples (little-endian) as 8-bit bytes: round(s x 128 / 32767), clamped, the exact
+// inverse of the reader's widening, so an 8-bit file survives a load and a save byte for byte;
+// unsigned (+128) for WAV, two's complement (SignedBytes) for AIFF. Out receives Bytes / 2 bytes.
 void NarrowSamples(const char* Samples, quint32 Bytes, bool SignedBytes, char* Out);
+// The same layouts from each sample's high byte (s div 256, toward zero): 8-bit CD rips.
+void HighBytesOfSamples(const char* Samples, quint32 Bytes, bool SignedBytes, char* Out);

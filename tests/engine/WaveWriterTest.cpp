@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QString PathOf(const QString& Name)
@@ -21,6 +24,12 @@ std::vector<qint16> Sound(int Samples)
     const qint16 Head[] = {0, -1, -256, 32767, -32768, 255, -255};
     std::copy(std::begin(Head), std::end(Head), Values.begin());
     return Values;
+}
+
+// The 8-bit value the writer stores for a 16-bit sample: the inverse of the reader's widening.
+int Narrowed(qint16 Sample)
+{
+    return std::clamp(int(std::lround(Sample * 128.0 / 32767.0)), -128, 127);
 }
 
 class WaveWriterTest : public SoundDocumentTest {};
@@ -65,12 +74,11 @@ TEST_P(WriterHeaderTest, WritesTheExactLayout)
         for (int i = 0; i < First.size(); ++i)
             EXPECT_EQ(quint8(Data[i]), quint8(First[i])) << "sample " << i;
         for (size_t i = 0; i < Samples.size(); ++i)
-            ASSERT_EQ(quint8(Data[int(i)]), quint8(Samples[i] / 256 + (IsAiff ? 0 : 128))) << "sample " << i;
+            ASSERT_EQ(quint8(Data[int(i)]), quint8(Narrowed(Samples[i]) + (IsAiff ? 0 : 128))) << "sample " << i;
     }
 }
 
-// 8-bit WAV is unsigned (s div 256 + 128); 8-bit AIFF is two's complement (s div 256), as the AIFF
-// standard and sox have it.
+// 8-bit WAV is unsigned (+128); 8-bit AIFF is two's complement, as the AIFF standard and sox have it.
 INSTANTIATE_TEST_SUITE_P(Layouts, WriterHeaderTest, ::testing::Values(
     HeaderCase{"h16s.wav", 16, 2, 1000, "52494646c40f000057415645666d7420100000000100020022560000885801000400100064617461a00f0000", ""},
     HeaderCase{"h16m.wav", 16, 1, 1000, "52494646f407000057415645666d742010000000010001002256000044ac00000200100064617461d0070000", ""},
@@ -126,7 +134,7 @@ TEST_P(WriterReadBackTest, SoxAndOurReaderGetTheSamples)
     std::vector<qint16> Expected = BytesToSamples(Delivered);
     if (Case.Bits == 8) {
         for (qint16& Sample : Expected)
-            Sample = qint16(Sample / 256 * 256);
+            Sample = qint16(Narrowed(Sample) * 256);
     }
 
     const QString Path = PathOf(Case.Name);
@@ -207,5 +215,36 @@ TEST_F(WaveWriterTest, FailedWriteSetsTheFlagAndKeepsTheOldFile)
     WriteSplit(PathOf("ok.wav"), 0, 4000, 1, 0);
     EXPECT_FALSE(WriteFailed);
 }
+
+// ---- 8-bit files survive a load and a save -----------------------------------------------------------
+
+class EightBitRoundTripTest : public WaveWriterTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EightBitRoundTripTest, AFileSoxWroteIsSavedBackByteForByte)
+{
+    const QString Raw = PathOf("source.raw");
+    ASSERT_TRUE(WriteFileBytes(Raw, SamplesToBytes(NoiseSamples(2 * 30001, 5))));
+    const QString Source = PathOf(QStringLiteral("source.") + QLatin1String(GetParam()));
+    ASSERT_TRUE(RunSox({"-D", "-t", "raw", "-r", "22050", "-e", "signed-integer", "-b", "16", "-c", "2", "-L", Raw,
+                        "-b", "8", Source}));
+    ReadWaveFile(Source);
+    ASSERT_EQ(Window->OutputBits, 8);
+
+    const QString Saved = PathOf(QStringLiteral("saved.") + QLatin1String(GetParam()));
+    WriteSplit(Saved, 0, qint32(SampleDataLength), 3, 0);
+    ASSERT_FALSE(WriteFailed);
+
+    // sox puts a comment chunk into its AIFF header; the sound data that ends both files must agree.
+    const QByteArray Written = ReadFileBytes(Saved);
+    const QByteArray Original = ReadFileBytes(Source);
+    const qsizetype DataBytes = 2 * 30001;
+    ASSERT_GE(Written.size(), DataBytes);
+    if (QLatin1String(GetParam()) == QLatin1String("wav"))
+        EXPECT_TRUE(Written == Original);
+    else
+        EXPECT_TRUE(Written.right(DataBytes) == Original.right(DataBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EightBitRoundTripTest, ::testing::Values("wav", "aif"));
 
 }  // namespace
