@@ -5,6 +5,7 @@
 #include "platform/streams/Streams.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -166,6 +167,11 @@ void TWavParser::SetFileName(const QString& Name)
     FFileName.clear();
     if (Name.isEmpty())
         return;
+    // A FIFO, device or folder named like a sound file would block the open or the reads: only a
+    // regular file (or a link to one) is a sound file.
+    const QFileInfo Info(Name);
+    if (Info.exists() && !Info.isFile())
+        throw EWavParserError(UnsupportedFormat);
     try {
         FHandle = std::make_unique<plat::TFileStream>(Name, plat::fmOpenRead | plat::fmShareDenyWrite);
     } catch (const plat::EStreamError&) {
@@ -345,9 +351,14 @@ void TWavParser::FindSoundData(const TChunkInfo& Form, TChunkInfo& Chunk)
     Fields.U32BE();  // block size
     if (Size < 8 || Offset > Size - 8)
         throw EWavParserError(DamagedFile);
+    // The sound starts Offset bytes into the chunk's data; a start beyond the file is a damaged file,
+    // never a wrapped position inside the header.
+    const qint64 DataStart = File().GetPosition() + qint64(Offset);
+    if (DataStart > FileSize())
+        throw EWavParserError(DamagedFile);
     Chunk = TChunkInfo();
     Chunk.Id = MakeFourCC("SSND");
-    Chunk.DataOffset = quint32(File().GetPosition()) + Offset;
+    Chunk.DataOffset = quint32(DataStart);
     Chunk.Size = Size - 8 - Offset;
 }
 

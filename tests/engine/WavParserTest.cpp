@@ -5,7 +5,15 @@
 
 #include <QtEndian>
 
+#include <QFile>
+
 #include <cfenv>
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 
 namespace {
@@ -218,6 +226,33 @@ TEST_F(WavParserTest, CancelStopsAfterThePieceInProgress)
     EXPECT_EQ(Store->GetSize(), 200016);
 }
 
+// A FIFO named like a sound file: the reader refuses it at once instead of waiting for a writer.
+TEST_F(WavParserTest, AFifoIsRefusedWithoutBlocking)
+{
+    for (const char* Name : {"pipe.wav", "pipe.aif"}) {
+        SCOPED_TRACE(Name);
+        const QString Path = PathOf(Name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+        auto Read = std::async(std::launch::async, [&] {
+            try {
+                ReadSoundFormat(Path);
+            } catch (const EWavParserError& Error) {
+                return Error.Message();
+            }
+            return QString();
+        });
+        const bool Answered = Read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!Answered) {
+            // Let the blocked open go on so that the test can end.
+            const int Writer = ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_NONBLOCK);
+            if (Writer >= 0)
+                ::close(Writer);
+        }
+        ASSERT_TRUE(Answered);
+        EXPECT_EQ(Read.get(), QStringLiteral("Unsupported sound format"));
+    }
+}
+
 // ---- refused files ---------------------------------------------------------------------------------
 
 struct RefusedCase {
@@ -272,7 +307,10 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest, ::testing::Values(
     RefusedCase{"nossnd.aif", Aiff(Comm(1, 200, 16, Rate44100))},
     RefusedCase{"nocomm.aif", Aiff(Ssnd(QByteArray(400, '\1')))},
     RefusedCase{"offsetpast.aif", Aiff(Comm(1, 200, 16, Rate44100)
-                                       + Chunk("SSND", U32(4000, true) + U32(0, true) + QByteArray(400, '\1'), true))}),
+                                       + Chunk("SSND", U32(4000, true) + U32(0, true) + QByteArray(400, '\1'), true))},
+    // A chunk size and an offset near 2^32: the start would wrap into the file's own header.
+    RefusedCase{"offsetwraps.aif", Aiff(Comm(1, 200, 16, Rate44100) + QByteArray("SSND") + U32(0xFFFFFFFFu, true)
+                                        + U32(0xFFFFFFF0u, true) + U32(0, true) + QByteArray(400, '\1'))}),
     [](const ::testing::TestParamInfo<RefusedCase>& Info) {
         std::string Name = Info.param.Name;
         for (char& c : Name)
