@@ -11,6 +11,13 @@ constexpr qint32 PieceBytes = 256000;
 
 }  // namespace
 
+const QString SoundTooLongMessage = QStringLiteral("Sound data would exceed 2 GB");
+
+bool StereoWouldBeTooLong()
+{
+    return ChannelCount == 1 && 2 * qint64(SampleDataLength) > plat::MaxStreamSize;
+}
+
 TChannelThread::TChannelThread()
     : TProcessThread(ProcessingErrorMessage)
 {
@@ -19,6 +26,8 @@ TChannelThread::TChannelThread()
 TProcessOutcome TChannelThread::Process()
 {
     const qint32 Length = SampleDataLength;
+    if (StereoWouldBeTooLong())
+        throw plat::EStreamError(SoundTooLongMessage);
     if (!CopyUndoRange(0, Length, false, 15))
         return Stopped();
     if (ChannelCount == 1)

@@ -12,6 +12,11 @@
 
 #include "engine/ProcessThread.h"
 
+// A mono sound over 1 GiB cannot become stereo: the store holds at most 2 GiB - 1 bytes. The command
+// refuses it before anything starts, with this text; the worker refuses it too.
+extern const QString SoundTooLongMessage;
+bool StereoWouldBeTooLong();
+
 class TChannelThread : public TProcessThread {
 public:
     TChannelThread();

@@ -367,6 +367,10 @@ void TMainForm::Convert1Click(QObject*)
     if (!RunHostDialog(*Dialog))
         return;
     const int Choice = Dialog->ChannelBox->currentIndex();
+    if (StereoWouldBeTooLong()) {
+        plat::MessageDlg(SoundTooLongMessage, plat::mtError, plat::mbOK);
+        return;
+    }
     if (SuperTimer1 != nullptr)
         SuperTimer1->SetEnabled(false);
     SetStatusText(1, QStringLiteral("Converting..."));

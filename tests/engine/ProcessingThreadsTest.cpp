@@ -333,6 +333,24 @@ TEST_F(ProcessingTest, MonoToStereoDoublesEverySample)
     EXPECT_EQ(ProcessProgress.Operation, 15);
 }
 
+// Twice the length of a mono sound over 1 GiB does not fit a 32-bit length: the worker refuses at
+// once, before its undo copy, and the document keeps its format.
+TEST_F(ProcessingTest, MonoSoundOverAGibibyteIsNotMadeStereo)
+{
+    LoadSamples(NoiseSamples(1000, 3), 1, 22050);
+    SampleDataLength = 0x40000002;
+    Window->ChannelMode = 1;
+    ScriptedMessages Boxes;
+    Boxes.Expect(ProcessingErrorMessage, plat::mtError, plat::mbOK, plat::mrOk);
+    TChannelThread Worker;
+    EXPECT_EQ(Run(Worker), TProcessOutcome::Failed);
+    EXPECT_EQ(Worker.FailureReason(), QStringLiteral("Sound data would exceed 2 GB"));
+    EXPECT_EQ(SampleDataLength, 0x40000002);
+    EXPECT_EQ(ChannelCount, 1);
+    EXPECT_EQ(Store->GetSize(), 2000);
+    EXPECT_FALSE(Window->UndoDataValid);
+}
+
 TEST_F(ProcessingTest, StereoToMonoTakesAChannelOrTheMix)
 {
     std::vector<qint16> In = NoiseSamples(2 * 150000, 17);
