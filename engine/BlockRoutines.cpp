@@ -201,7 +201,10 @@ qint32 ReadStoreChannel(plat::TStream* Store, char* Buffer, qint32 Count, int Mo
         SetGauge(From, To, Done, Count);
         const qint32 n = std::min(CopyPieceBytes, Count - Done);
         if (OneChannel) {
-            Store->ReadBuffer(Frames.data(), 2 * n);
+            // The right channel's last sample ends 2 bytes before the frames read would: a store
+            // that ends with the sound lacks those 2 bytes, and they are not needed.
+            const qint32 Left = Store->GetSize() - Store->GetPosition();
+            Store->ReadBuffer(Frames.data(), std::min(2 * n, std::max(Left, 2 * n - 2)));
             for (qint32 i = 0; i < n / 2; ++i)
                 PutSample(Buffer + Done, i, SampleAt(Frames.data(), 2 * i));
         } else {

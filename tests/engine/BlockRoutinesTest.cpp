@@ -123,6 +123,15 @@ TEST_F(BlockRoutinesTest, ReadStoreChannelTakesOneChannelOrEverything)
     for (size_t i = 0; i < Right.size(); ++i)
         ASSERT_EQ(Right[i], qint16(500 + 2 * i + 1)) << i;
 
+    // The right channel up to the end of a store that ends with the sound.
+    SampleStore->SetSize(400000);
+    SampleStore->Seek(400000 - 4000 + 2, plat::soFromBeginning);
+    EXPECT_EQ(ReadStoreChannel(SampleStore, Buffer.data(), 2000, 2, 100, 1), 2000);
+    const std::vector<qint16> Last = ToSamples(QByteArray(Buffer.data(), 2000));
+    const std::vector<qint16> Frames = ToSamples(Sound().mid(400000 - 4000, 4000));
+    for (size_t i = 0; i < Last.size(); ++i)
+        ASSERT_EQ(Last[i], Frames[2 * i + 1]) << i;
+
     // Whole frames over several pieces, as stored.
     SampleStore->Seek(6000, plat::soFromBeginning);
     EXPECT_EQ(ReadStoreChannel(SampleStore, Buffer.data(), 200000, 1, 100, 1), 200000);
