@@ -201,13 +201,24 @@ void TUndoThread::ExchangeData(quint8 Kind)
             FNewRangeStart = 0;
             FNewRangeEnd = quint32(Length);
             break;
-        default:  // 1, 10, 13, 16, 17: the same length in place
-            Require(Start + qint64(End) <= Length && UndoSize >= End);
+        default: {  // 1, 10, 13, 16, 17: the same length in place
+            // One channel of a range that reaches the end names 2 bytes past the sound (the right
+            // sample of the last frame ends there); the store is made to cover them.
+            Require(Start + qint64(End) <= Length + qint64(2) && UndoSize >= End);
+            if (Sound->GetSize() < Start + End) {
+                const std::vector<char> Zeros(size_t(Start + End - Sound->GetSize()), 0);
+                Sound->Seek(0, plat::soFromEnd);
+                Sound->WriteBuffer(Zeros.data(), qint32(Zeros.size()));
+            }
             FRedo = MakeRedoStore();
             Copy(Sound, Start, FRedo, 0, End);
             Rollback.Push([&] { Copy(FRedo, 0, Sound, Start, End); });
             Copy(Undo, 0, Sound, Start, End);
+            // The length does not change: the 2 bytes past the sound go again.
+            if (Sound->GetSize() > Length)
+                Sound->SetSize(Length);
             break;
+        }
         }
     } catch (const EStoreDamaged&) {
         DropRedoStore();

@@ -54,6 +54,40 @@ TEST_F(UndoThreadTest, EveryEditRoundTrips)
     }
 }
 
+// Silence or reverse of the right channel up to the end: the range starts on the right sample and so
+// ends 2 bytes past the sound. Undo and redo exchange it like any other range.
+TEST_F(UndoThreadTest, RightChannelRangeThatEndsWithTheSoundRoundTrips)
+{
+    LoadStaircase(40000, 2, false);
+    SampleStore->SetSize(40000);
+    const QByteArray Original = Sound();
+    const qint32 Start = 40000 - 4000 + 2;
+    // What the worker leaves: the store covers the range, the undo copy holds it, the right samples
+    // are silent.
+    SampleStore->SetSize(40002);
+    QByteArray Range(4000, '\0');
+    SampleStore->Seek(Start, plat::soFromBeginning);
+    SampleStore->ReadBuffer(Range.data(), 4000);
+    UndoStore->SetSize(0);
+    UndoStore->WriteBuffer(Range.data(), 4000);
+    for (qint32 Position = Start; Position < 40002; Position += 4) {
+        SampleStore->Seek(Position, plat::soFromBeginning);
+        SampleStore->WriteBuffer("\0\0", 2);
+    }
+    const QByteArray Silenced = Sound();
+    UndoKind = 10;
+    UndoRangeStart = quint32(Start);
+    UndoRangeEnd = 4000;
+    Window->UndoDataValid = true;
+
+    for (int Run = 0; Run < 3; ++Run) {
+        const TEditResult Undo = RunUndo();
+        ASSERT_EQ(Undo.Outcome, TEditOutcome::Done) << Undo.Error.toStdString();
+        EXPECT_EQ(SampleDataLength, 40000);
+        EXPECT_TRUE(Sound() == (Run % 2 ? Silenced : Original)) << "after run " << Run;
+    }
+}
+
 // Cut: the undo store and the insert length alternate between the cut length and 0.
 TEST_F(UndoThreadTest, CutAndInsertLengthsAlternate)
 {
