@@ -392,7 +392,7 @@ TEST_P(DocumentSaveTest, WritesTheWholeDocumentInTheFormatOfItsName)
     std::vector<qint16> Expected = Samples;
     if (Case.Bits == 8) {
         for (qint16& Sample : Expected)
-            Sample = qint16(Sample / 256 * 256);
+            Sample = SavedAsEightBits(Sample);
     }
     // sox finds the type from the header, so a name without extension reads too.
     EXPECT_EQ(SoxSamples(Path), Expected);

@@ -134,7 +134,7 @@ TEST_P(WriterReadBackTest, SoxAndOurReaderGetTheSamples)
     std::vector<qint16> Expected = BytesToSamples(Delivered);
     if (Case.Bits == 8) {
         for (qint16& Sample : Expected)
-            Sample = qint16(Narrowed(Sample) * 256);
+            Sample = SavedAsEightBits(Sample);
     }
 
     const QString Path = PathOf(Case.Name);

@@ -351,7 +351,7 @@ TEST_P(SaveTest, SaveAsWritesTheChosenFormatAndSaveKeepsIt)
     std::vector<qint16> Expected = Samples;
     if (Bits == 8)
         for (qint16& Sample : Expected)
-            Sample = qint16((Sample / 256) * 256);
+            Sample = SavedAsEightBits(Sample);
     EXPECT_EQ(SoxSamples(Written), Expected);
     EXPECT_EQ(SoxSamples(Source), Samples) << "the source file is untouched";
 
@@ -602,7 +602,7 @@ TEST_F(FileCommandsTest, SaveSliceWritesTheSegmentUnderTheChosenNameAndFormat)
     EXPECT_EQ(SoxBits(Path("slice.aif")), 8);
     std::vector<qint16> Expected(Samples.begin() + 100, Samples.begin() + 300);
     for (qint16& Sample : Expected)
-        Sample = qint16((Sample / 256) * 256);
+        Sample = SavedAsEightBits(Sample);
     EXPECT_EQ(SoxSamples(Path("slice.aif")), Expected);
 
     // The segment under the popup menu: the dialog comes up with an empty name; with no boundary in

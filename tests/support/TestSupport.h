@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
 
@@ -26,6 +28,13 @@ bool WriteFileBytes(const QString& Path, const QByteArray& Bytes);
 QByteArray ReadFileBytes(const QString& Path);
 
 // gtest output for Qt texts.
+// A 16-bit sample as an independent reader (sox) reads it back from an 8-bit file the program saved:
+// the saved byte is round(s x 128 / 32767), clamped, and comes back as that value x 256.
+inline qint16 SavedAsEightBits(qint16 Sample)
+{
+    return qint16(std::clamp(int(std::lround(Sample * 128.0 / 32767.0)), -128, 127) * 256);
+}
+
 inline void PrintTo(const QString& Text, std::ostream* Out)
 {
     *Out << '"' << Text.toStdString() << '"';
