@@ -44,6 +44,10 @@ TProcessOutcome Silence::Process()
     FOldPoints.assign(SlicePoints.begin() + 1, SlicePoints.begin() + 1 + OldCount);
     if (!CopyUndoRange(Start, End - Start, false, 16))
         return Stopped();
+    // Until the runs are removed the range keeps its length: an undo after a stop or a failure puts
+    // back exactly the bytes copied.
+    if (DocWindow->EnableUndo)
+        DocWindow->UndoInsertLength = End - Start;
     if (!FindRuns(Start, End))
         return Stopped();
     if (FRuns.empty()) {

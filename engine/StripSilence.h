@@ -15,6 +15,8 @@
 //   ScanPending, KeepPoints: the slice scan the points mode asks for;
 //   UndoKind: 0 when no silence was found (nothing else changed then).
 // Stopped comes only before anything changed: once the sound starts to move the worker finishes.
+// Once the undo copy is taken (UndoDataValid), UndoInsertLength is the range's length in the store on
+// every outcome, so the undo data restores the sound also after a stop or a failure.
 
 #include "engine/DocumentState.h"
 #include "engine/ProcessThread.h"

@@ -175,18 +175,21 @@ void TStripForm::OKButtonClick(QObject* Sender)
     Worker->AddAtCurrentLengthChecked = Steps.AddAtCurrentLengthChecked;
     Worker->SmoothChecked = Steps.SmoothChecked;
     Worker->Priority = plat::tpNormal;
-    Worker->OnTerminate = [Steps = Steps, Scratch](plat::TThread*) { StripSilenceDone(Steps, Scratch); };
+    Worker->OnTerminate = [Steps = Steps, Scratch](plat::TThread* Sender) {
+        StripSilenceDone(Steps, Scratch, static_cast<Silence*>(Sender)->Outcome());
+    };
     Worker->FreeOnTerminate = true;
     Window.CurrentThread = Worker;
     Worker->Start();
 }
 
-void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scratch)
+void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scratch, TProcessOutcome Outcome)
 {
     Q_ASSERT(plat::IsMainThread() && DocWindow);
     TDocumentWindow& Window = *DocWindow;
     Window.CancelRequested = false;
-    Window.EnableUndoItem(Window.UndoDataValid);
+    // Without undo the worker still reports its skipped copy as taken.
+    Window.EnableUndoItem(Window.EnableUndo && Window.UndoDataValid);
     delete Window.ProgressForm;
     Window.ProgressForm = nullptr;
     Window.CurrentThread = nullptr;
@@ -194,6 +197,14 @@ void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scr
         if (EditScratchStream == Scratch)
             EditScratchStream = nullptr;
         delete Scratch;
+    }
+
+    // A stop comes before anything changed: the document, its view and its locators stay as they were.
+    if (Outcome == TProcessOutcome::Stopped) {
+        if (Steps.Ending)
+            Steps.Ending();
+        Window.RequestRepaint();
+        return;
     }
 
     ViewStart = 0;
@@ -204,11 +215,14 @@ void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scr
     WaveNeedsRedraw = true;
     if (Steps.Ending)
         Steps.Ending();
+    // After a failure the worker has shown its message; the range may have changed where it stopped.
+    const bool Done = Outcome == TProcessOutcome::Done;
     if (Steps.Finished)
-        Steps.Finished(Window.EditStart, Window.LastEditPos);
+        Steps.Finished(Window.EditStart, Done ? Window.LastEditPos : qMin(Window.EditEnd, SampleDataLength));
 
-    Window.SetCaptionModified(true);
-    if (!ScanPending || KeepPoints)
+    if (Done || Window.UndoDataValid)
+        Window.SetCaptionModified(true);
+    if (!Done || !ScanPending || KeepPoints)
         Window.RequestRepaint();
     else if (Steps.Recut)
         Steps.Recut();

@@ -7,6 +7,8 @@
 // bars and the list back whatever the result, and deletes it. The run outlives the dialog: OK copies
 // into the worker and its completion everything they need, so the dialog may be deleted at once.
 
+#include "engine/ProcessThread.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -60,7 +62,9 @@ public:
     void OKButtonClick(QObject* Sender);
 };
 
-// The Silence worker's completion, on the main thread: frees the progress window and Scratch (the
-// "CVRND" store of a run without undo; null with undo), shows the whole shortened sound, marks the
-// document modified and repaints, or re-cuts when the run asked for a new slice scan.
-void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scratch);
+// The Silence worker's completion, on the main thread, with the worker's outcome: frees the progress
+// window and Scratch (the "CVRND" store of a run without undo; null with undo) and enables Undo only
+// when undo is on and its data was taken. Done: shows the whole shortened sound, marks the document
+// modified and repaints, or re-cuts when the run asked for a new slice scan. Stopped: nothing changed,
+// so only the window is given back. Failed: shows the whole sound, modified once the undo copy was taken.
+void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scratch, TProcessOutcome Outcome);

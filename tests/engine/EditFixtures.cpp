@@ -39,8 +39,16 @@ qint32 TFaultyStore::Write(const void* Buffer, qint32 Count)
     return TFileAndMemoryStream::Write(Buffer, Count);
 }
 
+qint32 TFaultyStore::Read(void* Buffer, qint32 Count)
+{
+    if (BeforeRead)
+        BeforeRead();
+    return TFileAndMemoryStream::Read(Buffer, Count);
+}
+
 void TFaultyStore::ResetFaults()
 {
+    BeforeRead = nullptr;
     DiskSize = -1;
     FailAtWrite = 0;
     FailOnce = true;

@@ -71,6 +71,7 @@ public:
     explicit TFaultyStore(const QString& FileName);
 
     qint32 Write(const void* Buffer, qint32 Count) override;
+    qint32 Read(void* Buffer, qint32 Count) override;
 
     // Writes that would reach past this size fail; -1 never.
     qint64 DiskSize = -1;
@@ -79,6 +80,8 @@ public:
     bool FailOnce = true;
     // Called with the write number before every write.
     std::function<void(int)> BeforeWrite;
+    // Called before every read, on the thread that reads.
+    std::function<void()> BeforeRead;
 
     void ResetFaults();
     int Writes() const { return FWrites; }

@@ -2,7 +2,10 @@
 
 #include "engine/DocumentState.h"
 #include "engine/EditThreads.h"
+#include "engine/ProgressState.h"
+#include "engine/StripSilence.h"
 #include "tests/engine/EditFixtures.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -279,5 +282,60 @@ TEST_F(UndoThreadTest, StoreErrorsLeaveTheDocumentConsistent)
         EXPECT_EQ(Window->UndoCaption, QStringLiteral("&Undo"));
         ASSERT_EQ(RunUndo().Outcome, TEditOutcome::Done);
         EXPECT_EQ(Difference(Snapshot(), Original), "");
+    }
+}
+
+// Strip silence ended by Cancel in its run search, or by a store error while it moves the sound: Undo
+// then gives back the sound byte for byte, as it does after a complete strip.
+TEST_F(UndoThreadTest, StripSilenceStoppedOrFailedUndoesToTheSoundBefore)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TFaultyStore& Sound)> Inject;
+        TProcessOutcome Outcome;
+    } Cases[] = {
+        {"complete", [](TFaultyStore&) {}, TProcessOutcome::Done},
+        {"cancelled after the undo copy",
+         [](TFaultyStore& Sound) {
+             // The worker's progress message switches once its undo copy is complete.
+             Sound.BeforeRead = [] {
+                 if (ProcessProgress.Operation == 16)
+                     DocWindow->CancelRequested = true;
+             };
+         },
+         TProcessOutcome::Stopped},
+        {"a write error while the sound moves",
+         [](TFaultyStore& Sound) { Sound.FailAtWrite = 1; }, TProcessOutcome::Failed},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        LoadStaircase(100000, 1);
+        const QByteArray Zeros(12000, '\0');
+        SampleStore->Seek(60000, plat::soFromBeginning);
+        SampleStore->WriteBuffer(Zeros.constData(), Zeros.size());
+        SoundStore->ResetFaults();
+        const QByteArray Before = Sound();
+        Window->UndoInsertLength = 0;
+        BeginEdit(11, 0, SampleDataLength);
+        Row.Inject(*SoundStore);
+
+        ScriptedMessages Boxes;
+        if (Row.Outcome == TProcessOutcome::Failed)
+            Boxes.Expect(QStringLiteral("Cannot create file to perform task;\r\nNot enough disk space?"),
+                         plat::mtError, plat::mbOK, plat::mrOk);
+        Silence Worker;
+        TProcessOutcome Seen = TProcessOutcome::Running;
+        Worker.OnTerminate = [&](plat::TThread*) { Seen = Worker.Outcome(); };
+        Worker.Start();
+        Worker.WaitFor();
+        SoundStore->ResetFaults();
+        Window->CancelRequested = false;
+        ASSERT_EQ(Seen, Row.Outcome);
+        ASSERT_TRUE(Window->UndoDataValid);
+        Boxes.VerifyAllShown();
+
+        ASSERT_EQ(RunUndo().Outcome, TEditOutcome::Done);
+        EXPECT_EQ(SampleDataLength, qint32(Before.size()));
+        EXPECT_TRUE(Sound() == Before);
     }
 }

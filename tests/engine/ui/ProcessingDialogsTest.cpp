@@ -469,12 +469,46 @@ TEST_F(StripFormTest, OkRunsStripSilenceAndItsCompletionAfterTheDialogIsGone)
             EXPECT_EQ(Window->UndoCaption, QStringLiteral("&Undo"));
             EXPECT_TRUE(WasUnmodified);
         } else {
+            EXPECT_FALSE(Window->UndoEnabled);
             EXPECT_EQ(UndoKind, 0);
             EXPECT_EQ(EditScratchStream, nullptr);
             EXPECT_TRUE(QDir(Window->TempFolder).entryList(QDir::Files).isEmpty());
         }
         ScanPending = false;
         KeepPoints = false;
+    }
+}
+
+// Cancel stops the run before anything moved: the document keeps its length, view, locators and mark.
+TEST_F(StripFormTest, ACancelledRunLeavesTheDocumentAsItWas)
+{
+    for (const bool Undo : {true, false}) {
+        SCOPED_TRACE(Undo ? "undo on" : "undo off");
+        const std::vector<qint16> Before = Compose(Pause, 1);
+        LoadSamples(Before, 1);
+        Window->Log.clear();
+        Window->Modified = false;
+        Window->EnableUndo = Undo;
+        Window->UndoEnabled = false;
+        ViewStart = 2000;
+        ViewEnd = 6000;
+        LoopStart = 400;
+        LoopEnd = 7000;
+        Window->CancelRequested = true;
+
+        std::unique_ptr<TStripForm> Form(MakeForm());
+        Form->OKButton->click();
+        ASSERT_TRUE(WaitUntil([&] { return Window->CurrentThread == nullptr; }));
+
+        EXPECT_EQ(Window->Log, (QStringList{"starting", "status 1: Removing silence...", "ending", "repaint"}));
+        EXPECT_FALSE(Window->Modified);
+        EXPECT_FALSE(Window->UndoEnabled);
+        EXPECT_FALSE(Window->CancelRequested);
+        EXPECT_EQ(Samples(*Sound, SampleDataLength), Before);
+        EXPECT_EQ(ViewStart, 2000);
+        EXPECT_EQ(ViewEnd, 6000u);
+        EXPECT_EQ(LoopStart, 400u);
+        EXPECT_EQ(LoopEnd, 7000u);
     }
 }
 
