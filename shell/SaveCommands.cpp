@@ -59,6 +59,14 @@ bool CaptionFollowsHost(TSaveOrigin Origin)
     return Origin == TSaveOrigin::Command && MainForm->HostProgramMode();
 }
 
+// The file now holds what the window shows: the caption loses its "*", and the state before the last
+// edit, which an undo brings back, no longer matches the file.
+void MarkSaved(TMainForm& Window, const QString& Caption)
+{
+    Window.setWindowTitle(Caption);
+    WasUnmodified = false;
+}
+
 // Completion of Save and of the save before a pending command.
 void DocumentSaveDone(TSaveThread* Thread, TSaveOrigin Origin)
 {
@@ -68,7 +76,7 @@ void DocumentSaveDone(TSaveThread* Thread, TSaveOrigin Origin)
     SaveForm->SaveDialog->FileName = QStringLiteral("*.wav");
     Window.UnlockUI();
     if (!Thread->SaveFailed()) {
-        Window.setWindowTitle(DocumentCaption(Window.DocumentName, false, CaptionFollowsHost(Origin)));
+        MarkSaved(Window, DocumentCaption(Window.DocumentName, false, CaptionFollowsHost(Origin)));
         if (Origin == TSaveOrigin::Question)
             Window.RunSaveContinuation();
         return;
@@ -108,7 +116,7 @@ void SaveAsDone(tsaveas* Thread, TSaveOrigin Origin)
     }
     Window.AddToRecentFiles(Written);
     Window.DocumentName = Written;
-    Window.setWindowTitle(DocumentCaption(Written, false, CaptionFollowsHost(Origin)));
+    MarkSaved(Window, DocumentCaption(Written, false, CaptionFollowsHost(Origin)));
     SaveForm->SaveDialog->FileName = QStringLiteral("*.wav");
     if (Origin == TSaveOrigin::Question)
         Window.RunSaveContinuation();

@@ -536,6 +536,30 @@ TEST_F(FileCommandsTest, ReloadOfTheEditedCopyKeepsTheDocumentsNameAndMarksIt)
     EXPECT_FALSE(MainForm->ReloadFromEditor);
 }
 
+// After a save the file holds the edited sound: Undo takes the window away from it and marks it; Redo
+// brings back what the file holds.
+TEST_F(FileCommandsTest, UndoAfterASaveMarksTheDocumentAndRedoMatchesTheFileAgain)
+{
+    StartProgram();
+    Load(MakeSound("edited.wav"));
+    const std::vector<qint16> Original = StoreSamples();
+    MainForm->Invert1Click();
+    WaitIdle();
+    ASSERT_EQ(Caption(), "edited.wav* - Ostrel");
+    MainForm->SaveitemClick();
+    WaitIdle();
+    ASSERT_EQ(Caption(), "edited.wav - Ostrel");
+
+    MainForm->mnuUndoClick();
+    WaitIdle();
+    EXPECT_EQ(StoreSamples(), Original);
+    EXPECT_EQ(Caption(), "edited.wav* - Ostrel");
+    MainForm->mnuUndoClick();
+    WaitIdle();
+    EXPECT_EQ(SoxSamples(Path("edited.wav")), StoreSamples());
+    EXPECT_EQ(Caption(), "edited.wav - Ostrel");
+}
+
 // ---- a document made in memory ------------------------------------------------------------------------
 
 TEST_F(FileCommandsTest, NewDocumentIsModifiedAndItsSaveQuestionAsksForAName)
