@@ -425,7 +425,7 @@ void TMainForm::SliceScanDone(plat::TThread* Sender)
 
 // ---- a new document is ready --------------------------------------------------------------------------
 
-void TMainForm::EnableDocumentCommands()
+void TMainForm::EnableDocumentCommands(bool Enabled)
 {
     Q_ASSERT(plat::IsMainThread());
     struct TGroup {
@@ -437,13 +437,13 @@ void TMainForm::EnableDocumentCommands()
         {CoolFilePopup,
          {"SaveAsitem", "SaveSFItem", "SaveMidMenuItem", "SaveTrackItem", "SaveRegionItem", "SaveSFM",
           "SplitMenuItem"},
-         true},
-        {CoolEditOstrelPopup, {"mnuCopyAll", "Editexternally1", "mnuLockAll", "mnuUnlockAll"}, true},
+         Enabled},
+        {CoolEditOstrelPopup, {"mnuCopyAll", "Editexternally1", "mnuLockAll", "mnuUnlockAll"}, Enabled},
         {CoolEditOstrelPopup, {"mnuUndo"}, false},
         {CoolProcessPopup,
          {"Convert1", "StripSilence1", "Adjustsamplerate1", "Recut1", "Cuttosixteenths1", "Randomise1",
           "Randomise2", "Bitreduction1", "Normalise1", "Invert1"},
-         true},
+         Enabled},
     };
     for (const TGroup& Group : Groups)
         if (Group.Menu != nullptr)
@@ -452,13 +452,21 @@ void TMainForm::EnableDocumentCommands()
 
     for (QAction* Item : {PopUp11, PopupZin})
         if (Item != nullptr)
-            Item->setEnabled(true);
+            Item->setEnabled(Enabled);
     if (PopUpZts != nullptr)
         PopUpZts->setEnabled(false);
     for (QToolButton* Control : {LeftLocatorButton, RightLocatorButton, UndoButton, CropButton, LockAllButton, UnlockAllButton, CutButton,
                                  CopyButton, PasteButton})
         if (Control != nullptr)
-            Control->setEnabled(true);
+            Control->setEnabled(Enabled);
     if (SensitivityBar != nullptr)
-        SensitivityBar->setEnabled(true);
+        SensitivityBar->setEnabled(Enabled);
+    if (Enabled)
+        return;
+    EnableUndoItem(false);
+    for (QToolButton* Control : {PlayButton, SelectedButton, PlaySelectionButton, LocatorLoopButton, LoopButton})
+        if (Control != nullptr) {
+            Control->setChecked(false);
+            Control->setEnabled(false);
+        }
 }

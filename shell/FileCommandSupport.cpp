@@ -8,6 +8,9 @@
 #include "shell/Edition.h"
 #include "shell/FileMenu.h"
 #include "shell/MainWindow.h"
+#include "shell/ProcessCommandParts.h"
+#include "shell/ViewMenu.h"
+#include "shell/WaveView.h"
 #include "shell/WaveFileProbe.h"
 #include "shell/SaveDialogHost.h"
 
@@ -122,6 +125,7 @@ bool OpenableFile(const QString& Name, const QString& UnsupportedText)
 void CloseDocument()
 {
     TMainForm& Window = *MainForm;
+    SetWaveMonitor(Window, 3);
     const qint32 Last = std::clamp<qint32>(SlicePointCount + 1, 0, SlicePointEntries - 1);
     for (qint32 Entry = 0; Entry <= Last; ++Entry) {
         SlicePoints[Entry].Position = 0;
@@ -134,13 +138,25 @@ void CloseDocument()
         UndoStore->SetSize(0);
     Window.SetStatusText(1, QStringLiteral("No File Loaded"));
     EnableDocumentFileItems(false);
+    // No command of the closed document stays live: the menus, the edit and play buttons, Undo.
+    Window.EnableDocumentCommands(false);
+    if (CoolViewPopup != nullptr)
+        for (QAction* Item : {CoolViewPopup->LeftChannel, CoolViewPopup->RightChannel})
+            if (Item != nullptr) {
+                Item->setChecked(true);
+                Item->setEnabled(false);
+            }
     FileLoaded = false;
+    DragActive = false;
+    Window.LoopPlaying = false;
     // No document is left to scan.
     ScanPending = false;
     SegmentSelected = false;
     SegmentListCount = 0;
     CurrentSegmentIndex = 1;
+    SetSensitivityPosition(Window, 0);
     Window.StopPlayback();
+    CloseWaveOutput(Window);
     Window.DocumentName.clear();
     Window.UpdateFileMenu();
     Window.AddToRecentFiles(QString());
@@ -148,10 +164,14 @@ void CloseDocument()
         Window.WaveView->setEnabled(false);
     if (SampleStore != nullptr)
         SampleStore->Clear();
+    SampleDataLength = 0;
+    Window.SelStart = Window.SelEnd = 0;
+    Window.SelectionList.clear();
     delete Window.PeakCache;
     Window.PeakCache = nullptr;
     Window.RequestRepaint();
     Window.setWindowTitle(CurrentEdition().Product());
+    Window.ResetBarsAndTempo(0);
 }
 
 bool RunWaveSaveDialog()

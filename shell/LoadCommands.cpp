@@ -5,8 +5,14 @@
 
 #include "engine/DocumentState.h"
 #include "engine/LoadThread.h"
+#include "engine/SlicePointFinder.h"
 #include "platform/messages/MessageService.h"
+#include "platform/threads/MainThread.h"
+#include "shell/Edition.h"
 #include "shell/FileCommandSupport.h"
+#include "shell/ProcessCommandParts.h"
+#include "shell/ViewMenu.h"
+#include "shell/WaveView.h"
 
 #include <QLabel>
 
@@ -76,6 +82,7 @@ void LoadDone(ttload* Thread)
             Window.setWindowTitle(DocumentCaption(Window.DocumentName, true, Window.HostProgramMode()));
         }
         KeepPoints = false;
+        Window.ResetDocumentControls();
         MainForm->UnlockUI();
         WaveNeedsRedraw = true;
         if (Window.ScanWaveOnLoad) {
@@ -141,6 +148,20 @@ void TMainForm::ShowFormatInStatus()
     SetStatusText(1, FormatText(DocumentBits, SampleRate) + ChannelsText());
 }
 
+void TMainForm::ResetDocumentControls()
+{
+    Q_ASSERT(plat::IsMainThread());
+    SetupSelections(0, 0);
+    ZoomFactor = 1.0;
+    // The smaller edition has no selection end and length panels; its zoom factor takes panel 3.
+    if (QLabel* Panel = StatusPanel(CurrentEdition().SelectionStatusPanels ? 5 : 3))
+        Panel->setText(QStringLiteral("x1.0"));
+    DragActive = false;
+    LoopPlaying = false;
+    PlayCursorX = 0;
+    ResetBarsAndTempo(SetOneBar ? 1 : 0);
+}
+
 void TMainForm::NewDocumentReady()
 {
     ReleaseProgress();
@@ -167,6 +188,17 @@ void TMainForm::NewDocumentReady()
     CurrentSegmentIndex = 1;
     SelectedSegmentIndex = 0;
     SegmentListCount = 0;
+    BlockSize = 280;
+    FindSize = 205;
+    lfac = 0.5;
+    pfac = 0.495;
+    oprec = 0.495;
+    nprec = 0.5;
+    prevdiv = 2.9;
+    lendiv = 3.91;
+    sndl = 0.459;
+    sndp = 0.4;
+    sndp2 = 0.3;
 
     UpdateFileMenu();
     setWindowTitle(DocumentCaption(DocumentName, true, false));
@@ -176,6 +208,14 @@ void TMainForm::NewDocumentReady()
     SensitivityThreshold = 0x10000;
     FirstChannel = LastChannel = 1;
     LinkedChannels = ChannelCount == 2;
+    ShowChannelButton(*this, ChannelCount == 2);
+    ShowChannelMode(*this, LinkedChannels);
+    if (CoolViewPopup != nullptr)
+        for (QAction* Item : {CoolViewPopup->LeftChannel, CoolViewPopup->RightChannel})
+            if (Item != nullptr) {
+                Item->setChecked(true);
+                Item->setEnabled(ChannelCount == 2);
+            }
     UndoChannelCount = quint8(ChannelCount);
     UndoSampleRate = qint32(SampleRate);
     if (WaveView != nullptr)
@@ -187,6 +227,11 @@ void TMainForm::NewDocumentReady()
     ViewEnd = quint32(NewLength);
     ViewLength = NewLength;
     FileLoaded = true;
+    ResetDocumentControls();
+    // The output follows the new format, both channels audible.
+    CloseWaveOutput(*this);
+    OpenWaveOutput(*this);
+    SetWaveMonitor(*this, 3);
     WaveNeedsRedraw = true;
     // The producer's busy state ends here; a slice scan may start its own.
     UnlockUI();

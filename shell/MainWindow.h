@@ -401,8 +401,14 @@ public:
     // completion. False (nothing started) while busy or while a scan runs.
     bool StartSliceScan();
     void SliceScanDone(plat::TThread* Sender);
-    // A new document is ready: its commands in the menus, the zoom items and the locators.
-    void EnableDocumentCommands();
+    // A new document is ready (Enabled) or the document is closed: its commands in the menus, the zoom
+    // items, the locators, the edit buttons and the sensitivity slider. Closing also disables Undo and
+    // the play buttons.
+    void EnableDocumentCommands(bool Enabled = true);
+    // What every new document starts from, loaded or made in memory: an empty selection (the cursor at
+    // 0), zoom factor 1.0 and its readout, no drag and no loop playing, no play cursor, and the bars and
+    // tempo fields reset (ResetBarsAndTempo, one bar when "Default to 1 bar on loading" is on).
+    void ResetDocumentControls();
 
     // Steps 2 to 7 of a command's start (stop, busy or lock, hourglass, range, snapshot or scratch
     // store, progress window); rolls back and passes the exception on when one fails.
@@ -841,6 +847,9 @@ public:
     bool CheckTempo();
     // Tempo and its label from the bars and beats, the time signature and the loop region.
     void UpdateTempo();
+    // Bars Bars and beats 0 in the up-downs and labels, the time signature 4/4, and the tempo computed
+    // again ("0.000 BPM" without bars).
+    void ResetBarsAndTempo(int Bars);
     // A time-signature item (tag 0 3/4, 1 4/4, 2 6/8, 3 7/8); needs a document.
     void n341click(QAction* Item);
 

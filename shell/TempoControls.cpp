@@ -239,6 +239,32 @@ void TMainForm::UpdateTempo()
     TempoLabel->setText(QStringLiteral("%1 BPM").arg(Tempo, 4, 'f', 3));
 }
 
+void TMainForm::ResetBarsAndTempo(int Bars)
+{
+    Q_ASSERT(plat::IsMainThread());
+    BarCount = quint16(Bars);
+    BeatCount = 0;
+    TimeSigNumerator = 4;
+    TimeSigDenominator = 4;
+    Tempo = 0.0;
+    if (BarsUpDown != nullptr)
+        BarsUpDown->SetPosition(Bars);
+    if (BeatsUpDown != nullptr)
+        BeatsUpDown->SetPosition(0);
+    if (BarsLabel != nullptr)
+        BarsLabel->setText(QString::number(Bars));
+    if (BeatsLabel != nullptr)
+        BeatsLabel->setText(QStringLiteral("0"));
+    if (TimeSignatureButton != nullptr)
+        TimeSignatureButton->setText(QStringLiteral("4/4"));
+    if (TimeSignatureMenu != nullptr)
+        for (QAction* Each : TimeSignatureMenu->actions())
+            Each->setChecked(Each->data().toInt() == SignatureTag(4, 4));
+    if (TempoLabel != nullptr)
+        TempoLabel->setText(QStringLiteral("0.000 BPM"));
+    UpdateTempo();
+}
+
 // ---- time signature ---------------------------------------------------------------------------------------
 
 void TMainForm::n341click(QAction* Item)

@@ -5,13 +5,21 @@
 #include "tests/shell/FileCommandsFixture.h"
 
 #include "engine/SaveThread.h"
+#include "engine/SlicePointFinder.h"
+#include "shell/EditMenu.h"
+#include "shell/ProcessCommandParts.h"
+#include "shell/ProcessMenu.h"
 #include "shell/ReopenMenu.h"
+#include "shell/ViewMenu.h"
+#include "shell/WaveView.h"
 
 #include "engine/ui/ProgressWindow.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSlider>
+#include <QToolButton>
 #include <QUrl>
 
 #include <csignal>
@@ -558,6 +566,126 @@ TEST_F(FileCommandsTest, UndoAfterASaveMarksTheDocumentAndRedoMatchesTheFileAgai
     WaitIdle();
     EXPECT_EQ(SoxSamples(Path("edited.wav")), StoreSamples());
     EXPECT_EQ(Caption(), "edited.wav - Ostrel");
+}
+
+// ---- what one document leaves behind --------------------------------------------------------------------
+
+namespace {
+
+// The previous document's state that no new document may inherit.
+void LeaveStaleState()
+{
+    MainForm->SetupSelections(100, 400);
+    ZoomFactor = 8.0;
+    MainForm->StatusPanel(5)->setText("x8.0");
+    SetBarsAndBeats(*MainForm, 3, 2);
+    MainForm->TimeSigNumerator = 7;
+    MainForm->TimeSigDenominator = 8;
+    MainForm->LoopPlaying = true;
+    DragActive = true;
+    BlockSize = 999;
+    sndp2 = 0.9;
+}
+
+}  // namespace
+
+// A load, a document made in memory (recording, receive, paste to new) and a fresh start after Close
+// all begin with no selection, zoom 1.0, the bars of "Default to 1 bar on loading", 4/4 and no tempo.
+TEST_F(FileCommandsTest, EveryNewDocumentStartsWithoutThePreviousDocumentsState)
+{
+    struct Case {
+        const char* Name;
+        bool OneBar;
+        bool MadeInMemory;
+    } Cases[] = {
+        {"load", false, false},
+        {"load with one bar by default", true, false},
+        {"made in memory", false, true},
+        {"made in memory with one bar by default", true, true},
+    };
+    StartProgram();
+    const QString File = MakeSound("next.wav", 44100, 2);
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        Load(MakeSound("first.wav"));
+        LeaveStaleState();
+        MainForm->SetOneBar = Row.OneBar;
+        if (Row.MadeInMemory) {
+            const std::vector<qint16> Samples(400, 1000);
+            SampleStore->SetSize(0);
+            SampleStore->SetPosition(0);
+            SampleStore->WriteBuffer(Samples.data(), 800);
+            MainForm->NewRate = 22050;
+            MainForm->NewChannels = 2;
+            MainForm->NewLength = 800;
+            MainForm->NewDocumentName = "Untitled.wav";
+            MainForm->Busy = true;
+            MainForm->NewDocumentReady();
+            EXPECT_EQ(BlockSize, 280);
+            EXPECT_EQ(sndp2, 0.3);
+            EXPECT_FALSE(MainForm->CButton->isHidden());
+            EXPECT_TRUE(CoolViewPopup->LeftChannel->isEnabled());
+        } else {
+            Load(File);
+        }
+        ASSERT_TRUE(FileLoaded);
+        ASSERT_EQ(MainForm->SelectionList.size(), 3u);
+        EXPECT_EQ(MainForm->SelectionList[1].Position, 0u);
+        EXPECT_EQ(MainForm->SelectionList[2].Position, quint32(SampleDataLength));
+        EXPECT_EQ(MainForm->SelStart, 0);
+        EXPECT_EQ(MainForm->SelEnd, 0);
+        EXPECT_EQ(ZoomFactor, 1.0);
+        EXPECT_EQ(MainForm->StatusPanel(5)->text(), "x1.0");
+        EXPECT_EQ(BarsText(*MainForm), Row.OneBar ? "1" : "0");
+        EXPECT_EQ(BeatsText(*MainForm), "0");
+        EXPECT_EQ(MainForm->TimeSigNumerator, 4);
+        EXPECT_EQ(MainForm->TimeSigDenominator, 4);
+        EXPECT_EQ(MainForm->TimeSignatureButton->text(), "4/4");
+        EXPECT_EQ(MainForm->TempoLabel->text().endsWith(" BPM"), true);
+        EXPECT_EQ(MainForm->TempoLabel->text() == "0.000 BPM", !Row.OneBar);
+        EXPECT_FALSE(MainForm->LoopPlaying);
+        EXPECT_FALSE(DragActive);
+    }
+}
+
+// After Close nothing of the document is live: its commands, Undo (also by its key), the slider, the
+// locators and the play buttons are disabled, and its length, selection, bars and tempo are gone.
+TEST_F(FileCommandsTest, CloseLeavesNoCommandOfTheDocumentLive)
+{
+    StartProgram();
+    Load(MakeSound("closing.wav"));
+    MainForm->Invert1Click();
+    WaitIdle();
+    ASSERT_TRUE(MainForm->UndoItemEnabled());
+    LeaveStaleState();
+    ScriptedMessages Boxes;
+    Boxes.Expect(SaveQuestion(Path("closing.wav")), plat::mrNo);
+    MainForm->QuerySaveThen(nullptr, [](QObject* Sender) { MainForm->CloseFile(Sender); });
+    WaitIdle();
+
+    EXPECT_FALSE(FileLoaded);
+    EXPECT_EQ(SampleDataLength, 0);
+    EXPECT_FALSE(MainForm->UndoItemEnabled());
+    for (const char* Name : {"Normalise1", "Invert1", "StripSilence1"})
+        EXPECT_FALSE(CoolProcessPopup->Item(QString::fromLatin1(Name))->isEnabled()) << Name;
+    for (const char* Name : {"mnuCopyAll", "mnuLockAll", "mnuUndo"})
+        EXPECT_FALSE(CoolEditOstrelPopup->Item(QString::fromLatin1(Name))->isEnabled()) << Name;
+    for (QWidget* Control : std::initializer_list<QWidget*>{
+             MainForm->SensitivityBar, MainForm->LeftLocatorButton, MainForm->RightLocatorButton, MainForm->UndoButton,
+             MainForm->CopyButton, MainForm->LockAllButton, MainForm->PlayButton, MainForm->LoopButton})
+        EXPECT_FALSE(Control->isEnabled()) << Control->objectName().toStdString();
+    EXPECT_FALSE(CoolViewPopup->LeftChannel->isEnabled());
+    EXPECT_TRUE(MainForm->SelectionList.empty());
+    EXPECT_EQ(BarsText(*MainForm), "0");
+    EXPECT_EQ(MainForm->TempoLabel->text(), "0.000 BPM");
+    EXPECT_FALSE(MainForm->LoopPlaying);
+
+    // Ctrl+Z finds nothing to undo.
+    const qint64 StoreSize = SampleStore->GetSize();
+    MainForm->mnuUndoClick();
+    WaitIdle();
+    EXPECT_FALSE(FileLoaded);
+    EXPECT_EQ(SampleStore->GetSize(), StoreSize);
 }
 
 // ---- a document made in memory ------------------------------------------------------------------------
