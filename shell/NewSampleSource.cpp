@@ -1,5 +1,6 @@
 #include "shell/NewSampleSource.h"
 
+#include "engine/WavParser.h"
 #include "platform/messages/MessageService.h"
 #include "platform/rtl/SysUtils.h"
 #include "shell/HostDialogRunner.h"
@@ -85,13 +86,24 @@ void TNewSampleForm::SetFormat(quint16, quint32 Rate, quint8 Channels)
 
 bool TNewSampleForm::Execute(quint16& Bits, quint32& Rate, quint8& Channels)
 {
-    if (!RunHostDialog(*this))
-        return false;
-    int Typed = 0;
-    Bits = 16;
-    Rate = ReadRate(RateCombo->currentText(), Typed) ? quint32(Typed) : 44100;
-    Channels = quint8(ChannelCombo->currentIndex() + 1);
-    return true;
+    for (;;) {
+        if (!RunHostDialog(*this))
+            return false;
+        int Typed = 0;
+        const bool Whole = ReadRate(RateCombo->currentText(), Typed);
+        // The box takes any whole number while it is typed in (the first digits of a valid rate are
+        // below the lowest); OK refuses a rate the document cannot hold and shows the dialog again.
+        if (Whole && (quint32(Typed) < LowestSampleRate || quint32(Typed) > HighestSampleRate)) {
+            plat::MessageDlg(QStringLiteral("This sample rate is invalid!"), plat::mtError, plat::mbOK);
+            RateCombo->setCurrentIndex(DefaultRateItem);
+            RateCombo->setEditText(RateCombo->itemText(DefaultRateItem));
+            continue;
+        }
+        Bits = 16;
+        Rate = Whole ? quint32(Typed) : 44100;
+        Channels = quint8(ChannelCombo->currentIndex() + 1);
+        return true;
+    }
 }
 
 void TNewSampleForm::RateComboChange()

@@ -146,3 +146,41 @@ INSTANTIATE_TEST_SUITE_P(Texts, NewSampleTypedRate,
                                            TTypedRateCase{"44a", "44100", true},
                                            TTypedRateCase{"", "44100", true},
                                            TTypedRateCase{"-8000", "44100", true}));
+
+// OK with a rate outside 1,000..768,000 Hz is refused and the dialog comes up again with 44100; the
+// limits themselves are taken.
+TEST(NewSample, OkRefusesARateTheDocumentCannotHold)
+{
+    for (const char* Typed : {"0", "999", "768001"}) {
+        SCOPED_TRACE(Typed);
+        ScriptedMessages Boxes;
+        Boxes.Expect(QStringLiteral("This sample rate is invalid!"), plat::mtError, plat::mbOK, plat::mrOk);
+        quint16 Bits = 16;
+        quint32 Rate = 22050;
+        quint8 Channels = 1;
+        bool First = true;
+        ScriptedUser Twice([&](TNewSampleForm& Form) {
+            if (First)
+                TypeRate(Form, QString::fromLatin1(Typed));
+            First = false;
+            return true;
+        });
+        EXPECT_TRUE(ChooseNewSampleFormat(nullptr, Bits, Rate, Channels));
+        EXPECT_EQ(Twice.Runs, 2);
+        EXPECT_EQ(Rate, 44100u);
+        Boxes.VerifyAllShown();
+    }
+    for (const char* Typed : {"1000", "768000"}) {
+        SCOPED_TRACE(Typed);
+        ScriptedUser User([Typed](TNewSampleForm& Form) {
+            TypeRate(Form, QString::fromLatin1(Typed));
+            return true;
+        });
+        quint16 Bits = 16;
+        quint32 Rate = 44100;
+        quint8 Channels = 1;
+        EXPECT_TRUE(ChooseNewSampleFormat(nullptr, Bits, Rate, Channels));
+        EXPECT_EQ(User.Runs, 1);
+        EXPECT_EQ(Rate, quint32(QByteArray(Typed).toUInt()));
+    }
+}
