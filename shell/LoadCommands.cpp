@@ -10,7 +10,8 @@
 #include "platform/threads/MainThread.h"
 #include "shell/Edition.h"
 #include "shell/FileCommandSupport.h"
-#include "shell/ProcessCommandParts.h"
+#include "shell/ChannelButton.h"
+#include "shell/WaveOutputControl.h"
 #include "shell/ViewMenu.h"
 #include "shell/WaveView.h"
 

@@ -7,7 +7,7 @@
 #include "engine/SaveThread.h"
 #include "engine/SlicePointFinder.h"
 #include "shell/EditMenu.h"
-#include "shell/ProcessCommandParts.h"
+#include "shell/BarsAndBeatsFields.h"
 #include "shell/ProcessMenu.h"
 #include "shell/ReopenMenu.h"
 #include "shell/ViewMenu.h"
