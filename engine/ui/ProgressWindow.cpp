@@ -46,7 +46,8 @@ const TOperation Operations[] = {
     {"Scanning for slices...", TCancelAction::StopFinder},
     {"Pasting data...", TCancelAction::HoldAndAsk, UndoWarning},
     {"Copying data...", TCancelAction::HoldAndAsk, ClipboardWarning},
-    {"Undoing...", TCancelAction::HoldAndAsk, UndoWarning},
+    // An undo cannot stop halfway (a half-exchanged document could not be undone again): no Cancel.
+    {"Undoing...", TCancelAction::Nothing, nullptr, true},
     {"Cropping...", TCancelAction::HoldAndAsk, UndoWarning},
     {"Cutting...", TCancelAction::HoldAndAsk, UndoWarning},
     {"Loading...", TCancelAction::StopWorker},

@@ -29,8 +29,8 @@ public:
     QProgressBar* Gauge;
     QPushButton* epEfButton12;
 
-    // Records Index in ProcessProgress and shows its message; "Saving..." hides Cancel; an index past
-    // the table keeps the label's text. Called before the window is shown.
+    // Records Index in ProcessProgress and shows its message; "Undoing..." and "Saving..." hide Cancel;
+    // an index past the table keeps the label's text. Called before the window is shown.
     void SetOperation(quint8 Index);
     void SetMessageText(const QString& Text);
     // The operation index in force (a worker may have switched it).

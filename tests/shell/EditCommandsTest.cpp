@@ -418,7 +418,8 @@ const TCancelCase CancelCases[] = {
     {"PasteNo", TEdit::PasteKeep, false, false, true, 2, 0, "undo", plat::mrNo, true},
     {"CopyYes", TEdit::Clear, true, false, false, 2, 0, "clipboard", plat::mrYes, false},
     {"CopyNo", TEdit::Clear, true, false, false, 2, 0, "clipboard", plat::mrNo, true},
-    {"UndoYes", TEdit::Clear, false, true, false, 0, 1, "undo", plat::mrYes, true},
+    // An undo cannot be stopped: no question is asked and it runs to its end.
+    {"UndoAsksNothing", TEdit::Clear, false, true, false, 0, 1, nullptr, plat::mrNone, true},
 };
 
 std::string CancelName(const ::testing::TestParamInfo<TCancelCase>& Info)

@@ -210,7 +210,7 @@ TEST_F(ProcessFormTest, ShowsTheMessageOfEachOperation)
         EXPECT_EQ(Fresh.Operation(), Index);
         EXPECT_EQ(Fresh.CoolLabel1->text(), Messages[Index]);
         EXPECT_EQ(Fresh.CoolLabel1->alignment(), Qt::AlignCenter);
-        EXPECT_EQ(Fresh.epEfButton12->isHidden(), Index == 17);
+        EXPECT_EQ(Fresh.epEfButton12->isHidden(), Index == 4 || Index == 17);
     }
 }
 
@@ -311,6 +311,7 @@ TEST_F(ProcessFormTest, CancelActsOnTheWorkerByOperation)
     const DirectCancelCase Cases[] = {
         {0, false, false, "Creating peak file..."},  // peak file: the title changes, the work goes on
         {18, false, false, "Processing"},             // a VST run is not stopped here
+        {4, false, false, "Processing"},              // an undo cannot be stopped: nothing is offered
         {7, true, true, "Processing"},
         {8, true, true, "Processing"},
         {13, true, true, "Processing"},
@@ -325,6 +326,7 @@ TEST_F(ProcessFormTest, CancelActsOnTheWorkerByOperation)
         Form = new TProcessForm(nullptr);
         Window.ProgressForm = Form;
         Window.CancelRequested = false;
+        Window.UndoDataValid = true;  // a question, were one asked, would be shown
         Form->SetOperation(Case.Index);
         Form->show();
         StartWorker(4);
@@ -395,7 +397,6 @@ TEST_F(ProcessFormTest, HoldAndAskHoldsTheWorkerWhileTheQuestionIsOpen)
         {6, true, plat::mrNo, &UndoWarning},
         {6, true, plat::mrYes, &UndoWarning},
         {2, true, plat::mrYes, &UndoWarning},
-        {4, true, plat::mrYes, &UndoWarning},
         {5, true, plat::mrNo, &UndoWarning},
         {3, true, plat::mrYes, &ClipboardWarning},
         {3, false, std::nullopt, nullptr},
