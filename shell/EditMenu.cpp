@@ -52,8 +52,9 @@ void Select(qint32 Start, qint32 End)
     MainForm->RequestRepaint();
 }
 
-// Silence and Reverse from the keyboard: on the selection while the region tool is down, otherwise on
-// the segment under the pointer (in the pointer's lane of a stereo sound with separate channels).
+// Silence and Reverse from the keyboard: on the selection while a range is highlighted or the region
+// tool is down, otherwise on the segment under the pointer (in the pointer's lane of a stereo sound with
+// separate channels). A highlighted range wins over the tool: the edit acts on what the user sees.
 void SilenceOrReverse(void (TMainForm::*OnSelection)(QObject*), void (TMainForm::*OnSegment)(QObject*),
                       QAction* Item)
 {
@@ -63,8 +64,9 @@ void SilenceOrReverse(void (TMainForm::*OnSelection)(QObject*), void (TMainForm:
     ClickSoundX = static_cast<qint32>(std::nearbyint(double(ViewLength) / SampleDataLength * SegmentPickX
                                                      + double(ViewStart) / SampleDataLength * Width));
     SegmentChannel = ChannelCount == 2 && !LinkedChannels && PointerInUpperHalf(*MainForm) ? 2 : 1;
-    const bool OnRegion =
-        FullEditionMenus() && MainForm->SelectRegionButton != nullptr && MainForm->SelectRegionButton->isChecked();
+    const bool RegionTool = MainForm->SelectRegionButton != nullptr && MainForm->SelectRegionButton->isChecked();
+    const bool RangeShown = MainForm->SelectionList.size() >= 4;
+    const bool OnRegion = FullEditionMenus() && (RegionTool || RangeShown);
     (MainForm->*(OnRegion ? OnSelection : OnSegment))(Item);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ui/QuantiseDialog.h"
 #include "engine/ui/ConvertDialog.h"
 #include "engine/ui/StripSilenceDialog.h"
+#include "shell/EditMenu.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/ProcessMenu.h"
 #include "shell/ViewMenu.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolButton>
 
 #include <cmath>
 #include <functional>
@@ -275,6 +277,62 @@ TEST_F(ProcessCommandsTest, EachCommandGivesItsComputedResultAndUndoPutsTheSound
         EXPECT_EQ(Sound(), Original);
         EXPECT_EQ(LoopStart, 100u);
         EXPECT_EQ(LoopEnd, 900u);
+    }
+}
+
+// The Edit menu's Reverse (Insert) and Silence (Delete) act on the range highlighted in the view, whichever
+// tool is down (Preferences puts the default tool down even when cancelled); with nothing highlighted,
+// the region tool means the whole sound and any other tool the segment under the pointer.
+struct TEditMenuRangeCase {
+    const char* Name;
+    const char* Tool;
+    qint32 SelectionStart;  // bytes; equal ends: only a cursor
+    qint32 SelectionEnd;
+    QAction* TCoolEditOstrelPopup::*Item;
+    std::function<std::vector<qint16>(std::vector<qint16>)> Expected;
+};
+
+std::vector<qint16> ReversedFrames(std::vector<qint16> S, int First, int End)
+{
+    std::reverse(S.begin() + First, S.begin() + End);
+    return S;
+}
+
+TEST_F(ProcessCommandsTest, EditMenuReverseAndSilenceActOnTheHighlightedRangeWhicheverToolIsDown)
+{
+    const TEditMenuRangeCase Cases[] = {
+        {"reverse, segment tool, range", "SelectToolButton", 400, 1000, &TCoolEditOstrelPopup::ReverseItem,
+         [](std::vector<qint16> S) { return ReversedFrames(S, 200, 500); }},
+        {"reverse, region tool, range", "SelectRegionButton", 400, 1000, &TCoolEditOstrelPopup::ReverseItem,
+         [](std::vector<qint16> S) { return ReversedFrames(S, 200, 500); }},
+        {"silence, segment tool, range", "SelectToolButton", 1000, 1600, &TCoolEditOstrelPopup::SilenceItem,
+         [](std::vector<qint16> S) {
+             for (int I = 0; I < 250; ++I)
+                 S[size_t(250 + I)] = qint16(std::nearbyint(S[size_t(250 + I)] * double(249 - I) / 249));
+             std::fill(S.begin() + 500, S.begin() + 800, 0);
+             return S;
+         }},
+        {"reverse, segment tool, cursor: the segment under the pointer", "SelectToolButton", 400, 400,
+         &TCoolEditOstrelPopup::ReverseItem, [](std::vector<qint16> S) { return ReversedFrames(S, 600, 1000); }},
+        {"reverse, region tool, cursor: the whole sound", "SelectRegionButton", 400, 400,
+         &TCoolEditOstrelPopup::ReverseItem, [](std::vector<qint16> S) { return ReversedFrames(S, 0, 1000); }},
+    };
+    for (const TEditMenuRangeCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::vector<qint16> Original = MonoSound(1000);
+        Load(Original, 1);
+        SetBoundaries({1200});
+        SegmentListCount = 1;
+        SegmentList[1] = SlicePoints[1];
+        SegmentPickX = 150;  // 1500 bytes: the segment 1200..2000
+        MainForm->findChild<QToolButton*>(QString::fromLatin1(Case.Tool))->setChecked(true);
+        if (Case.SelectionStart == Case.SelectionEnd)
+            SetCursor(Case.SelectionStart);
+        else
+            Select(Case.SelectionStart, Case.SelectionEnd);
+        (CoolEditOstrelPopup->*Case.Item)->trigger();
+        WaitIdle();
+        EXPECT_EQ(Sound(), Case.Expected(Original));
     }
 }
 
