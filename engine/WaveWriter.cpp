@@ -123,8 +123,8 @@ void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int Channel
     Layout.Channels = ChannelSel == 3 ? 2 : 1;
     Layout.Bits = DocWindow && DocWindow->OutputBits == 8 ? 8 : 16;
     Layout.Rate = SampleRate;
-    // One channel of a stereo sound whose channels are handled separately: every second sample.
-    const bool OneOfStereo = Layout.Channels == 1 && ChannelCount == 2 && !LinkedChannels;
+    // One channel of a stereo sound: every second sample.
+    const bool OneOfStereo = Layout.Channels == 1 && ChannelCount == 2;
     const quint32 Bytes = quint32(std::max<qint32>(Length, 0));
 
     TReaderUse Use(Reader);

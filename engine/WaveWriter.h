@@ -16,8 +16,8 @@ quint32 SmoothedSegmentLength(quint32 Length);
 
 // Writes Length store bytes from Start to FileName: AIFF when the name ends in ".aif" or ".aiff"
 // (case-blind), WAV otherwise; DocWindow->OutputBits bits. ChannelSel 3 writes stereo frames; any other
-// value one channel (for a stereo sound with separate channels, Start is that channel's first sample and
-// Length counts its bytes alone). Kind is unused (0). Clears WriteFailed, and sets it when anything
+// value one channel (for a stereo sound, linked or not, Start is that channel's first sample and Length
+// counts its bytes alone). Kind is unused (0). Clears WriteFailed, and sets it when anything
 // fails; never throws. Updates ProcessProgress while DocWindow->ProgressForm is set.
 void WriteSplit(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel, int Kind);
 

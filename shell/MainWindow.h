@@ -254,8 +254,10 @@ public:
 
     // Save the selected segment (ttseg, under a progress window) or the segment under the wave view's
     // popup menu (tsaveselseg at SaveSegmentIndex, without one) under a name chosen in the wave save
-    // dialog. Done is the completion: it runs on the main thread after the thread ended and must free
-    // ProgressForm and unlock the window. Nothing happens when the dialog is cancelled.
+    // dialog. The selected segment is the range highlighted in the view when there is one, else the
+    // picked segment; with neither SaveSlice says so and shows no dialog. Done is the completion: it runs
+    // on the main thread after the thread ended and must free ProgressForm and unlock the window.
+    // Nothing happens when the dialog is cancelled.
     using TSaveDone = std::function<void(class TSaveThread* Thread)>;
     void SaveSlice(TSaveDone Done);
     void SaveSelSeg(TSaveDone Done);

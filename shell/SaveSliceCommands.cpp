@@ -7,8 +7,12 @@
 #include "engine/DocumentState.h"
 #include "engine/SegmentSaver.h"
 #include "engine/SelectedSegmentSaver.h"
+#include "platform/messages/MessageService.h"
 #include "shell/FileCommandSupport.h"
 #include "shell/SaveDialogHost.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace filecmd;
 
@@ -26,6 +30,26 @@ bool ChooseSegmentFile()
     return true;
 }
 
+// What Save Selected Segment writes: the range highlighted in the view, which the user sees; none
+// when only a cursor stands there (the picked segment is written then).
+std::optional<ttseg::TRange> HighlightedRange(const TMainForm& Form)
+{
+    if (Form.SelectionList.size() < 4)
+        return std::nullopt;
+    ttseg::TRange Range;
+    Range.Start = std::clamp(std::min(Form.SelStart, Form.SelEnd), 0, SampleDataLength);
+    Range.End = std::clamp(std::max(Form.SelStart, Form.SelEnd), 0, SampleDataLength);
+    Range.ChannelMode = Form.ChannelMode;
+    if (Range.End <= Range.Start)
+        return std::nullopt;
+    return Range;
+}
+
+bool SegmentPicked()
+{
+    return SegmentSelected && SegmentEnd > SegmentStart;
+}
+
 template <class TWorker>
 void StartSegmentSave(TWorker* Thread, TMainForm::TSaveDone Done)
 {
@@ -41,11 +65,22 @@ void StartSegmentSave(TWorker* Thread, TMainForm::TSaveDone Done)
 
 void TMainForm::SaveSlice(TSaveDone Done)
 {
-    if (WindowBusy() || !ChooseSegmentFile())
+    if (WindowBusy())
+        return;
+    const std::optional<ttseg::TRange> Range = HighlightedRange(*this);
+    if (!Range && !SegmentPicked()) {
+        plat::MessageDlg(QStringLiteral("There is no selected segment to save.\r\n\r\nClick a segment or select a "
+                                        "range first."),
+                         plat::mtWarning, plat::mbOK);
+        return;
+    }
+    if (!ChooseSegmentFile())
         return;
     EndPointSmoothing = 0;
     ShowProgress(17);
-    StartSegmentSave(new ttseg, std::move(Done));
+    auto* Thread = new ttseg;
+    Thread->Range = Range;
+    StartSegmentSave(Thread, std::move(Done));
 }
 
 void TMainForm::SaveSelSeg(TSaveDone Done)

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -125,6 +126,7 @@ struct SaveCase {
     qint32 SegmentStart = 0;
     qint32 SegmentEnd = 0;
     bool OneChannel = false;     // ttseg: the segment was picked in the left (upper) half
+    std::optional<ttseg::TRange> Range = std::nullopt;  // ttseg: a range highlighted in the view
     quint8 SegmentChannel = 1;   // tsaveselseg
     int Column = 0;              // tsaveselseg, of a 1000-pixel view of the whole sound
     quint8 LastChannel = 1;      // TCutWave: channels 1 to this
@@ -144,8 +146,11 @@ std::unique_ptr<TSaveThread> MakeSaveThread(const SaveCase& Case)
     switch (Case.Kind) {
     case skRegion:
         return std::make_unique<ttsregion>();
-    case skSegment:
-        return std::make_unique<ttseg>();
+    case skSegment: {
+        auto Thread = std::make_unique<ttseg>();
+        Thread->Range = Case.Range;
+        return Thread;
+    }
     case skSegmentUnderMouse: {
         auto Thread = std::make_unique<tsaveselseg>();
         Thread->SaveSegmentIndex = Case.Column;
@@ -259,6 +264,17 @@ INSTANTIATE_TEST_SUITE_P(Saves, SaveRangeTest, ::testing::Values(
              .SegmentStart = 400, .SegmentEnd = 2000, .OneChannel = true, .Files = {{"cut.wav", 1, 0, 100, 400}}},
     SaveCase{.Label = "SegmentRightChannel", .Kind = skSegment, .Channels = 2, .Linked = false,
              .SegmentStart = 402, .SegmentEnd = 2002, .OneChannel = false, .Files = {{"cut.wav", 1, 1, 100, 400}}},
+    // A highlighted range wins over the picked segment; a stereo one is taken down to whole frames and
+    // written with the channels it covers, linked or not.
+    SaveCase{.Label = "RangeMono", .Kind = skSegment, .Channels = 1, .Linked = false, .SegmentStart = 0,
+             .SegmentEnd = 100, .Range = ttseg::TRange{202, 1002, 3}, .Files = {{"cut.wav", 1, 0, 101, 400}}},
+    SaveCase{.Label = "RangeLinkedRightChannel", .Kind = skSegment, .Channels = 2, .Linked = true,
+             .Range = ttseg::TRange{402, 2006, 2}, .Files = {{"cut.wav", 1, 1, 100, 400}}},
+    SaveCase{.Label = "RangeLinkedLeftChannel", .Kind = skSegment, .Channels = 2, .Linked = true,
+             .Range = ttseg::TRange{400, 2000, 1}, .Files = {{"cut.wav", 1, 0, 100, 400}}},
+    SaveCase{.Label = "RangeSeparateChannelsBoth", .Kind = skSegment, .Channels = 2, .Linked = false,
+             .SegmentStart = 0, .SegmentEnd = 400, .OneChannel = true, .Range = ttseg::TRange{400, 2000, 3},
+             .Files = {{"cut.wav", 2, 0, 100, 400}}},
 
     // Column c of the 1000-pixel view lies at byte c / 1000 x the sound's length.
     SaveCase{.Label = "UnderMouseMono", .Kind = skSegmentUnderMouse, .Channels = 1, .Linked = false,

@@ -731,6 +731,7 @@ TEST_F(FileCommandsTest, SaveSliceWritesTheSegmentUnderTheChosenNameAndFormat)
     StartProgram();
     Load(MakeSound("loop.wav"));
     const std::vector<qint16> Samples = StoreSamples();
+    SegmentSelected = true;
     SegmentStart = 200;
     SegmentEnd = 600;
     bool Done = false;

@@ -86,6 +86,7 @@ TEST_F(PartSavesTest, RegionIsWrittenUnderALockedWindowAndAFailedWriteAsksForAno
 TEST_F(PartSavesTest, SelectedSegmentAndSegmentUnderThePopupRetryTheirOwnCommand)
 {
     const std::vector<qint16> Samples = StartWithSound();
+    SegmentSelected = true;
     SegmentStart = 200;
     SegmentEnd = 600;
     {
@@ -123,6 +124,54 @@ TEST_F(PartSavesTest, SelectedSegmentAndSegmentUnderThePopupRetryTheirOwnCommand
     EXPECT_EQ(SoxSamples(Path("popup.wav")), Samples);
     EXPECT_EQ(SaveForm->SaveDialog->FileName, "*.wav");
     EXPECT_EQ(SaveForm->SaveDialog->InitialDir(), TestDir());
+}
+
+// Save Selected Segment writes what the view shows selected: a highlighted range before a segment picked
+// earlier, the picked segment when only a cursor stands in the view, and nothing (saying so, with no
+// dialog) when neither is there.
+struct TSelectedPartCase {
+    const char* Name;
+    bool Picked;  // the segment 200..600 was picked
+    qint32 RangeStart;
+    qint32 RangeEnd;  // equal ends: a cursor
+    int FirstSample;
+    int Samples;  // 0: nothing is written
+};
+
+TEST_F(PartSavesTest, SelectedSegmentWritesWhatTheViewShowsSelected)
+{
+    const TSelectedPartCase Cases[] = {
+        {"range after a picked segment", true, 1000, 1800, 500, 400},
+        {"range, nothing picked", false, 1002, 1400, 501, 199},
+        {"picked segment, cursor", true, 1000, 1000, 100, 200},
+        {"nothing picked, cursor", false, 1000, 1000, 0, 0},
+    };
+    const std::vector<qint16> Samples = StartWithSound();
+    for (const TSelectedPartCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        SegmentSelected = Case.Picked;
+        SegmentStart = Case.Picked ? 200 : 0;
+        SegmentEnd = Case.Picked ? 600 : 0;
+        MainForm->SetupSelections(Case.RangeStart, Case.RangeEnd);
+        const QString Name = Path(QStringLiteral("part.wav"));
+        QFile::remove(Name);
+        ScriptedMessages Boxes;
+        if (Case.Samples == 0)
+            Boxes.Expect("There is no selected segment to save.\r\n\r\nClick a segment or select a range first.",
+                         plat::mtWarning, plat::mbOK, plat::mrOk);
+        else
+            ExpectDialog({SaveHost, Name});
+        MainForm->SaveSelectItemClick();
+        WaitIdle();
+        Boxes.VerifyAllShown();
+        ExpectIdle();
+        if (Case.Samples == 0) {
+            EXPECT_FALSE(QFile::exists(Name));
+            continue;
+        }
+        EXPECT_EQ(SoxSamples(Name), std::vector<qint16>(Samples.begin() + Case.FirstSample,
+                                                         Samples.begin() + Case.FirstSample + Case.Samples));
+    }
 }
 
 TEST_F(PartSavesTest, SegmentsInLoopGoThroughTheKeymapDialogFirst)
