@@ -3,13 +3,10 @@
 #include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
 #include "platform/clock/Clock.h"
-#include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"
 #include "sampler/KeymapRule.h"
 #include "sampler/SampleListView.h"
 #include "sampler/StatusPanel.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
@@ -94,10 +91,7 @@ TAkaiS2000Driver::TAkaiS2000Driver(QObject* Owner)
 {
 }
 
-TAkaiS2000Driver::~TAkaiS2000Driver()
-{
-    FreeStaging();
-}
+TAkaiS2000Driver::~TAkaiS2000Driver() = default;
 
 void TAkaiS2000Driver::SetCompletionEvent(std::shared_ptr<TCompletionEvent> Event)
 {
@@ -196,7 +190,7 @@ void TAkaiS2000Driver::ReceiveSample(qint32 Number, TReceiveDone Done)
     FFailed = false;
     FRate = 0;
     FByteLength = 0;
-    FreeStaging();
+    FStaging.Free();
     if (Number < 0 || Number > akai::HighestNumber) {
         Fail(QStringLiteral("Sample number out of range!"), plat::mtError, false);
         return;
@@ -208,15 +202,7 @@ void TAkaiS2000Driver::ReceiveSample(qint32 Number, TReceiveDone Done)
     // The sample arrives in a store of its own beside the receive stream's file (in memory when the
     // receive stream is in memory) and reaches the receive stream only when it arrived whole.
     try {
-        if (FReceiveStream->InMemory()) {
-            FStaging = new TFileAndMemoryStream(true, 0, QString());
-        } else {
-            const QString Name =
-                plat::GetTempFileName(QFileInfo(FReceiveStream->FileName()).absolutePath(), QStringLiteral("CVT"));
-            if (Name.isEmpty())
-                throw plat::EFCreateError(QStringLiteral("Cannot create a temporary file"));
-            FStaging = new TFileAndMemoryStream(false, plat::fmCreate, Name);
-        }
+        FStaging.Begin(*FReceiveStream);
     } catch (const std::exception&) {
         Fail(CommunicationText, plat::mtError, false);
         return;
@@ -554,10 +540,7 @@ bool TAkaiS2000Driver::HandleAnswer(const quint8* Bytes, int Length)
         FByteLength = Bytes16;
         FBytesLeft = Bytes16;
         FBytesAvailable = 0;
-        FStaging->SetPosition(0);
-        FStaging->Clear();
-        FStaging->SetSize(qint32(Bytes16));
-        FStaging->SetPosition(0);
+        FStaging.Prepare(qint32(Bytes16));
         return true;
     }
     case TAnswer::Handshake:
@@ -684,10 +667,11 @@ void TAkaiS2000Driver::OnDataFetched()
         FailBadAnswer();
         return;
     }
-    FStaging->WriteBuffer(FBuffer.data(), qint32(FFetchLength));
+    FStaging.Store()->WriteBuffer(FBuffer.data(), qint32(FFetchLength));
     FBytesLeft -= FFetchLength;
     FBytesAvailable -= FFetchLength;
-    ShowStatus(QStringLiteral("Receiving: ") + Percent(FStaging->GetPosition(), FStaging->GetSize()) + "%");
+    TFileAndMemoryStream& Staged = *FStaging.Store();
+    ShowStatus(QStringLiteral("Receiving: ") + Percent(Staged.GetPosition(), Staged.GetSize()) + "%");
     if (FBytesLeft > 0) {
         if (FBytesAvailable > 0) {
             FFetchLength = quint32(std::min({qint64(ChunkBytes), FBytesLeft, FBytesAvailable}));
@@ -699,18 +683,11 @@ void TAkaiS2000Driver::OnDataFetched()
         return;
     }
     // Whole: the receive stream takes the sample, then done reports it.
-    FReceiveStream->SetPosition(0);
-    FReceiveStream->Clear();
-    FReceiveStream->SetSize(qint32(FByteLength));
-    FReceiveStream->SetPosition(0);
-    FStaging->SetPosition(0);
-    FReceiveStream->CopyFrom(*FStaging, qint32(FByteLength));
-    FReceiveStream->SetPosition(0);
+    FStaging.CommitTo(*FReceiveStream, qint32(FByteLength));
     FLastName = FPendingName;
     Close(false);
     ShowStatus(QStringLiteral("Inactive"));
     FOperation = TOperation::None;
-    FreeStaging();
     FReceiveDone(1, FRate, qint32(FByteLength));
 }
 
@@ -842,7 +819,7 @@ void TAkaiS2000Driver::EndOperation(bool Succeeded)
         FListDone();
         return;
     case TOperation::Receive:
-        FreeStaging();
+        FStaging.Free();
         if (!Succeeded)
             FReceiveDone(0, 0, 0);
         return;
@@ -869,11 +846,3 @@ void TAkaiS2000Driver::ShowStatus(const QString& Text)
         FStatus->SetText(Text);
 }
 
-void TAkaiS2000Driver::FreeStaging()
-{
-    if (!FStaging)
-        return;
-    FreeTempStore(FStaging);
-    delete FStaging;
-    FStaging = nullptr;
-}

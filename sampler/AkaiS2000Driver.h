@@ -26,6 +26,7 @@
 #include "platform/aspi/AspiRequests.h"
 #include "platform/messages/MessageService.h"
 #include "sampler/AkaiSysEx.h"
+#include "sampler/ReceiveStaging.h"
 #include "sampler/SamplerClass.h"
 
 #include <QString>
@@ -119,7 +120,6 @@ private:
     void EndOperation(bool Succeeded);
     void Finish();
     void ShowStatus(const QString& Text);
-    void FreeStaging();
 
     // References handed in (not owned).
     TScsiCommandProc FScsi;
@@ -173,7 +173,7 @@ private:
     qint64 FBytesAvailable = 0;   // receive: bytes the sampler reported waiting
     qint64 FBytesSent = 0;
     qint64 FTotal = 0;            // send: the reader's output length
-    TFileAndMemoryStream* FStaging = nullptr;  // the receive's own store
+    TReceiveStaging FStaging;     // the receive's own store
     TSendSampleArgs FSend;
 
     // Program writing state.

@@ -26,8 +26,10 @@ plat::TSimulatedScsiReply TStandardTarget::Execute(std::span<const quint8> Cdb, 
         Reply.DataIn.assign(FInquiry.begin(), FInquiry.begin() + static_cast<std::ptrdiff_t>(Length));
         return Reply;
     }
-    if (Cdb[0] == TestUnitReady)
+    if (Cdb[0] == TestUnitReady) {
+        Reply.Status = TestUnitReadyStatus();
         return Reply;
+    }
     return Other(Cdb, DataOut, DataInRoom);
 }
 
@@ -37,6 +39,11 @@ plat::TSimulatedScsiReply TStandardTarget::Other(std::span<const quint8>, std::s
     Reply.Status = 0x02;
     Reply.Sense = FixedSense(IllegalRequest, InvalidOperationCode);
     return Reply;
+}
+
+quint8 TStandardTarget::TestUnitReadyStatus()
+{
+    return 0x00;
 }
 
 std::vector<std::vector<quint8>> TStandardTarget::Received() const

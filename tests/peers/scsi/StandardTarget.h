@@ -1,7 +1,7 @@
 #pragma once
 // A SCSI target on the simulated bus that answers INQUIRY with its standard data and TEST UNIT READY
-// with GOOD, and keeps the command block of every command it receives. Derived peers (simulated
-// samplers) answer the other commands in Other.
+// with GOOD (or the status a derived peer gives), and keeps the command block of every command it
+// receives. Derived peers (simulated samplers) answer the other commands in Other.
 //
 // Execute runs on the command layer's worker; Received() may be read from any thread.
 
@@ -30,6 +30,8 @@ protected:
     // REQUEST, invalid operation code.
     virtual plat::TSimulatedScsiReply Other(std::span<const quint8> Cdb, std::span<const quint8> DataOut,
                                             std::size_t DataInRoom);
+    // The status TEST UNIT READY answers with. This one: GOOD.
+    virtual quint8 TestUnitReadyStatus();
 
 private:
     std::vector<quint8> FInquiry;
