@@ -54,9 +54,12 @@ bool TPrivateXServer::Start()
 bool TPrivateXServer::StartOnce()
 {
     // -displayfd: the server writes the display number it took to stdout once it is ready.
-    FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    // -noreset: without it the server resets whenever its last client goes, and a client that
+    // connects meanwhile (the program after a probe such as xwininfo) is refused.
+    FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                           QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp")});
     if (!FServer.waitForStarted(5000))
         return false;
     QByteArray Number;
