@@ -1,0 +1,143 @@
+#include "effects/DXPreviewThread.h"
+
+#include "effects/DirectXLibrary.h"
+#include "effects/PlugInRun.h"
+#include "engine/DocumentState.h"
+#include "platform/messages/MessageService.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cmath>
+#include <cstring>
+
+static_assert(DryBufferBytes == 32768);
+
+namespace {
+
+const char* const ConnectWarning
+    = "An error occured when trying to connect to the plugin - no preview is \r\npossible.\r\n\r\nThis plugin may be "
+      "unable to process this data type.\r\n";
+
+qint32 LoopBytes()
+{
+    return qint32((LoopEnd - LoopStart) / 4 * 4);
+}
+
+}  // namespace
+
+void TPreviewThread::GetDeviceBuffer()
+{
+    DeviceBuffer = PlugInRun.Library->GetDevBuf();
+}
+
+void TPreviewThread::DeliverBlock()
+{
+    DeliverResult = PlugInRun.Library->Deliver(quint16(PlugInRun.PlugInBlockBytes.load()));
+}
+
+void TPreviewThread::ShowConnectError()
+{
+    plat::MessageDlg(QString::fromLatin1(ConnectWarning), plat::mtWarning, plat::mbOK);
+}
+
+void TPreviewThread::ShowCpuLoad()
+{
+    const qint64 Now = PlugInClockMs();
+    const qint64 Elapsed = Now - StartTime;
+    const qint64 Load = Elapsed > 0
+        ? qint64(std::nearbyint(double(PlugInRun.PlugInProcessTime.load()) / double(Elapsed) * 100.0))
+        : 0;
+    if (PlugInRun.ShowCpuText)
+        PlugInRun.ShowCpuText(CpuLoadText(Load, LastLoad));
+    LastLoad = Load;
+    PlugInRun.BlockCounter = 0;
+    StartTime = Now;
+    PlugInRun.PlugInProcessTime = 0;
+}
+
+void TPreviewThread::Execute()
+{
+    MaskFloatingPointExceptions();
+    TDLib& Library = *PlugInRun.Library;
+    PlugInRun.PlugInProcessTime = 0;
+    PlugInRun.BlockCounter = 1;
+    StartTime = 0;
+    PlugInRun.BypassBuffer = DryBuffer.data();
+    PlugInRun.PresetChanging = false;
+    DocWindow->PlugInError = false;
+    PlugInRun.PreviewChannels = PlugInRun.PlugInChannels.load();
+
+    if (Library.Connect() < 0) {
+        DocWindow->PlugInError = true;
+        ShowConnectError();
+        return;
+    }
+    Library.StartGraph();
+    PlugInRun.OutChannels = Library.GetNumOutChans();
+    PlugInRun.PreviewRunning = true;
+    qint32 ReadPos = qint32(LoopStart / 4 * 4);
+    PlugInRun.PlugInReadPos = ReadPos;
+    PlugInRun.PlugInBlockBusy = false;
+
+    while (!Terminated()) {
+        while (PlugInRun.PlugInRemaining > 0 && !Terminated()) {
+            qint32 Bytes = 0;
+            try {
+                const int Out = Library.GetNumOutChans();
+                if (Out != PlugInRun.PreviewChannels) {
+                    Library.ReConnectSink();
+                    PlugInRun.OutChannels = Library.GetNumOutChans();
+                    PlugInRun.PreviewChannels = quint8(PlugInRun.OutChannels.load());
+                    continue;
+                }
+                PlugInRun.OutChannels = Out;
+                GetDeviceBuffer();
+                if (!DeviceBuffer) {
+                    // The allocator gave nothing this time; ask again a little later.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    continue;
+                }
+                if (Terminated())
+                    continue;
+                Bytes = std::min<qint32>(Library.GetBufferSize() / PlugInRun.PlugInBlockDivisor,
+                                                      PlugInRun.PlugInRemaining);
+                PlugInRun.PlugInBlockBytes = Bytes;
+                SampleStore->SetPosition(ReadPos);
+                SampleStore->ReadBuffer(DeviceBuffer, Bytes);
+                if (PlugInRun.Bypass)
+                    std::memcpy(DryBuffer.data(), DeviceBuffer, std::size_t(std::min(Bytes, DryBufferBytes)));
+                if (Terminated())
+                    continue;
+                PlugInRun.DeliverTime = PlugInClockMs();
+                DeliverBlock();
+                if (DeliverResult != 0) {
+                    DocWindow->PlugInError = true;
+                    Terminate();
+                    continue;
+                }
+                ReadPos += Bytes;
+                PlugInRun.PlugInReadPos = ReadPos;
+                PlugInRun.PlugInRemaining -= Bytes;
+                if (PlugInRun.BlockCounter % 10 == 0)
+                    Synchronize([this] { ShowCpuLoad(); });
+                ++PlugInRun.BlockCounter;
+            } catch (...) {
+                // The block is abandoned; the preview goes on with the next one.
+                if (Bytes <= 0)
+                    break;
+                ReadPos += Bytes;
+                PlugInRun.PlugInReadPos = ReadPos;
+                PlugInRun.PlugInRemaining -= Bytes;
+            }
+        }
+        ReadPos = qint32(LoopStart / 4 * 4);
+        PlugInRun.PlugInReadPos = ReadPos;
+        PlugInRun.PlugInRemaining = LoopBytes();
+        if (PlugInRun.PlugInRemaining <= 0)
+            break;  // an empty loop has nothing to play
+    }
+    // What the effect still holds is played before the thread ends; no callback comes after this.
+    Library.StopGraph();
+    PlugInRun.PreviewRunning = false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// TPreviewThread: plays the loop region through the DirectX effect in real time, pass after pass,
+// until the dialog terminates it. The processed blocks reach the dialog's streaming output through the
+// data callback (PlugInRun.PreviewOutput); with Bypass ticked the callback plays the dry copy instead.
+//
+// Use: the dialog has set up the effect and its output, PlugInRun.PlugInRemaining to the loop length,
+// PlugInRun.Library, PreviewOutput and ShowCpuText; it starts the thread and, when it has ended,
+// stops and disconnects the graph. The preview hands the effect PlugInRun.PlugInChannels channels and
+// follows a change of the effect's output count with a count of its own (PreviewChannels), so a later
+// processing run still sees the count the effect was set up with. A connect failure shows its warning
+// and sets PlugInError; a failed delivery sets PlugInError and ends the thread.
+
+#include "platform/threads/Thread.h"
+
+#include <QtGlobal>
+
+#include <array>
+
+class TPreviewThread : public plat::TThread {
+public:
+    qint64 StartTime = 0;
+    qint64 LastLoad = 0;
+    qint32 DeliverResult = 0;
+    void* DeviceBuffer = nullptr;
+
+protected:
+    void Execute() override;
+
+private:
+    void GetDeviceBuffer();
+    void DeliverBlock();
+    // Main thread: "CPU: n%" from the callback time since the last display.
+    void ShowCpuLoad();
+    void ShowConnectError();
+
+    std::array<char, 32768> DryBuffer{};
+};

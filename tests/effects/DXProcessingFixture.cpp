@@ -1,0 +1,97 @@
+#include "tests/effects/DXProcessingFixture.h"
+
+#include "effects/DXProcThread.h"
+#include "effects/DXRunEnd.h"
+#include "effects/PlugInDataCallback.h"
+#include "effects/PlugInRun.h"
+#include "tests/peers/dshow/TestFilters.h"
+#include "tests/support/TestSupport.h"
+
+#include <dlfcn.h>
+
+void DXProcessingTest::SetUp()
+{
+    PlugInDocumentTest::SetUp();
+    qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+    FServer = dlopen(DSHOW_TEST_FILTERS, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(FServer) << dlerror();
+    auto Register = reinterpret_cast<::DllRegisterServerProc>(dlsym(FServer, "DllRegisterServer"));
+    ASSERT_TRUE(Register);
+    ASSERT_EQ(Register(), plat::S_OK);
+    TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
+    Library = std::make_unique<TDLib>(nullptr);
+    ASSERT_FALSE(Library->Disabled);
+    ASSERT_EQ(Library->InitPlugins(), 0);
+    PlugInRun.Library = Library.get();
+    PlugInRun.PreviewRunning = false;
+    PlugInRun.Bypass = false;
+    PlugInRun.PreviewOutput = nullptr;
+    Window->EnableUndo = false;
+}
+
+void DXProcessingTest::TearDown()
+{
+    PlugInRun.Library = nullptr;
+    if (Library)
+        Library->KillFilter();
+    Library.reset();
+    TDLib::SetLibraryPath(QString());
+    if (FServer)
+        dlclose(FServer);
+    PlugInDocumentTest::TearDown();
+}
+
+int DXProcessingTest::IndexOf(const QString& Name)
+{
+    for (int I = 0; I < Library->GetNumPlugs(); ++I)
+        if (QString::fromUtf16(Library->GetNextPlugInName(quint16(I))) == Name)
+            return I;
+    ADD_FAILURE() << "no effect named " << Name.toStdString();
+    return 0;
+}
+
+bool DXProcessingTest::SetUpEffect(const QString& Name)
+{
+    PlugInRun.PlugInChannels = quint8(Window->ChannelMode == 3 || ChannelCount == 1 ? ChannelCount : 1);
+    PlugInRun.PlugInBlockDivisor = 1;
+    Library->SetCallback(PlugInDataCallback);
+    Library->SetSampleParams(16, SampleRate, PlugInRun.PlugInChannels);
+    return (Library->SetupFilter(quint16(IndexOf(Name)), nullptr) & 0xFFFF) == 0;
+}
+
+DXProcessingTest::TRun DXProcessingTest::Process(qint32 Start, qint32 End)
+{
+    Window->NewChannels = ChannelCount == 1 ? 3 : Window->ChannelMode;
+    Window->EditStart = Start;
+    Window->EditEnd = End;
+    Window->CancelRequested = false;
+    Window->PlugInError = false;
+    PlugInRun.PlugInReadPos = Start;
+    PlugInRun.PlugInRemaining = End - Start;
+    PlugInRun.PlugInTotal = End - Start;
+    PlugInRun.PlugInBlockBusy = false;
+    EditScratchStream = MakeTempStore(TestDir(), QStringLiteral("CVDX"));
+    PluginOutputStream = MakeTempStore(TestDir(), QStringLiteral("CVDX"));
+
+    TRun Run;
+    auto* Worker = new TDXProcThread;
+    Worker->OnTerminate = [&](plat::TThread* Sender) {
+        Run.WroteBack = static_cast<TDXProcThread*>(Sender)->WroteBack();
+        Run.PlugInError = Window->PlugInError;
+        Run.CancelRequested = Window->CancelRequested;
+        EndDXRunDocument(Run.WroteBack);
+    };
+    Worker->Start();
+    Worker->WaitFor();
+    delete Worker;
+    return Run;
+}
+
+DXProcessingTest::TRun DXProcessingTest::Process(const QString& Name, qint32 Start, qint32 End)
+{
+    if (!SetUpEffect(Name)) {
+        ADD_FAILURE() << "set-up of " << Name.toStdString() << " failed";
+        return {};
+    }
+    return Process(Start, End);
+}
