@@ -1,0 +1,3 @@
+#include "sampler/ui/SamplerDialogHost.h"
+
+TSamplerDialogHost* SamplerDialogHost = nullptr;

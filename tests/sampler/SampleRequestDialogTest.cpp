@@ -1,0 +1,170 @@
+// The "Request sample" dialog against the SMDI driver and a simulated SMDI sampler: the rows it shows,
+// when "Receive" may be used, the boxes after failures, and Cancel while the listing is in flight.
+
+#include "sampler/ui/SampleRequestDialog.h"
+#include "tests/peers/smdi/SmdiSampler.h"
+#include "tests/sampler/SamplerDialogFixture.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestSupport.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtEndian>
+
+namespace {
+
+// Words of a staircase as a document keeps them (little-endian): word i holds Seed * 1000 + i.
+QByteArray Staircase(int Words, int Seed)
+{
+    QByteArray Bytes(2 * Words, '\0');
+    for (int I = 0; I < Words; ++I)
+        qToLittleEndian<qint16>(qint16(Seed * 1000 + I), Bytes.data() + 2 * I);
+    return Bytes;
+}
+
+ScsiPeers::TSmdiStoredSample Stored(const QByteArray& Name, const QByteArray& LittleEndian)
+{
+    ScsiPeers::TSmdiStoredSample Sample;
+    Sample.Name = Name;
+    Sample.Words = quint32(LittleEndian.size() / 2);
+    Sample.Data = LittleEndian;
+    for (qsizetype I = 0; I + 1 < Sample.Data.size(); I += 2)
+        std::swap(Sample.Data[I], Sample.Data[I + 1]);  // SMDI carries the words big-endian
+    return Sample;
+}
+
+QStringList RowTexts(const QTreeWidget& List, int Row)
+{
+    QStringList Texts;
+    for (int Column = 0; Column < List.columnCount(); ++Column)
+        Texts << List.topLevelItem(Row)->text(Column);
+    return Texts;
+}
+
+class SampleRequestDialogTest : public SamplerDialogTest {
+protected:
+    void SetUp() override
+    {
+        SamplerDialogTest::SetUp();
+        Gate = std::make_shared<TGatedTarget>(Sampler);
+        Attach(Gate);
+        StoreProfile(QStringLiteral("SMDI"), 1);
+        Choose(QStringLiteral("SMDI"));
+    }
+    void TearDown() override
+    {
+        Gate->Release();
+        Dialog.hide();
+        SamplerDialogTest::TearDown();
+    }
+
+    // Shows the dialog as the Sampler Transfer dialog does and waits for the listing to end.
+    void ListAndWait()
+    {
+        Dialog.PrepareRequest();
+        Dialog.show();
+        ASSERT_TRUE(WaitUntil([&] { return !Dialog.Listing(); }));
+    }
+
+    void Select(int Row) { Dialog.SampleList->setCurrentItem(Dialog.SampleList->topLevelItem(Row)); }
+
+    std::shared_ptr<ScsiPeers::TSmdiSampler> Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
+    std::shared_ptr<TGatedTarget> Gate;
+    TSReqForm Dialog;
+};
+
+TEST_F(SampleRequestDialogTest, ShowsTheSamplersRowsAndAnswersTheChosenNumber)
+{
+    EXPECT_EQ(Dialog.windowTitle(), "Request sample");
+    EXPECT_TRUE(Dialog.ReceiveButton->isDefault());
+    Sampler->PutSample(0, Stored("NAME", Staircase(1000, 1)));
+    Sampler->PutSample(1, Stored("Snare", Staircase(20, 2)));
+    Sampler->PutSample(2, Stored("Hat", Staircase(30, 3)));
+
+    ListAndWait();
+    ASSERT_EQ(Dialog.SampleList->topLevelItemCount(), 3);
+    EXPECT_EQ(RowTexts(*Dialog.SampleList, 0), (QStringList{"0", "NAME", "2000 bytes", "16", "mono"}));
+    EXPECT_TRUE(Dialog.ReceiveButton->isEnabled());
+    EXPECT_EQ(Host.Panel.Text(), "Inactive");
+
+    // Nothing is accepted without a selected row, or while the panel shows a transfer.
+    Dialog.ReceiveButton->click();
+    EXPECT_TRUE(Dialog.isVisible());
+    Select(2);
+    Host.Panel.SetText(QStringLiteral("Retrieving info #2"));
+    Dialog.ReceiveButton->click();
+    EXPECT_TRUE(Dialog.isVisible());
+    Host.Panel.SetText(QStringLiteral("Inactive"));
+    Dialog.ReceiveButton->click();
+    EXPECT_FALSE(Dialog.isVisible());
+    ASSERT_EQ(Dialog.ChosenSample(), 2);
+
+    // The number answered is the sampler's number of the row: receiving it brings that sample.
+    std::atomic<qint32> Length{-1};
+    CurrentDriver->ReceiveSample(*Dialog.ChosenSample(), [&](quint8, quint32, qint32 L) { Length = L; });
+    ASSERT_TRUE(WaitUntil([&] { return Length >= 0; }));
+    ASSERT_EQ(Length, 60);
+    QByteArray Received(60, '\0');
+    Host.ReceiveStream->SetPosition(0);
+    Host.ReceiveStream->ReadBuffer(Received.data(), 60);
+    EXPECT_EQ(Received, Staircase(30, 3));
+}
+
+TEST_F(SampleRequestDialogTest, AnEmptySamplerLeavesReceiveDisabledWithTheDriversText)
+{
+    ScriptedMessages Boxes;
+    Boxes.Expect("No samples available for retrieval", plat::mtError, plat::mbOK, plat::mrOk);
+    ListAndWait();
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(Boxes.Shown().value(0).Caption, "Error");
+    EXPECT_EQ(Dialog.SampleList->topLevelItemCount(), 0);
+    EXPECT_FALSE(Dialog.ReceiveButton->isEnabled());
+    Dialog.ReceiveClick();  // as a double click on the empty list
+    EXPECT_TRUE(Dialog.isVisible());
+    EXPECT_EQ(Dialog.ChosenSample(), std::nullopt);
+}
+
+TEST_F(SampleRequestDialogTest, AFailedLinkIsReportedAsInformationAndListsNothing)
+{
+    Attach(nullptr);
+    ScriptedMessages Boxes;
+    Boxes.ExpectContaining("", plat::mrOk);
+    ListAndWait();
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(Boxes.Shown().value(0).Caption, "Information");
+    EXPECT_FALSE(Boxes.Shown().value(0).Text.isEmpty());
+    EXPECT_FALSE(Dialog.ReceiveButton->isEnabled());
+}
+
+TEST_F(SampleRequestDialogTest, CancelDuringTheListingDropsItsLateRowsWithoutABox)
+{
+    for (quint32 Number = 0; Number < 40; ++Number)
+        Sampler->PutSample(Number, Stored("S" + QByteArray::number(Number), Staircase(10, 1)));
+    // Hold the bus once a few headers have gone: the listing is then in flight with rows shown.
+    Gate->Hold([this] { return Sampler->Received().size() > 12; });
+    Dialog.PrepareRequest();
+    Dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return Gate->Holding() && Dialog.SampleList->topLevelItemCount() > 0; }));
+    const int Shown = Dialog.SampleList->topLevelItemCount();
+
+    ScriptedMessages Boxes;  // no box at all
+    Dialog.CancelButton->click();
+    EXPECT_TRUE(Dialog.isVisible()) << "the dialog waits for the driver's end";
+    EXPECT_FALSE(Dialog.CancelButton->isEnabled());
+    EXPECT_FALSE(Dialog.ReceiveButton->isEnabled());
+    Gate->Release();
+    ASSERT_TRUE(WaitUntil([&] { return !Dialog.isVisible(); }));
+    WaitUntil([] { return false; }, 50);
+    EXPECT_EQ(Dialog.SampleList->topLevelItemCount(), Shown);
+    EXPECT_FALSE(Dialog.ReceiveButton->isEnabled());
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Dialog.ChosenSample(), std::nullopt);
+    EXPECT_EQ(Host.Panel.Text(), "Inactive");
+
+    // The next listing starts afresh and lists everything.
+    ListAndWait();
+    EXPECT_EQ(Dialog.SampleList->topLevelItemCount(), 40);
+    EXPECT_TRUE(Dialog.ReceiveButton->isEnabled());
+}
+
+}  // namespace
