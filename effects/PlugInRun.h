@@ -16,6 +16,7 @@
 
 class TAudioDriver;
 class TDLib;
+class TVSTLib;
 
 struct TPlugInRun {
     // DirectX: the channel count handed to the effect, replaced by the effect's output count after a
@@ -61,6 +62,8 @@ struct TPlugInRun {
 
     // The DirectX binding of the run; set by whoever starts a DirectX worker.
     TDLib* Library = nullptr;
+    // The VST library of the run; set by whoever starts a VST worker.
+    TVSTLib* VSTLibrary = nullptr;
 };
 
 extern TPlugInRun PlugInRun;

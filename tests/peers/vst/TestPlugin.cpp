@@ -14,6 +14,7 @@
 //                         emit: output 0 cycles through EmitValues, output 1 through their negatives
 //   dirty (0)             1: after a block, write 1.0 into every input (as in-place plug-ins do)
 //   fpe (0)               1: divide by zero in effOpen and in every block
+//   inputs (0)            1: every block also writes "inputs equal" or "inputs differ" (the first two)
 //   log                   file that receives one line per call; every call that arrives after
 //                         effClose is written "after-close <call>"
 // Parameter i starts at (i mod 5) / 4.
@@ -57,6 +58,7 @@ struct TConfig {
     bool Emit = false;
     bool Dirty = false;
     bool DivideByZero = false;
+    bool LogInputs = false;
     std::string LogPath;
 };
 
@@ -135,6 +137,8 @@ void ReadConfig()
             Config.Dirty = Number != 0;
         else if (Key == "fpe")
             Config.DivideByZero = Number != 0;
+        else if (Key == "inputs")
+            Config.LogInputs = Number != 0;
         else if (Key == "log")
             Config.LogPath = Value;
     }
@@ -255,6 +259,8 @@ void Process(vst::Effect*, float** Inputs, float** Outputs, int32_t Frames)
 void ProcessReplacing(vst::Effect*, float** Inputs, float** Outputs, int32_t Frames)
 {
     Log("replacing %d", int(Frames));
+    if (Config.LogInputs && Config.Inputs >= 2)
+        Log(std::memcmp(Inputs[0], Inputs[1], sizeof(float) * size_t(Frames)) == 0 ? "inputs equal" : "inputs differ");
     CheckExtraInputs(Inputs, Frames);
     Produce(Inputs, Outputs, Frames, false);
 }

@@ -1,0 +1,61 @@
+#pragma once
+// TVSTLib: the programs' handle on libQuillet.so for one VST run. The library is loaded by absolute
+// path from the executable's folder when a VST menu item is clicked and unloaded when the run (or its
+// cancel) ends, so every run starts from the library's fresh state. Its seven entry points are bound
+// by name and all checked before any is used.
+//
+// Main thread: Load, Unload and every entry point but ProcessPlugInToo; ProcessPlugInToo from the one
+// worker that runs the effect.
+
+#include "hostlibs/quillet/Quillet.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QString>
+
+// Leaves the VST set-up with one of its messages.
+class EDllInitError : public plat::Exception {
+public:
+    using plat::Exception::Exception;
+};
+
+class TVSTLib {
+public:
+    TVSTLib() = default;
+    // Unloads.
+    ~TVSTLib();
+    TVSTLib(const TVSTLib&) = delete;
+    TVSTLib& operator=(const TVSTLib&) = delete;
+
+    // Test seam: the library file to load instead of libQuillet.so beside the executable (empty: the
+    // default).
+    static void SetLibraryPath(const QString& Path);
+    static QString LibraryPath();
+
+    // Loads the library and binds the seven entry points. Raises EDllInitError with the missing-library
+    // message when it does not load, or naming the export that is missing (the library is unloaded
+    // again then).
+    void Load();
+    // Unloads the library (the effect must have been removed) and forgets the entry points.
+    void Unload();
+    bool Loaded() const { return VSTLibHandle != nullptr; }
+
+    void* VSTLibHandle = nullptr;
+    TReturnPointerProc ReturnPointer = nullptr;
+    TcheckFlagProc checkFlag = nullptr;
+    TOpenPluginProc OpenPlugin = nullptr;
+    TRemovePluginProc RemovePlugin = nullptr;
+    TSetSampleParamsProc SetSampleParams = nullptr;
+    TGetSetInfoProc GetSetInfo = nullptr;
+    TProcessPlugInTooProc ProcessPlugInToo = nullptr;
+};
+
+// The set-up of a VST effect before its dialog: loads Library, gives it the block size 4096 and the
+// document's rate, opens the effect at Path (its editor inside ParentWindow, an X11 window id, when it
+// is not null) and refuses an instrument. *Rect receives the editor rectangle. Raises EDllInitError
+// with the message of the step that failed; the caller then removes the effect and unloads.
+void OpenVSTEffect(TVSTLib& Library, const QString& Path, void* ParentWindow, EditorRect& Rect);
+
+// The messages of the VST set-up.
+extern const char* const VSTLibraryMissingText;
+extern const char* const VSTOpenFailedText;
+extern const char* const VSTInstrumentText;
