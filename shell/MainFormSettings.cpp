@@ -11,6 +11,7 @@
 #include "platform/rtl/Rtl.h"
 #include "sampler/ui/ProfileManagerDialog.h"
 #include "sampler/ui/SampleTransferDialog.h"
+#include "shell/SamplerMenu.h"
 #include "shell/OpenDialogHost.h"
 #include "shell/Edition.h"
 
@@ -528,6 +529,8 @@ void TMainForm::ReadSettings()
         ShowOpenDialog = false;
     ReadBlock(*this, Key, BlockD);
 
+    if (!Opened && CoolGeneralSamplerPopup != nullptr)
+        CoolGeneralSamplerPopup->Transmit1->setEnabled(false);
     if (!Opened)
         plat::MessageDlg(QStringLiteral("An error occured when accessing the registry!"), plat::mtError, plat::mbOK);
     else

@@ -12,6 +12,7 @@
 #include "platform/ui/Hints.h"
 #include "platform/wavedev/WaveDevices.h"
 #include "sampler/ui/SampleTransferDialog.h"
+#include "shell/MainSamplerHost.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -281,6 +282,7 @@ void TMainForm::FormCreate()
     if (CreationFailed)
         return;
     CreateWaveDevice();
+    InstallMainSamplerHost(*this);
     ConnectToolbarButtons();
 
     try {

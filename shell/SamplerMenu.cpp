@@ -6,6 +6,7 @@
 #include "sampler/ui/ProfileManagerDialog.h"
 #include "sampler/ui/SampleTransferDialog.h"
 #include "sampler/ui/BatchTransferDialog.h"
+#include "sampler/ui/SamplerDialogRunner.h"
 #include "shell/MainWindow.h"
 
 TCoolGeneralSamplerPopup* CoolGeneralSamplerPopup = nullptr;
@@ -39,13 +40,13 @@ TCoolGeneralSamplerPopup::TCoolGeneralSamplerPopup(QWidget* Owner)
 void TMainForm::SMIDITransfer1Click()
 {
     if (SMDIForm != nullptr)
-        SMDIForm->exec();
+        RunSamplerDialog(*SMDIForm);
 }
 
 void TMainForm::Transmit1Click()
 {
     if (GeneralProfileManagerForm != nullptr)
-        GeneralProfileManagerForm->exec();
+        RunSamplerDialog(*GeneralProfileManagerForm);
 }
 
 void TMainForm::BatchTransfer1Click()

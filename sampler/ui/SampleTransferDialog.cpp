@@ -11,3 +11,5 @@ TSMDIForm::TSMDIForm(QWidget* Parent)
     setObjectName(QStringLiteral("SMDIForm"));
     setWindowTitle(QStringLiteral("Sampler Transfer"));
 }
+
+void TSMDIForm::SelectProfile(int) {}

@@ -12,6 +12,9 @@ class TSMDIForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSMDIForm(QWidget* Parent = nullptr);
+
+    // Selects profile Index of the list and chooses that profile.
+    void SelectProfile(int Index);
 };
 
 extern TSMDIForm* SMDIForm;

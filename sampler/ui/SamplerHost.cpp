@@ -1,0 +1,3 @@
+#include "sampler/ui/SamplerHost.h"
+
+TSamplerHost* SamplerHost = nullptr;
