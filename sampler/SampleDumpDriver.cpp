@@ -31,6 +31,11 @@ TSDSDriver::TSDSDriver(QObject* Owner)
 TSDSDriver::~TSDSDriver()
 {
     FLink.Abort();
+    // The ports outlive the driver: a notice still queued for them must not reach this object.
+    if (FLink.Output)
+        FLink.Output->Onmidioutput = nullptr;
+    if (FLink.Input)
+        FLink.Input->OnMidiInput = nullptr;
     for (plat::TThread* thread : {static_cast<plat::TThread*>(FSender.get()), static_cast<plat::TThread*>(FReceiver.get())}) {
         if (thread) {
             thread->OnTerminate = nullptr;
