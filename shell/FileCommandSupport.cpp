@@ -178,10 +178,20 @@ void CloseDocument()
 bool RunWaveSaveDialog()
 {
     TMainForm& Window = *MainForm;
-    SaveForm->Prepare(Window.RecentDirs(), Window.OutputBits, qint32(SampleRate));
+    quint8 Bits = Window.OutputBits;
+    if (!RunWaveSaveDialogWith(Window.OutputBits, qint32(SampleRate), Bits))
+        return false;
+    Window.OutputBits = Bits;
+    return true;
+}
+
+bool RunWaveSaveDialogWith(quint8 PresetBits, qint32 Rate, quint8& Bits)
+{
+    TMainForm& Window = *MainForm;
+    SaveForm->Prepare(Window.RecentDirs(), PresetBits, Rate);
     if (!SaveForm->SaveDialog->Execute())
         return false;
-    Window.OutputBits = SaveForm->GetBits();
+    Bits = SaveForm->GetBits();
     TRecentFolders Folders;
     SaveForm->GetRecentDirs(Folders);
     for (int N = 0; N < RecentFolderCount; ++N)

@@ -54,6 +54,9 @@ void CloseDocument();
 // The wave save dialog prepared with the recent folders, OutputBits and SampleRate, and run; on OK
 // OutputBits and the recent folders are taken back from it. True on OK.
 bool RunWaveSaveDialog();
+// The same dialog prepared with PresetBits and Rate; on OK the recent folders are taken back and Bits
+// is the chosen depth (8 or 16). The document's own values are left alone.
+bool RunWaveSaveDialogWith(quint8 PresetBits, qint32 Rate, quint8& Bits);
 // "Error saving file! ... Save under a different name?"; true for Yes.
 bool AskSaveUnderDifferentName();
 

@@ -245,6 +245,10 @@ void TMainForm::FormCreate()
 
     setWindowTitle(Edition.Product());
     DisplayBuffer.assign(DisplayBufferBytes / sizeof(qint16), 0);
+    CDDriveNumber = 0;
+    CDJitter = 0;
+    CDExtractPath.clear();
+    CDHandle = 0;
     WizardOnStartup = false;
     DocumentName.clear();
     WaveCacheSize = 128;

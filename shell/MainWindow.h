@@ -7,6 +7,7 @@
 // header is grouped in sections by unit so that each can grow on its own.
 
 #include "engine/DocumentState.h"
+#include "platform/cdrom/CdExtraction.h"
 #include "platform/files/Files.h"
 #include "engine/ThdTimer.h"
 #include "platform/rtl/Graphics.h"
@@ -177,6 +178,7 @@ public:
     qint32 CDDriveNumber = 0;
     qint32 CDJitter = 2;
     QString CDExtractPath;
+    plat::HCDROM CDHandle = 0;  // the CD extractor's open drive; 0 when none
     QString VSTPath;
     qint32 StripThreshold = 20;  // strip-silence threshold ("THold")
     qint32 StripGap = 10000;     // strip-silence gap ("Gapp")
@@ -781,6 +783,10 @@ public:
     // Record: refused while a worker runs; after the save question the recording dialog, modally; a
     // kept recording becomes the new document ("Untitled.wav") once its peak cache is built.
     void DoRecord(QObject* Sender = nullptr);
+    // CD Extract (CDExtractButton): the CD extractor, modally (CDExtractCommand.cpp). Its reading mode,
+    // drive and rip folder are kept for the next time; a track it imported becomes a new document
+    // ("Track n.wav", no undo) once its peak cache is built. Nothing while a worker runs.
+    void CDExtractButtonClick(QObject* Sender = nullptr);
 
     // Parent of waveAudio1 and context of the toolbars' visibility watches. A member, so both end
     // before the window's children are destroyed, which may still run queued calls and emit signals.

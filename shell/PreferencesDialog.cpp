@@ -15,6 +15,7 @@
 #include "platform/wavedev/WaveDevices.h"
 #include "shell/ApplicationHelp.h"
 #include "shell/Edition.h"
+#include "shell/FolderBrowser.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/MainWindow.h"
 #include "shell/WaveBox.h"
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -508,17 +508,9 @@ void TPreferencesDialog::BrowseForFile(QLineEdit* Edit)
 void TPreferencesDialog::BrowseForFolder(QLineEdit* Edit, const QString& Caption)
 {
     // The folder dialog is modal to this form, which takes no input meanwhile.
-    QFileDialog Dialog(this, Caption);
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    Dialog.setOption(QFileDialog::ShowDirsOnly);
-    Dialog.setFileMode(QFileDialog::Directory);
-    const QString Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    Dialog.setDirectory(plat::DirectoryExists(Desktop) ? Desktop : QDir::homePath());
-    if (!RunHostDialog(Dialog))
-        return;
-    const QStringList Chosen = Dialog.selectedFiles();
-    if (!Chosen.isEmpty())
-        Edit->setText(Chosen.first());
+    QString Folder;
+    if (::BrowseForFolder(this, Caption, Folder))
+        Edit->setText(Folder);
 }
 
 void TPreferencesDialog::ControlPanelBrowseButtonClick()

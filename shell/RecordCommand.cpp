@@ -4,12 +4,11 @@
 #include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
-#include "engine/PeakCache.h"
 #include "engine/WaveDevice.h"
 #include "engine/ui/RecordDialog.h"
 #include "platform/threads/MainThread.h"
-#include "shell/FileCommandSupport.h"
 #include "shell/HostDialogRunner.h"
+#include "shell/MemoryDocument.h"
 #include "shell/NewSampleSource.h"
 
 #include <algorithm>
@@ -19,7 +18,6 @@ namespace {
 
 constexpr quint32 DefaultRate = 44100;
 constexpr int MaxFolderLength = 255;
-constexpr quint8 CreatingPeakFile = 0;
 
 // The display units of the View menu; bytes when the setting is not a number.
 int DisplayUnitsCode(const TMainForm& F)
@@ -32,29 +30,6 @@ int DisplayUnitsCode(const TMainForm& F)
 bool WorkerRunning(const TMainForm& F)
 {
     return F.Busy || F.CurrentThread != nullptr || F.FinderThread != nullptr || ScanRunning;
-}
-
-// The recording becomes the sample store (the old store and its file go) and the wave device's source.
-void TakeOverRecording(TMainForm& F, TFileAndMemoryStream* Recording)
-{
-    if (SampleStore != nullptr) {
-        FreeTempStore(SampleStore);
-        delete SampleStore;
-    }
-    SampleStore = Recording;
-    F.waveAudio1->Store = SampleStore;
-}
-
-// The sound in the sample store is a new document once its peak cache is built; the undo data of the
-// document it replaces do not belong to it.
-void StartNewDocument(TMainForm& F)
-{
-    F.UndoDataValid = false;
-    UndoKind = 0;
-    F.NewDocumentName = QStringLiteral("Untitled.wav");
-    filecmd::ShowProgress(CreatingPeakFile);
-    F.SetBusy(true);
-    filecmd::StartWorker<TScanWaveThread>(new TScanWaveThread, [](TScanWaveThread*) { MainForm->NewDocumentReady(); });
 }
 
 void RecordNewDocument(TMainForm& F)
@@ -102,8 +77,8 @@ void RecordNewDocument(TMainForm& F)
     F.LockUI();
     Form.reset();
 
-    TakeOverRecording(F, Recording);
-    StartNewDocument(F);
+    AdoptSampleStore(F, Recording);
+    StartMemoryDocument(F, QStringLiteral("Untitled.wav"));
 }
 
 }  // namespace

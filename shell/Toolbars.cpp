@@ -226,7 +226,7 @@ void TMainForm::ConnectToolbarButtons()
     ConnectRunTimeTransportButtons(*this);
     if (CDExtractButton != nullptr) {
         CDExtractButton->setIcon(ToolbarGlyph(TToolbarGlyph::CDExtract));
-        CDExtractButton->setEnabled(false);
+        connect(CDExtractButton, &QToolButton::clicked, this, [this] { CDExtractButtonClick(CDExtractButton); });
     }
     if (TimeSignatureMenu != nullptr)
         for (QAction* Item : TimeSignatureMenu->actions())
