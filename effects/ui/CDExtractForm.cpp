@@ -110,6 +110,8 @@ TCDExtractForm::TCDExtractForm(QWidget* Owner, quint8 DeJitter, quint8 DriveNumb
     , FSteps(std::move(Steps))
 {
     setWindowTitle(QStringLiteral("CD Extractor"));
+    // F1 anywhere in the dialog asks for its help topic.
+    setProperty("HelpContext", HelpContext);
     setFixedSize(473, 392);
 
     auto* DeviceLabel = new QLabel(QStringLiteral("CD Drive:"), this);

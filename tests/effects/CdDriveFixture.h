@@ -60,11 +60,12 @@ protected:
     }
 
     // cd-paranoia's WAV rip of track Track (1-based) of the image.
-    QByteArray ReferenceRip(int Track) const
+    QByteArray ReferenceRip(int Track) const { return ReferenceRip(QString::number(Track)); }
+    // The same of a span of tracks ("1-3": the whole disc of three tracks as one file).
+    QByteArray ReferenceRip(const QString& Span) const
     {
-        const QString Out = TestDir() + QStringLiteral("/reference%1.wav").arg(Track);
-        Run(QStringLiteral("cd-paranoia"), {QStringLiteral("-q"), QStringLiteral("-d"), Cue, QStringLiteral("-w"),
-                                            QString::number(Track), Out});
+        const QString Out = TestDir() + QStringLiteral("/reference%1.wav").arg(Span);
+        Run(QStringLiteral("cd-paranoia"), {QStringLiteral("-q"), QStringLiteral("-d"), Cue, QStringLiteral("-w"), Span, Out});
         return ReadFileBytes(Out);
     }
 

@@ -97,6 +97,9 @@ TEST_F(RipThreadTest, TrackFilesEqualTheReferenceRipInEveryMode)
     for (int T = 1; T <= 3; ++T)
         Reference << WavSamples(ReferenceRip(T));
     ASSERT_EQ(Reference[1].size(), 200 * 2352);
+    // The image's own tracks are what cd-paranoia reads from it, so the other tests may compare with them.
+    for (int T = 0; T < 3; ++T)
+        ASSERT_TRUE(Reference[T] == Image.Bytes(Image.TrackStart(T), Image.TrackFrames(T))) << "track " << T + 1;
 
     // A rip folder given without its final '/' still receives the tracks; the parent keeps its own.
     const QByteArray Unrelated("not a rip");
@@ -122,6 +125,7 @@ TEST_F(RipThreadTest, TrackFilesEqualTheReferenceRipInEveryMode)
 TEST_F(RipThreadTest, WholeDiscReadBackBySox)
 {
     const QByteArray Disc = Image.Bytes(0, Image.LeadOut());
+    ASSERT_TRUE(WavSamples(ReferenceRip(QStringLiteral("1-3"))) == Disc) << "cd-paranoia's rip of the whole disc";
     QByteArray Narrow(Disc.size() / 2, '\0');
     for (qsizetype K = 0; K < Narrow.size(); ++K)
         Narrow[K] = char(qFromLittleEndian<qint16>(Disc.constData() + 2 * K) / 256);

@@ -196,6 +196,22 @@ TEST_F(CDExtractFormTest, RipSelectionWritesTheCheckedTracks)
     EXPECT_FALSE(Window.CancelRequested);
 }
 
+TEST_F(CDExtractFormTest, FailedRipSaysSoOnceAndClearsTheFlag)
+{
+    // A folder where the first track's file should go: the file cannot take its name.
+    ASSERT_TRUE(QDir().mkpath(RipFolder + "Track1.wav"));
+    Show(RipFolder);
+    Check(0);
+    ScriptedMessages Boxes;
+    Boxes.Expect(QStringLiteral("The CD tracks could not be written."), plat::mtError, plat::mbOK, plat::mrOk);
+    ClickAndWait(Form->RipButton);
+    Boxes.VerifyAllShown();
+    EXPECT_FALSE(Window.PlugInError) << "nothing left for a later run to find";
+    EXPECT_FALSE(Window.CancelRequested);
+    EXPECT_TRUE(Form->isEnabled());
+    EXPECT_TRUE(QFileInfo(RipFolder + "Track1.wav").isDir());
+}
+
 TEST_F(CDExtractFormTest, RipEntireKeepsTheDocumentsBitDepth)
 {
     Window.OutputBits = 16;
