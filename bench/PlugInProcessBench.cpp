@@ -1,0 +1,153 @@
+// The whole of a generated 10-minute stereo 44.1 kHz 16-bit sound through the LADSPA Inverter: once
+// through libMarnex.so and the program's processing worker (delivery, the effect, the write-back into
+// file-backed stores and the peak-cache rebuild, undo off), beside applyplugin doing the same on the
+// same sound in the same run. applyplugin takes only files whose channel count is the plug-in's, so
+// it runs once on each channel, split beforehand by sox into two mono WAV files; its figure is the
+// two runs together, reading and writing their files. Every time is the best of a few runs.
+
+#include "bench/support/BenchFolder.h"
+#include "bench/support/BenchSound.h"
+#include "bench/support/BenchTiming.h"
+#include "effects/DXProcThread.h"
+#include "effects/DXRunEnd.h"
+#include "effects/DirectXLibrary.h"
+#include "effects/PlugInDataCallback.h"
+#include "effects/PlugInRun.h"
+#include "engine/DocumentState.h"
+#include "engine/FileAndMemoryStream.h"
+#include "engine/HeadlessDocumentWindow.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+using namespace bench;
+
+namespace {
+
+const char* const InverterLibrary = "/usr/lib/ladspa/inv_1429.so";
+
+// The samples of the WAV file into the sample store, as a load leaves them.
+void LoadStore(const QString& Name)
+{
+    plat::TFileStream In(Name, plat::fmOpenRead);
+    In.SetPosition(HeaderBytes);
+    SampleStore->SetSize(0);
+    SampleStore->SetPosition(0);
+    CopyBytes(In, *SampleStore, DataBytes);
+    SampleDataLength = DataBytes;
+    ChannelCount = Channels;
+    SampleRate = Rate;
+    BitsPerSample = 16;
+    LinkedChannels = true;
+}
+
+int InverterIndex(TDLib& Library)
+{
+    for (int I = 0; I < Library.GetNumPlugs(); ++I)
+        if (QString::fromUtf16(Library.GetNextPlugInName(quint16(I))) == QStringLiteral("Inverter"))
+            return I;
+    return -1;
+}
+
+// One processing run over the whole sound, set up and ended as the program does.
+bool RunInverter(TDLib& Library, int Index, const QTemporaryDir& Folder)
+{
+    PlugInRun.PlugInChannels = quint8(ChannelCount);
+    Library.SetCallback(PlugInDataCallback);
+    Library.SetSampleParams(16, SampleRate, quint16(ChannelCount));
+    if ((Library.SetupFilter(quint16(Index), nullptr) & 0xFFFF) != 0) {
+        std::fprintf(stderr, "the Inverter could not be set up\n");
+        return false;
+    }
+    DocWindow->NewChannels = 3;
+    DocWindow->EditStart = 0;
+    DocWindow->EditEnd = SampleDataLength;
+    PlugInRun.PlugInReadPos = 0;
+    PlugInRun.PlugInRemaining = SampleDataLength;
+    PlugInRun.PlugInTotal = SampleDataLength;
+    EditScratchStream = MakeTempStore(Folder.path(), QStringLiteral("CVDX"));
+    PluginOutputStream = MakeTempStore(Folder.path(), QStringLiteral("CVDX"));
+    TDXProcThread Worker;
+    Worker.Start();
+    Worker.WaitFor();
+    const bool WroteBack = Worker.WroteBack();
+    EndDXRunDocument(WroteBack);
+    if (!WroteBack || SampleDataLength != DataBytes) {
+        std::fprintf(stderr, "the processing run did not complete\n");
+        return false;
+    }
+    return true;
+}
+
+bool Run(const QString& Program, const QStringList& Arguments)
+{
+    QProcess Child;
+    Child.start(Program, Arguments);
+    if (!Child.waitForFinished(-1) || Child.exitStatus() != QProcess::NormalExit || Child.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(Program), Child.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+bool RunApplyplugin(const QString& Source, const QString& Target)
+{
+    return Run(QStringLiteral("applyplugin"), {Source, Target, QString::fromLatin1(InverterLibrary), QStringLiteral("inv")});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication App(argc, argv);
+    QTemporaryDir Folder;
+    if (!FolderReady(Folder))
+        return 1;
+    qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(Folder.filePath(QStringLiteral("config"))));
+    qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+    const QString Source = Folder.filePath(QStringLiteral("in.wav"));
+    const QString Left = Folder.filePath(QStringLiteral("left.wav"));
+    const QString Right = Folder.filePath(QStringLiteral("right.wav"));
+    const QString Target = Folder.filePath(QStringLiteral("out.wav"));
+    WriteWaveFile(Source, Noise);
+    PrintSound();
+    if (!Run(QStringLiteral("sox"), {Source, Left, QStringLiteral("remix"), QStringLiteral("1")})
+        || !Run(QStringLiteral("sox"), {Source, Right, QStringLiteral("remix"), QStringLiteral("2")}))
+        return 1;
+
+    TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
+    TDLib Library(nullptr);
+    if (Library.Disabled || Library.InitPlugins() != 0) {
+        std::fprintf(stderr, "libMarnex.so could not be used\n");
+        return 1;
+    }
+    const int Index = InverterIndex(Library);
+    if (Index < 0) {
+        std::fprintf(stderr, "the Inverter (%s, Debian package swh-plugins) is missing\n", InverterLibrary);
+        return 1;
+    }
+    PlugInRun.Library = &Library;
+
+    THeadlessDocumentWindow Window;
+    Window.EnableUndo = false;
+    auto Samples = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, Folder.filePath(QStringLiteral("CVT1.tmp")));
+    SampleStore = Samples.get();
+    LoadStore(Source);
+
+    const double Ours = BestSecondsUnlessFailed([&] { return RunInverter(Library, Index, Folder); });
+    const double Applyplugin
+        = BestSecondsUnlessFailed([&] { return RunApplyplugin(Left, Target) && RunApplyplugin(Right, Target); });
+
+    PlugInRun.Library = nullptr;
+    SampleStore = nullptr;
+    if (Ours < 0 || Applyplugin < 0)
+        return 1;
+    Report(24, "DirectX path, Inverter", Ours, "applyplugin, per channel", Applyplugin);
+    return 0;
+}
