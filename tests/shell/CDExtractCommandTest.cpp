@@ -180,6 +180,21 @@ TEST_F(CDExtractCommandTest, ImportedTrackIsANewDocumentAndSaveLeavesTheOldFileA
     EXPECT_TRUE(Saved == Image.Bytes(500, 150));
 }
 
+TEST_F(CDExtractCommandTest, YesToTheSaveQuestionSavesTheOldDocumentThenImports)
+{
+    const QString Old = LoadEditedDocument();
+    const std::vector<qint16> Edited = StoreSamples();
+    ScriptedMessages Boxes;
+    Boxes.Expect(QStringLiteral("Save changes to ") + Old + QStringLiteral("?"), plat::mrYes);
+    Extractor = ImportTrackThree;
+    MainForm->CDExtractButton->click();
+    WaitIdle();
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(SoxSamples(Old), Edited) << "the edit reached the old file first";
+    EXPECT_EQ(MainForm->DocumentName, "Track 3.wav");
+    EXPECT_TRUE(StoreBytes() == Image.Bytes(500, 150));
+}
+
 TEST_F(CDExtractCommandTest, FailedImportLeavesTheDocumentByteIdentical)
 {
     qputenv("QUORVEL_CD_BAD_SECTORS", "560");  // track 3, frame 60
