@@ -402,7 +402,7 @@ void TGeneralProfileManagerForm::FillList()
 int TGeneralProfileManagerForm::DisplayPresets(int* Index)
 {
     FCallerIndex = Index;
-    return exec();
+    return RunSamplerDialog(*this);
 }
 
 void TGeneralProfileManagerForm::showEvent(QShowEvent* Event)

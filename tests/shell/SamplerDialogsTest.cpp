@@ -1,13 +1,17 @@
 // The Sampler menu's dialogs in both programs: they open filled, and the profile manager's item is
 // off when the configuration key could not be opened at start.
 
+#include "platform/midi/LoopbackMidi.h"
 #include "sampler/SamplerProfile.h"
 #include "sampler/ui/ProfileManagerDialog.h"
+#include "sampler/ui/SampleTransferDialog.h"
 #include "sampler/ui/SamplerDialogRunner.h"
 #include "shell/SamplerMenu.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -62,6 +66,41 @@ TEST_P(SamplerDialogsTest, ProfileManagerOpensFilledFromTheSamplerMenu)
     EXPECT_EQ(Types, SamplerTypeNames());
     EXPECT_EQ(Adapters, QStringList{"No host adaptor found"});
     EXPECT_EQ(GeneralProfileManagerForm->TypeCombo->currentIndex(), 1);
+}
+
+TEST_P(SamplerDialogsTest, SamplerTransferOpensFilledFromTheSamplerMenu)
+{
+    const bool Full = GetParam() == &OstrelEdition;
+    auto Port = std::make_shared<plat::LoopbackMidiPeer>(QStringLiteral("Sampler"));
+    plat::AddLoopbackMidiPeer(Port);
+    {
+        TSamplerProfile Profile;
+        plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(Registry.OpenKey(QString::fromUtf16(Full ? OstrelSamplerProfilesKey : CorvaneSamplerProfilesKey), true));
+        Registry.WriteBinaryData("Module", Profile.ToBytes());
+    }
+    ASSERT_TRUE(Start(*GetParam()));
+    QStringList Profiles;
+    QString ListCaption;
+    bool Shown = false, SendEnabled = true, RequestEnabled = false;
+    SetSamplerDialogRunner([&](QDialog& Dialog) {
+        Dialog.show();
+        Shown = Dialog.isVisible() && &Dialog == SMDIForm;
+        Profiles = Items(SMDIForm->ProfileCombo);
+        ListCaption = SMDIForm->ListButton->text();
+        SendEnabled = SMDIForm->SendRegionButton->isEnabled();
+        RequestEnabled = SMDIForm->RequestButton->isEnabled();
+        Dialog.hide();
+        return int(QDialog::Accepted);
+    });
+    CoolGeneralSamplerPopup->SMIDITransfer1->trigger();
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(Profiles, QStringList{"Module"});
+    EXPECT_EQ(ListCaption, "Wait For Send");
+    EXPECT_FALSE(SendEnabled) << "no document is loaded";
+    EXPECT_TRUE(RequestEnabled);
+    EXPECT_EQ(MainForm->StatusPanel(1)->text(), "Inactive");
+    plat::RemoveLoopbackMidiPeer(Port);
 }
 
 TEST_P(SamplerDialogsTest, ProfileManagerItemIsOffWhenTheConfigurationKeyCannotBeOpened)
