@@ -393,8 +393,11 @@ void TSMDIForm::ListClick()
         CurrentDriver->ClearAbort();
         if (SReqForm == nullptr)
             return;
-        if (const std::optional<qint32> Number = SReqForm->RequestSample())
-            StartReceive(*Number);
+        // The request dialog made the link ready for its listing: the chosen sample is received at once.
+        if (const std::optional<qint32> Number = SReqForm->RequestSample(); Number && SampleStore != nullptr) {
+            DisableTransferControls();
+            BeginReceive(*CurrentDriver, *Number);
+        }
         return;
     }
     // The driver waits for a dump started on the sampler.
@@ -417,25 +420,30 @@ void TSMDIForm::StartReceive(qint32 Number)
                 EnableTransferControls();
                 return;
             }
-            SamplerHost->SetBusy(true);
-            AbortButton->setEnabled(true);
-            OKButton->setEnabled(false);
-            TakeUndoSnapshot();
-            try {
-                FStaging = std::make_unique<TReceiveStaging>();
-                FStaging->Begin(*SampleStore);
-            } catch (...) {
-                FStaging.reset();
-                SamplerHost->SetBusy(false);
-                plat::MessageDlg(plat::CurrentExceptionMessage(), plat::mtError, plat::mbOK);
-                EnableTransferControls();
-                return;
-            }
-            Driver->SetReceiveStream(FStaging->Store());
-            Driver->ReceiveSample(Number, [this](quint8 Channels, quint32 Rate, qint32 Length) {
-                OnMainThread(this, [this, Channels, Rate, Length] { ReceiveDone(Channels, Rate, Length); });
-            });
+            BeginReceive(*Driver, Number);
         });
+    });
+}
+
+void TSMDIForm::BeginReceive(TSamplerClass& Driver, qint32 Number)
+{
+    SamplerHost->SetBusy(true);
+    AbortButton->setEnabled(true);
+    OKButton->setEnabled(false);
+    TakeUndoSnapshot();
+    try {
+        FStaging = std::make_unique<TReceiveStaging>();
+        FStaging->Begin(*SampleStore);
+    } catch (...) {
+        FStaging.reset();
+        SamplerHost->SetBusy(false);
+        plat::MessageDlg(plat::CurrentExceptionMessage(), plat::mtError, plat::mbOK);
+        EnableTransferControls();
+        return;
+    }
+    Driver.SetReceiveStream(FStaging->Store());
+    Driver.ReceiveSample(Number, [this](quint8 Channels, quint32 Rate, qint32 Length) {
+        OnMainThread(this, [this, Channels, Rate, Length] { ReceiveDone(Channels, Rate, Length); });
     });
 }
 

@@ -25,6 +25,7 @@ class QPushButton;
 class QSpinBox;
 class TReceiveStaging;
 class TSMDISend;
+class TSamplerClass;
 
 class TSMDIForm : public QDialog {
     Q_OBJECT
@@ -86,6 +87,7 @@ private:
     void StartSend(bool WholeRegion);
     void SendEnd(TSMDISend* Sender);
     void StartReceive(qint32 Number);
+    void BeginReceive(TSamplerClass& Driver, qint32 Number);
     void DisableTransferControls();
     bool NumberAllowed(qint32 First, qint32 Count);
     void TakeUndoSnapshot();

@@ -234,6 +234,23 @@ TEST_F(SampleTransferDialogTest, AWholeReceiveBecomesTheDocumentWithItsRateRound
     EXPECT_EQ(UndoRangeEnd, 600u);
 }
 
+TEST_F(SampleTransferDialogTest, WaitForSendTakesADumpStartedOnTheSampler)
+{
+    StoreProfile(0);
+    const std::vector<qint16> Sample = Staircase(130);
+    Peer->Sampler.Store(4, Sample, 45351);  // 22,050 Hz
+    Open();
+    Form->ListClick();
+    EXPECT_FALSE(Form->ListButton->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return Peer->ConnectedInputs() > 0; }));
+    Peer->Sampler.StartDump(4);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Peer->Sampler.CountHeard(0x03), 0) << "no dump request is sent";
+    EXPECT_EQ(SampleDataLength, 260);
+    EXPECT_EQ(SampleRate, 22050u);
+    EXPECT_EQ(Host.ReceivedNames, QStringList{"Untitled.wav"});
+}
+
 TEST_F(SampleTransferDialogTest, EveryTransferNeedsAStoredProfileAndANumberInRange)
 {
     LoadDocument(Staircase(100));

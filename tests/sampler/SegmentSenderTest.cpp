@@ -1,0 +1,268 @@
+// What the Sampler Transfer dialog's segment sender hands a driver: numbers, names, keys and the
+// keymap step for the SCSI sampler types, the question between samples, and the blocks of a stereo
+// sound. A recording driver stands in for the sampler.
+
+#include "engine/DocumentState.h"
+#include "engine/FileAndMemoryStream.h"
+#include "engine/HeadlessDocumentWindow.h"
+#include "platform/aspi/SimulatedScsiBus.h"
+#include "platform/registry/Registry.h"
+#include "sampler/SamplerDrivers.h"
+#include "sampler/ui/KeymapSettingsDialog.h"
+#include "sampler/ui/ProfileManagerDialog.h"
+#include "sampler/ui/SampleTransferDialog.h"
+#include "tests/sampler/FakeSamplerHost.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+class TRecordingDriver : public TSamplerClass {
+public:
+    void SetCompletionEvent(std::shared_ptr<TCompletionEvent> Value) override { Event = std::move(Value); }
+    void PrepareLink(TContinuation Continuation) override { Continuation(); }
+    void SendSample(const TSendSampleArgs& Args) override
+    {
+        {
+            std::lock_guard Lock(Mutex);
+            Sends.push_back(Args);
+        }
+        Event->SetEvent();
+    }
+    void MapSamples(const TMapSamplesArgs& Args) override
+    {
+        Maps.push_back(Args);
+        Event->SetEvent();
+    }
+    bool HasFailed() override { return Failed; }
+    void Abort() override { Failed = true; }
+    void ClearAbort() override { Failed = false; }
+    void GetErrorText(QString& Text) override
+    {
+        if (Failed)
+            Text = QStringLiteral("Operation aborted!");
+    }
+
+    std::mutex Mutex;
+    std::vector<TSendSampleArgs> Sends;
+    std::vector<TMapSamplesArgs> Maps;
+    std::shared_ptr<TCompletionEvent> Event;
+    std::atomic<bool> Failed{false};
+};
+
+struct TKeys {
+    int Root, Low, High;
+    friend bool operator==(const TKeys&, const TKeys&) = default;
+};
+std::ostream& operator<<(std::ostream& Out, const TKeys& Keys)
+{
+    return Out << Keys.Root << "/" << Keys.Low << ".." << Keys.High;
+}
+
+class SegmentSenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SimulatedScsiBus::AddAdapter(QStringLiteral("BUS"));
+        Manager = std::make_unique<TGeneralProfileManagerForm>();
+        GeneralProfileManagerForm = Manager.get();
+        ASSERT_TRUE(WaitUntil([&] { return !Manager->ScanRunning(); }));
+        SampleStore = new TFileAndMemoryStream(true, 0, QString());
+        UndoStore = new TFileAndMemoryStream(true, 0, QString());
+        Host.Document = QStringLiteral("/music/Breakbeat Loop.take.wav");
+        Host.Keymap.Name = QStringLiteral("Bank");
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        SMDIForm = nullptr;
+        GeneralProfileManagerForm = nullptr;
+        Manager.reset();
+        delete SampleStore;
+        delete UndoStore;
+        ResetDocumentState();
+        TransferAbort = false;
+        MapBaseNote = 48;
+        MapNoteStep = 0;
+    }
+
+    // A stored profile of Type whose driver is the recording one.
+    void UseType(quint8 Type, qint32 Offset)
+    {
+        TSamplerProfile Profile;
+        Profile.SamplerType = Type;
+        Profile.ScsiUsed = 1;
+        Profile.SampleNumberOffset = Offset;
+        plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(Registry.OpenKey(QString::fromUtf16(OstrelSamplerProfilesKey), true));
+        Registry.WriteBinaryData("Sampler", Profile.ToBytes());
+        DriverTable[Type] = &Driver;
+    }
+
+    // Bytes of silence, segment boundaries at the given byte positions, the locators around it all.
+    void LoadDocument(qint32 Bytes, quint16 Channels, bool Linked, const std::vector<std::pair<int, quint8>>& Points = {})
+    {
+        SampleStore->SetSize(Bytes);
+        SampleDataLength = Bytes;
+        ChannelCount = Channels;
+        LinkedChannels = Linked;
+        FirstChannel = 1;
+        LastChannel = Channels;
+        SampleRate = 96000;
+        BitsPerSample = 16;
+        LoopStart = 0;
+        LoopEnd = quint32(Bytes);
+        SegmentListCount = quint32(Points.size());
+        for (std::size_t I = 0; I < Points.size(); ++I) {
+            SegmentList[I + 1] = TSlicePoint();
+            SegmentList[I + 1].Position = Points[I].first;
+            SegmentList[I + 1].Channel = Points[I].second;
+        }
+        SegmentList[Points.size() + 1].Position = Bytes;
+        FileLoaded = true;
+    }
+
+    void OpenAndSend(bool WholeRegion, int Position)
+    {
+        Form = std::make_unique<TSMDIForm>();
+        SMDIForm = Form.get();
+        Form->show();
+        ASSERT_EQ(CurrentDriver, &Driver);
+        Form->PositionUpDown->setValue(Position);
+        if (WholeRegion)
+            Form->SendRegionClick();
+        else
+            Form->SendAllClick();
+        ASSERT_TRUE(WaitUntil([&] { return !Form->Transferring(); }));
+    }
+
+    std::vector<TKeys> SentKeys() const
+    {
+        std::vector<TKeys> Keys;
+        for (const TSendSampleArgs& Args : Driver.Sends)
+            Keys.push_back({Args.RootKey, Args.LowKey, Args.HighKey});
+        return Keys;
+    }
+
+    TScopedEnvironment Scsi{"QUORVEL_SCSI", QStringLiteral("sim")};
+    THeadlessDocumentWindow Window;
+    TFakeSamplerHost Host;
+    TRecordingDriver Driver;
+    std::unique_ptr<TGeneralProfileManagerForm> Manager;
+    std::unique_ptr<TSMDIForm> Form;
+};
+
+TEST_F(SegmentSenderTest, WhiteKeysStartAtTheBaseNoteAndTheKeymapCoversTheRun)
+{
+    UseType(5, 10);
+    MapBaseNote = 48;
+    Host.Keymap.WhiteKeysOnly = true;
+    LoadDocument(800, 1, false, {{200, 1}, {400, 1}, {600, 1}});
+    ScriptedMessages Boxes;
+    Boxes.Expect("Transfer complete!", plat::mrOk);
+    OpenAndSend(false, 5);
+
+    ASSERT_EQ(Driver.Sends.size(), 4u);
+    EXPECT_EQ(SentKeys(), (std::vector<TKeys>{{48, 48, 48}, {50, 50, 50}, {52, 52, 52}, {53, 53, 53}}));
+    for (int I = 0; I < 4; ++I) {
+        const TSendSampleArgs& Args = Driver.Sends[I];
+        EXPECT_EQ(Args.SampleNumber, 15 + I);
+        EXPECT_EQ(Args.Ordinal, 1 + I);
+        EXPECT_EQ(Args.BlockStart, quint32(200 * I));
+        EXPECT_EQ(Args.BlockLength, 200u);
+        EXPECT_EQ(Args.SampleRate, 96000u);
+        EXPECT_FALSE(Args.WholeBlock);
+    }
+    EXPECT_EQ(Driver.Sends[0].SampleName, "Breakbeat001");  // cut to 9 characters for this type
+    ASSERT_EQ(Driver.Maps.size(), 1u);
+    EXPECT_EQ(Driver.Maps[0].Count, 4);
+    EXPECT_EQ(Driver.Maps[0].FirstNumber, 15);
+    EXPECT_EQ(Driver.Maps[0].MapName, "Bank");
+    EXPECT_TRUE(Driver.Maps[0].WhiteKeysOnly);
+}
+
+TEST_F(SegmentSenderTest, KeysStepFromTheBaseNoteAndStayOnTheKeyboard)
+{
+    UseType(4, 0);
+    MapBaseNote = 120;
+    MapNoteStep = 4;
+    LoadDocument(600, 1, false, {{200, 1}, {400, 1}});
+    ScriptedMessages Boxes;
+    Boxes.Expect("Transfer complete!", plat::mrOk);
+    OpenAndSend(false, 0);
+    EXPECT_EQ(SentKeys(), (std::vector<TKeys>{{120, 118, 122}, {125, 123, 127}, {127, 127, 127}}));
+    EXPECT_EQ(Driver.Sends[0].SampleName, "Breakbeat 001");
+    EXPECT_TRUE(Driver.Maps.empty()) << "this type maps nothing";
+}
+
+TEST_F(SegmentSenderTest, NoToTheQuestionEndsTheRunWithoutAKeymap)
+{
+    UseType(5, 0);
+    LoadDocument(600, 1, false, {{200, 1}, {400, 1}});
+    ScriptedMessages Boxes;
+    Boxes.Expect("Send next sample?", plat::mtConfirmation, plat::mbYesNo, plat::mrYes);
+    Boxes.Expect("Send next sample?", plat::mtConfirmation, plat::mbYesNo, plat::mrNo);
+    Boxes.Expect("Operation aborted!", plat::mrOk);
+    Form = std::make_unique<TSMDIForm>();
+    SMDIForm = Form.get();
+    Form->show();
+    Form->DontPromptBox->setChecked(false);
+    Form->SendAllClick();
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Transferring(); }));
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(Driver.Sends.size(), 2u);
+    EXPECT_TRUE(Driver.Maps.empty());
+    EXPECT_EQ(Host.TemplateSaves, 0);
+}
+
+TEST_F(SegmentSenderTest, AStereoSoundSendsTheChosenChannelOrBothFrames)
+{
+    UseType(1, 0);
+    ScriptedMessages Boxes;
+    // Linked: whole frames from a frame start, the length of one channel.
+    LoadDocument(1000, 2, true);
+    LoopStart = 6;
+    Boxes.Expect("Transfer complete!", plat::mrOk);
+    OpenAndSend(true, 0);
+    ASSERT_EQ(Driver.Sends.size(), 1u);
+    EXPECT_EQ(Driver.Sends[0].BlockStart, 4u);
+    EXPECT_EQ(Driver.Sends[0].BlockLength, 496u);
+    EXPECT_EQ(Driver.Sends[0].ChannelsToSend, 2);
+    EXPECT_EQ(Driver.Sends[0].SampleName, "Breakbeat Loop");
+
+    // Separate channels, the right one chosen.
+    Form.reset();
+    LoadDocument(1000, 2, false);
+    FirstChannel = LastChannel = 2;
+    Boxes.Expect("Transfer complete!", plat::mrOk);
+    OpenAndSend(true, 0);
+    ASSERT_EQ(Driver.Sends.size(), 2u);
+    EXPECT_TRUE(Form->ChannelCombo->isVisibleTo(Form.get()));
+    EXPECT_EQ(Driver.Sends[1].BlockStart, 2u);
+    EXPECT_EQ(Driver.Sends[1].BlockLength, 494u);
+    EXPECT_EQ(Driver.Sends[1].ChannelsToSend, 1);
+
+    // A region shorter than two frames is refused, not sent as a huge block.
+    Form.reset();
+    LoadDocument(1000, 2, false);
+    LoopStart = 100;
+    LoopEnd = 106;
+    Boxes.Expect("The region is too short to send!", plat::mrOk);
+    OpenAndSend(true, 0);
+    EXPECT_EQ(Driver.Sends.size(), 2u);
+    Boxes.VerifyAllShown();
+}
+
+}  // namespace
