@@ -22,6 +22,8 @@
 #include "sampler/ui/SegmentSender.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,13 +51,11 @@ constexpr qint32 HighestSdsNumber = 16383;
 constexpr quint32 LowestRate = 1000;
 constexpr quint32 HighestRate = 768000;
 
+constexpr qint64 ClosingWaitMs = 15000;
+
 const QString InactiveText = QStringLiteral("Inactive");
 const QString UntitledName = QStringLiteral("Untitled.wav");
 
-void Inform(const QString& Text)
-{
-    plat::MessageDlg(Text, plat::mtInformation, plat::mbOK);
-}
 
 // Runs Call on the main thread: at once there, else posted (dropped when Receiver has gone).
 void OnMainThread(const QObject* Receiver, std::function<void()> Call)
@@ -156,7 +156,27 @@ TSMDIForm::TSMDIForm(QWidget* Parent)
     connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
 }
 
-TSMDIForm::~TSMDIForm() = default;
+// A transfer still running (the program ends meanwhile) is aborted and waited for, so that nothing
+// ends it into a dialog that is gone.
+TSMDIForm::~TSMDIForm()
+{
+    if (!FTransferring)
+        return;
+    FClosing = true;
+    AbortClick();
+    QElapsedTimer Waited;
+    Waited.start();
+    while (FTransferring && Waited.elapsed() < ClosingWaitMs) {
+        plat::ProcessMainThreadCalls();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+void TSMDIForm::Inform(const QString& Text)
+{
+    if (!FClosing)
+        plat::MessageDlg(Text, plat::mtInformation, plat::mbOK);
+}
 
 // ---- profiles and controls -------------------------------------------------------------------------------
 
@@ -455,7 +475,7 @@ void TSMDIForm::ReceiveDone(quint8 Channels, quint32 Rate, qint32 Length)
     TFileAndMemoryStream* Received = FStaging ? FStaging->Store() : nullptr;
 
     // The sample becomes the document only when it arrived whole and makes sense as a sound.
-    bool Whole = !Failed && Length > 0 && Received != nullptr && (Channels == 1 || Channels == 2)
+    bool Whole = !FClosing && !Failed && Length > 0 && Received != nullptr && (Channels == 1 || Channels == 2)
                  && Rate >= LowestRate && Rate <= HighestRate && Length % (2 * Channels) == 0;
     if (Whole) {
         try {

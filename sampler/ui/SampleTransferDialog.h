@@ -93,7 +93,10 @@ private:
     void TakeUndoSnapshot();
     QString ReceivedDocumentName();
 
+    void Inform(const QString& Text);
+
     bool FTransferring = false;
+    bool FClosing = false;  // being destroyed: the end of a transfer shows nothing
     std::unique_ptr<TReceiveStaging> FStaging;
 };
 

@@ -183,6 +183,19 @@ TEST_F(SampleTransferDialogTest, AnAbortIsHeardAsCancelAndReportedWithoutSuccess
     EXPECT_FALSE(Form->AbortButton->isEnabled());
 }
 
+TEST_F(SampleTransferDialogTest, ASendStillRunningWhenTheDialogGoesIsAbortedFirst)
+{
+    StoreProfile(0);
+    Peer->Sampler.Mode = TMode::Silent;
+    LoadDocument(Staircase(1000));
+    Open();
+    Form->SendRegionClick();
+    ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x01) >= 1; }));
+    Form.reset();
+    SMDIForm = nullptr;
+    EXPECT_TRUE(Peer->Sampler.WaitFor([&] { return Peer->Sampler.CountHeard(0x7D) >= 1; }, 2000));
+}
+
 TEST_F(SampleTransferDialogTest, AFailedReceiveLeavesTheDocumentAsItWas)
 {
     StoreProfile(0);
