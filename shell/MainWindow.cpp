@@ -12,6 +12,7 @@
 #include "platform/ui/Hints.h"
 #include "platform/wavedev/WaveDevices.h"
 #include "sampler/ui/SampleTransferDialog.h"
+#include "shell/MainBatchTransferHost.h"
 #include "shell/MainSamplerHost.h"
 
 #include <QActionGroup>
@@ -287,6 +288,7 @@ void TMainForm::FormCreate()
         return;
     CreateWaveDevice();
     InstallMainSamplerHost(*this);
+    InstallMainBatchTransferHost(*this);
     ConnectToolbarButtons();
 
     try {

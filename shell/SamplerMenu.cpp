@@ -52,5 +52,5 @@ void TMainForm::Transmit1Click()
 void TMainForm::BatchTransfer1Click()
 {
     if (BatchTrans != nullptr)
-        BatchTrans->exec();
+        RunSamplerDialog(*BatchTrans);
 }

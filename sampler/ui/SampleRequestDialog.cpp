@@ -7,7 +7,8 @@
 #include "sampler/SamplerDrivers.h"
 #include "sampler/SamplerOperation.h"
 #include "sampler/StatusPanel.h"
-#include "sampler/ui/SamplerDialogHost.h"
+#include "sampler/ui/SamplerDialogRunner.h"
+#include "sampler/ui/SamplerHost.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,7 +86,7 @@ TSReqForm::~TSReqForm() = default;
 std::optional<qint32> TSReqForm::RequestSample()
 {
     PrepareRequest();
-    if (exec() != QDialog::Accepted)
+    if (RunSamplerDialog(*this) != QDialog::Accepted)
         return std::nullopt;
     return ChosenSample();
 }
@@ -157,8 +158,8 @@ void TSReqForm::ListDone(const std::shared_ptr<TListing>& Listing)
     if (Listing != FListing)
         return;
     FListing.reset();
-    if (SamplerDialogHost != nullptr)
-        SamplerDialogHost->SamplerStatusPanel().SetText(InactiveText);
+    if (SamplerHost != nullptr)
+        SamplerHost->StatusPanel().SetText(InactiveText);
     if (Listing->Cancelled) {
         QDialog::done(QDialog::Rejected);
         return;
@@ -188,7 +189,7 @@ void TSReqForm::ShowRows(const TListing& Listing)
 
 bool TSReqForm::StatusInactive() const
 {
-    return SamplerDialogHost == nullptr || SamplerDialogHost->SamplerStatusPanel().Text() == InactiveText;
+    return SamplerHost == nullptr || SamplerHost->StatusPanel().Text() == InactiveText;
 }
 
 void TSReqForm::ReceiveClick()

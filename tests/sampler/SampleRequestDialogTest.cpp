@@ -105,8 +105,8 @@ TEST_F(SampleRequestDialogTest, ShowsTheSamplersRowsAndAnswersTheChosenNumber)
     ASSERT_TRUE(WaitUntil([&] { return Length >= 0; }));
     ASSERT_EQ(Length, 60);
     QByteArray Received(60, '\0');
-    Host.ReceiveStream->SetPosition(0);
-    Host.ReceiveStream->ReadBuffer(Received.data(), 60);
+    Store->SetPosition(0);
+    Store->ReadBuffer(Received.data(), 60);
     EXPECT_EQ(Received, Staircase(30, 3));
 }
 

@@ -1,17 +1,10 @@
 #include "tests/sampler/SamplerDialogFixture.h"
 
+#include "engine/DocumentState.h"
+#include "engine/FileAndMemoryStream.h"
 #include "platform/registry/Registry.h"
+#include "sampler/ProfileChoice.h"
 #include "tests/support/TestSupport.h"
-
-TProfileChoice TFakeSamplerDialogHost::ProfileChoiceContext()
-{
-    TProfileChoice Choice;
-    Choice.ProfilesKey = QString::fromUtf16(OstrelSamplerProfilesKey);
-    Choice.HostAdapterCount = HostAdapters;
-    Choice.StatusPanel = &Panel;
-    Choice.ReceiveStream = ReceiveStream.get();
-    return Choice;
-}
 
 TGatedTarget::TGatedTarget(std::shared_ptr<plat::TSimulatedScsiTarget> Inner)
     : FInner(std::move(Inner))
@@ -56,25 +49,25 @@ void TGatedTarget::Release()
 void SamplerDialogTest::SetUp()
 {
     qputenv("QUORVEL_SCSI", "sim");
-    plat::SimulatedScsiBus::Reset();
     Adapter = plat::SimulatedScsiBus::AddAdapter("SIM ADAPTER");
-    Aspi = plat::BindAspiLayer();
-    ASSERT_TRUE(Aspi.Bound());
-    Drivers.Wire(&Host.Reader);
-    Drivers.SetScsiCommandProc(Aspi.SendASPI32Command);
-    Host.ReceiveStream = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, TestDir() + "/doc.tmp");
+    Store = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, TestDir() + "/doc.tmp");
+    SampleStore = Store.get();
+    ProfileManager = std::make_unique<TGeneralProfileManagerForm>();
+    ASSERT_TRUE(WaitUntil([&] { return !ProfileManager->ScanRunning(); }));
+    ASSERT_TRUE(ProfileManager->AspiBound());
+    GeneralProfileManagerForm = ProfileManager.get();
     Host.Panel.SetText(QStringLiteral("Inactive"));
-    SamplerDialogHost = &Host;
 }
 
 void SamplerDialogTest::TearDown()
 {
-    SamplerDialogHost = nullptr;
     CurrentDriver = nullptr;
-    plat::UnbindAspiLayer(Aspi);
+    GeneralProfileManagerForm = nullptr;
+    ProfileManager.reset();
     plat::SimulatedScsiBus::Reset();
-    FreeTempStore(Host.ReceiveStream.get());
-    Host.ReceiveStream.reset();
+    SampleStore = nullptr;
+    FreeTempStore(Store.get());
+    Store.reset();
 }
 
 void SamplerDialogTest::StoreProfile(const QString& Name, quint8 Type, qint32 Offset)
@@ -98,7 +91,11 @@ void SamplerDialogTest::Attach(std::shared_ptr<plat::TSimulatedScsiTarget> Targe
 
 void SamplerDialogTest::Choose(const QString& Name)
 {
-    TProfileChoice Choice = Host.ProfileChoiceContext();
+    TProfileChoice Choice;
+    Choice.ProfilesKey = QString::fromUtf16(OstrelSamplerProfilesKey);
     Choice.ProfileName = Name;
+    Choice.HostAdapterCount = ProfileManager->HostAdapterCount();
+    Choice.StatusPanel = &Host.Panel;
+    Choice.ReceiveStream = SampleStore;
     ASSERT_EQ(ChooseSamplerProfile(Choice), TProfileChoiceResult::Chosen);
 }

@@ -1,15 +1,14 @@
 #pragma once
-// What the sampler dialog tests share: a fake of the main window's side (TSamplerDialogHost), the
-// three drivers wired to a simulated SCSI bus, profiles stored in the test's registry, and a gate that
-// holds the bus's commands so a test can act while an operation is in flight.
+// What the transfer dialog tests share: the main window's side (the fake sampler host and a fake of
+// the batch dialog's file commands), the profile manager made on a simulated SCSI bus (which wires the
+// drivers), profiles stored in the test's registry, and a gate that holds the bus's commands so a test
+// can act while an operation is in flight.
 
 #include "engine/FileAndMemoryStream.h"
-#include "engine/WaveSmoother.h"
-#include "platform/aspi/AspiLayer.h"
 #include "platform/aspi/SimulatedScsiBus.h"
-#include "sampler/SamplerDrivers.h"
-#include "sampler/StatusPanel.h"
-#include "sampler/ui/SamplerDialogHost.h"
+#include "sampler/ui/BatchTransferHost.h"
+#include "sampler/ui/ProfileManagerDialog.h"
+#include "tests/sampler/FakeSamplerHost.h"
 
 #include <QStringList>
 
@@ -20,33 +19,28 @@
 #include <memory>
 #include <mutex>
 
-class TFakeSamplerDialogHost : public TSamplerDialogHost {
+class TFakeBatchTransferHost : public TBatchTransferHost {
 public:
-    TStatusPanel& SamplerStatusPanel() override { return Panel; }
-    TProfileChoice ProfileChoiceContext() override;
-    bool ScsiLayerBound() override { return ScsiBound; }
-    void SetBusy(bool Busy) override { BusyCalls << Busy; }
-    bool DocumentLoaded() override { return false; }
-    void ReleaseDocumentOutput() override { ++OutputReleases; }
-    void ReopenDocumentOutput() override { ++OutputReopens; }
-    TKeymapSettings& Keymap() override { return KeymapSettings; }
-    TWaveSmoother* SegmentReader() override { return &Reader; }
+    TFakeBatchTransferHost() { BatchTransferHost = this; }
+    ~TFakeBatchTransferHost() override { BatchTransferHost = nullptr; }
+
     QStringList ChooseWaveforms() override { return ChosenFiles; }
     void QuerySaveThen(std::function<void()> Continuation) override { Continuation(); }
     void LoadDocument(const QString& File) override { Loaded << File; }
-    void EditProfiles(int) override {}
+    bool AuditionFile(const QString& File, std::function<void()> Finished) override
+    {
+        Auditioned << File;
+        AuditionFinished = std::move(Finished);
+        return true;
+    }
+    void StopAudition() override { AuditionFinished = nullptr; }
+    void ReopenDocumentOutput() override { ++OutputReopens; }
 
-    TStatusPanel Panel;
-    bool ScsiBound = true;
-    QList<bool> BusyCalls;
-    int OutputReleases = 0;
-    int OutputReopens = 0;
-    TKeymapSettings KeymapSettings;
-    TWaveSmoother Reader;
     QStringList ChosenFiles;
     QStringList Loaded;
-    std::unique_ptr<TFileAndMemoryStream> ReceiveStream;
-    int HostAdapters = 1;
+    QStringList Auditioned;
+    std::function<void()> AuditionFinished;
+    int OutputReopens = 0;
 };
 
 // Passes commands to Inner; once Hold's condition is true (checked before each command), the command
@@ -76,14 +70,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Puts Target at SamplerId; call before MakeProfileManager when the scan should find it.
+    void Attach(std::shared_ptr<plat::TSimulatedScsiTarget> Target);
     // Stores a profile named Name for a sampler of Type at SamplerId on the adapter.
     void StoreProfile(const QString& Name, quint8 Type, qint32 Offset = 0);
-    void Attach(std::shared_ptr<plat::TSimulatedScsiTarget> Target);
     // Chooses the profile Name as a transfer dialog does.
     void Choose(const QString& Name);
 
-    TFakeSamplerDialogHost Host;
-    TSamplerDrivers Drivers;
-    plat::TAspiBinding Aspi;
+    TFakeSamplerHost Host;
+    TFakeBatchTransferHost Files;
+    std::unique_ptr<TGeneralProfileManagerForm> ProfileManager;
+    std::unique_ptr<TFileAndMemoryStream> Store;
     int Adapter = 0;
 };

@@ -1,0 +1,3 @@
+#include "sampler/ui/BatchTransferHost.h"
+
+TBatchTransferHost* BatchTransferHost = nullptr;

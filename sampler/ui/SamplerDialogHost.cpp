@@ -1,3 +1,0 @@
-#include "sampler/ui/SamplerDialogHost.h"
-
-TSamplerDialogHost* SamplerDialogHost = nullptr;
