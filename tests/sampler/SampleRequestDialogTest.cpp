@@ -1,12 +1,16 @@
 // The "Request sample" dialog against the SMDI driver and a simulated SMDI sampler: the rows it shows,
 // when "Receive" may be used, the boxes after failures, and Cancel while the listing is in flight.
 
+#include "engine/DocumentState.h"
 #include "sampler/ui/SampleRequestDialog.h"
+#include "sampler/ui/SampleTransferDialog.h"
+#include "sampler/ui/SamplerDialogRunner.h"
 #include "tests/peers/smdi/SmdiSampler.h"
 #include "tests/sampler/SamplerDialogFixture.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -97,17 +101,7 @@ TEST_F(SampleRequestDialogTest, ShowsTheSamplersRowsAndAnswersTheChosenNumber)
     Host.Panel.SetText(QStringLiteral("Inactive"));
     Dialog.ReceiveButton->click();
     EXPECT_FALSE(Dialog.isVisible());
-    ASSERT_EQ(Dialog.ChosenSample(), 2);
-
-    // The number answered is the sampler's number of the row: receiving it brings that sample.
-    std::atomic<qint32> Length{-1};
-    CurrentDriver->ReceiveSample(*Dialog.ChosenSample(), [&](quint8, quint32, qint32 L) { Length = L; });
-    ASSERT_TRUE(WaitUntil([&] { return Length >= 0; }));
-    ASSERT_EQ(Length, 60);
-    QByteArray Received(60, '\0');
-    Store->SetPosition(0);
-    Store->ReadBuffer(Received.data(), 60);
-    EXPECT_EQ(Received, Staircase(30, 3));
+    EXPECT_EQ(Dialog.ChosenSample(), 2);
 }
 
 TEST_F(SampleRequestDialogTest, AnEmptySamplerLeavesReceiveDisabledWithTheDriversText)
@@ -165,6 +159,37 @@ TEST_F(SampleRequestDialogTest, CancelDuringTheListingDropsItsLateRowsWithoutABo
     ListAndWait();
     EXPECT_EQ(Dialog.SampleList->topLevelItemCount(), 40);
     EXPECT_TRUE(Dialog.ReceiveButton->isEnabled());
+}
+
+TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesThatSampleTheDocument)
+{
+    Sampler->PutSample(0, Stored("Kick", Staircase(100, 1)));
+    Sampler->PutSample(1, Stored("Snare", Staircase(20, 2)));
+    Sampler->PutSample(2, Stored("Hat", Staircase(30, 3)));
+    SReqForm = &Dialog;
+    TSMDIForm Transfer;
+    SMDIForm = &Transfer;
+    Transfer.show();
+    ASSERT_EQ(Transfer.ProfileCombo->currentText(), "SMDI");
+    SetSamplerDialogRunner([this](QDialog& Shown) {
+        EXPECT_EQ(&Shown, &Dialog);
+        Dialog.show();
+        EXPECT_TRUE(WaitUntil([&] { return !Dialog.Listing(); }));
+        Select(2);
+        Dialog.ReceiveButton->click();
+        return Dialog.result();
+    });
+    Transfer.ListClick();
+    ASSERT_TRUE(WaitUntil([&] { return !Host.ReceivedNames.isEmpty(); }));
+    SetSamplerDialogRunner({});
+    EXPECT_EQ(Host.ReceivedNames, QStringList{"Hat.wav"});
+    EXPECT_EQ(SampleDataLength, 60);
+    QByteArray Document(60, '\0');
+    Store->SetPosition(0);
+    Store->ReadBuffer(Document.data(), 60);
+    EXPECT_EQ(Document, Staircase(30, 3));
+    SMDIForm = nullptr;
+    SReqForm = nullptr;
 }
 
 }  // namespace
