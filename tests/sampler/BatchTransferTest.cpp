@@ -122,7 +122,9 @@ public:
         SmoothingAtSend = Reader->SmoothingOn;
         SmoothPercentAtSend = Reader->SmoothPercent;
         EXPECT_NE(Source, nullptr);
-        if (int(Sends.size()) == FailSend) {
+        if (int(Sends.size()) == HoldSend) {
+            Held = Args.Next;
+        } else if (int(Sends.size()) == FailSend) {
             Failed = true;
             Args.OnError();
         } else {
@@ -138,6 +140,8 @@ public:
     TWaveSmoother* Reader = nullptr;
     bool LinkFails = false;
     int FailSend = 0;  // the send (from 1) that fails
+    int HoldSend = 0;  // the send (from 1) that ends only when the test runs Held
+    TContinuation Held;
     bool Failed = false;
     QString ErrorText;
     plat::TStream* Source = nullptr;
@@ -252,6 +256,29 @@ TEST_F(BatchTransferTest, ThreeFilesArriveAsSamplesFromThePositionWithTheSamples
     ExpectRunEnded();
 }
 
+TEST_F(BatchTransferTest, AnAkaiRunEndsWithAProgramOverTheSentSamples)
+{
+    auto Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
+    Attach(Sampler);
+    StoreProfile(QStringLiteral("Akai"), 5);
+    QStringList Sent = ThreeFiles();
+    Sent[0] = WriteWave("a-long-sample-name.wav", Staircase(100, 1));
+    ShowWith(Sent, 0);
+    ScriptedMessages Boxes;
+    Boxes.Expect("Batch transfer complete!", plat::mtInformation, plat::mbOK, plat::mrOk);
+    Send();
+    Boxes.VerifyAllShown();
+    const std::vector<ScsiPeers::TAkaiStoredSample> Samples = Sampler->Samples();
+    ASSERT_EQ(Samples.size(), 3u);
+    EXPECT_EQ(ScsiPeers::TAkaiSampler::BlockName(Samples[0].Header, 3).trimmed(), "A-LONG-SA");
+    EXPECT_EQ(Samples[0].Data, LittleEndian(Staircase(100, 1)));
+    const std::vector<ScsiPeers::TAkaiStoredProgram> Programs = Sampler->Programs();
+    ASSERT_EQ(Programs.size(), 1u);
+    EXPECT_EQ(Programs[0].Keygroups.size(), 3u);
+    EXPECT_TRUE(Sampler->KeygroupProblems().isEmpty()) << Sampler->KeygroupProblems().join('\n').toStdString();
+    ExpectRunEnded();
+}
+
 TEST_F(BatchTransferTest, AStereoFileOnAnAkaiProfileStopsTheBatchWithItsMessage)
 {
     auto Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
@@ -324,6 +351,29 @@ TEST_F(BatchTransferTest, ARunSendsNumbersAndOrdinalsFromThePositionAndMapsWhatW
     EXPECT_EQ(Recorder.Maps[0].MapName, "Drums");
     EXPECT_EQ(Recorder.SampleNames, (QStringList{"a", "B", "c"}));
     EXPECT_EQ(MapNameLetter, 'b');
+    ExpectRunEnded();
+}
+
+TEST_F(BatchTransferTest, AnAbortMapsOnlyTheSamplesWhoseSendCompleted)
+{
+    AddMidiOutput();
+    UseRecorder(7);
+    Recorder.HoldSend = 2;
+    ShowWith(ThreeFiles(), 20);
+    Dialog.BatchSendButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>(Recorder.Held); }));
+    ScriptedMessages Boxes;
+    Boxes.Expect("Transfer aborted!", plat::mtInformation, plat::mbOK, plat::mrOk);
+    Dialog.AbortButton->click();
+    EXPECT_TRUE(Recorder.Failed);
+    Recorder.Held();  // the driver ends the aborted send
+    ASSERT_TRUE(WaitUntil([&] { return !Dialog.Sending(); }));
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(Recorder.Sends.size(), 2u);
+    ASSERT_EQ(Recorder.Maps.size(), 1u);
+    EXPECT_EQ(Recorder.Maps[0].Count, 1);
+    EXPECT_EQ(Recorder.Maps[0].FirstNumber, 20);
+    EXPECT_EQ(Recorder.SampleNames, QStringList{"a"});
     ExpectRunEnded();
 }
 
