@@ -114,7 +114,6 @@ private:
     int FFileCounter = 0;
     int FSentCount = 0;
     QStringList FSentNames;
-    QString FBatchFileName;
     std::unique_ptr<plat::TFileStream> FBatchStream;
     TSamplerClass* FDriver = nullptr;  // the driver of the run
 };

@@ -189,7 +189,6 @@ void TBatchTrans::SendStep()
         return;
     }
     FDriver->SetSourceStream(FBatchStream.get());
-    FBatchFileName = QFileInfo(Path).fileName();
     FileList->setCurrentItem(Entry);
 
     const qint32 Ordinal = FSampleNumber - FFirstNumber + 1;

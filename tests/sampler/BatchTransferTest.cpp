@@ -148,7 +148,6 @@ public:
     std::vector<TSendSampleArgs> Sends;
     std::vector<TMapSamplesArgs> Maps;
     QStringList SampleNames;
-    bool SmoothingOn = false;
     bool SmoothingAtSend = false;
     quint8 SmoothPercentAtSend = 0;
 };
