@@ -1,6 +1,7 @@
-// What the Sampler Transfer dialog's segment sender hands a driver: numbers, names, keys and the
-// keymap step for the SCSI sampler types, the question between samples, and the blocks of a stereo
-// sound. A recording driver stands in for the sampler.
+// The Sampler Transfer dialog with the SCSI sampler types. What the segment sender hands a driver
+// (numbers, names, keys and the keymap step, the question between samples, the blocks of a stereo
+// sound), with a recording driver in the sampler's place; and receives from the simulated SMDI
+// sampler on the bus.
 
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
@@ -11,6 +12,7 @@
 #include "sampler/ui/KeymapSettingsDialog.h"
 #include "sampler/ui/ProfileManagerDialog.h"
 #include "sampler/ui/SampleTransferDialog.h"
+#include "tests/peers/smdi/SmdiSampler.h"
 #include "tests/sampler/FakeSamplerHost.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScriptedMessages.h"
@@ -18,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -70,7 +73,7 @@ std::ostream& operator<<(std::ostream& Out, const TKeys& Keys)
     return Out << Keys.Root << "/" << Keys.Low << ".." << Keys.High;
 }
 
-class SegmentSenderTest : public ::testing::Test {
+class SampleTransferScsiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -98,17 +101,32 @@ protected:
         MapNoteStep = 0;
     }
 
-    // A stored profile of Type whose driver is the recording one.
-    void UseType(quint8 Type, qint32 Offset)
+    // A stored profile of Type for the sampler at target 2.
+    static void StoreProfile(quint8 Type, qint32 Offset)
     {
         TSamplerProfile Profile;
         Profile.SamplerType = Type;
         Profile.ScsiUsed = 1;
+        Profile.ScsiTarget = 2;
         Profile.SampleNumberOffset = Offset;
         plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
         ASSERT_TRUE(Registry.OpenKey(QString::fromUtf16(OstrelSamplerProfilesKey), true));
         Registry.WriteBinaryData("Sampler", Profile.ToBytes());
+    }
+
+    // The same, with the recording driver as the type's driver.
+    void UseType(quint8 Type, qint32 Offset)
+    {
+        StoreProfile(Type, Offset);
         DriverTable[Type] = &Driver;
+    }
+
+    QByteArray Document() const
+    {
+        SampleStore->SetPosition(0);
+        QByteArray Bytes(SampleStore->GetSize(), '\0');
+        SampleStore->ReadBuffer(Bytes.data(), Bytes.size());
+        return Bytes;
     }
 
     // Bytes of silence, segment boundaries at the given byte positions, the locators around it all.
@@ -164,7 +182,7 @@ protected:
     std::unique_ptr<TSMDIForm> Form;
 };
 
-TEST_F(SegmentSenderTest, WhiteKeysStartAtTheBaseNoteAndTheKeymapCoversTheRun)
+TEST_F(SampleTransferScsiTest, WhiteKeysStartAtTheBaseNoteAndTheKeymapCoversTheRun)
 {
     UseType(5, 10);
     MapBaseNote = 48;
@@ -193,7 +211,7 @@ TEST_F(SegmentSenderTest, WhiteKeysStartAtTheBaseNoteAndTheKeymapCoversTheRun)
     EXPECT_TRUE(Driver.Maps[0].WhiteKeysOnly);
 }
 
-TEST_F(SegmentSenderTest, KeysStepFromTheBaseNoteAndStayOnTheKeyboard)
+TEST_F(SampleTransferScsiTest, KeysStepFromTheBaseNoteAndStayOnTheKeyboard)
 {
     UseType(4, 0);
     MapBaseNote = 120;
@@ -207,7 +225,7 @@ TEST_F(SegmentSenderTest, KeysStepFromTheBaseNoteAndStayOnTheKeyboard)
     EXPECT_TRUE(Driver.Maps.empty()) << "this type maps nothing";
 }
 
-TEST_F(SegmentSenderTest, NoToTheQuestionEndsTheRunWithoutAKeymap)
+TEST_F(SampleTransferScsiTest, NoToTheQuestionEndsTheRunWithoutAKeymap)
 {
     UseType(5, 0);
     LoadDocument(600, 1, false, {{200, 1}, {400, 1}});
@@ -227,7 +245,7 @@ TEST_F(SegmentSenderTest, NoToTheQuestionEndsTheRunWithoutAKeymap)
     EXPECT_EQ(Host.TemplateSaves, 0);
 }
 
-TEST_F(SegmentSenderTest, AStereoSoundSendsTheChosenChannelOrBothFrames)
+TEST_F(SampleTransferScsiTest, AStereoSoundSendsTheChosenChannelOrBothFrames)
 {
     UseType(1, 0);
     ScriptedMessages Boxes;
@@ -263,6 +281,51 @@ TEST_F(SegmentSenderTest, AStereoSoundSendsTheChosenChannelOrBothFrames)
     OpenAndSend(true, 0);
     EXPECT_EQ(Driver.Sends.size(), 2u);
     Boxes.VerifyAllShown();
+}
+
+TEST_F(SampleTransferScsiTest, ASampleFromAnSmdiSamplerIsNamedAfterItOrLeavesTheDocumentAlone)
+{
+    auto Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
+    plat::SimulatedScsiBus::Attach(0, 2, Sampler);
+    ScsiPeers::TSmdiStoredSample Sample;
+    Sample.Name = QByteArray("Kick/Drum\x01 ");
+    Sample.Words = 300;
+    Sample.Period = 22676;
+    for (int I = 0; I < 300; ++I)
+        Sample.Data.append(char(I >> 8)).append(char(I));
+    Sampler->PutSample(21, Sample);
+    StoreProfile(1, 20);
+    LoadDocument(1000, 1, false);
+    const QByteArray Before = Document();
+
+    Form = std::make_unique<TSMDIForm>();
+    SMDIForm = Form.get();
+    Form->show();
+    ASSERT_EQ(CurrentDriver, Host.Drivers().SMIDIDriver.get());
+    EXPECT_EQ(Form->ListButton->text(), "List Samples");
+    {
+        // A header with a period of 0 is refused; the document stays as it was.
+        Sampler->SetFault(ScsiPeers::TSmdiFault::PeriodZero);
+        ScriptedMessages Boxes;
+        Boxes.ExpectContaining("", plat::mrOk);
+        Form->PositionUpDown->setValue(1);
+        Form->RequestClick();
+        ASSERT_TRUE(WaitUntil([&] { return !Form->Transferring(); }, 20000));
+        Boxes.VerifyAllShown();
+        EXPECT_EQ(Document(), Before);
+        EXPECT_EQ(SampleDataLength, 1000);
+        EXPECT_TRUE(Form->isVisible());
+    }
+    Sampler->SetFault(ScsiPeers::TSmdiFault::None);
+    Form->RequestClick();
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Transferring(); }, 20000));
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(SampleDataLength, 600);
+    EXPECT_EQ(SampleRate, 44100u);
+    EXPECT_EQ(Host.ReceivedNames, QStringList{"KickDrum.wav"});
+    const QByteArray Received = Document().left(600);
+    EXPECT_EQ(quint8(Received[2]), 1);  // word 1, little-endian
+    EXPECT_EQ(quint8(Received[3]), 0);
 }
 
 }  // namespace
