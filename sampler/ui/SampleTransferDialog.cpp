@@ -4,16 +4,14 @@
 #include "engine/DocumentState.h"
 #include "engine/WaveSmoother.h"
 #include "platform/messages/MessageService.h"
-#include "platform/midi/MidiInput.h"
-#include "platform/midi/MidiOutput.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/threads/MainThread.h"
-#include "sampler/ProfileChoice.h"
 #include "sampler/ReceiveStaging.h"
 #include "sampler/SamplerDrivers.h"
 #include "sampler/SamplerOperation.h"
 #include "sampler/StatusPanel.h"
 #include "sampler/ui/KeymapSettingsDialog.h"
+#include "sampler/ui/ProfileChange.h"
 #include "sampler/ui/ProfileList.h"
 #include "sampler/ui/ProfileManagerDialog.h"
 #include "sampler/ui/SampleRequestDialog.h"
@@ -196,17 +194,7 @@ void TSMDIForm::ProfileComboChange()
 {
     if (SamplerHost == nullptr || NoPresetsStored(*ProfileCombo) || ProfileCombo->currentIndex() < 0)
         return;
-    TProfileChoice Choice;
-    Choice.ProfilesKey = SamplerHost->ProfilesKey();
-    Choice.ProfileName = ProfileCombo->currentText();
-    Choice.MidiInputCount = TMidiInput::NumDevs();
-    Choice.MidiOutputCount = TMidiOutput::NumDevs();
-    Choice.HostAdapterCount = GeneralProfileManagerForm != nullptr ? GeneralProfileManagerForm->HostAdapterCount() : 0;
-    Choice.StatusPanel = &SamplerHost->StatusPanel();
-    Choice.ReceiveStream = SampleStore;
-    Choice.MidiInput = &SamplerHost->MidiInput1();
-    Choice.MidiOutput = &SamplerHost->MidiOutput1();
-    ChooseSamplerProfile(Choice);
+    ChooseListedProfile(*ProfileCombo);
 
     AutoMapBox->setEnabled(CurrentProfile.SamplerType >= 2);
     ListButton->setText(CurrentProfile.SamplerType == 0 ? QStringLiteral("Wait For Send") : QStringLiteral("List Samples"));
