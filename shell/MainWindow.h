@@ -693,6 +693,12 @@ public:
     void h1Click(QObject* Sender = nullptr);
     void TipItemClick(QObject* Sender = nullptr);
     void HelpAboutItemClick(QObject* Sender = nullptr);
+    // The configuration wizard (WizardCommand.cpp): Help > Configuration Wizard, and once at start when
+    // "ShowWizardOnStartup" is on. ShowWiz runs it modally; after Finish it applies the wave devices,
+    // the VST and CD folders (full edition) and stores the sampler profile made in it. Cancel applies
+    // nothing.
+    void ConfigWizardItemClick(QObject* Sender = nullptr);
+    void ShowWiz();
 
     QString ExternalEditFileName;          // the copy handed to the editor; empty until the first use
     QString ExternalEditSource;            // DocumentName when that copy was written
