@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -209,6 +210,21 @@ TEST_F(SampleTransferScsiTest, WhiteKeysStartAtTheBaseNoteAndTheKeymapCoversTheR
     EXPECT_EQ(Driver.Maps[0].FirstNumber, 15);
     EXPECT_EQ(Driver.Maps[0].MapName, "Bank");
     EXPECT_TRUE(Driver.Maps[0].WhiteKeysOnly);
+}
+
+TEST_F(SampleTransferScsiTest, TheKeymapWarningLeavesTheSamplesSentAndUnmapped)
+{
+    TKeymapSettingsDialog Keymap;
+    KeymapSettingsDialog = &Keymap;
+    Keymap.WarningLabel->show();
+    UseType(5, 0);
+    LoadDocument(600, 1, false, {{200, 1}, {400, 1}});
+    ScriptedMessages Boxes;
+    Boxes.Expect("Transfer complete!", plat::mrOk);
+    OpenAndSend(false, 0);
+    KeymapSettingsDialog = nullptr;
+    EXPECT_EQ(Driver.Sends.size(), 3u);
+    EXPECT_TRUE(Driver.Maps.empty());
 }
 
 TEST_F(SampleTransferScsiTest, KeysStepFromTheBaseNoteAndStayOnTheKeyboard)
