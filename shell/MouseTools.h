@@ -85,10 +85,11 @@ void DrawGuideLine(TMainForm& Form, int X, int Top, int Bottom);
 // ---- point edits at the mouse-up. Each records its undo kind before it changes
 // the array and does nothing when DragPointIndex names no point.
 
-// The point DragPointIndex goes to the column LastMouseX (undo kind 3), when that moves it.
+// The point DragPointIndex goes to the column LastMouseX (undo kind 3), when that moves it; onto
+// another point it merges with that one (undo kind 14 keeps both).
 void FinishPointMove(TMainForm& Form);
 // A locked point at the column LastMouseX, in the lane of LastMouseY (undo kind 5); refused when
-// the array is full.
+// the array is full or a point lies there already.
 void AddPointAtGuideLine(TMainForm& Form);
 // Enable tool: a hovered disabled point is enabled (kind 6), any other hovered point disabled (7).
 void ToggleHoveredPoint(TMainForm& Form);

@@ -62,6 +62,12 @@ qint32 FirstPoint(TTest Test)
     return K;
 }
 
+bool PointAt(qint32 Position)
+{
+    const qint32 K = FirstPoint([&](qint32 At) { return At >= Position; });
+    return K <= SlicePointCount && Point(K).Position == Position;
+}
+
 bool AddAtCurrentLength()
 {
     const QAction* Item = CoolEditOstrelPopup != nullptr ? CoolEditOstrelPopup->popupaddcur : nullptr;
@@ -80,6 +86,13 @@ void FinishPointMove(TMainForm& Form)
     // A point put back where it was leaves the undo of the edit before it.
     if (Moved.Position == Was)
         return;
+    // Moved onto another point, it merges with that one; the undo puts back both.
+    if (PointAt(Moved.Position)) {
+        Form.ResetUndoItem();
+        Form.SetupNoDataUndo(14);
+        RemoveSlicePoint(SlicePoints, SlicePointCount, DragPointIndex);
+        return;
+    }
     UndoKind = 3;
     UndoRangeStart = static_cast<quint32>(Was);
     RemoveSlicePoint(SlicePoints, SlicePointCount, DragPointIndex);
@@ -99,6 +112,9 @@ void AddPointAtGuideLine(TMainForm& Form)
     Added.Enabled = 1;
     Added.Locked = 1;
     Added.Level = AddAtCurrentLength() ? SensitivityThreshold + AboveThreshold : HandSetLevel;
+    // A second point at one position would make the points unreadable; the click adds nothing.
+    if (PointAt(Added.Position))
+        return;
     const qint32 At = FirstPoint([&](qint32 Position) { return Position > Added.Position; });
     UndoRangeStart = static_cast<quint32>(Added.Position);
     RecordPointUndo(Form, 5, At);

@@ -79,7 +79,8 @@ void TMainForm::OpenPointClick(QObject*)
     QFile File(Name);
     TPointFileContent Read;
     // Read one byte past the size of a point file, so that a longer file is refused too.
-    if (!File.open(QIODevice::ReadOnly) || !ReadPointFile(File.read(PointFileSize + 1), SampleDataLength, Read)) {
+    const TPointSound Sound{SampleDataLength, ChannelCount, LinkedChannels};
+    if (!File.open(QIODevice::ReadOnly) || !ReadPointFile(File.read(PointFileSize + 1), Sound, Read)) {
         RefusePointFile();
         return;
     }

@@ -39,14 +39,25 @@ TSlicePoint GetRecord(const char* At)
     return Point;
 }
 
-// The start entry at 0 and the points even and strictly ascending above it.
-bool PointsInOrder(const TSlicePointArray& Points, qint32 Count)
+// Whether Point lies where a point of Sound can: on a sample of its channel.
+bool FitsSound(const TSlicePoint& Point, const TPointSound& Sound)
+{
+    if (Sound.Channels != 2)
+        return Point.Channel == 1 && Point.Position % 2 == 0;
+    const qint32 InFrame = Point.Position % 4;
+    if (Sound.Linked)
+        return Point.Channel == 1 && InFrame == 0;
+    return (Point.Channel == 2 && InFrame == 0) || (Point.Channel == 1 && InFrame == 2);
+}
+
+// The start entry at 0 and the points strictly ascending above it, each fitting the sound.
+bool PointsFit(const TSlicePointArray& Points, qint32 Count, const TPointSound& Sound)
 {
     if (Points[0].Position != 0)
         return false;
     for (qint32 Entry = 1; Entry <= Count; ++Entry) {
-        const qint32 Position = Points[std::size_t(Entry)].Position;
-        if (Position <= Points[std::size_t(Entry - 1)].Position || Position % 2 != 0)
+        const TSlicePoint& Point = Points[std::size_t(Entry)];
+        if (Point.Position <= Points[std::size_t(Entry - 1)].Position || !FitsSound(Point, Sound))
             return false;
     }
     return true;
@@ -63,7 +74,7 @@ QByteArray PointFileBytes(qint32 Count, const TSlicePointArray& Points)
     return Bytes;
 }
 
-bool ReadPointFile(const QByteArray& Bytes, qint32 SoundLength, TPointFileContent& Out)
+bool ReadPointFile(const QByteArray& Bytes, const TPointSound& Sound, TPointFileContent& Out)
 {
     if (Bytes.size() != PointFileSize)
         return false;
@@ -73,13 +84,13 @@ bool ReadPointFile(const QByteArray& Bytes, qint32 SoundLength, TPointFileConten
     TPointFileContent Read;
     for (int Entry = 0; Entry < SlicePointEntries; ++Entry)
         Read.Points[std::size_t(Entry)] = GetRecord(Bytes.constData() + 4 + Entry * PointRecordSize);
-    if (!PointsInOrder(Read.Points, Count))
+    if (!PointsFit(Read.Points, Count, Sound))
         return false;
     qint32 Kept = 0;
-    while (Kept < Count && Read.Points[std::size_t(Kept + 1)].Position < SoundLength)
+    while (Kept < Count && Read.Points[std::size_t(Kept + 1)].Position < Sound.Length)
         ++Kept;
     Read.Count = Kept;
-    Read.Points[std::size_t(Kept + 1)].Position = SoundLength;
+    Read.Points[std::size_t(Kept + 1)].Position = Sound.Length;
     Out = Read;
     return true;
 }

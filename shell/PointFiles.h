@@ -20,8 +20,18 @@ struct TPointFileContent {
     TSlicePointArray Points{};
 };
 
-// Reads Bytes for a sound of SoundLength bytes. Refuses (false, Out untouched) a file of another size, a
-// count outside 0..MaxSlicePoints, a start entry not at 0, and points that are odd or not strictly
-// ascending above 0. Points at or beyond SoundLength are dropped; the end entry follows the last point
-// kept and lies at SoundLength.
-bool ReadPointFile(const QByteArray& Bytes, qint32 SoundLength, TPointFileContent& Out);
+// The sound the points are read for: its length in bytes of 16-bit samples, its channels, and whether a
+// stereo sound's channels share one set of points (linked) or have one set each.
+struct TPointSound {
+    qint32 Length = 0;
+    int Channels = 1;
+    bool Linked = false;
+};
+
+// Reads Bytes for Sound. Refuses (false, Out untouched) a file of another size, a count outside
+// 0..MaxSlicePoints, a start entry not at 0, points not strictly ascending above 0, and points that do
+// not fit the sound: a mono point not on a sample (channel byte 1), a linked point not on a frame start
+// (channel byte 1), an unlinked point not on its channel's sample (channel byte 2 the frame start,
+// channel byte 1 two bytes on). Points at or beyond the sound's length are dropped; the end entry follows
+// the last point kept and lies at the length.
+bool ReadPointFile(const QByteArray& Bytes, const TPointSound& Sound, TPointFileContent& Out);

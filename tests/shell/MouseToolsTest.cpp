@@ -4,6 +4,7 @@
 #include "tests/shell/MouseToolFixture.h"
 
 #include "platform/ui/QtColors.h"
+#include "shell/PointFiles.h"
 
 using namespace edittest;
 using namespace mousetest;
@@ -278,6 +279,35 @@ TEST_F(MouseToolTest, PointMoveTakesItsUndoOnlyWhenThePointMoves)
     Release(40, IconRow);
     EXPECT_EQ(Points(), (std::vector<std::tuple<qint32, int, int>>{{5000, 1, 0}, {10000, 1, 1}}));
     EXPECT_EQ(UndoPointCount, 1);
+    Undo();
+    EXPECT_EQ(Points(), (std::vector<std::tuple<qint32, int, int>>{{10000, 1, 1}, {20000, 1, 0}}));
+}
+
+// Two points at one position make a point file that no load accepts: a second add there is ignored,
+// and a point moved onto another merges with it (undo brings both back).
+TEST_F(MouseToolTest, NoTwoPointsEverShareAPosition)
+{
+    const auto SavedPointsLoadBack = [] {
+        TPointFileContent Read;
+        return ReadPointFile(PointFileBytes(SlicePointCount, SlicePoints), TPointSound{SoundBytes}, Read);
+    };
+    Document(1, false, {20000});
+    Choose(TMouseTool::AddPoint);
+    Click(80, IconRow);
+    UndoKind = 0;
+    Click(80, IconRow);
+    EXPECT_EQ(Points(), (std::vector<std::tuple<qint32, int, int>>{{10000, 1, 1}, {20000, 1, 1}}));
+    EXPECT_EQ(UndoKind, 0) << "an add that adds nothing leaves the undo as it was";
+    EXPECT_TRUE(SavedPointsLoadBack());
+
+    Document(1, false, {10000, 20000});
+    Choose(TMouseTool::Select);
+    Move(165, IconRow);
+    Press(165, IconRow);
+    Move(80, IconRow);  // 10000, where the other point lies
+    Release(80, IconRow);
+    EXPECT_EQ(Points(), (std::vector<std::tuple<qint32, int, int>>{{10000, 1, 1}}));
+    EXPECT_TRUE(SavedPointsLoadBack());
     Undo();
     EXPECT_EQ(Points(), (std::vector<std::tuple<qint32, int, int>>{{10000, 1, 1}, {20000, 1, 0}}));
 }

@@ -90,7 +90,7 @@ TEST(PointFileFormat, RecordsAreLittleEndianFieldByField)
     EXPECT_EQ(Bytes.mid(RecordOffset(3), 4), QByteArray::fromHex("00000300"));
 
     TPointFileContent Read;
-    ASSERT_TRUE(ReadPointFile(Bytes, 0x30000, Read));
+    ASSERT_TRUE(ReadPointFile(Bytes, TPointSound{0x30000}, Read));
     EXPECT_EQ(Read.Count, 2);
     EXPECT_EQ(PointFileBytes(Read.Count, Read.Points), Bytes);
 }
@@ -114,13 +114,48 @@ TEST(PointFileFormat, PointsAreCutToTheSoundAndTheEndEntryLiesAtItsEnd)
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         TPointFileContent Read;
-        ASSERT_TRUE(ReadPointFile(PointFileBytes(3, Points), Case.SoundLength, Read));
+        ASSERT_TRUE(ReadPointFile(PointFileBytes(3, Points), TPointSound{Case.SoundLength}, Read));
         EXPECT_EQ(Read.Count, Case.Count);
         for (int Entry = 1; Entry <= Case.Count; ++Entry)
             EXPECT_EQ(Read.Points[std::size_t(Entry)].Position, Points[std::size_t(Entry)].Position);
         const TSlicePoint& End = Read.Points[std::size_t(Case.Count + 1)];
         EXPECT_EQ(End.Position, Case.SoundLength);
         EXPECT_EQ(End.Level, Points[std::size_t(Case.EndFrom)].Level);
+    }
+}
+
+TEST(PointFileFormat, PointsMustLieOnTheSamplesOfTheirChannel)
+{
+    struct TCase {
+        const char* Name;
+        int Channels;
+        bool Linked;
+        qint32 Position;
+        quint8 Channel;
+        bool Accepted;
+    };
+    const TCase Cases[] = {
+        {"mono, on a sample", 1, false, 102, 1, true},
+        {"mono, odd", 1, false, 103, 1, false},
+        {"mono, channel byte 2", 1, false, 102, 2, false},
+        {"linked, on a frame", 2, true, 104, 1, true},
+        {"linked, mid-frame", 2, true, 102, 1, false},
+        {"linked, channel byte 2", 2, true, 104, 2, false},
+        {"separate, left on the frame start", 2, false, 104, 2, true},
+        {"separate, right two bytes on", 2, false, 106, 1, true},
+        {"separate, left two bytes on", 2, false, 106, 2, false},
+        {"separate, right on the frame start", 2, false, 104, 1, false},
+        {"separate, odd", 2, false, 105, 1, false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TPointFileContent Points = MakePoints({40, Case.Position, 200}, 400);
+        Points.Points[1].Channel = Case.Channels == 2 && !Case.Linked ? 2 : 1;
+        Points.Points[2].Channel = Case.Channel;
+        Points.Points[3].Channel = Case.Channels == 2 && !Case.Linked ? 2 : 1;
+        TPointFileContent Read;
+        EXPECT_EQ(ReadPointFile(PointFileBytes(3, Points.Points), TPointSound{400, Case.Channels, Case.Linked}, Read),
+                  Case.Accepted);
     }
 }
 
@@ -190,6 +225,23 @@ TEST_F(PointFilesTest, BrokenFilesAreRefusedAndTheDocumentsPointsStay)
         EXPECT_EQ(PointFileBytes(SlicePointCount, SlicePoints), PointFileBytes(Document.Count, Document.Points));
         EXPECT_FALSE(MainForm->IsBusy());
     }
+}
+
+TEST_F(PointFilesTest, AMidFramePointIsRefusedForALinkedStereoSound)
+{
+    StartProgram();
+    Load(MakeSound("stereo.wav", 44100, 2));
+    ASSERT_EQ(ChannelCount, 2);
+    ASSERT_TRUE(LinkedChannels);
+    const TPointFileContent Document = MakePoints({400, 800}, SampleDataLength);
+    SetDocumentPoints(Document);
+    WriteFileBytes(Path("mid-frame.cvp"), PointFileBytes(2, MakePoints({400, 802}, SampleDataLength).Points));
+
+    ScriptedMessages Boxes;
+    Boxes.Expect(RefusedText, plat::mtError, plat::mbOK, plat::mrOk);
+    PointNames = {Path("mid-frame.cvp")};
+    MainForm->OpenPointClick();
+    EXPECT_EQ(PointFileBytes(SlicePointCount, SlicePoints), PointFileBytes(Document.Count, Document.Points));
 }
 
 }  // namespace
