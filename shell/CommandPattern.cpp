@@ -15,6 +15,7 @@
 #include "shell/EditMenu.h"
 #include "shell/ProcessMenu.h"
 #include "shell/MainWindow.h"
+#include "shell/WavePopupMenu.h"
 #include "shell/WaveView.h"
 
 #include <QApplication>
@@ -455,6 +456,8 @@ void TMainForm::EnableDocumentCommands(bool Enabled)
             Item->setEnabled(Enabled);
     if (PopUpZts != nullptr)
         PopUpZts->setEnabled(false);
+    if (PopupMenu1 != nullptr)
+        PopupMenu1->EnableSegmentItems(Enabled);
     for (QToolButton* Control : {LeftLocatorButton, RightLocatorButton, UndoButton, CropButton, LockAllButton, UnlockAllButton, CutButton,
                                  CopyButton, PasteButton})
         if (Control != nullptr)

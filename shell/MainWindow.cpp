@@ -5,6 +5,8 @@
 #include "shell/MainWindow.h"
 
 #include "shell/Edition.h"
+#include "shell/MouseTools.h"
+#include "shell/WavePopupMenu.h"
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"
 #include "platform/rtl/SysUtils.h"
@@ -328,7 +330,10 @@ void TMainForm::FormShow()
                          plat::mbOK);
 
     RestoreToolbarLayout();
+    ApplyRightButtonMenu(*this, OldRightButton);
     AcceptDroppedFiles();
+    if (CurrentEdition().DefaultToolSetting)
+        PressDefaultTool(*this);
     OpenCommandLineFile();
 
     setWindowState(StartWindowState);

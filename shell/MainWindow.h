@@ -80,6 +80,7 @@ constexpr qint32 wsNormal = 0;
 constexpr qint32 wsMinimized = 1;
 constexpr qint32 wsMaximized = 2;
 
+class TWavePopupMenu;
 class TMainForm : public QMainWindow, public TDocumentWindow {
     Q_OBJECT
 public:
@@ -363,6 +364,8 @@ public:
     QAction* PopupZin = nullptr;
     QAction* PopUpZout = nullptr;
     QAction* PopUp11 = nullptr;
+    // The wave view's popup menu, made with the view (WavePopupMenu.h).
+    TWavePopupMenu* PopupMenu1 = nullptr;
     // The play-cursor timer: made disabled with the view; the zoom commands set its interval, the
     // transport owns its tick.
     TThreadedTimer* SuperTimer1 = nullptr;

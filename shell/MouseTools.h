@@ -35,6 +35,8 @@ const TToolEntry& ToolEntry(TMouseTool Tool);
 // The tool buttons the window lacks (all but the region tool's), each with its hint and click handler,
 // on the Edit toolbar; all of them in Form.ToolGroup with the select tool down.
 void MakeToolButtons(TMainForm& Form);
+// The default tool pressed, its cursor on the view: ToolDefault 0 the segment tool, 1 the region tool.
+void PressDefaultTool(TMainForm& Form);
 // The tool whose button is down; Select when none is.
 TMouseTool ChosenTool(const TMainForm& Form);
 // The button of Tool; null when the window has none (the region tool in the smaller edition).

@@ -18,7 +18,9 @@
 #include "shell/FolderBrowser.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/MainWindow.h"
+#include "shell/MouseTools.h"
 #include "shell/WaveBox.h"
+#include "shell/WavePopupMenu.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -182,12 +184,6 @@ void RebuildVSTMenus(TMainForm&)
 {
 }
 
-// Becomes: hide (Old) or show the tool buttons breverse, bcopy, bsseg and bzoom, and let the wave view's
-// popup menu PopupMenu1 open by itself on the right button (Old) or not.
-void ApplyRightButtonMenu(TMainForm&, bool)
-{
-}
-
 // The output's settings change while it is closed: it is closed when open, playback stops, Change runs,
 // and the output opens again when a document is loaded.
 void ChangeOutput(TMainForm& Main, const std::function<void()>& Change)
@@ -197,14 +193,6 @@ void ChangeOutput(TMainForm& Main, const std::function<void()>& Change)
     Change();
     if (FileLoaded)
         OpenWaveOutput(Main);
-}
-
-// The default tool's button down: ToolDefault 0 the segment tool, 1 the region tool.
-void PressDefaultTool(TMainForm& Main)
-{
-    const QString Name = Main.ToolDefault == 1 ? QStringLiteral("SelectRegionButton") : QStringLiteral("SelectToolButton");
-    if (auto* Button = Main.findChild<QToolButton*>(Name))
-        Button->setChecked(true);
 }
 
 }  // namespace

@@ -111,6 +111,13 @@ void MakeToolButtons(TMainForm& Form)
         Select->setChecked(true);
 }
 
+void PressDefaultTool(TMainForm& Form)
+{
+    const TMouseTool Tool = Form.ToolDefault == 1 ? TMouseTool::SelectRegion : TMouseTool::Select;
+    if (QAbstractButton* Button = ToolButton(Form, Tool))
+        Button->click();
+}
+
 void TMainForm::JoinSelectRegionTool()
 {
     if (SelectRegionButton == nullptr || ToolGroup == nullptr)

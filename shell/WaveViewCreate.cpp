@@ -4,6 +4,7 @@
 #include "shell/MainWindow.h"
 
 #include "shell/PointIcons.h"
+#include "shell/WavePopupMenu.h"
 #include "platform/threads/MainThread.h"
 
 #include <QAction>
@@ -72,6 +73,7 @@ void TMainForm::CreateWaveView()
     PopupZin = MakeItem(QStringLiteral("PopupZin"), QStringLiteral("Zoom In"), &TMainForm::PopupZinClick);
     PopUpZout = MakeItem(QStringLiteral("PopUpZout"), QStringLiteral("Zoom Out"), &TMainForm::PopUpZoutClick);
     PopUp11 = MakeItem(QStringLiteral("PopUp11"), QStringLiteral("Zoom (1:1)"), &TMainForm::PopUp11Click);
+    PopupMenu1 = new TWavePopupMenu(*this);
 
     SuperTimer1 = new TThreadedTimer(this);
     SuperTimer1->setObjectName(QStringLiteral("SuperTimer1"));

@@ -10,6 +10,7 @@
 #include "sampler/ui/SampleTransferDialog.h"
 #include "sampler/ui/BatchTransferDialog.h"
 #include "shell/OpenDialogHost.h"
+#include "shell/MouseTools.h"
 #include "shell/ToolCursors.h"
 #include "shell/SaveDialogHost.h"
 #include "shell/ImageListModule.h"
@@ -113,6 +114,26 @@ TEST_P(EditionTest, StatusBarAndRunTimeButtonsFollowTheEdition)
     QStatusTipEvent Tip("Click here to digitally extract CD tracks");
     QCoreApplication::sendEvent(MainForm->FileToolbar, &Tip);
     EXPECT_EQ(MainForm->StatusPanel(0)->text(), "Click here to digitally extract CD tracks");
+}
+
+// The saved default tool is down at start, with its cursor on the view; the smaller edition has only
+// the segment tool to start with.
+TEST_P(EditionTest, TheDefaultToolIsDownAtStart)
+{
+    const TEdition& Edition = *GetParam();
+    for (const int Default : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "ToolDefault " << Default);
+        SetValues({{"ToolDefault", QString::number(Default)}}, Edition);
+        StartAndShow(Edition);
+        const bool Region = Default == 1 && Edition.DefaultToolSetting;
+        EXPECT_EQ(ChosenTool(*MainForm), Region ? TMouseTool::SelectRegion : TMouseTool::Select);
+        if (Edition.DefaultToolSetting) {
+            EXPECT_EQ(ToolCursor, Region ? crIBeam : crArrow);
+        }
+        ASSERT_TRUE(CloseMainForm());
+        DestroyApplicationForms();
+        ResetShellState();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, EditionTest, ::testing::Values(&OstrelEdition, &CorvaneEdition),
