@@ -439,11 +439,13 @@ void TMainForm::EnableDocumentCommands(bool Enabled)
          {"SaveAsitem", "SaveSFItem", "SaveMidMenuItem", "SaveTrackItem", "SaveRegionItem", "SaveSFM",
           "SplitMenuItem"},
          Enabled},
-        {CoolEditOstrelPopup, {"mnuCopyAll", "Editexternally1", "mnuLockAll", "mnuUnlockAll"}, Enabled},
+        {CoolEditOstrelPopup,
+         {"mnuCopyAll", "Editexternally1", "mnuLockAll", "mnuUnlockAll", "SelectAllItem", "SelectLoopItem"},
+         Enabled},
         {CoolEditOstrelPopup, {"mnuUndo"}, false},
         {CoolProcessPopup,
          {"Convert1", "StripSilence1", "Adjustsamplerate1", "Recut1", "Cuttosixteenths1", "Randomise1",
-          "Randomise2", "Bitreduction1", "Normalise1", "Invert1"},
+          "Randomise2", "Bitreduction1", "Normalise1", "Invert1", "ReverseItem", "SilenceItem"},
          Enabled},
     };
     for (const TGroup& Group : Groups)

@@ -68,8 +68,8 @@ QList<MenuRows> ExpectedMenus()
           {"Cut1", false, false, false},            {"mnuCopyAll", false, true, false},
           {"mnuPasteAllKeep", false, false, false}, {"mnuPasteNew", false, false, false},
           {"PasteToNewItem", false, false, false},  {"CropRegion1", false, false, false},
-          {"ClearItem", false, false, false},       {"SelectAllItem", false, false, false},
-          {"SelectLoopItem", false, false, false},  {"popupaddcur", true, true, false},
+          {"ClearItem", false, false, false},       {"SelectAllItem", false, true, false},
+          {"SelectLoopItem", false, true, false},  {"popupaddcur", true, true, false},
           {"SnapItem", true, true, true},           {"mnuLockAll", false, true, true},
           {"mnuUnlockAll", false, true, true},      {"SilenceItem", true, true, false},
           {"ReverseItem", true, true, false},       {"SensItem", true, true, false},
@@ -99,8 +99,8 @@ QList<MenuRows> ExpectedMenus()
           {"Invert1", false, true, false},
           {"Normalise1", false, true, false},
           {"Bitreduction1", false, true, false},
-          {"ReverseItem", false, false, false},
-          {"SilenceItem", false, false, false},
+          {"ReverseItem", false, true, false},
+          {"SilenceItem", false, true, false},
           {"StripSilence1", false, true, false},
           {"Randomise1", false, true, false},
           {"Randomise2", false, true, false},
@@ -189,6 +189,14 @@ TEST_F(MenusTest, EveryItemIsEnabledAsTheDocumentAllowsAndRefusesWhileBusy)
             EXPECT_EQ(Item->isEnabled(), Row.WithDocument && E.Wired) << Row.Name;
         }
     });
+
+    MainForm->EnableDocumentCommands(false);
+    Walk("closed", [](TCoolWindowPopup&, const ItemRow& Row, QAction* Item, const TCoolWindowPopup::TEntry& E) {
+        if (Item->isVisible()) {
+            EXPECT_EQ(Item->isEnabled(), Row.NoDocument && E.Wired) << Row.Name;
+        }
+    });
+    MainForm->EnableDocumentCommands();
 
     MainForm->SetBusy(true);
     Walk("busy", [](TCoolWindowPopup& Popup, const ItemRow& Row, QAction* Item, const TCoolWindowPopup::TEntry& E) {
