@@ -5,11 +5,13 @@
 #include "shell/MainWindow.h"
 
 #include "shell/Edition.h"
+#include "shell/FileCommandSupport.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/threads/MainThread.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -171,8 +173,12 @@ void TMainForm::PopUpZtsClick()
     }
     SetRange(SegmentList[First].Position / 4 * 4, SegmentList[Last].Position / 4 * 4);
     CurrentSegmentIndex = SelectedSegmentIndex;
-    if (SegmentEnd != 0)
+    if (SegmentEnd != 0) {
+        filecmd::SetItemEnabled(QStringLiteral("SaveSelectItem"), true);
         SegmentSelected = true;
+        if (SelectedButton != nullptr)
+            SelectedButton->setEnabled(true);
+    }
 
     SetFactorFromLength();
     SetZoomReadout(*this, FactorOneDecimal());

@@ -4,6 +4,8 @@
 
 #include "tests/shell/WaveViewFixture.h"
 
+#include "shell/FileMenu.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
@@ -132,6 +134,27 @@ TEST_F(WaveViewTest, ZoomItemsFollowTheCaps)
     EXPECT_DOUBLE_EQ(ZoomFactor, 1.0);
     EXPECT_FALSE(MainForm->PopUpZout->isEnabled());
     EXPECT_FALSE(DragActive);
+}
+
+// Zoom To Segment after a segment was picked offers that segment to save and to play.
+TEST_F(WaveViewTest, ZoomToSegmentOffersThePickedSegment)
+{
+    for (const qint32 PickedEnd : {0, 300000}) {
+        SCOPED_TRACE(testing::Message() << "SegmentEnd " << PickedEnd);
+        LoadSound(Silence(441000), 1);
+        SetViewSize(ViewWidthPx, 120);
+        SetBoundaries({100002, 300002});
+        QAction* SaveSelected = CoolFilePopup->Item(u"SaveSelectItem");
+        SaveSelected->setEnabled(false);
+        MainForm->SelectedButton->setEnabled(false);
+        SegmentSelected = false;
+        SegmentEnd = PickedEnd;
+        SegmentPickX = 150;
+        MainForm->PopUpZtsClick();
+        EXPECT_EQ(SaveSelected->isEnabled(), PickedEnd != 0);
+        EXPECT_EQ(MainForm->SelectedButton->isEnabled(), PickedEnd != 0);
+        EXPECT_EQ(SegmentSelected, PickedEnd != 0);
+    }
 }
 
 TEST_F(WaveViewTest, ZoomNeedsADocumentAndAnIdleWindow)
