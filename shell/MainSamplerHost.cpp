@@ -63,8 +63,7 @@ public:
     }
 
     bool WizardDueAtStart() const override { return CurrentEdition().WizardAtStart && FWindow.WizardOnStartup; }
-    // The configuration wizard is not part of the program yet: nothing runs.
-    void ShowWiz() override {}
+    void ShowWiz() override { FWindow.ShowWiz(); }
 
     void ShowHelp(int Context) override { ApplicationHelpContext(Context); }
 

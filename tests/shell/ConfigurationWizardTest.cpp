@@ -7,6 +7,7 @@
 #include "platform/midi/LoopbackMidi.h"
 #include "platform/registry/Registry.h"
 #include "sampler/SamplerProfile.h"
+#include "shell/ClipboardImage.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/OstrelWizard.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -42,7 +43,7 @@ private:
 };
 
 // What a user does on the pages while walking forward with Next up to the last page: the protocol
-// chosen, the second SCSI device, the second MIDI output, channel 5 and open loop where they are
+// chosen, the second SCSI device and the second MIDI output where there are two, channel 5 and open loop where they are
 // enabled, offset -1, sysex id 3 and the name "Mine".
 struct TWalk {
     QStringList Titles;           // every page entered, in order
@@ -60,11 +61,12 @@ TWalk WalkToTheEnd(TOstrelWizard& W, int Protocol)
             Walk.SecondCaption = W.windowTitle();
         if (Page == W.ProtocolPage)
             W.ProtocolCombo->setCurrentIndex(Protocol);
-        if (Page == W.ScsiPage)
+        if (Page == W.ScsiPage && W.cmbDevice->count() > 1)
             W.cmbDevice->setCurrentIndex(1);
         if (Page == W.MidiPage) {
             Walk.MidiInputEnabled = W.cmbInput->isEnabled();
-            W.cmbOutput->setCurrentIndex(1);
+            if (W.cmbOutput->count() > 1)
+                W.cmbOutput->setCurrentIndex(1);
             if (W.ChannelUpDown->isEnabled())
                 W.ChannelUpDown->setValue(5);
             if (W.OpenLoopBox->isEnabled())
@@ -247,8 +249,8 @@ TEST_F(ConfigurationWizardTest, FinishOnFreshSettingsAppliesTheDevicesAndFolders
     });
     MainForm->ShowWiz();
     ASSERT_EQ(Runs, 1);
-    EXPECT_EQ(StoredProfile(OstrelEdition, "Mine"), QByteArray::fromHex("ffffffff030100010102 0000 ffffffff"))
-        << "no MIDI ports and no SCSI lists: those bytes say nothing was chosen";
+    EXPECT_EQ(StoredProfile(OstrelEdition, "Mine"), QByteArray::fromHex("ffff0000030100010102 0000 ffffffff"))
+        << "no MIDI ports: the MIDI bytes say nothing was chosen; the SCSI lists hold the one item without an adapter";
     EXPECT_EQ(MainForm->WaveDeviceID, 0);
     EXPECT_EQ(MainForm->WaveInputDeviceID, 0);
     EXPECT_EQ(MainForm->VSTPath, VSTFolder);
@@ -462,3 +464,43 @@ TEST_F(ConfigurationWizardTest, BrowseFillsTheFolderEditsAndTheExtractionFolderE
     EXPECT_EQ(Wizard.VSTPathEdit->text(), Chosen);
     EXPECT_EQ(Wizard.CDPathEdit->text(), Chosen + QLatin1Char('/'));
 }
+
+class WizardAtStartTest : public ConfigurationWizardTest, public ::testing::WithParamInterface<const TEdition*> {};
+
+TEST_P(WizardAtStartTest, AFirstStartOnFreshSettingsShowsTheWizardAndTheNextStartOpensTheFile)
+{
+    const TEdition& Edition = *GetParam();
+    const bool FullEdition = &Edition == &OstrelEdition;
+    const QString File = TestDir() + QStringLiteral("/first.wav");
+    ASSERT_TRUE(WriteFileBytes(File, WaveImageHeader(1, 22050, 16, 2000) + QByteArray(2000, '\x10')));
+    int Runs = 0;
+    QStringList Adapters;
+    QStringList Devices;
+    PlayWizard(Runs, [&](TOstrelWizard& W) {
+        for (int I = 0; I < W.cmbHaid->count(); ++I)
+            Adapters << W.cmbHaid->itemText(I);
+        for (int I = 0; I < W.cmbDevice->count(); ++I)
+            Devices << W.cmbDevice->itemText(I);
+        W.ShowPage(W.CompletePage);
+        W.BNext->click();
+    });
+    StartAndShow(Edition, {File});
+    EXPECT_EQ(Runs, FullEdition ? 1 : 0);
+    if (FullEdition) {
+        EXPECT_EQ(Adapters, QStringList{"No host adaptor found"}) << "the profile manager's lists";
+        EXPECT_EQ(Devices, QStringList{"No host adaptor found"});
+        EXPECT_FALSE(FileLoaded) << "the first start is the wizard's";
+    }
+    ASSERT_TRUE(CloseMainForm());
+    DestroyApplicationForms();
+    ResetShellState();
+    EXPECT_EQ(Value("ShowWizardOnStartup"), "false");
+
+    StartAndShow(Edition, {File});
+    EXPECT_TRUE(WaitUntil([&] { return FileLoaded && MainForm->DocumentName == File && !MainForm->IsBusy(); }));
+    EXPECT_EQ(Runs, FullEdition ? 1 : 0) << "the wizard runs by itself only once";
+    ASSERT_TRUE(CloseMainForm());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, WizardAtStartTest, ::testing::Values(&OstrelEdition, &CorvaneEdition),
+                         [](const auto& Info) { return Info.param->Product().toStdString(); });

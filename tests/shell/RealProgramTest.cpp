@@ -186,6 +186,12 @@ TEST_P(RealProgramTest, StartsUnderXShowsItsWindowAndClosesCleanly)
     if (IsSkipped())
         return;
     StartProgram({});
+    if (CurrentEdition().WizardAtStart) {
+        // A first start shows the configuration wizard before the main window; closing it cancels it.
+        const quint32 Wizard = WaitForWindow(QStringLiteral("Configuration Wizard - Welcome"));
+        ASSERT_NE(Wizard, 0u) << "no configuration wizard on the first start";
+        ASSERT_TRUE(SendWindowClose(Server.Display, Wizard));
+    }
     const quint32 Window = WaitForWindow(CurrentEdition().Product());
     ASSERT_NE(Window, 0u) << "no window titled " << CurrentEdition().Product().toStdString();
     EXPECT_EQ(StoreFiles().size(), 2);
@@ -218,6 +224,42 @@ TEST_P(RealProgramTest, OpensTheFileNamedOnTheCommandLine)
     ASSERT_NE(Window, 0u) << "the file's name is not in the caption";
     CloseAndExpectCleanEnd(Window);
     EXPECT_EQ(Value("File1"), File) << "the file was loaded and went into the Reopen list";
+#endif
+}
+
+TEST_P(RealProgramTest, AFirstStartShowsTheWizardAndTheNextStartOpensTheFileNamedOnTheCommandLine)
+{
+#ifndef OSTREL_HAVE_XCB
+    GTEST_SKIP() << "the XCB headers are not installed";
+#else
+    ASSERT_NO_FATAL_FAILURE(SetUpProgram());
+    if (IsSkipped())
+        return;
+    const QString File = TestDir() + QStringLiteral("/FIRST.wav");
+    QProcess Sox;
+    Sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
+                                      QStringLiteral("-b"), QStringLiteral("16"), File,
+                                      QStringLiteral("synth"), QStringLiteral("0.1"), QStringLiteral("sine"),
+                                      QStringLiteral("440")});
+    ASSERT_TRUE(Sox.waitForFinished(30000) && Sox.exitCode() == 0) << "sox could not make the sound";
+
+    // Fresh settings: "ShowWizardOnStartup" starts on.
+    StartProgram({File});
+    if (CurrentEdition().WizardAtStart) {
+        const quint32 Wizard = WaitForWindow(QStringLiteral("Configuration Wizard - Welcome"));
+        ASSERT_NE(Wizard, 0u) << "no configuration wizard on the first start";
+        ASSERT_TRUE(SendWindowClose(Server.Display, Wizard));
+    }
+    const quint32 First = WaitForWindow(CurrentEdition().Product());
+    ASSERT_NE(First, 0u) << "no main window after the wizard";
+    CloseAndExpectCleanEnd(First);
+    EXPECT_EQ(Value("ShowWizardOnStartup"), "false");
+
+    StartProgram({File});
+    const quint32 Second = WaitForWindow(QStringLiteral("FIRST.wav - ") + CurrentEdition().Product());
+    ASSERT_NE(Second, 0u) << "the second start did not open the file";
+    CloseAndExpectCleanEnd(Second);
+    EXPECT_EQ(Value("File1"), File);
 #endif
 }
 
