@@ -7,6 +7,7 @@
 #include "tests/support/PrivateXServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -108,6 +109,51 @@ bool SendWindowClose(const QString& Display, quint32 Window)
     dlclose(Library);
     return Sent;
 }
+#endif
+
+#if defined(OSTREL_HAVE_XCB) && __has_include(<xcb/xtest.h>)
+#include <xcb/xtest.h>
+// Presses and releases Return Count times through the XTEST extension, as a keyboard does, with Window
+// holding the input focus; waits a little after each press so the program can follow. False when the
+// extension's library cannot be loaded (libxcb-xtest comes with the X client libraries).
+bool PressReturn(const QString& Display, quint32 Window, int Count)
+{
+    constexpr quint8 ReturnKeycode = 36;  // Return in the X server's default keymap
+    void* Core = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    void* Test = dlopen("libxcb-xtest.so.0", RTLD_NOW | RTLD_LOCAL);
+    bool Pressed = false;
+    if (Core != nullptr && Test != nullptr) {
+        const auto Connect = reinterpret_cast<decltype(&xcb_connect)>(dlsym(Core, "xcb_connect"));
+        const auto HasError = reinterpret_cast<decltype(&xcb_connection_has_error)>(dlsym(Core, "xcb_connection_has_error"));
+        const auto SetFocus = reinterpret_cast<decltype(&xcb_set_input_focus)>(dlsym(Core, "xcb_set_input_focus"));
+        const auto Sync = reinterpret_cast<decltype(&xcb_get_input_focus_reply)>(dlsym(Core, "xcb_get_input_focus_reply"));
+        const auto GetFocus = reinterpret_cast<decltype(&xcb_get_input_focus)>(dlsym(Core, "xcb_get_input_focus"));
+        const auto Disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(dlsym(Core, "xcb_disconnect"));
+        const auto FakeInput = reinterpret_cast<decltype(&xcb_test_fake_input)>(dlsym(Test, "xcb_test_fake_input"));
+        if (Connect && HasError && SetFocus && Sync && GetFocus && Disconnect && FakeInput) {
+            xcb_connection_t* Connection = Connect(Display.toLatin1().constData(), nullptr);
+            const auto RoundTrip = [&] { free(Sync(Connection, GetFocus(Connection), nullptr)); };
+            if (HasError(Connection) == 0) {
+                SetFocus(Connection, XCB_INPUT_FOCUS_POINTER_ROOT, Window, XCB_CURRENT_TIME);
+                RoundTrip();
+                for (int I = 0; I < Count; ++I) {
+                    FakeInput(Connection, XCB_KEY_PRESS, ReturnKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                    FakeInput(Connection, XCB_KEY_RELEASE, ReturnKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                    RoundTrip();
+                    QThread::msleep(400);
+                }
+                Pressed = true;
+            }
+            Disconnect(Connection);
+        }
+    }
+    if (Test != nullptr)
+        dlclose(Test);
+    if (Core != nullptr)
+        dlclose(Core);
+    return Pressed;
+}
+#define OSTREL_HAVE_XTEST 1
 #endif
 
 }  // namespace
@@ -243,17 +289,31 @@ TEST_P(RealProgramTest, AFirstStartShowsTheWizardAndTheNextStartOpensTheFileName
                                       QStringLiteral("440")});
     ASSERT_TRUE(Sox.waitForFinished(30000) && Sox.exitCode() == 0) << "sox could not make the sound";
 
-    // Fresh settings: "ShowWizardOnStartup" starts on.
+    // Fresh settings: "ShowWizardOnStartup" starts on. Return walks the wizard of the full edition
+    // forward: Next over Welcome, the audio devices and the two folder pages, Skip (which has the focus
+    // on the sampler profile page), then Finish.
+    const QString VSTFolder = TestDir() + QStringLiteral("/vst");
+    ASSERT_TRUE(QDir().mkpath(VSTFolder));
+    qputenv("VST_PATH", VSTFolder.toLocal8Bit());
     StartProgram({File});
+    qunsetenv("VST_PATH");
     if (CurrentEdition().WizardAtStart) {
         const quint32 Wizard = WaitForWindow(QStringLiteral("Configuration Wizard - Welcome"));
         ASSERT_NE(Wizard, 0u) << "no configuration wizard on the first start";
+#ifdef OSTREL_HAVE_XTEST
+        ASSERT_TRUE(PressReturn(Server.Display, Wizard, 6));
+#else
         ASSERT_TRUE(SendWindowClose(Server.Display, Wizard));
+#endif
     }
     const quint32 First = WaitForWindow(CurrentEdition().Product());
     ASSERT_NE(First, 0u) << "no main window after the wizard";
     CloseAndExpectCleanEnd(First);
     EXPECT_EQ(Value("ShowWizardOnStartup"), "false");
+#ifdef OSTREL_HAVE_XTEST
+    if (CurrentEdition().WizardAtStart)
+        EXPECT_EQ(Value("VSTPath"), VSTFolder) << "Finish applied the folder the wizard found";
+#endif
 
     StartProgram({File});
     const quint32 Second = WaitForWindow(QStringLiteral("FIRST.wav - ") + CurrentEdition().Product());
