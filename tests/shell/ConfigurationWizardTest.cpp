@@ -4,12 +4,15 @@
 
 #include "tests/shell/ShellFixture.h"
 
+#include "platform/aspi/SimulatedScsiBus.h"
 #include "platform/midi/LoopbackMidi.h"
 #include "platform/registry/Registry.h"
 #include "sampler/SamplerProfile.h"
 #include "shell/ClipboardImage.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/OstrelWizard.h"
+#include "tests/peers/scsi/SpcInquiry.h"
+#include "tests/peers/scsi/StandardTarget.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QCheckBox>
@@ -504,3 +507,36 @@ TEST_P(WizardAtStartTest, AFirstStartOnFreshSettingsShowsTheWizardAndTheNextStar
 
 INSTANTIATE_TEST_SUITE_P(Editions, WizardAtStartTest, ::testing::Values(&OstrelEdition, &CorvaneEdition),
                          [](const auto& Info) { return Info.param->Product().toStdString(); });
+
+TEST_F(ConfigurationWizardTest, WithASCSILayerTheFirstStartRunsTheWizardOnceTheTargetScanHasEnded)
+{
+    TScopedEnvironment Scsi("QUORVEL_SCSI", QStringLiteral("sim"));
+    const int Adapter = plat::SimulatedScsiBus::AddAdapter(QStringLiteral("SIM ADAPTER"));
+    plat::SimulatedScsiBus::Attach(Adapter, 2, std::make_shared<ScsiPeers::TStandardTarget>(
+                                                   ScsiPeers::ProcessorDevice, "QUORVEL", "SAMPLER 3000", "2.10"));
+    int Runs = 0;
+    QStringList Devices;
+    PlayWizard(Runs, [&](TOstrelWizard& W) {
+        for (int I = 0; I < W.cmbDevice->count(); ++I)
+            Devices << W.cmbDevice->itemText(I);
+        W.ShowPage(W.ProtocolPage);
+        W.ProtocolCombo->setCurrentIndex(1);
+        W.BNext->click();
+        W.cmbDevice->setCurrentIndex(2);
+        W.BNext->click();
+        W.BNext->click();
+        W.ProfileNameEdit->setText(QStringLiteral("Bus"));
+        W.BNext->click();
+        W.BNext->click();
+    });
+    StartAndShow();
+    ASSERT_TRUE(WaitUntil([&] { return Runs == 1; }));
+    ASSERT_EQ(Devices.size(), 8) << "every target of the adapter, not the scan's placeholder";
+    EXPECT_EQ(Devices[2], "ID:2 QUORVEL SAMPLER 3000 2.10 (*)");
+    const QByteArray Stored = StoredProfile(OstrelEdition, "Bus");
+    ASSERT_EQ(Stored.size(), SamplerProfileSize);
+    EXPECT_EQ(Stored.mid(2, 2), QByteArray::fromHex("0002")) << "adapter 0, target 2";
+    EXPECT_EQ(Stored.mid(7, 3), QByteArray::fromHex("010001")) << "SCSI, no MIDI, type 1";
+    WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(Runs, 1);
+}
