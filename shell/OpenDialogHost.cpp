@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TOdForm* OdForm = nullptr;
@@ -22,6 +25,9 @@ TOdForm* OdForm = nullptr;
 namespace {
 
 const QString PlayCaption = QStringLiteral("Play");
+// Wide enough for the file list's name, size, type and date columns side by side.
+constexpr int DefaultWidth = 760;
+constexpr int DefaultHeight = 520;
 const QString StopCaption = QStringLiteral("Stop");
 
 QString LowerSuffix(const QString& Name)
@@ -44,9 +50,11 @@ TOdForm::TOdForm(QWidget* Parent)
     OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog->setSizeGripEnabled(false);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setNameFilters({QStringLiteral("AIFF (Apple) (*.aif)"), QStringLiteral("Wave (Microsoft) (*.wav)"),
-                                QStringLiteral("All files (*.*)")});
+    const QString WaveFilter = QStringLiteral("Wave (Microsoft) (*.wav)");
+    OpenDialog->setNameFilters({QStringLiteral("AIFF (Apple) (*.aif)"), WaveFilter, QStringLiteral("All files (*.*)")});
     OpenDialog->setDefaultSuffix(QStringLiteral("wav"));
+    // The type of the default extension is chosen at first, so that wave files are listed.
+    OpenDialog->selectNameFilter(WaveFilter);
 
     FormatLabel = new QLabel(this);
     FormatLabel->setObjectName(QStringLiteral("FormatLabel"));
@@ -80,7 +88,12 @@ TOdForm::TOdForm(QWidget* Parent)
     WaveAudio = new TWaveDevice(this);
     WaveAudio->OnWaveoutput = [this](QObject*) { PlayButton->setText(PlayCaption); };
 
-    connect(OpenDialog, &QFileDialog::currentChanged, this, [this] { OpenDialogSelectionChange(); });
+    // A click makes a row current before it selects it and before the name box follows the selection:
+    // the preview runs once the click is done, for the file the cursor is on.
+    connect(
+        OpenDialog, &QFileDialog::currentChanged, this, [this](const QString& Path) { OpenDialogSelectionChange(Path); },
+        Qt::QueuedConnection);
+    FitColumnsToContents();
     connect(OpenDialog, &QFileDialog::filesSelected, this, [this](const QStringList& Chosen) {
         FAccepted = Chosen.value(0);
         Files = Chosen;
@@ -143,6 +156,22 @@ bool TOdForm::Execute()
     if (Accepted)
         FormClose();
     return Accepted;
+}
+
+void TOdForm::FitColumnsToContents()
+{
+    resize(DefaultWidth, DefaultHeight);
+    auto* Details = OpenDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* Folders = OpenDialog->findChild<QFileSystemModel*>();
+    if (Details == nullptr || Folders == nullptr)
+        return;
+    // Widths follow the rows in view, so each folder as it is listed.
+    connect(Folders, &QFileSystemModel::directoryLoaded, this, [Details] {
+        for (int Column = 1; Column < Details->header()->count(); ++Column)
+            Details->resizeColumnToContents(Column);
+    });
+    Details->header()->setStretchLastSection(false);
+    Details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 QString TOdForm::FileNameText() const
@@ -262,10 +291,10 @@ void TOdForm::StopPreview()
     WaveAudio->StopPlayback();
 }
 
-void TOdForm::OpenDialogSelectionChange()
+void TOdForm::OpenDialogSelectionChange(const QString& Current)
 {
     ClearReadouts();
-    const QString Name = CurrentFile();
+    const QString Name = Current.isEmpty() ? CurrentFile() : Current;
     const QString Suffix = LowerSuffix(Name);
     if (Name == LastPreviewed || (Suffix != QLatin1String(".wav") && Suffix != QLatin1String(".aif"))
         || Name.contains(QLatin1Char('*'))) {
@@ -277,7 +306,7 @@ void TOdForm::OpenDialogSelectionChange()
     if (ProbeWaveFile(Name) != prAcceptable)
         return;
     // Several names in the box are quoted; only a single file is previewed.
-    if (!Chek->isChecked() || FileNameText().contains(QLatin1Char('"')))
+    if (!Chek->isChecked() || FileNameText().contains(QLatin1Char('"')) || OpenDialog->selectedFiles().size() > 1)
         return;
     WaveAudio->CloseOutput();
     if (PlayButton->text() == PlayCaption)

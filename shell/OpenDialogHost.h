@@ -54,7 +54,8 @@ public:
     void FormClose();
     void OpenDialogShow();
     void OpenDialogClose();
-    void OpenDialogSelectionChange();
+    // Current: the file under the dialog's cursor; empty, the file named in the box.
+    void OpenDialogSelectionChange(const QString& Current = QString());
     void OpenDialogFileOK();
     void PlayButtonClick();
     void cmbRecentChange();
@@ -73,6 +74,8 @@ private:
     void FormCreate();
     void StopPreview();
     void ClearReadouts();
+    // The form's size and the file list's columns as wide as what they show.
+    void FitColumnsToContents();
     // The dialog's current file: the box's text taken in the dialog's folder.
     QString CurrentFile() const;
 

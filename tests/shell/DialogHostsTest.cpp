@@ -10,7 +10,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTreeView>
 
 using DialogHostsTest = FileCommandsTest;
 
@@ -254,4 +258,57 @@ TEST_F(DialogHostsTest, WithoutAScreenNobodyCanAnswerSoTheDialogIsCancelled)
     EXPECT_FALSE(OdForm->Execute());
     MainForm->OpenFile();
     EXPECT_FALSE(MainForm->HasFile());
+}
+
+// The dialog as the user meets it: wave files listed at first, a click in the list fills the read-outs,
+// and the list's columns show their contents whole.
+TEST_F(DialogHostsTest, TheFileListShowsWaveFilesAndAClickShowsTheFormat)
+{
+    StartProgram();
+    const QString Plain = MakeSound("plain.wav", 44100, 1, 16);
+    MakeSound("other.aif", 22050, 2, 16);
+    const qint64 PlainKb = (QFileInfo(Plain).size() - 44) / 1024;
+    OdForm->SetInitialDir(TestDir());
+    RunOpenWith([&] {
+        OdForm->show();
+        EXPECT_EQ(OdForm->OpenDialog->selectedNameFilter(), "Wave (Microsoft) (*.wav)");
+        auto* List = OdForm->OpenDialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        auto* Details = OdForm->OpenDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (List == nullptr || Details == nullptr) {
+            ADD_FAILURE() << "the file dialog has no list";
+            return false;
+        }
+        QModelIndex Row;
+        const bool Listed = WaitUntil([&] {
+            const QModelIndex Root = List->rootIndex();
+            for (int R = 0; R < List->model()->rowCount(Root); ++R)
+                if (List->model()->index(R, 0, Root).data().toString() == "plain.wav")
+                    Row = List->model()->index(R, 0, Root);
+            return Row.isValid();
+        });
+        EXPECT_TRUE(Listed) << "plain.wav is listed";
+        if (!Listed)
+            return false;
+
+        // A press makes the row current before it selects it and before the name box follows.
+        const QPoint At = List->visualRect(Row).center();
+        QMouseEvent Press(QEvent::MouseButtonPress, At, List->viewport()->mapToGlobal(At), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(List->viewport(), &Press);
+        QMouseEvent Release(QEvent::MouseButtonRelease, At, List->viewport()->mapToGlobal(At), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(List->viewport(), &Release);
+        EXPECT_TRUE(WaitUntil([] { return !OdForm->FormatLabel->text().isEmpty(); }));
+        EXPECT_EQ(OdForm->FormatLabel->text(), "44100hz / 16 bit / mono");
+        EXPECT_EQ(OdForm->SizeLabel->text(), QString("%1 kb").arg(PlainKb));
+
+        OdForm->OpenDialog->setViewMode(QFileDialog::Detail);
+        QCoreApplication::processEvents();
+        for (int Column = 0; Column < Details->model()->columnCount(Details->rootIndex()); ++Column) {
+            if (Details->isColumnHidden(Column))
+                continue;
+            EXPECT_GE(Details->columnWidth(Column), static_cast<QAbstractItemView*>(Details)->sizeHintForColumn(Column)) << "column " << Column;
+        }
+        return false;
+    });
 }
