@@ -1,25 +1,22 @@
 // The two programs as built, under a private X server: each starts, shows its main window titled with
 // its product name, keeps its two stores in the temporary folder while it runs, and after a window
-// manager's close request ends with status 0, its settings written and no store file left. Skipped when
-// Xvfb or xwininfo is not installed.
+// manager's close request ends with status 0, its settings written and no store file left; the Sampler
+// menu's dialogs open from their keys. Skipped when Xvfb is not installed.
 
+#include "sampler/SamplerProfile.h"
+#include "tests/peers/midi/JackMidiClient.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/JackServer.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/XClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
-
-#if __has_include(<xcb/xcb.h>)
-#include <xcb/xcb.h>
-#include <dlfcn.h>
-#define OSTREL_HAVE_XCB 1
-#endif
 
 namespace {
 
@@ -36,126 +33,6 @@ bool PollUntil(const std::function<bool()>& Pred, int TimeoutMs)
     return true;
 }
 
-// The id of the top-level window titled exactly Title that carries a window class (the main window,
-// not Qt's helper windows); 0 when there is none.
-quint32 FindWindow(const QString& Display, const QString& Title)
-{
-    QProcess Info;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("DISPLAY"), Display);
-    Info.setProcessEnvironment(Env);
-    Info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    if (!Info.waitForFinished(5000))
-        return 0;
-    const QRegularExpression Line(QStringLiteral("^\\s*(0x[0-9a-fA-F]+) \"%1\": \\(\"")
-                                      .arg(QRegularExpression::escape(Title)),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch Match = Line.match(QString::fromLocal8Bit(Info.readAllStandardOutput()));
-    return Match.hasMatch() ? Match.captured(1).toUInt(nullptr, 16) : 0;
-}
-
-// Whether Window is mapped and viewable, as it is when a user can reach its close button.
-bool IsViewable(const QString& Display, quint32 Window)
-{
-    QProcess Info;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("DISPLAY"), Display);
-    Info.setProcessEnvironment(Env);
-    Info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(Window)});
-    return Info.waitForFinished(5000) && Info.readAllStandardOutput().contains("Map State: IsViewable");
-}
-
-#ifdef OSTREL_HAVE_XCB
-// Sends Window the window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW), as a title bar's
-// close button does. libxcb is loaded at run time: the Qt platform plugin brings it with it.
-bool SendWindowClose(const QString& Display, quint32 Window)
-{
-    void* Library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (Library == nullptr)
-        return false;
-    auto Bind = [Library](const char* Name) { return dlsym(Library, Name); };
-    const auto Connect = reinterpret_cast<decltype(&xcb_connect)>(Bind("xcb_connect"));
-    const auto HasError = reinterpret_cast<decltype(&xcb_connection_has_error)>(Bind("xcb_connection_has_error"));
-    const auto InternAtom = reinterpret_cast<decltype(&xcb_intern_atom)>(Bind("xcb_intern_atom"));
-    const auto InternAtomReply = reinterpret_cast<decltype(&xcb_intern_atom_reply)>(Bind("xcb_intern_atom_reply"));
-    const auto SendEvent = reinterpret_cast<decltype(&xcb_send_event)>(Bind("xcb_send_event"));
-    const auto Flush = reinterpret_cast<decltype(&xcb_flush)>(Bind("xcb_flush"));
-    const auto Disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(Bind("xcb_disconnect"));
-    bool Sent = false;
-    if (Connect && HasError && InternAtom && InternAtomReply && SendEvent && Flush && Disconnect) {
-        xcb_connection_t* Connection = Connect(Display.toLatin1().constData(), nullptr);
-        if (HasError(Connection) == 0) {
-            auto Atom = [&](const char* Name) -> xcb_atom_t {
-                xcb_intern_atom_reply_t* Reply =
-                    InternAtomReply(Connection, InternAtom(Connection, 0, strlen(Name), Name), nullptr);
-                const xcb_atom_t Result = Reply ? Reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-                free(Reply);
-                return Result;
-            };
-            xcb_client_message_event_t Event{};
-            Event.response_type = XCB_CLIENT_MESSAGE;
-            Event.format = 32;
-            Event.window = Window;
-            Event.type = Atom("WM_PROTOCOLS");
-            Event.data.data32[0] = Atom("WM_DELETE_WINDOW");
-            Event.data.data32[1] = XCB_CURRENT_TIME;
-            SendEvent(Connection, 0, Window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&Event));
-            // A round trip: the server has handled the event before the connection goes, which would
-            // otherwise drop requests it had not read yet.
-            Sent = Flush(Connection) > 0 && Atom("WM_PROTOCOLS") == Event.type;
-        }
-        Disconnect(Connection);
-    }
-    dlclose(Library);
-    return Sent;
-}
-#endif
-
-#if defined(OSTREL_HAVE_XCB) && __has_include(<xcb/xtest.h>)
-#include <xcb/xtest.h>
-// Presses and releases Return Count times through the XTEST extension, as a keyboard does, with Window
-// holding the input focus; waits a little after each press so the program can follow. False when the
-// extension's library cannot be loaded (libxcb-xtest comes with the X client libraries).
-bool PressReturn(const QString& Display, quint32 Window, int Count)
-{
-    constexpr quint8 ReturnKeycode = 36;  // Return in the X server's default keymap
-    void* Core = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    void* Test = dlopen("libxcb-xtest.so.0", RTLD_NOW | RTLD_LOCAL);
-    bool Pressed = false;
-    if (Core != nullptr && Test != nullptr) {
-        const auto Connect = reinterpret_cast<decltype(&xcb_connect)>(dlsym(Core, "xcb_connect"));
-        const auto HasError = reinterpret_cast<decltype(&xcb_connection_has_error)>(dlsym(Core, "xcb_connection_has_error"));
-        const auto SetFocus = reinterpret_cast<decltype(&xcb_set_input_focus)>(dlsym(Core, "xcb_set_input_focus"));
-        const auto Sync = reinterpret_cast<decltype(&xcb_get_input_focus_reply)>(dlsym(Core, "xcb_get_input_focus_reply"));
-        const auto GetFocus = reinterpret_cast<decltype(&xcb_get_input_focus)>(dlsym(Core, "xcb_get_input_focus"));
-        const auto Disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(dlsym(Core, "xcb_disconnect"));
-        const auto FakeInput = reinterpret_cast<decltype(&xcb_test_fake_input)>(dlsym(Test, "xcb_test_fake_input"));
-        if (Connect && HasError && SetFocus && Sync && GetFocus && Disconnect && FakeInput) {
-            xcb_connection_t* Connection = Connect(Display.toLatin1().constData(), nullptr);
-            const auto RoundTrip = [&] { free(Sync(Connection, GetFocus(Connection), nullptr)); };
-            if (HasError(Connection) == 0) {
-                SetFocus(Connection, XCB_INPUT_FOCUS_POINTER_ROOT, Window, XCB_CURRENT_TIME);
-                RoundTrip();
-                for (int I = 0; I < Count; ++I) {
-                    FakeInput(Connection, XCB_KEY_PRESS, ReturnKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                    FakeInput(Connection, XCB_KEY_RELEASE, ReturnKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                    RoundTrip();
-                    QThread::msleep(400);
-                }
-                Pressed = true;
-            }
-            Disconnect(Connection);
-        }
-    }
-    if (Test != nullptr)
-        dlclose(Test);
-    if (Core != nullptr)
-        dlclose(Core);
-    return Pressed;
-}
-#define OSTREL_HAVE_XTEST 1
-#endif
-
 }  // namespace
 
 struct ProgramCase {
@@ -170,25 +47,29 @@ void PrintTo(const ProgramCase& Case, std::ostream* Out)
 
 class RealProgramTest : public ShellTest, public ::testing::WithParamInterface<ProgramCase> {
 protected:
-    // Skips the test when the program or the X tools are missing; then starts a private X server.
+    // Skips the test when the program or Xvfb is missing; then starts a private X server.
     void SetUpProgram()
     {
         SetEdition(*GetParam().Edition);
-        if (!TPrivateXServer::Available() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-            GTEST_SKIP() << "Xvfb or xwininfo is not installed (packages xvfb and x11-utils)";
+        if (!TPrivateXServer::Available())
+            GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
         Program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + GetParam().Program;
         if (!QFileInfo(Program).isExecutable())
             GTEST_SKIP() << Program.toStdString() << " is not built";
         ASSERT_TRUE(Server.Start()) << "Xvfb did not start";
+        Client = std::make_unique<TXClient>(Server.Display);
+        ASSERT_TRUE(Client->Connected());
     }
 
-    void StartProgram(const QStringList& Arguments)
+    void StartProgram(const QStringList& Arguments, const QList<QPair<QString, QString>>& Environment = {})
     {
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
         Env.insert(QStringLiteral("DISPLAY"), Server.Display);
         Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         Env.insert(QStringLiteral("QUORVEL_WAVEDEV"), QStringLiteral("null"));
         Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TestDir());
+        for (const auto& [Name, Value] : Environment)
+            Env.insert(Name, Value);
         Run.setProcessEnvironment(Env);
         Run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Run.start(Program, Arguments);
@@ -199,19 +80,23 @@ protected:
     quint32 WaitForWindow(const QString& Title)
     {
         quint32 Window = 0;
-        PollUntil([&] { return (Window = FindWindow(Server.Display, Title)) != 0 || Run.state() == QProcess::NotRunning; },
+        PollUntil([&] { return (Window = Client->FindWindow(Title)) != 0 || Run.state() == QProcess::NotRunning; },
                   30000);
-        if (Window != 0 && !PollUntil([&] { return IsViewable(Server.Display, Window); }, 10000))
+        if (Window != 0 && !PollUntil([&] { return Client->IsViewable(Window); }, 10000))
             return 0;
         return Window;
+    }
+
+    // Whether Window went out of view within the time a loaded machine needs.
+    bool WaitUntilHidden(quint32 Window)
+    {
+        return PollUntil([&] { return !Client->IsViewable(Window); }, 10000);
     }
 
     // Sends the main window the close request and expects the program to end cleanly.
     void CloseAndExpectCleanEnd(quint32 Window)
     {
-#ifdef OSTREL_HAVE_XCB
-        ASSERT_TRUE(SendWindowClose(Server.Display, Window));
-#endif
+        ASSERT_TRUE(Client->RequestClose(Window));
         ASSERT_TRUE(Run.waitForFinished(30000)) << "the program did not end after the close request";
         EXPECT_EQ(Run.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(Run.exitCode(), 0);
@@ -220,14 +105,12 @@ protected:
 
     QString Program;
     TPrivateXServer Server;
+    std::unique_ptr<TXClient> Client;
     QProcess Run;
 };
 
 TEST_P(RealProgramTest, StartsUnderXShowsItsWindowAndClosesCleanly)
 {
-#ifndef OSTREL_HAVE_XCB
-    GTEST_SKIP() << "the XCB headers are not installed";
-#else
     ASSERT_NO_FATAL_FAILURE(SetUpProgram());
     if (IsSkipped())
         return;
@@ -236,7 +119,7 @@ TEST_P(RealProgramTest, StartsUnderXShowsItsWindowAndClosesCleanly)
         // A first start shows the configuration wizard before the main window; closing it cancels it.
         const quint32 Wizard = WaitForWindow(QStringLiteral("Configuration Wizard - Welcome"));
         ASSERT_NE(Wizard, 0u) << "no configuration wizard on the first start";
-        ASSERT_TRUE(SendWindowClose(Server.Display, Wizard));
+        ASSERT_TRUE(Client->RequestClose(Wizard));
     }
     const quint32 Window = WaitForWindow(CurrentEdition().Product());
     ASSERT_NE(Window, 0u) << "no window titled " << CurrentEdition().Product().toStdString();
@@ -245,14 +128,10 @@ TEST_P(RealProgramTest, StartsUnderXShowsItsWindowAndClosesCleanly)
     CloseAndExpectCleanEnd(Window);
     EXPECT_EQ(Value("ShowWizardOnStartup"), "false") << "the settings were written back";
     EXPECT_TRUE(HasValue("AutoPlay"));
-#endif
 }
 
 TEST_P(RealProgramTest, OpensTheFileNamedOnTheCommandLine)
 {
-#ifndef OSTREL_HAVE_XCB
-    GTEST_SKIP() << "the XCB headers are not installed";
-#else
     ASSERT_NO_FATAL_FAILURE(SetUpProgram());
     if (IsSkipped())
         return;
@@ -270,14 +149,10 @@ TEST_P(RealProgramTest, OpensTheFileNamedOnTheCommandLine)
     ASSERT_NE(Window, 0u) << "the file's name is not in the caption";
     CloseAndExpectCleanEnd(Window);
     EXPECT_EQ(Value("File1"), File) << "the file was loaded and went into the Reopen list";
-#endif
 }
 
 TEST_P(RealProgramTest, AFirstStartShowsTheWizardAndTheNextStartOpensTheFileNamedOnTheCommandLine)
 {
-#ifndef OSTREL_HAVE_XCB
-    GTEST_SKIP() << "the XCB headers are not installed";
-#else
     ASSERT_NO_FATAL_FAILURE(SetUpProgram());
     if (IsSkipped())
         return;
@@ -294,40 +169,33 @@ TEST_P(RealProgramTest, AFirstStartShowsTheWizardAndTheNextStartOpensTheFileName
     // on the sampler profile page), then Finish.
     const QString VSTFolder = TestDir() + QStringLiteral("/vst");
     ASSERT_TRUE(QDir().mkpath(VSTFolder));
-    qputenv("VST_PATH", VSTFolder.toLocal8Bit());
-    StartProgram({File});
-    qunsetenv("VST_PATH");
+    StartProgram({File}, {{QStringLiteral("VST_PATH"), VSTFolder}});
     if (CurrentEdition().WizardAtStart) {
         const quint32 Wizard = WaitForWindow(QStringLiteral("Configuration Wizard - Welcome"));
         ASSERT_NE(Wizard, 0u) << "no configuration wizard on the first start";
-#ifdef OSTREL_HAVE_XTEST
-        ASSERT_TRUE(PressReturn(Server.Display, Wizard, 6));
-#else
-        ASSERT_TRUE(SendWindowClose(Server.Display, Wizard));
-#endif
+        ASSERT_TRUE(Client->Focus(Wizard));
+        // A little time after each press lets the program follow to the next page.
+        for (int Press = 0; Press < 6; ++Press) {
+            ASSERT_TRUE(Client->PressKeys({XKeyReturn})) << "the X server has no XTest";
+            QThread::msleep(400);
+        }
     }
     const quint32 First = WaitForWindow(CurrentEdition().Product());
     ASSERT_NE(First, 0u) << "no main window after the wizard";
     CloseAndExpectCleanEnd(First);
     EXPECT_EQ(Value("ShowWizardOnStartup"), "false");
-#ifdef OSTREL_HAVE_XTEST
     if (CurrentEdition().WizardAtStart)
         EXPECT_EQ(Value("VSTPath"), VSTFolder) << "Finish applied the folder the wizard found";
-#endif
 
     StartProgram({File});
     const quint32 Second = WaitForWindow(QStringLiteral("FIRST.wav - ") + CurrentEdition().Product());
     ASSERT_NE(Second, 0u) << "the second start did not open the file";
     CloseAndExpectCleanEnd(Second);
     EXPECT_EQ(Value("File1"), File);
-#endif
 }
 
 TEST_P(RealProgramTest, ReportsAMissingFileOnTheCommandLine)
 {
-#ifndef OSTREL_HAVE_XCB
-    GTEST_SKIP() << "the XCB headers are not installed";
-#else
     ASSERT_NO_FATAL_FAILURE(SetUpProgram());
     if (IsSkipped())
         return;
@@ -336,12 +204,71 @@ TEST_P(RealProgramTest, ReportsAMissingFileOnTheCommandLine)
     // The warning "Error opening file - check path!" comes up; closing it lets the program go on.
     const quint32 Warning = WaitForWindow(QStringLiteral("Warning"));
     ASSERT_NE(Warning, 0u) << "no warning box";
-    ASSERT_TRUE(SendWindowClose(Server.Display, Warning));
+    ASSERT_TRUE(Client->RequestClose(Warning));
     const quint32 Window = WaitForWindow(CurrentEdition().Product());
     ASSERT_NE(Window, 0u) << "the window did not open empty";
     CloseAndExpectCleanEnd(Window);
     EXPECT_EQ(Value("File1"), "");
-#endif
+}
+
+// Ctrl+D and Ctrl+I typed on the main window open the profile manager and the transfer dialog, each
+// with the stored MIDI profile loaded. Its ports are a JACK client's: a dialog whose port lists stayed
+// empty, or that could not read the profile, raises an error box while it fills, so the dialog must be
+// the only window besides the main one.
+TEST_P(RealProgramTest, SamplerMenuKeysOpenTheSamplerDialogsFilled)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpProgram());
+    if (IsSkipped())
+        return;
+    if (!TJackServer::Installed())
+        GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
+    TJackServer Jack(TJackServer::PrivateName(QStringLiteral("samplerdialogs")));
+    QString Why;
+    if (!Jack.WaitReady(Why))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    TScopedEnvironment ServerName("JACK_DEFAULT_SERVER", Jack.Name());
+    TJackMidiClient Sampler(QStringLiteral("Sampler"));
+    ASSERT_TRUE(Sampler.Ok());
+
+    SetValues({{"ShowWizardOnStartup", "false"}, {"showopendialog", "false"}});
+    {
+        TSamplerProfile Profile;  // the first MIDI input and output
+        Profile.MidiOutUsed = 1;
+        plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(Registry.OpenKey(QString::fromUtf16(GetParam().Edition == &OstrelEdition ? OstrelSamplerProfilesKey
+                                                                                            : CorvaneSamplerProfilesKey),
+                                     true));
+        Registry.WriteBinaryData("Studio", Profile.ToBytes());
+    }
+    StartProgram({}, {{QStringLiteral("QUORVEL_SCSI"), QStringLiteral("sim")},
+                      {QStringLiteral("QUORVEL_MIDI"), QStringLiteral("jack")}});
+    const QString Product = CurrentEdition().Product();
+    const quint32 Window = WaitForWindow(Product);
+    ASSERT_NE(Window, 0u) << "no window titled " << Product.toStdString();
+
+    const struct {
+        quint32 Key;
+        QString Caption;
+    } Dialogs[] = {
+        {XKeyD, QStringLiteral("Sampler profile manager")},
+        {XKeyI, QStringLiteral("Sampler Transfer")},
+    };
+    for (const auto& [Key, Caption] : Dialogs) {
+        SCOPED_TRACE(Caption.toStdString());
+        ASSERT_TRUE(Client->Focus(Window));
+        ASSERT_TRUE(Client->PressKeys({XKeyControl, Key})) << "the X server has no XTest";
+        const quint32 Dialog = WaitForWindow(Caption);
+        ASSERT_NE(Dialog, 0u) << "no window titled " << Caption.toStdString() << "; windows: "
+                              << Client->ViewableTitles().join(QStringLiteral(", ")).toStdString();
+        // The dialog fills itself before it maps: a box it raised meanwhile would have come up first.
+        QStringList Shown = Client->ViewableTitles(), Expected{Product, Caption};
+        Shown.sort();
+        Expected.sort();
+        EXPECT_EQ(Shown, Expected);
+        ASSERT_TRUE(Client->RequestClose(Dialog));
+        ASSERT_TRUE(WaitUntilHidden(Dialog)) << "the dialog stayed open after the close request";
+    }
+    CloseAndExpectCleanEnd(Window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealProgramTest,
