@@ -466,6 +466,7 @@ void TMainForm::EnableDocumentCommands(bool Enabled)
             Control->setEnabled(Enabled);
     if (SensitivityBar != nullptr)
         SensitivityBar->setEnabled(Enabled);
+    SetPluginVisible(Enabled);
     if (Enabled)
         return;
     EnableUndoItem(false);

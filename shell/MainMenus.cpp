@@ -11,6 +11,8 @@
 #include "shell/ViewMenu.h"
 #include "shell/UnitsMenu.h"
 
+#include "effects/ui/PlugInMenus.h"
+
 #include "platform/threads/MainThread.h"
 
 #include <QMenuBar>
@@ -42,6 +44,10 @@ void TMainForm::CreateMenus()
     CoolWindowMain1->setObjectName(QStringLiteral("CoolWindowMain1"));
     CoolWindowMain1->setNativeMenuBar(false);
     MenuBar->addWidget(CoolWindowMain1);
+    PlugInMenus = new TPlugInMenus(
+        CoolWindowMain1, [this](QAction* Item) { HandlePlugInClick(Item); },
+        [this](QAction* Item) { HandleVSTPlugInClick(Item); });
+    connect(MenuBar, &QToolBar::orientationChanged, this, [this] { MenuBarDockChangingEx(toolBarArea(MenuBar)); });
     const struct {
         QAction** Item;
         const char* Name;
@@ -130,6 +136,7 @@ void TMainForm::FreeMenus()
     Free(CoolGeneralSamplerPopup);
     Free(PopupMenu2);
     FilePop = EditPop = ViewPop = nullptr;
+    Free(PlugInMenus);
     Free(CoolWindowMain1);
     CoolMainFile = CoolMainEdit = CoolMainView = CoolMainProcess = CoolMainSampler = CoolMainHelp = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "shell/MainWindow.h"
 
+#include "effects/DirectXLibrary.h"
 #include "shell/Edition.h"
 #include "shell/MouseTools.h"
 #include "shell/WavePopupMenu.h"
@@ -239,6 +240,7 @@ void TMainForm::FormCreate()
     Q_ASSERT(plat::IsMainThread());
     const TEdition& Edition = CurrentEdition();
 
+    DXLib = new TDLib(this);
     if (Edition.RunTimeToolButtons) {
         CreateRunTimeButtons();
         CreateStatusPanels();
@@ -320,6 +322,7 @@ void TMainForm::FormCreate()
 void TMainForm::FormShow()
 {
     MenuBar->show();
+    AddPlugInMenus();
     SetTransportCaptions();
 
     resize(WindowWidth, WindowHeight);
@@ -446,6 +449,8 @@ void TMainForm::FormDestroy()
     DisplayBuffer.clear();
     DisplayBuffer.shrink_to_fit();
     FreeMenus();
+    delete DXLib;
+    DXLib = nullptr;
 }
 
 void TMainForm::AppException(QObject*, const QString&)

@@ -837,7 +837,7 @@ public:
     void LockIconsButtonClick(QObject* Sender = nullptr);
     void DisabledIconsButtonClick(QObject* Sender = nullptr);
     void ToolbarButton971Click(QObject* Sender = nullptr);  // Sample Transfer
-    // Shows or hides every entry of PluginMenuEntries.
+    // Shows or hides every plug-in column of the menu bar.
     void SetPluginVisible(bool Value);
 
     // The locator buttons L (LeftLocatorButton) and R (RightLocatorButton): dragged with the left button,
@@ -900,8 +900,23 @@ public:
     quint16 BarCount = 0;
     quint16 BeatCount = 0;
     double Tempo = 0.0;  // beats per minute of the loop region
-    // The DirectX plug-in menu entries, filled by the plug-in menus; not owned.
-    QList<QAction*> PluginMenuEntries;
+
+    // ================================================================================================
+    // Plug-in menus and commands (PlugInMenuCommands.cpp, PlugInCommands.cpp). Main thread.
+    // ================================================================================================
+    // The DirectX columns, then (full edition) the VST column; part of the first showing.
+    void AddPlugInMenus();
+    // Builds the VST column again from VSTPath, leaving the DirectX columns as they are.
+    void AddVSTPlugsToMenus();
+    // The menu-bar toolbar docks to Area: in a side dock the menu window fills the toolbar's height.
+    void MenuBarDockChangingEx(Qt::ToolBarArea Area);
+    // The click handlers of the DirectX and VST items; Sender is the item (effects/ui/PlugInMenus.h
+    // reads its tag, caption and plug-in path).
+    void HandlePlugInClick(QObject* Sender);
+    void HandleVSTPlugInClick(QObject* Sender);
+
+    class TDLib* DXLib = nullptr;                // libMarnex.so; made by FormCreate, freed last
+    class TPlugInMenus* PlugInMenus = nullptr;   // the plug-in columns; made with the menus
 
 signals:
     // The window has closed (FormClose has run); the program ends.

@@ -179,9 +179,9 @@ void RefreshTransportCaptions(TMainForm& Main)
     Main.SetTransportCaptions();
 }
 
-// Becomes: rebuild the VST plug-in menus from VSTPath.
-void RebuildVSTMenus(TMainForm&)
+void RebuildVSTMenus(TMainForm& Main)
 {
+    Main.AddVSTPlugsToMenus();
 }
 
 // The output's settings change while it is closed: it is closed when open, playback stops, Change runs,

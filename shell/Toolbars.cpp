@@ -4,6 +4,8 @@
 
 #include "shell/MainWindow.h"
 
+#include "effects/ui/PlugInMenus.h"
+
 #include "platform/threads/MainThread.h"
 #include "platform/ui/GdiDraw.h"
 #include "platform/ui/Hints.h"
@@ -294,7 +296,6 @@ void TMainForm::ToolbarButton971Click(QObject*)
 
 void TMainForm::SetPluginVisible(bool Value)
 {
-    for (QAction* Entry : PluginMenuEntries)
-        if (Entry != nullptr)
-            Entry->setVisible(Value);
+    if (PlugInMenus != nullptr)
+        PlugInMenus->SetVisible(Value);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The plain C interface of libQuillet.so, the host of one VST 2 effect at a time. The program loads
-// the library by path and binds these seven names; the Proc types below are for that binding.
+// the library by path and binds these seven names with the Proc types of QuilletProcs.h.
 //
 // Order of use: SetSampleParams (sizes the buffers), OpenPlugin, then any number of GetSetInfo and
 // ProcessPlugInToo calls, then RemovePlugin before the library is unloaded. Everything but
@@ -9,17 +9,12 @@
 // worker is inside ProcessPlugInToo. Every call that reaches the effect runs it with all
 // floating-point exceptions masked and puts the caller's floating-point environment back afterwards.
 
+#include "hostlibs/quillet/QuilletProcs.h"
+
 #include <cstdint>
+#include <type_traits>
 
 extern "C" {
-
-// The editor rectangle as the effect reports it: top, left, bottom, right in pixels.
-struct EditorRect {
-    int16_t Top;
-    int16_t Left;
-    int16_t Bottom;
-    int16_t Right;
-};
 
 // Loads the plug-in library at Path, starts its effect (told the rate and block size last given to
 // SetSampleParams) and, when the effect has an editor and ParentWindow is an X11 window id (not
@@ -51,10 +46,10 @@ uint8_t checkFlag(int32_t Mask);
 
 }  // extern "C"
 
-using TOpenPluginProc = decltype(&OpenPlugin);
-using TRemovePluginProc = decltype(&RemovePlugin);
-using TSetSampleParamsProc = decltype(&SetSampleParams);
-using TGetSetInfoProc = decltype(&GetSetInfo);
-using TProcessPlugInTooProc = decltype(&ProcessPlugInToo);
-using TReturnPointerProc = decltype(&ReturnPointer);
-using TcheckFlagProc = decltype(&checkFlag);
+static_assert(std::is_same_v<TOpenPluginProc, decltype(&OpenPlugin)>);
+static_assert(std::is_same_v<TRemovePluginProc, decltype(&RemovePlugin)>);
+static_assert(std::is_same_v<TSetSampleParamsProc, decltype(&SetSampleParams)>);
+static_assert(std::is_same_v<TGetSetInfoProc, decltype(&GetSetInfo)>);
+static_assert(std::is_same_v<TProcessPlugInTooProc, decltype(&ProcessPlugInToo)>);
+static_assert(std::is_same_v<TReturnPointerProc, decltype(&ReturnPointer)>);
+static_assert(std::is_same_v<TcheckFlagProc, decltype(&checkFlag)>);

@@ -25,6 +25,8 @@ public:
     void SetUp() override
     {
         qputenv("QUORVEL_WAVEDEV", "null");
+        // The DirectX menus list no effect of the machine's.
+        qputenv("LADSPA_PATH", "");
         ResetShellState();
         SetEdition(OstrelEdition);
     }

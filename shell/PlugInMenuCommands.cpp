@@ -1,0 +1,38 @@
+// The plug-in columns of the main window's menu bar: built on the first showing, the VST column again
+// when the VST folder changes; the menu window's alignment in the menu-bar toolbar. Main thread only.
+
+#include "shell/MainWindow.h"
+
+#include "effects/VSTLibrary.h"
+#include "effects/ui/PlugInMenus.h"
+#include "platform/threads/MainThread.h"
+#include "shell/Edition.h"
+
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QSizePolicy>
+
+void TMainForm::AddPlugInMenus()
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (PlugInMenus == nullptr)
+        return;
+    if (DXLib != nullptr)
+        PlugInMenus->AddDXPlugsToMenus(*DXLib, QCoreApplication::applicationDirPath());
+    PlugInMenus->FirstVSTColumn = quint8(PlugInMenus->PlugInColumnCount + 1);
+    if (CurrentEdition().VSTPlugins)
+        AddVSTPlugsToMenus();
+}
+
+void TMainForm::AddVSTPlugsToMenus()
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (PlugInMenus != nullptr)
+        PlugInMenus->AddVSTPlugsToMenus(VSTPath, TVSTLib::LibraryPath(), FileLoaded);
+}
+
+void TMainForm::MenuBarDockChangingEx(Qt::ToolBarArea Area)
+{
+    const bool Side = Area == Qt::LeftToolBarArea || Area == Qt::RightToolBarArea;
+    CoolWindowMain1->setSizePolicy(QSizePolicy::Preferred, Side ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+}
