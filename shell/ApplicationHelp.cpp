@@ -1,7 +1,9 @@
 #include "shell/ApplicationHelp.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -67,6 +69,13 @@ bool ApplicationHelpContext(qint32 Context)
 
 qint32 HelpContextOf(const QWidget* Widget)
 {
+    // In an open menu the item under the mouse may carry its own.
+    if (const auto* Menu = qobject_cast<const QMenu*>(Widget))
+        if (const QAction* Item = Menu->activeAction()) {
+            const qint32 Context = Item->property(HelpContextProperty).toInt();
+            if (Context > 0)
+                return Context;
+        }
     for (; Widget != nullptr; Widget = Widget->parentWidget()) {
         const qint32 Context = Widget->property(HelpContextProperty).toInt();
         if (Context > 0)

@@ -3,8 +3,9 @@
 // for help: the Help menu, the Help buttons of dialogs and the F1 key. Main thread.
 //
 // F1 asks for the help context that the control receiving the key carries: the "HelpContext"
-// property (an int above 0) of that widget or of the nearest parent widget that has one. Forms and
-// menus set it on themselves; where none is found F1 asks for the default topic.
+// property (an int above 0) of the open menu's item under the mouse, or of that widget or of the
+// nearest parent widget that has one. Forms, menus and menu items set it on themselves; where none is
+// found F1 asks for the default topic.
 
 #include <QtGlobal>
 
@@ -30,5 +31,6 @@ THelpEvent SetApplicationHelpHandler(THelpEvent Handler);
 bool ApplicationHelpCommand(quint16 Command, qintptr Data);
 bool ApplicationHelpContext(qint32 Context);
 
-// The help context Widget carries, or the nearest parent's; 0 when none carries one.
+// The help context of Widget's active menu item, of Widget, or of the nearest parent; 0 when none
+// carries one.
 qint32 HelpContextOf(const QWidget* Widget);

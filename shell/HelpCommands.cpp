@@ -5,12 +5,18 @@
 
 #include "platform/messages/MessageService.h"
 #include "shell/ApplicationHelp.h"
+#include "shell/EditMenu.h"
+#include "shell/FileMenu.h"
+#include "shell/HelpMenu.h"
+#include "shell/LoopDivisionMenu.h"
+#include "shell/ProcessMenu.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/HtmlHelp.h"
 #include "shell/OstrelAboutBox.h"
 #include "shell/OutsidePrograms.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -21,6 +27,23 @@ const QString HomePageAddress = QStringLiteral("https://www.quorvel.example/");
 constexpr qint32 MainWindowHelpContext = 34;
 constexpr qint32 TipsHelpContext = 41;
 
+void SetHelpContext(QWidget* Control, qint32 Context)
+{
+    if (Control != nullptr)
+        Control->setProperty(HelpContextProperty, Context);
+}
+
+// The help is reachable only through the desktop's opener: a file that is not there is reported.
+bool HelpFileThere(const QString& HelpFile)
+{
+    if (QFileInfo::exists(HelpFile))
+        return true;
+    plat::MessageDlg(QStringLiteral("Unable to open help;\r\n\r\nThe help file ") + HelpFile
+                         + QStringLiteral(" was not found."),
+                     plat::mtError, plat::mbOK);
+    return false;
+}
+
 }  // namespace
 
 void TMainForm::InstallHelpHandler()
@@ -29,6 +52,11 @@ void TMainForm::InstallHelpHandler()
         return Window != nullptr && Window->DoHelp(Command, Data, CallHelp);
     });
     setProperty(HelpContextProperty, MainWindowHelpContext);
+    SetHelpContext(CoolFilePopup, 32);
+    SetHelpContext(CoolEditOstrelPopup, 33);
+    SetHelpContext(CoolProcessPopup, 35);
+    SetHelpContext(CoolCutPopup, 35);
+    SetHelpContext(CoolHelpPopup, 18);
 }
 
 bool TMainForm::DoHelp(quint16 Command, qintptr Data, bool& CallHelp)
@@ -36,6 +64,8 @@ bool TMainForm::DoHelp(quint16 Command, qintptr Data, bool& CallHelp)
     if (MainFormClosing || QCoreApplication::closingDown())
         return false;
     CallHelp = false;
+    if (!HelpFileThere(HelpFile))
+        return true;
     if (Command == HELP_CONTEXT)
         ShowHelpContext(HelpFile, quint16(Data));
     else

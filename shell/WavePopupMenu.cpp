@@ -1,5 +1,6 @@
 #include "shell/WavePopupMenu.h"
 
+#include "shell/ApplicationHelp.h"
 #include "shell/EditMenu.h"
 #include "shell/MainWindow.h"
 #include "shell/MouseTools.h"
@@ -99,6 +100,19 @@ TWavePopupMenu::TWavePopupMenu(TMainForm& Main)
         }
     });
     addSeparator();
+
+    // F1 contexts of the items; an Edit or Tools item without its own takes its submenu's.
+    const struct {
+        QAction* Item;
+        int Context;
+    } Contexts[] = {{PopUpSave, 21},           {Main.PopupZin, 22},          {Main.PopUpZout, 23},
+                    {Main.PopUp11, 24},        {Main.PopUpZts, 25},          {ToolItems->menuAction(), 26},
+                    {EditItems->menuAction(), 28}, {PopUpPlay, 29}};
+    for (const auto& Entry : Contexts)
+        if (Entry.Item != nullptr)
+            Entry.Item->setProperty(HelpContextProperty, Entry.Context);
+    ToolItems->setProperty(HelpContextProperty, 26);
+    EditItems->setProperty(HelpContextProperty, 28);
 
     PopUpAddCur = Item(*this, "PopUpAddCur", "Add At Current Length");
     PopUpAddCur->setCheckable(true);

@@ -12,6 +12,8 @@ TConvertForm::TConvertForm(QWidget* Owner)
     : QDialog(Owner, Qt::Tool)
 {
     setWindowTitle(QStringLiteral("Convert"));
+    // F1 asks for the help topic of the processing dialogs.
+    setProperty("HelpContext", 35);
 
     ChannelGroup = new QGroupBox(QStringLiteral("Select channel:"), this);
     ChannelBox = new QComboBox(ChannelGroup);

@@ -15,6 +15,8 @@ TNormForm::TNormForm(QWidget* Owner)
     : QDialog(Owner, Qt::Tool)
 {
     setWindowTitle(QStringLiteral("Normalise"));
+    // F1 asks for the help topic of the processing dialogs.
+    setProperty("HelpContext", 35);
 
     PercentEdit = new QLineEdit(QStringLiteral("100"), this);
     RecutBox = new QCheckBox(QStringLiteral("Re-cut sample"), this);

@@ -12,6 +12,8 @@ TBitForm::TBitForm(QWidget* Owner)
     : QDialog(Owner, Qt::Tool)
 {
     setWindowTitle(QStringLiteral("Quantise"));
+    // F1 asks for the help topic of the processing dialogs.
+    setProperty("HelpContext", 35);
 
     auto* Group = new QGroupBox(QStringLiteral("Quantise level:"), this);
     LevelBar = new QSlider(Qt::Horizontal, Group);

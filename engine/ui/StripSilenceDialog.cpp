@@ -73,6 +73,7 @@ TStripForm::TStripForm(QWidget* Owner)
     : QDialog(Owner, Qt::Tool)
 {
     setWindowTitle(QStringLiteral("Remove silence"));
+    setProperty("HelpContext", HelpContext);
 
     auto* Settings = new QGroupBox(QStringLiteral("Settings:"), this);
     auto* Grid = new QGridLayout(Settings);

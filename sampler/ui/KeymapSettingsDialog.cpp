@@ -73,6 +73,8 @@ TKeymapSettingsDialog::TKeymapSettingsDialog(QWidget* Parent)
 {
     setObjectName(QStringLiteral("KeymapSettingsDialog"));
     setWindowTitle(QStringLiteral("Keymap settings"));
+    // F1 asks for the keymap help topic.
+    setProperty("HelpContext", 3);
 
     NameEdit = new QLineEdit(QStringLiteral("Ostrel"));
     NameEdit->setMaxLength(255);

@@ -5,11 +5,24 @@
 
 #include "shell/ApplicationHelp.h"
 #include "shell/OutsidePrograms.h"
+#include "shell/EditMenu.h"
+#include "shell/FileMenu.h"
+#include "shell/HelpMenu.h"
+#include "shell/LoopDivisionMenu.h"
+#include "shell/ProcessMenu.h"
+#include "shell/WavePopupMenu.h"
+#include "engine/ui/ConvertDialog.h"
+#include "engine/ui/NormaliseDialog.h"
+#include "engine/ui/QuantiseDialog.h"
+#include "engine/ui/StripSilenceDialog.h"
+#include "sampler/ui/KeymapSettingsDialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QUrl>
 
 class HelpTest : public ShellTest {
@@ -35,6 +48,14 @@ public:
         QCoreApplication::sendEvent(Control, &F1);
     }
 
+    // A help file in the test's folder.
+    static QString MakeHelpFile(const QString& Name)
+    {
+        const QString File = TestDir() + "/" + Name;
+        WriteFileBytes(File, "help");
+        return File;
+    }
+
     QStringList Opened;
     bool OpenerAccepts = true;
 };
@@ -45,7 +66,9 @@ TEST_P(HelpFileTest, TopicsAndContextsOpenTheEditionsHelpFileBesideTheProgram)
 {
     const TEdition& Edition = *GetParam();
     ASSERT_TRUE(Start(Edition));
-    const QString File = "file://" + QCoreApplication::applicationDirPath() + "/" + Edition.HelpFile.toString();
+    EXPECT_EQ(MainForm->HelpFile, QCoreApplication::applicationDirPath() + "/" + Edition.HelpFile.toString());
+    MainForm->HelpFile = MakeHelpFile(Edition.HelpFile.toString());
+    const QString File = "file://" + MainForm->HelpFile;
 
     MainForm->HelpFileItemClick();
     MainForm->TipItemClick();
@@ -69,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Editions, HelpFileTest, ::testing::Values(&OstrelEditio
 TEST_F(HelpTest, HandlerTakesTheRequestAndDoesNothingWhileTheProgramEnds)
 {
     ASSERT_TRUE(Start());
+    MainForm->HelpFile = MakeHelpFile("Ostrel.chm");
     bool CallHelp = true;
     EXPECT_TRUE(MainForm->DoHelp(HELP_CONTEXT, 22, CallHelp));
     EXPECT_FALSE(CallHelp);
@@ -95,4 +119,71 @@ TEST_F(HelpTest, HomePageOpensWithTheDesktopsOpenerOrNamesItsAddress)
     Boxes.Expect("Error opening homepage\r\nCheck browser is installed, and go to\r\n" + Address, plat::mtError,
                  plat::mbOK, plat::mrOk);
     MainForm->h1Click();
+}
+
+// F1 over the menus, the wave view's popup items and the dialogs asks for the context they carry.
+TEST_F(HelpTest, EachMenuPopupItemAndDialogCarriesItsContext)
+{
+    ASSERT_TRUE(Start());
+    MainForm->HelpFile = MakeHelpFile("Ostrel.chm");
+    const QString File = "file://" + MainForm->HelpFile;
+    TWavePopupMenu& Popup = *MainForm->PopupMenu1;
+    Popup.EnableSegmentItems(true);
+    for (QAction* Zoom : {MainForm->PopUpZts, MainForm->PopupZin, MainForm->PopUpZout, MainForm->PopUp11})
+        Zoom->setEnabled(true);
+    TBitForm Quantise(MainForm);
+    TConvertForm Convert(MainForm);
+    TNormForm Normalise(MainForm);
+    TStripForm Strip(MainForm);
+    TKeymapSettingsDialog Keymap(MainForm);
+
+    const struct {
+        const char* Name;
+        QWidget* Control;
+        QAction* Active;  // the item the mouse rests on in a menu
+        int Context;
+    } Cases[] = {
+        {"File menu", CoolFilePopup, nullptr, 32},
+        {"Edit menu", CoolEditOstrelPopup, nullptr, 33},
+        {"Process menu", CoolProcessPopup, nullptr, 35},
+        {"Cut Loop To menu", CoolCutPopup, nullptr, 35},
+        {"Help menu", CoolHelpPopup, nullptr, 18},
+        {"Save Segment", &Popup, Popup.PopUpSave, 21},
+        {"Zoom In", &Popup, MainForm->PopupZin, 22},
+        {"Zoom Out", &Popup, MainForm->PopUpZout, 23},
+        {"Zoom (1:1)", &Popup, MainForm->PopUp11, 24},
+        {"Zoom To Segment", &Popup, MainForm->PopUpZts, 25},
+        {"Tools", &Popup, Popup.ToolItems->menuAction(), 26},
+        {"a tool", Popup.ToolItems, Popup.ToolItems->actions().value(0), 26},
+        {"Edit", &Popup, Popup.EditItems->menuAction(), 28},
+        {"Copy Segment", Popup.EditItems, Popup.CopySegment1, 28},
+        {"Play Sample", &Popup, Popup.PopUpPlay, 29},
+        {"L locator", MainForm->LeftLocatorButton, nullptr, 34},
+        {"Quantise", &Quantise, nullptr, 35},
+        {"Convert", &Convert, nullptr, 35},
+        {"Normalise", &Normalise, nullptr, 35},
+        {"Remove silence", &Strip, nullptr, 52},
+        {"keymap", &Keymap, nullptr, 3},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Opened.clear();
+        if (auto* Menu = qobject_cast<QMenu*>(Case.Control))
+            Menu->setActiveAction(Case.Active);
+        PressF1(Case.Control);
+        EXPECT_EQ(Opened, QStringList{File + "#context-" + QString::number(Case.Context)});
+    }
+}
+
+TEST_F(HelpTest, AMissingHelpFileIsReported)
+{
+    ASSERT_TRUE(Start());
+    MainForm->HelpFile = TestDir() + "/Ostrel.chm";
+    ScriptedMessages Boxes;
+    for (int Request = 0; Request < 2; ++Request)
+        Boxes.Expect("Unable to open help;\r\n\r\nThe help file " + MainForm->HelpFile + " was not found.",
+                     plat::mtError, plat::mbOK, plat::mrOk);
+    MainForm->HelpFileItemClick();
+    PressF1(MainForm->WaveView);
+    EXPECT_TRUE(Opened.isEmpty());
 }
