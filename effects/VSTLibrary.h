@@ -7,7 +7,7 @@
 // Main thread: Load, Unload and every entry point but ProcessPlugInToo; ProcessPlugInToo from the one
 // worker that runs the effect.
 
-#include "hostlibs/quillet/Quillet.h"
+#include "hostlibs/quillet/QuilletProcs.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QString>

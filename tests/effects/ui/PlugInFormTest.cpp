@@ -1,0 +1,295 @@
+// The plug-in dialog with a VST effect: parameter rows with the effect's own names, values and units
+// (a real plug-in and the test effect), texts the effect writes too long, presets stored as records
+// of the parameter count and the values and recalled only when they fit the effect, deleting, and
+// Process or Cancel pressed during a preview taking effect when the preview has ended.
+
+#include "effects/PlugInRun.h"
+#include "effects/VSTLibrary.h"
+#include "effects/VSTPresetRecord.h"
+#include "effects/ui/PlugInForm.h"
+#include "engine/DocumentState.h"
+#include "engine/FileAndMemoryStream.h"
+#include "engine/HeadlessDocumentWindow.h"
+#include "platform/registry/Registry.h"
+#include "sampler/ui/ProfileNameDialog.h"
+#include "sampler/ui/SamplerDialogRunner.h"
+
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+const QString TestEffect = QStringLiteral(TEST_VST_FOLDER "/testvst_main.so");
+const QString ZynEcho = QStringLiteral("/usr/lib/vst/ZynEcho.so");
+
+class PlugInFormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QUORVEL_WAVEDEV", "null");
+        SampleRate = 44100;
+        BitsPerSample = 16;
+        ChannelCount = 2;
+        TVSTLib::SetLibraryPath(QStringLiteral(QUILLET_LIBRARY));
+        PlugInRun.VSTLibrary = &Library;
+        PlugInRun.PlugInRangeMode = 1;
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        if (Library.Loaded()) {
+            Library.RemovePlugin();
+            Library.Unload();
+        }
+        ReleaseHeldEditorPanel();
+        PlugInRun.VSTLibrary = nullptr;
+        TVSTLib::SetLibraryPath(QString());
+        SetSamplerDialogRunner(nullptr);
+        qunsetenv("TEST_VST");
+        delete SampleStore;
+        SampleStore = nullptr;
+        ResetDocumentState();
+    }
+
+    // The dialog as the VST command makes it, shown.
+    void Open(const QString& Path, const QByteArray& Config = QByteArray())
+    {
+        qputenv("TEST_VST", Config);
+        Form = std::make_unique<TPlugInForm>(nullptr);
+        Form->Mode = 1;
+        Form->PlugInPath = Path;
+        Form->CreateParamPanel();
+        OpenVSTEffect(Library, Path, Form->EditorParentWindow(), Form->EditorRect);
+        Form->show();
+    }
+
+    int Param(int Index) { return Library.GetSetInfo(128, Index, 0, 0, nullptr); }
+    void SetParam(int Index, int Value) { Library.GetSetInfo(64, Index, Value, 0, nullptr); }
+
+    // Store with Name typed into the name prompt.
+    void Store(const QString& Name)
+    {
+        SetSamplerDialogRunner([Name](QDialog& Dialog) {
+            auto* Prompt = qobject_cast<TPreNameF*>(&Dialog);
+            EXPECT_TRUE(Prompt);
+            Prompt->NameEdit->setText(Name);
+            return int(QDialog::Accepted);
+        });
+        Form->SaveAsClick();
+    }
+
+    void Choose(int Index)
+    {
+        Form->presetbox->setCurrentIndex(Index);
+        Form->presetboxChange();
+    }
+
+    static QByteArray StoredRecord(const QString& Name)
+    {
+        plat::TRegistry Key(plat::HKEY_CURRENT_USER);
+        return Key.OpenKey(VSTPresetKey(TestEffect), false) ? Key.ReadBinaryData(Name) : QByteArray();
+    }
+
+    static QStringList Entries(const QComboBox& Box)
+    {
+        QStringList Texts;
+        for (int I = 0; I < Box.count(); ++I)
+            Texts << Box.itemText(I);
+        return Texts;
+    }
+
+    TVSTLib Library;
+    std::unique_ptr<TPlugInForm> Form;
+};
+
+TEST_F(PlugInFormTest, ZynEchoShowsItsOwnParameterRows)
+{
+    if (!QFileInfo::exists(ZynEcho))
+        GTEST_SKIP() << ZynEcho.toStdString() << " is missing: install the Debian package zynaddsubfx-vst";
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();  // what the plug-in keeps is its own
+#endif
+    Open(ZynEcho);
+    ASSERT_FALSE(Form->HasEditor);
+    ASSERT_EQ(Form->ParamCount, 5);
+    TVSTParamPanel& Panel = *Form->ParamPanel;
+    ASSERT_EQ(Panel.RowCount, 5);
+    QStringList Names;
+    for (int I = 0; I < 5; ++I) {
+        TVSTSubParamPanel* Row = Panel.Row(I);
+        ASSERT_TRUE(Row);
+        Names << Row->ParamLabel->text();
+        EXPECT_EQ(Row->y(), I * 37);
+        EXPECT_EQ(Row->Slider->value(), Param(I));
+        bool Number = false;
+        Row->LevelLabel->text().toInt(&Number);
+        EXPECT_TRUE(Number) << Row->LevelLabel->text().toStdString();
+        EXPECT_EQ(Row->UnitLabel->text(), "");
+    }
+    EXPECT_EQ(Names, QStringList({"Delay", "L/R Delay", "L/R Cross", "Feedback", "High Damp"}));
+    EXPECT_EQ(Panel.height(), 5 * 37);
+    EXPECT_EQ(Form->PlugTab->size(), QSize(5 + 308 + 5, 25 + 185 + 5));
+    EXPECT_EQ(Form->size(), QSize(318 + 120, 215 + 86));
+
+    // Moving a slider sets the parameter and shows the effect's new value text.
+    TVSTSubParamPanel& Feedback = *Panel.Row(3);
+    const QString Before = Feedback.LevelLabel->text();
+    Feedback.Slider->setValue(255);
+    EXPECT_GE(Param(3), 255);  // the effect may round to its own steps
+    EXPECT_NE(Feedback.LevelLabel->text(), Before);
+#if defined(__SANITIZE_ADDRESS__)
+    Form.reset();
+    Library.RemovePlugin();
+    Library.Unload();
+    __lsan_enable();
+#endif
+}
+
+TEST_F(PlugInFormTest, ParameterTextsAreCutToThirtyTwoCharacters)
+{
+    Open(TestEffect, "params=12;text=40");
+    ASSERT_EQ(Form->ParamPanel->RowCount, 12);
+    TVSTSubParamPanel& Row = *Form->ParamPanel->Row(11);
+    for (const QLabel* Label : {Row.ParamLabel, Row.LevelLabel, Row.UnitLabel})
+        EXPECT_EQ(Label->text().size(), 32);
+    EXPECT_EQ(Form->ParamPanel->width(), 325);
+    EXPECT_EQ(Form->ParamPanel->height(), 12 * 37);
+}
+
+TEST_F(PlugInFormTest, APresetIsTheCountAndTheValuesAndComesBackAsStored)
+{
+    for (int Count : {3, 254}) {
+        SCOPED_TRACE(Count);
+        Open(TestEffect, "params=" + QByteArray::number(Count));
+        SetParam(0, 256);  // 1.0 is stored as 255
+        SetParam(1, 7);
+        Store(QStringLiteral("First"));
+        const QByteArray Record = StoredRecord(QStringLiteral("First"));
+        ASSERT_EQ(Record.size(), Count + 1);
+        EXPECT_EQ(quint8(Record[0]), Count);
+        EXPECT_EQ(quint8(Record[1]), 255);
+        EXPECT_EQ(quint8(Record[2]), 7);
+        EXPECT_EQ(quint8(Record[3]), 128);  // parameter 2 starts at 0.5
+        EXPECT_EQ(Entries(*Form->presetbox), QStringList({"No profile selected", "First"}));
+        EXPECT_EQ(Form->presetbox->currentIndex(), 1);
+        EXPECT_TRUE(Form->Remove->isEnabled());
+
+        SetParam(0, 0);
+        SetParam(1, 0);
+        SetParam(2, 0);
+        Choose(1);
+        EXPECT_EQ(Param(0), 255);
+        EXPECT_EQ(Param(1), 7);
+        EXPECT_EQ(Param(2), 128);
+        EXPECT_EQ(Form->ParamPanel->Row(1)->Slider->value(), 7);
+
+        // Storing under an existing name replaces it and selects it; a new name is the new last entry.
+        Store(QStringLiteral("Second"));
+        EXPECT_EQ(Form->presetbox->currentIndex(), 2);
+        SetParam(1, 9);
+        Choose(1);
+        Store(QStringLiteral("First"));
+        EXPECT_EQ(Entries(*Form->presetbox), QStringList({"No profile selected", "First", "Second"}));
+        EXPECT_EQ(Form->presetbox->currentIndex(), 1);
+        EXPECT_EQ(quint8(StoredRecord(QStringLiteral("First"))[2]), 7);
+
+        // Delete removes the chosen preset and applies the entry before it; the placeholder stays.
+        Choose(2);
+        Form->RemoveClick();
+        EXPECT_EQ(Entries(*Form->presetbox), QStringList({"No profile selected", "First"}));
+        Choose(0);
+        Form->RemoveClick();
+        EXPECT_EQ(Form->presetbox->count(), 2);
+
+        Form.reset();
+        Library.RemovePlugin();
+        Library.Unload();
+        plat::TRegistry Key(plat::HKEY_CURRENT_USER);
+        ASSERT_TRUE(Key.OpenKey(VSTPresetKey(TestEffect), false));
+        Key.DeleteValue(QStringLiteral("First"));
+    }
+}
+
+TEST_F(PlugInFormTest, APresetThatDoesNotFitTheEffectIsRefusedWithTheWarning)
+{
+    struct {
+        int Params;
+        QByteArray Record;  // empty: stored by the dialog
+    } const Cases[] = {
+        {255, {}},
+        {300, {}},
+        {3, QByteArray("\x03\x01\x02", 3)},         // shorter than its count says
+        {3, QByteArray("\x03\x01\x02\x03\x04", 5)},  // longer
+        {3, QByteArray("\x02\x01\x02", 3)},         // another effect's count
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Params);
+        Open(TestEffect, "params=" + QByteArray::number(Case.Params));
+        if (Case.Record.isEmpty()) {
+            Store(QStringLiteral("Stored"));
+        } else {
+            plat::TRegistry Key(plat::HKEY_CURRENT_USER);
+            ASSERT_TRUE(Key.OpenKey(VSTPresetKey(TestEffect), true));
+            Key.WriteBinaryData(QStringLiteral("Stored"), Case.Record);
+            Form->GetPlugPresets();
+        }
+        SetParam(1, 3);
+        {
+            ScriptedMessages Boxes;
+            Boxes.Expect(QStringLiteral("An error occured loading the preset."), plat::mtWarning, plat::mbOK,
+                         plat::mrOk);
+            Choose(1);
+        }
+        EXPECT_EQ(Param(1), 3);
+        Form.reset();
+        Library.RemovePlugin();
+        Library.Unload();
+        plat::TRegistry Key(plat::HKEY_CURRENT_USER);
+        ASSERT_TRUE(Key.OpenKey(VSTPresetKey(TestEffect), false));
+        Key.DeleteValue(QStringLiteral("Stored"));
+    }
+}
+
+TEST_F(PlugInFormTest, ProcessDuringAPreviewActsWhenThePreviewHasEnded)
+{
+    THeadlessDocumentWindow Window;
+    SampleStore = new TFileAndMemoryStream(true, 0, QString());
+    const QByteArray Sound(4 * 8192, '\x10');
+    SampleStore->WriteBuffer(Sound.constData(), Sound.size());
+    SampleDataLength = Sound.size();
+    LoopStart = 0;
+    LoopEnd = 2;  // shorter than a frame: no preview
+    Open(TestEffect);
+    ASSERT_TRUE(Form->PreviewButton->isEnabled());
+    Form->PreviewButtonClick();
+    EXPECT_FALSE(Form->Previewing());
+
+    LoopEnd = quint32(Sound.size());
+    Form->PreviewButtonClick();
+    ASSERT_TRUE(Form->Previewing());
+    EXPECT_EQ(Form->PreviewButton->text(), "Stop");
+    ASSERT_TRUE(WaitUntil([] { return PlugInRun.PreviewRunning.load(); }));
+    Form->ProcessButtonClick();
+    EXPECT_EQ(Form->PendingResult, 1);
+    ASSERT_TRUE(WaitUntil([this] { return !Form->Previewing(); }));
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Form->PreviewButton->text(), "Preview");
+    EXPECT_EQ(PlugInRun.PlugInRangeMode, 1);
+}
+
+}  // namespace
