@@ -196,6 +196,7 @@ void TPlugInForm::FormShow()
     if (Mode == 0) {
         TDLib& Library = DXLibrary();
         const int Pages = Library.GetNumPages();
+        const QSignalBlocker Quiet(PlugTabs);  // the first page is shown once its origin is set
         for (int I = 0; I < Pages; ++I) {
             const MarnexChar* Name = Library.GetTabName(quint16(I));
             PlugTabs->addTab(Name ? QString::fromUtf16(Name) : QString());
@@ -209,6 +210,7 @@ void TPlugInForm::FormShow()
         Library.ShowPage(0);
     } else {
         TVSTLib& Library = VSTLibrary();
+        const QSignalBlocker Quiet(PlugTabs);
         PlugTabs->addTab(QStringLiteral("VST Plugin"));
         if (ParamPanel == nullptr)
             CreateParamPanel();
@@ -540,6 +542,7 @@ void TPlugInForm::FormClose()
         }
         ParamPanel = nullptr;
     }
+    const QSignalBlocker Quiet(PlugTabs);
     while (PlugTabs->count() > 0)
         PlugTabs->removeTab(0);
 }

@@ -3,6 +3,7 @@
 // of the parameter count and the values and recalled only when they fit the effect, deleting, and
 // Process or Cancel pressed during a preview taking effect when the preview has ended.
 
+#include "effects/DirectXLibrary.h"
 #include "effects/PlugInRun.h"
 #include "effects/VSTLibrary.h"
 #include "effects/VSTPresetRecord.h"
@@ -290,6 +291,117 @@ TEST_F(PlugInFormTest, ProcessDuringAPreviewActsWhenThePreviewHasEnded)
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(Form->PreviewButton->text(), "Preview");
     EXPECT_EQ(PlugInRun.PlugInRangeMode, 1);
+}
+
+}  // namespace
+
+// ---- DirectX effects: the library's pages and presets through stand-in entry points ------------------
+
+namespace {
+
+QStringList LibraryCalls;
+
+class DirectXPlugInFormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QUORVEL_WAVEDEV", "null");
+        TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
+        Library = std::make_unique<TDLib>(nullptr);
+        Library->GetNumPages = [] { return int32_t(1); };
+        Library->GetTabName = [](uint16_t) -> const MarnexChar* { return u"Settings"; };
+        Library->GetSheetSizeX = [](uint16_t) { return int32_t(200); };
+        Library->GetSheetSizeY = [](uint16_t) { return int32_t(100); };
+        Library->SetOrig = [](int32_t X, int32_t Y) { return Record(QStringLiteral("SetOrig %1 %2").arg(X).arg(Y)); };
+        Library->ShowPage = [](uint16_t Page) { return Record(QStringLiteral("ShowPage %1").arg(Page)); };
+        Library->KillPage = [] { return Record(QStringLiteral("KillPage")); };
+        Library->StopGraph = [] { return Record(QStringLiteral("StopGraph")); };
+        Library->Repaint = [] { return int32_t(0); };
+        Library->GetNumInternalPresets = [] { return int32_t(2); };
+        Library->GetInternalPresetName = [](uint16_t Preset) -> const MarnexChar* {
+            return Preset == 0 ? u"Internal 0" : u"Internal 1";
+        };
+        Library->SetInternalPreset = [](uint16_t Preset) { return Record(QStringLiteral("Internal %1").arg(Preset)); };
+        Library->GetCLSID = [] { return "{0C0FFEE0-0000-0000-0000-000000000001}"; };
+        Library->LoadPersistData = [](const char* Name) { return Record(QStringLiteral("Load ") + Name); };
+        PlugInRun.Library = Library.get();
+        PlugInRun.PlugInRangeMode = 0;
+        LibraryCalls.clear();
+    }
+
+    void TearDown() override
+    {
+        PlugInRun.Library = nullptr;
+        TDLib::SetLibraryPath(QString());
+    }
+
+    static int32_t Record(const QString& Call)
+    {
+        LibraryCalls << Call;
+        return 0;
+    }
+
+    std::unique_ptr<TDLib> Library;
+};
+
+TEST_F(DirectXPlugInFormTest, InternalPresetsComeFirstAndCannotBeDeleted)
+{
+    const QString PresetFile = TestDir() + QStringLiteral("/B.DXP");
+    ASSERT_TRUE(WriteFileBytes(PresetFile, "preset"));
+    {
+        plat::TRegistry Key(plat::HKEY_CURRENT_USER);
+        ASSERT_TRUE(Key.OpenKey(QStringLiteral("Software\\DirectShow\\Presets\\{0C0FFEE0-0000-0000-0000-000000000001}"),
+                                true));
+        Key.WriteBinaryData(QStringLiteral("A"), QByteArray("a"));
+        Key.WriteString(QStringLiteral("B"), PresetFile);
+        Key.WriteBinaryData(QStringLiteral("C"), QByteArray("c"));
+    }
+    TPlugInForm Form(nullptr);
+    Form.Mode = 0;
+    Form.show();
+    EXPECT_EQ(Form.PlugTabs->count(), 1);
+    EXPECT_EQ(Form.PlugTab->size(), QSize(222, 160));
+    EXPECT_EQ(Form.size(), QSize(342, 246));
+    EXPECT_EQ(Form.ProcessBox->currentIndex(), 0);
+    const QStringList Listed
+        = {"No profile selected", "Internal 0", "Internal 1", "A", "B", "C"};
+    QStringList Texts;
+    for (int I = 0; I < Form.presetbox->count(); ++I)
+        Texts << Form.presetbox->itemText(I);
+    EXPECT_EQ(Texts, Listed);
+    EXPECT_EQ(LibraryCalls, QStringList({"SetOrig 11 27", "ShowPage 0"}));
+
+    LibraryCalls.clear();
+    Form.presetbox->setCurrentIndex(3);
+    Form.presetboxChange();
+    Form.presetbox->setCurrentIndex(2);
+    Form.presetboxChange();
+    Form.RemoveClick();  // an internal preset: nothing
+    EXPECT_EQ(Form.presetbox->count(), 6);
+    Form.presetbox->setCurrentIndex(4);
+    Form.RemoveClick();
+    EXPECT_FALSE(QFile::exists(PresetFile));
+    EXPECT_EQ(Form.presetbox->count(), 5);
+    EXPECT_EQ(Form.presetbox->currentText(), "A");
+    EXPECT_EQ(LibraryCalls, QStringList({"Load A", "Internal 1", "Load A"}));
+
+    LibraryCalls.clear();
+    Form.ProcessBox->setCurrentIndex(2);
+    Form.CancelButtonClick();
+    EXPECT_EQ(Form.result(), QDialog::Rejected);
+    EXPECT_EQ(LibraryCalls, QStringList({"StopGraph", "KillPage"}));
+    EXPECT_EQ(PlugInRun.PlugInRangeMode, 2);
+}
+
+TEST(PlugInFormEditions, TheCutEditionOffersOnlyLoopAndAll)
+{
+    for (const bool Full : {true, false}) {
+        TPlugInForm Form(nullptr, Full);
+        QStringList Texts;
+        for (int I = 0; I < Form.ProcessBox->count(); ++I)
+            Texts << Form.ProcessBox->itemText(I);
+        EXPECT_EQ(Texts, Full ? QStringList({"Selection", "Loop", "All"}) : QStringList({"Loop", "All"}));
+    }
 }
 
 }  // namespace
