@@ -70,8 +70,8 @@ bool DoublePoints()
 }
 
 // The points of both channels become one set: a point less than Spacing bytes after the previous one
-// (kept or not) is dropped; the rest move to their frame's start with channel byte 1. The start and end
-// entries are written afresh.
+// (kept or not) is dropped, and so is one whose frame already has a point; the rest move to their
+// frame's start with channel byte 1. The start and end entries are written afresh.
 void MergePoints(double Spacing)
 {
     const qint32 Count = std::clamp(SlicePointCount, 0, MaxSlicePoints);
@@ -81,9 +81,10 @@ void MergePoints(double Spacing)
     for (qint32 I = 1; I <= Count; ++I) {
         TSlicePoint Point = SlicePoints[size_t(I)];
         const qint64 Position = Point.Position;
-        if (double(Position - Previous) > Spacing) {
+        const auto Frame = qint32(FrameStart(quint32(Point.Position)));
+        if (double(Position - Previous) > Spacing && (Kept.empty() || Kept.back().Position != Frame)) {
             Point.Channel = 1;
-            Point.Position = qint32(FrameStart(quint32(Point.Position)));
+            Point.Position = Frame;
             Kept.push_back(Point);
         }
         Previous = Position;

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCoreApplication>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -62,6 +63,8 @@ bool LayGrid(qint64 Divisions, qint32 Level)
     const bool Separate = ChannelCount == 2 && !LinkedChannels;
     const qint64 FrameBytes = 2 * ChannelCount;
     bool Complete = true;
+    // More steps than frames round several steps to one frame: it gets one point per channel.
+    std::array<qint64, 3> LastStep{-1, -1, -1};
     for (qint64 K = 0; K <= Divisions && Complete; ++K) {
         for (int C = FirstChannel; C <= LastChannel; ++C) {
             const qint64 S = Mono ? qint64(LoopStart) : qint64(LoopStart & ~3u) - 2 * (2 - C);
@@ -69,6 +72,9 @@ bool LayGrid(qint64 Divisions, qint32 Level)
             const quint32 Span = quint32(E - S);
             qint64 G = Divisions > 0 ? qint64(std::nearbyint(static_cast<long double>(K) / Divisions * Span)) : 0;
             G = G / FrameBytes * FrameBytes;
+            if (G == LastStep[size_t(C)])
+                continue;
+            LastStep[size_t(C)] = G;
             const qint64 Candidate = G + S + 50 * ChannelCount;
             if (Candidate <= 100 || Candidate >= qint64(SampleDataLength) - 2)
                 continue;

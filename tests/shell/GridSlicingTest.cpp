@@ -121,6 +121,8 @@ TEST_F(GridTest, GridPointsOverMonoLinkedAndSeparateLoops)
         {"linked stereo, 8ths of one bar", 10000, 2, true, 0, 8000, 0, 1, 0, Steps(1048, 1000, 8048, 1)},
         {"separate stereo, 8ths of one bar", 10000, 2, false, 0, 8000, 0, 1, 0, Separate},
         {"separate stereo, loop start inside a frame", 10000, 2, false, 3, 8003, 0, 1, 0, Separate},
+        // 256 steps over 200 samples: a sample that several steps round to gets one point.
+        {"mono, more steps than samples", 10000, 1, false, 0, 400, 2, 8, 0, Steps(102, 2, 450, 1)},
     };
 
     for (const TCase& Case : Cases) {
@@ -129,6 +131,7 @@ TEST_F(GridTest, GridPointsOverMonoLinkedAndSeparateLoops)
         MainForm->N8ths1Click(Case.Tag < 0 ? nullptr : Item(Case.Tag));
         EXPECT_EQ(GridPoints(), Case.Expected);
         for (qint32 I = 1; I <= SlicePointCount; ++I) {
+            EXPECT_GT(SlicePoints[size_t(I)].Position, SlicePoints[size_t(I - 1)].Position);
             EXPECT_EQ(SlicePoints[size_t(I)].Enabled, 1);
             EXPECT_EQ(SlicePoints[size_t(I)].Locked, 1);
         }

@@ -689,6 +689,23 @@ TEST_F(ProcessCommandsTest, LinkingMergesPointsWithinAColumnAndKeepsTheLastOneBe
     EXPECT_EQ(LastChannel, 1);
 }
 
+// A sound of fewer bytes than the view has columns keeps the points of both channels apart; linked,
+// the two points of one frame still become one.
+TEST_F(ProcessCommandsTest, LinkingATinySoundLeavesOnePointPerFrame)
+{
+    Load(StereoSound(10), 2);
+    ASSERT_LT(double(SampleDataLength) / MainForm->WaveView->width() * 4, 2);
+    SlicePoints[1] = Point(16, 2);
+    SlicePoints[2] = Point(18, 1);
+    SlicePointCount = 2;
+    SlicePoints[3].Position = SampleDataLength;
+
+    MainForm->LR2Click();
+    ASSERT_EQ(SlicePointCount, 1);
+    EXPECT_EQ(SlicePoints[1].Position, 16);
+    EXPECT_EQ(SlicePoints[2].Position, SampleDataLength);
+}
+
 TEST_F(ProcessCommandsTest, HidingAChannelNarrowsThePointChannelsAndTheLastShownChannelStays)
 {
     Load(StereoSound(500), 2);
