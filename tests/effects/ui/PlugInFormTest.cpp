@@ -15,12 +15,14 @@
 #include "sampler/ui/ProfileNameDialog.h"
 #include "sampler/ui/SamplerDialogRunner.h"
 
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -402,6 +404,39 @@ TEST(PlugInFormEditions, TheCutEditionOffersOnlyLoopAndAll)
             Texts << Form.ProcessBox->itemText(I);
         EXPECT_EQ(Texts, Full ? QStringList({"Selection", "Loop", "All"}) : QStringList({"Loop", "All"}));
     }
+}
+
+}  // namespace
+
+// ---- a real editor under X11 -----------------------------------------------------------------------
+
+namespace {
+
+TEST(PlugInFormEditor, DragonflyEditorOpensInTheDialogAndClosesAfterTheDialogIsGone)
+{
+    const QString Dragonfly = QStringLiteral("/usr/lib/lxvst/DragonflyHallReverb-vst.so");
+    if (!QFileInfo::exists(Dragonfly))
+        GTEST_SKIP() << Dragonfly.toStdString() << " is missing: install the Debian package dragonfly-reverb-vst";
+    if (!TPrivateXServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TPrivateXServer Server;
+    ASSERT_TRUE(Server.Start());
+    QProcess Program;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("DISPLAY"), Server.Display);
+    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Environment.insert(QStringLiteral("QUORVEL_WAVEDEV"), QStringLiteral("null"));
+    Environment.insert(QStringLiteral("LP_NUM_THREADS"), QStringLiteral("1"));
+    // What the plug-in keeps at exit is its own.
+    Environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    Program.setProcessEnvironment(Environment);
+    Program.start(QStringLiteral(PLUGIN_DIALOG_EDITOR), {QStringLiteral(QUILLET_LIBRARY), Dragonfly});
+    ASSERT_TRUE(Program.waitForFinished(60000));
+    const QString Output = QString::fromLocal8Bit(Program.readAllStandardOutput());
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Program.exitCode(), 0) << Program.readAllStandardError().toStdString();
+    EXPECT_TRUE(Output.startsWith(QStringLiteral("editor "))) << Output.toStdString();
+    EXPECT_TRUE(Output.endsWith(QStringLiteral("closed\n"))) << Output.toStdString();
 }
 
 }  // namespace
