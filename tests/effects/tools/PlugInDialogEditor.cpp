@@ -1,6 +1,6 @@
-// Opens a VST effect with an editor in the plug-in dialog under X11, idles it for a second, then
-// frees the dialog before the effect is removed, as a VST run does. Prints the steps it passed; exits
-// 0 when it got through, 2 when the editor did not open. Arguments: libQuillet.so, the plug-in.
+// Opens a VST effect with an editor in the plug-in dialog under X11, idles it, then frees the dialog
+// before the effect is removed, as a VST run does; twice. Prints the steps it passed; exits 0 when it
+// got through, 2 when the editor did not open. Arguments: libQuillet.so, the plug-in.
 
 #include "effects/PlugInRun.h"
 #include "effects/VSTLibrary.h"
@@ -13,6 +13,38 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+// One VST run's dialog: opened with the editor, idled for Milliseconds, cancelled, freed before the
+// effect is removed. False when the editor did not open.
+bool RunDialog(QApplication& App, QWidget& Owner, TVSTLib& Library, const QString& Path, int Milliseconds)
+{
+    auto Form = std::make_unique<TPlugInForm>(&Owner);
+    Form->Mode = 1;
+    Form->PlugInPath = Path;
+    Form->CreateParamPanel();
+    OpenVSTEffect(Library, Form->PlugInPath, Form->EditorParentWindow(), Form->EditorRect);
+    Form->show();
+    if (!Form->HasEditor)
+        return false;
+    std::printf("editor %dx%d\n", Form->ParamPanel->width(), Form->ParamPanel->height());
+    std::fflush(stdout);
+    QElapsedTimer Timer;
+    Timer.start();
+    while (Timer.elapsed() < Milliseconds)
+        App.processEvents(QEventLoop::AllEvents, 30);
+    Form->CancelButtonClick();
+    Form.reset();
+    App.processEvents();
+    Library.RemovePlugin();
+    ReleaseHeldEditorPanel();
+    App.processEvents();
+    Library.Unload();
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QApplication App(argc, argv);
@@ -24,26 +56,10 @@ int main(int argc, char** argv)
     TVSTLib::SetLibraryPath(QString::fromLocal8Bit(argv[1]));
     TVSTLib Library;
     PlugInRun.VSTLibrary = &Library;
-    auto Form = std::make_unique<TPlugInForm>(&Owner);
-    Form->Mode = 1;
-    Form->PlugInPath = QString::fromLocal8Bit(argv[2]);
-    Form->CreateParamPanel();
-    OpenVSTEffect(Library, Form->PlugInPath, Form->EditorParentWindow(), Form->EditorRect);
-    Form->show();
-    if (!Form->HasEditor)
+    // A second run reaches the plug-in's X connection again after the first editor was closed.
+    const QString Path = QString::fromLocal8Bit(argv[2]);
+    if (!RunDialog(App, Owner, Library, Path, 1000) || !RunDialog(App, Owner, Library, Path, 300))
         return 2;
-    std::printf("editor %dx%d\n", Form->ParamPanel->width(), Form->ParamPanel->height());
-    QElapsedTimer Timer;
-    Timer.start();
-    while (Timer.elapsed() < 1000)
-        App.processEvents(QEventLoop::AllEvents, 30);
-    Form->CancelButtonClick();
-    Form.reset();
-    App.processEvents();
-    Library.RemovePlugin();
-    ReleaseHeldEditorPanel();
-    App.processEvents();
-    Library.Unload();
     std::printf("closed\n");
     std::fflush(stdout);
     return 0;
