@@ -346,7 +346,7 @@ protected:
     std::unique_ptr<TDLib> Library;
 };
 
-TEST_F(DirectXPlugInFormTest, InternalPresetsComeFirstAndCannotBeDeleted)
+TEST_F(DirectXPlugInFormTest, InternalPresetsComeFirstAndCannotBeDeletedAndPreviewNeedsItsOutput)
 {
     const QString PresetFile = TestDir() + QStringLiteral("/B.DXP");
     ASSERT_TRUE(WriteFileBytes(PresetFile, "preset"));
@@ -360,7 +360,9 @@ TEST_F(DirectXPlugInFormTest, InternalPresetsComeFirstAndCannotBeDeleted)
     }
     TPlugInForm Form(nullptr);
     Form.Mode = 0;
+    Form.OutputDeviceID = 99;  // no such device: no preview, the rest works
     Form.show();
+    EXPECT_FALSE(Form.PreviewButton->isEnabled());
     EXPECT_EQ(Form.PlugTabs->count(), 1);
     EXPECT_EQ(Form.PlugTab->size(), QSize(222, 160));
     EXPECT_EQ(Form.size(), QSize(342, 246));
