@@ -7,7 +7,7 @@
 #include "platform/wavedev/WaveDevices.h"
 #include "shell/Edition.h"
 #include "shell/FolderBrowser.h"
-#include "shell/PreferencesDialog.h"
+#include "shell/WaveDeviceList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,20 +25,6 @@ namespace {
 constexpr int MidiChannelCount = 16;
 constexpr int SysexIdCount = 16;
 constexpr int SdsProtocol = 0;  // "Generic MIDI SDS"
-
-QString OutputProductName(int Device)
-{
-    plat::WaveDevCaps Caps;
-    plat::WaveOutGetDevCaps(Device, Caps);
-    return Caps.productName;
-}
-
-QString InputProductName(int Device)
-{
-    plat::WaveDevCaps Caps;
-    plat::WaveInGetDevCaps(Device, Caps);
-    return Caps.productName;
-}
 
 // The default device first, then every device; the entry of Current when the system has it, else the
 // default device's.
@@ -288,8 +274,8 @@ void TOstrelWizard::FormShow()
     ProtocolChange();
     FillList(cmbInput, TMidiInput::DeviceNames(), MidiInputID);
     FillList(cmbOutput, TMidiOutput::DeviceNames(), MidiOutputID);
-    FillWaveList(ComboWave, plat::WaveOutGetNumDevs(), OutputProductName, WaveOutputID);
-    FillWaveList(InputCombo, plat::WaveInGetNumDevs(), InputProductName, WaveInputID);
+    FillWaveList(ComboWave, plat::WaveOutGetNumDevs(), WaveOutputProductName, WaveOutputID);
+    FillWaveList(InputCombo, plat::WaveInGetNumDevs(), WaveInputProductName, WaveInputID);
     if (VSTPathEdit != nullptr && VSTPathEdit->text().isEmpty())
         VSTPathEdit->setText(GuessVSTFolder());
 }

@@ -20,6 +20,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MouseTools.h"
 #include "shell/WaveBox.h"
+#include "shell/WaveDeviceList.h"
 #include "shell/WavePopupMenu.h"
 
 #include <QCheckBox>
@@ -127,20 +128,6 @@ bool FolderTakesFiles(const QString& Folder)
     return true;
 }
 
-QString OutputProductName(int Device)
-{
-    plat::WaveDevCaps Caps;
-    plat::WaveOutGetDevCaps(Device, Caps);
-    return Caps.productName;
-}
-
-QString InputProductName(int Device)
-{
-    plat::WaveDevCaps Caps;
-    plat::WaveInGetDevCaps(Device, Caps);
-    return Caps.productName;
-}
-
 void FillDeviceList(QComboBox* List, int Count, const std::function<QString(int)>& ProductName, int Current)
 {
     List->clear();
@@ -196,16 +183,6 @@ void ChangeOutput(TMainForm& Main, const std::function<void()>& Change)
 }
 
 }  // namespace
-
-QStringList DeviceListItems(int Count, const std::function<QString(int Device)>& ProductName)
-{
-    if (Count <= 0)
-        return {QStringLiteral("No devices found")};
-    QStringList Items;
-    for (int Device = plat::WAVE_MAPPER; Device < Count; ++Device)
-        Items << ProductName(Device);
-    return Items;
-}
 
 // ---- the form -------------------------------------------------------------------------------------------
 
@@ -372,8 +349,8 @@ void TPreferencesDialog::FormShow()
     VSTPathEdit->setText(Main.VSTPath);
     PathEdit->setText(Main.TempFolder);
 
-    FillDeviceList(ComboWave, plat::WaveOutGetNumDevs(), OutputProductName, Main.WaveDeviceID);
-    FillDeviceList(InputCombo, plat::WaveInGetNumDevs(), InputProductName, Main.WaveInputDeviceID);
+    FillDeviceList(ComboWave, plat::WaveOutGetNumDevs(), WaveOutputProductName, Main.WaveDeviceID);
+    FillDeviceList(InputCombo, plat::WaveInGetNumDevs(), WaveInputProductName, Main.WaveInputDeviceID);
 
     ShowFreeSpace(Main.TempFolder);
 }

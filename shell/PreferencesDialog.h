@@ -131,7 +131,3 @@ private:
     QList<QWidget*> FToolControls;
     QList<QWidget*> FInputControls;
 };
-
-// The items of a device list: the product names of devices -1 (the wave mapper) to Count - 1 as
-// ProductName gives them, or "No devices found" alone when Count is 0.
-QStringList DeviceListItems(int Count, const std::function<QString(int Device)>& ProductName);

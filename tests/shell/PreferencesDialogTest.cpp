@@ -13,6 +13,7 @@
 #include "shell/HostDialogRunner.h"
 #include "shell/PreferencesDialog.h"
 #include "shell/WaveBox.h"
+#include "shell/WaveDeviceList.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
