@@ -103,6 +103,17 @@ protected:
         EXPECT_TRUE(StoreFiles().isEmpty()) << StoreFiles().join(' ').toStdString();
     }
 
+    // A 0.1 s tone at 22050 Hz, 16 bits, made by sox.
+    static void MakeSound(const QString& File)
+    {
+        QProcess Sox;
+        Sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
+                                          QStringLiteral("-b"), QStringLiteral("16"), File,
+                                          QStringLiteral("synth"), QStringLiteral("0.1"), QStringLiteral("sine"),
+                                          QStringLiteral("440")});
+        ASSERT_TRUE(Sox.waitForFinished(30000) && Sox.exitCode() == 0) << "sox could not make the sound";
+    }
+
     QString Program;
     TPrivateXServer Server;
     std::unique_ptr<TXClient> Client;
@@ -136,12 +147,7 @@ TEST_P(RealProgramTest, OpensTheFileNamedOnTheCommandLine)
     if (IsSkipped())
         return;
     const QString File = TestDir() + QStringLiteral("/FILE.wav");
-    QProcess Sox;
-    Sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
-                                      QStringLiteral("-b"), QStringLiteral("16"), File,
-                                      QStringLiteral("synth"), QStringLiteral("0.1"), QStringLiteral("sine"),
-                                      QStringLiteral("440")});
-    ASSERT_TRUE(Sox.waitForFinished(30000) && Sox.exitCode() == 0) << "sox could not make the sound";
+    ASSERT_NO_FATAL_FAILURE(MakeSound(File));
     SetValues({{"ShowWizardOnStartup", "false"}, {"showopendialog", "false"}});
 
     StartProgram({File});
@@ -157,12 +163,7 @@ TEST_P(RealProgramTest, AFirstStartShowsTheWizardAndTheNextStartOpensTheFileName
     if (IsSkipped())
         return;
     const QString File = TestDir() + QStringLiteral("/FIRST.wav");
-    QProcess Sox;
-    Sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
-                                      QStringLiteral("-b"), QStringLiteral("16"), File,
-                                      QStringLiteral("synth"), QStringLiteral("0.1"), QStringLiteral("sine"),
-                                      QStringLiteral("440")});
-    ASSERT_TRUE(Sox.waitForFinished(30000) && Sox.exitCode() == 0) << "sox could not make the sound";
+    ASSERT_NO_FATAL_FAILURE(MakeSound(File));
 
     // Fresh settings: "ShowWizardOnStartup" starts on. Return walks the wizard of the full edition
     // forward: Next over Welcome, the audio devices and the two folder pages, Skip (which has the focus
