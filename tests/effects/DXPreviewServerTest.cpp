@@ -6,14 +6,11 @@
 #include "effects/DXPreviewThread.h"
 #include "effects/PlugInRun.h"
 #include "engine/AudioDriver.h"
-#include "platform/wavedev/WaveDevices.h"
 #include "tests/effects/DXProcessingFixture.h"
-#include "tests/support/JackServer.h"
+#include "tests/support/JackServerChild.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 
 namespace {
 
@@ -23,12 +20,7 @@ TEST_F(DXPreviewServerChild, DISABLED_PlaysTheLoopThroughTheServer)
 {
     if (!qEnvironmentVariableIsSet("OSTREL_PREVIEW_SERVER_CHILD"))
         GTEST_SKIP() << "run only as the child of DXPreviewServer.PlaysAndStops";
-    int Device = -2;
-    for (int Each = 0; Each < plat::WaveOutGetNumDevs(); ++Each) {
-        plat::WaveDevCaps Caps;
-        if (plat::WaveOutGetDevCaps(Each, Caps) == plat::MMSYSERR_NOERROR && Caps.productName == QStringLiteral("system"))
-            Device = Each;
-    }
+    const int Device = JackWaveOutputDevice();
     ASSERT_GE(Device, 0) << "PortAudio does not list the JACK server's device";
 
     LoadSamples(Noise(44100, 9), 1);
@@ -67,28 +59,8 @@ TEST_F(DXPreviewServerChild, DISABLED_PlaysTheLoopThroughTheServer)
 
 TEST(DXPreviewServer, PlaysAndStops)
 {
-    if (!TJackServer::Installed())
-        GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
-    const QString Name = TJackServer::PrivateName(QStringLiteral("preview"));
-    TJackServer Server(Name);
-    QString Why;
-    if (!Server.WaitReady(Why))
-        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
-
-    QProcess Child;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("OSTREL_PREVIEW_SERVER_CHILD"), QStringLiteral("1"));
-    Env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), Name);
-    Env.remove(QStringLiteral("QUORVEL_WAVEDEV"));
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::ForwardedChannels);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=DXPreviewServerChild.DISABLED_PlaysTheLoopThroughTheServer")});
-    ASSERT_TRUE(Child.waitForStarted());
-    ASSERT_TRUE(Child.waitForFinished(120000));
-    EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(Child.exitCode(), 0);
+    RunChildOnJackServer(QStringLiteral("preview"), "OSTREL_PREVIEW_SERVER_CHILD",
+                         QStringLiteral("DXPreviewServerChild.DISABLED_PlaysTheLoopThroughTheServer"));
 }
 
 }  // namespace

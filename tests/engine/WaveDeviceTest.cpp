@@ -6,13 +6,11 @@
 #include "platform/wavedev/NullWaveDevice.h"
 #include "platform/wavedev/WaveDevices.h"
 #include "tests/engine/SoundFixtures.h"
-#include "tests/support/JackServer.h"
+#include "tests/support/JackServerChild.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -461,12 +459,7 @@ TEST(WaveAudioServerChild, DISABLED_PlaysARegionThroughTheServer)
         GTEST_SKIP() << "run only as the child of WaveAudioServer.ARegionPlaysThroughJack";
     qunsetenv("QUORVEL_WAVEDEV");
 
-    int Device = -2;
-    for (int Each = 0; Each < plat::WaveOutGetNumDevs(); ++Each) {
-        plat::WaveDevCaps Caps;
-        if (plat::WaveOutGetDevCaps(Each, Caps) == plat::MMSYSERR_NOERROR && Caps.productName == QStringLiteral("system"))
-            Device = Each;
-    }
+    const int Device = JackWaveOutputDevice();
     ASSERT_GE(Device, 0) << "PortAudio does not list the JACK server's device";
 
     const QByteArray Sound = SamplesToBytes(NoiseSamples(44100 * 2 * 5 / 2, 3));  // 2.5 s of stereo
@@ -495,28 +488,8 @@ TEST(WaveAudioServerChild, DISABLED_PlaysARegionThroughTheServer)
 
 TEST(WaveAudioServer, ARegionPlaysThroughJack)
 {
-    if (!TJackServer::Installed())
-        GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
-    const QString Name = TJackServer::PrivateName(QStringLiteral("wave"));
-    TJackServer Server(Name);
-    QString Why;
-    if (!Server.WaitReady(Why))
-        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
-
-    QProcess Child;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("OSTREL_AUDIO_SERVER_CHILD"), QStringLiteral("1"));
-    Env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), Name);
-    Env.remove(QStringLiteral("QUORVEL_WAVEDEV"));
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::ForwardedChannels);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=WaveAudioServerChild.DISABLED_PlaysARegionThroughTheServer")});
-    ASSERT_TRUE(Child.waitForStarted());
-    ASSERT_TRUE(Child.waitForFinished(120000));
-    EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(Child.exitCode(), 0);
+    RunChildOnJackServer(QStringLiteral("wave"), "OSTREL_AUDIO_SERVER_CHILD",
+                         QStringLiteral("WaveAudioServerChild.DISABLED_PlaysARegionThroughTheServer"));
 }
 
 }  // namespace
