@@ -8,6 +8,7 @@
 #include "platform/messages/MessageService.h"
 #include "shell/OpenDialogHost.h"
 #include "shell/FileCommandSupport.h"
+#include "shell/Edition.h"
 #include "shell/FileMenu.h"
 
 #include <QCursor>
@@ -192,7 +193,9 @@ void TMainForm::WMDropFiles(const QStringList& Names)
 
 void TMainForm::OpenCommandLineFile()
 {
-    if (WizardOnStartup || ProgramArguments.isEmpty())
+    // The first start that runs the configuration wizard is the wizard's; an edition without the wizard
+    // at start opens the file at once.
+    if ((WizardOnStartup && CurrentEdition().WizardAtStart) || ProgramArguments.isEmpty())
         return;
     const QString Name = ProgramArguments.first();
     if (!plat::FileExists(Name)) {

@@ -493,6 +493,9 @@ TEST_P(WizardAtStartTest, AFirstStartOnFreshSettingsShowsTheWizardAndTheNextStar
         EXPECT_EQ(Adapters, QStringList{"No host adaptor found"}) << "the profile manager's lists";
         EXPECT_EQ(Devices, QStringList{"No host adaptor found"});
         EXPECT_FALSE(FileLoaded) << "the first start is the wizard's";
+    } else {
+        EXPECT_TRUE(WaitUntil([&] { return FileLoaded && MainForm->DocumentName == File && !MainForm->IsBusy(); }))
+            << "without the wizard at start the first start opens the file";
     }
     ASSERT_TRUE(CloseMainForm());
     DestroyApplicationForms();

@@ -181,7 +181,11 @@ TEST_P(RealProgramTest, AFirstStartShowsTheWizardAndTheNextStartOpensTheFileName
             QThread::msleep(400);
         }
     }
-    const quint32 First = WaitForWindow(CurrentEdition().Product());
+    // Without the wizard at start the first start opens the file at once.
+    const QString FirstTitle = CurrentEdition().WizardAtStart
+                                   ? CurrentEdition().Product()
+                                   : QStringLiteral("FIRST.wav - ") + CurrentEdition().Product();
+    const quint32 First = WaitForWindow(FirstTitle);
     ASSERT_NE(First, 0u) << "no main window after the wizard";
     CloseAndExpectCleanEnd(First);
     EXPECT_EQ(Value("ShowWizardOnStartup"), "false");
