@@ -4,6 +4,7 @@
 // Every time is the best of a few runs, and every rip is checked to hold the image's samples.
 
 #include "bench/support/BenchFolder.h"
+#include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
 #include "effects/RipThread.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -42,9 +42,7 @@ bool ParanoiaRip(const QString& Cue, const QString& Out, bool Verified)
     if (!Verified)
         Arguments << QStringLiteral("-Z");
     Arguments << QStringLiteral("1-") << Out;
-    QProcess Process;
-    Process.start(QStringLiteral("cd-paranoia"), Arguments);
-    return Process.waitForFinished(600000) && Process.exitStatus() == QProcess::NormalExit && Process.exitCode() == 0;
+    return RunProgram(QStringLiteral("cd-paranoia"), Arguments, 600000);
 }
 
 }  // namespace

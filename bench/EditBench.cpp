@@ -3,6 +3,7 @@
 // another in the same run. Each edit moves nearly the whole sound inside its store and rebuilds the peak
 // cache; the figures include both. Every time is the best of a few runs.
 
+#include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
@@ -87,17 +88,11 @@ int main(int argc, char** argv)
     TBenchWindow Window;
     Window.EnableUndo = true;
     Window.TempFolder = Folder.path();
-    const auto FileStore = [&](const char* Name) {
-        return new TFileAndMemoryStream(false, plat::fmCreate, Folder.filePath(QLatin1String(Name)));
-    };
-    SampleStore = FileStore("CVT1.tmp");
-    UndoStore = FileStore("CVT2.tmp");
+    SampleStore = MakeFileStore(Folder, "CVT1.tmp").release();
+    UndoStore = MakeFileStore(Folder, "CVT2.tmp").release();
     ClipboardStream = new TFileAndMemoryStream(true, 0, QString());
     Generate(*SampleStore, DataBytes);
-    SampleDataLength = DataBytes;
-    ChannelCount = Channels;
-    SampleRate = Rate;
-    BitsPerSample = 16;
+    SetSoundFormat();
     LinkedChannels = true;
     FileLoaded = true;
     Generate(*ClipboardStream, OneSecond);

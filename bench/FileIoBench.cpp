@@ -3,6 +3,7 @@
 // AIFF. Each figure is printed beside a plain copy of the same bytes between files, measured in the same
 // run; every time is the best of a few runs.
 
+#include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
@@ -59,8 +60,7 @@ int main(int argc, char** argv)
     PrintSound();
 
     THeadlessDocumentWindow Window;
-    const QString StoreName = Folder.filePath(QStringLiteral("CVT1.tmp"));
-    auto Store = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, StoreName);
+    auto Store = MakeFileStore(Folder, "CVT1.tmp");
     SampleStore = Store.get();
 
     const double Read = BestSeconds([&] { ReadWaveFile(Source); });

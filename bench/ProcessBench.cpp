@@ -3,7 +3,9 @@
 // file in the same run. The engine's figure includes its undo copy and the peak-cache rebuild; sox's
 // includes reading and writing the WAV files. Every time is the best of a few runs.
 
+#include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"
+#include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
 #include "engine/DocumentState.h"
@@ -15,7 +17,6 @@
 #include "platform/streams/Streams.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -31,21 +32,6 @@ qint16 Swell(qint32 Offset, quint32 Random)
 {
     const int Level = 1000 + (Offset / 8192) % 20000;
     return qint16(int(Random >> 16) % (2 * Level) - Level + 300);
-}
-
-// The samples of the WAV file into the sample store, as a load leaves them.
-void LoadStore(const QString& Name)
-{
-    plat::TFileStream In(Name, plat::fmOpenRead);
-    In.SetPosition(HeaderBytes);
-    SampleStore->SetSize(0);
-    SampleStore->SetPosition(0);
-    CopyBytes(In, *SampleStore, DataBytes);
-    SampleDataLength = DataBytes;
-    ChannelCount = Channels;
-    SampleRate = Rate;
-    BitsPerSample = 16;
-    LinkedChannels = true;
 }
 
 // Runs Worker over the whole document, undo on, and waits for its completion.
@@ -64,14 +50,7 @@ bool RunWorker(TProcessThread& Worker)
 
 bool RunSox(const QStringList& Arguments)
 {
-    QProcess Sox;
-    Sox.start(QStringLiteral("sox"), Arguments);
-    if (!Sox.waitForFinished(-1) || Sox.exitStatus() != QProcess::NormalExit || Sox.exitCode() != 0) {
-        std::fprintf(stderr, "sox %s failed: %s\n", qPrintable(Arguments.join(QLatin1Char(' '))),
-                     Sox.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    return RunProgram(QStringLiteral("sox"), Arguments);
 }
 
 }  // namespace
@@ -89,11 +68,8 @@ int main(int argc, char** argv)
 
     THeadlessDocumentWindow Window;
     Window.EnableUndo = true;
-    const auto FileStore = [&](const char* Name) {
-        return std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, Folder.filePath(QLatin1String(Name)));
-    };
-    auto Samples = FileStore("CVT1.tmp");
-    auto Undo = FileStore("CVT2.tmp");
+    auto Samples = MakeFileStore(Folder, "CVT1.tmp");
+    auto Undo = MakeFileStore(Folder, "CVT2.tmp");
     SampleStore = Samples.get();
     EditScratchStream = Undo.get();
     LoadStore(Source);

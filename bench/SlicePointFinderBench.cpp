@@ -4,7 +4,9 @@
 // reading the same sound as a WAV file and computing its statistics ("sox in.wav -n stat"). Every time
 // is the best of a few runs.
 
+#include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"
+#include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
 #include "engine/DocumentState.h"
@@ -14,7 +16,6 @@
 #include "platform/streams/Streams.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -70,9 +71,7 @@ void PlainRead(plat::TStream& Store)
 
 bool RunSoxStat(const QString& WaveName)
 {
-    QProcess Sox;
-    Sox.start(QStringLiteral("sox"), {WaveName, QStringLiteral("-n"), QStringLiteral("stat")});
-    return Sox.waitForFinished(-1) && Sox.exitStatus() == QProcess::NormalExit && Sox.exitCode() == 0;
+    return RunProgram(QStringLiteral("sox"), {WaveName, QStringLiteral("-n"), QStringLiteral("stat")});
 }
 
 void SliceScan()
@@ -92,14 +91,11 @@ int main(int argc, char** argv)
     if (!FolderReady(Folder))
         return 1;
     THeadlessDocumentWindow Window;
-    auto Store = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, Folder.filePath(QStringLiteral("CVT1.tmp")));
+    auto Store = MakeFileStore(Folder, "CVT1.tmp");
     SampleStore = Store.get();
     const QString WaveName = Folder.filePath(QStringLiteral("sound.wav"));
     GenerateSound(*Store, WaveName);
-    SampleDataLength = DataBytes;
-    ChannelCount = Channels;
-    SampleRate = Rate;
-    BitsPerSample = 16;
+    SetSoundFormat();
     PrintSound();
 
     const double Scan = BestSeconds(SliceScan);
