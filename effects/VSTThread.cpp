@@ -33,6 +33,17 @@ void TVSTThread::ShowProgress()
 void TVSTThread::Execute()
 {
     MaskFloatingPointExceptions();
+    try {
+        ProcessRange();
+    } catch (...) {
+        // A store error: the completion reports it and undoes the run where it can.
+        DocWindow->PlugInError = true;
+        DocWindow->CancelRequested = true;
+    }
+}
+
+void TVSTThread::ProcessRange()
+{
     TVSTLib& Library = *PlugInRun.VSTLibrary;
     TDocumentWindow& Window = *DocWindow;
     PlugInRun.PresetChanging = false;

@@ -8,6 +8,8 @@
 // The completion removes the effect and unloads the library. Processing one channel of a stereo sound
 // feeds the effect that channel on both inputs and keeps the other channel's samples; a mono sound
 // becomes the rounded mean of the effect's two outputs (the library copies a single output to both).
+// A store error ends the run with PlugInError and CancelRequested set, so that the completion reports
+// it and undoes what was written.
 
 #include "platform/threads/Thread.h"
 
@@ -16,6 +18,7 @@ protected:
     void Execute() override;
 
 private:
+    void ProcessRange();
     // The gauge: the share of the range done.
     void ShowProgress();
 };

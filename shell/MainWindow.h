@@ -14,6 +14,7 @@
 #include "sampler/ui/KeymapSettingsDialog.h"
 #include "shell/WaveView.h"
 #include "shell/WaveBox.h"
+#include "shell/PlugInDialogAccess.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -416,6 +417,23 @@ public:
     // 0), zoom factor 1.0 and its readout, no drag and no loop playing, no play cursor, and the bars and
     // tempo fields reset (ResetBarsAndTempo, one bar when "Default to 1 bar on loading" is on).
     void ResetDocumentControls();
+
+    // ================================================================================================
+    // Plug-in processing (PlugInRunCommands.cpp). Main thread.
+    // ================================================================================================
+    // Completion of a DirectX run: the document takes the result over, the effect is torn down, then
+    // FinishPlugInRun.
+    void EndDXProcThread(plat::TThread* Sender);
+    // The last steps of a plug-in run: selection, output, window, progress window, the error box of a
+    // failed run and the undo of a run that asked for it.
+    void FinishPlugInRun();
+    // Completion of a VST run: the effect removed and the library unloaded, then FinishPlugInRun.
+    void EndVSTThread(plat::TThread* Sender);
+    // Makes the plug-in dialog of a click instead of the real one (MakePlugInForm): for tests.
+    TPlugInDialogFactory PlugInDialogFactory;
+    void BeginPlugInCommand(quint8 Operation, const QString& Prefix);
+    void RollBackPlugInCommand();
+    void EndPlugInRunCommon();
 
     // Steps 2 to 7 of a command's start (stop, busy or lock, hourglass, range, snapshot or scratch
     // store, progress window); rolls back and passes the exception on when one fails.

@@ -142,7 +142,7 @@ TEST_F(DXProcessingTest, APreviewLeavesTheChannelCountOfALaterRun)
 {
     const std::vector<qint16> In = Noise(6000, 6);
     LoadSamples(In, 1);
-    ASSERT_TRUE(SetUpEffect(TestFilter(testfilters::MonoToStereo)));
+    ASSERT_TRUE(SetUpEffect(QStringLiteral("Mono to Stereo splitter")));
     PlugInRun.PlugInRemaining = qint32(LoopEnd - LoopStart);
     auto* Preview = new TPreviewThread;
     Preview->Start();

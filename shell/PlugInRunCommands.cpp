@@ -1,0 +1,278 @@
+// The DirectX command behind the plug-in menus' items (an effect set up, its dialog shown, the chosen
+// range processed by a worker with undo, the completion that takes the result over) and the steps
+// the DirectX and VST commands share. Main thread only.
+
+#include "effects/DXProcThread.h"
+#include "effects/DXRunEnd.h"
+#include "effects/DirectXLibrary.h"
+#include "effects/PlugInDataCallback.h"
+#include "effects/PlugInRun.h"
+#include "effects/ui/PlugInMenus.h"
+#include "engine/ProgressState.h"
+#include "engine/WaveDevice.h"
+#include "engine/ui/ProgressWindow.h"
+#include "platform/messages/MessageService.h"
+#include "platform/threads/MainThread.h"
+#include "shell/CommandPattern.h"
+#include "shell/Edition.h"
+#include "shell/FileCommandSupport.h"
+#include "shell/LocatorButtons.h"
+#include "shell/MainWindow.h"
+#include "shell/PlugInCommandState.h"
+#include "shell/PlugInDialogAccess.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <cfenv>
+
+namespace {
+
+const char* const PlugInErrorText = "A plugin error occurred!";
+const char* const DirectShowMissingText
+    = "Error initialising DirectShow - \r\n\r\nPlease check DirectMedia is installed before continuing!";
+const char* const MonoRefusedText
+    = "An error occurred when initialising the plugin -\r\n\r\nA possible cause is that it cannot accept mono data.";
+const char* const NoPagesQuestion = "Plugin has no property pages - process?";
+
+// The low word of SetupFilter's status when the graph could not be made.
+constexpr quint16 NoGraphStatus = 64728;
+
+// The smaller edition's dialog offers the loop (range 0) and the whole sound (1), no selection.
+bool LoopOrAllRanges()
+{
+    return CurrentEdition().ProductName == CorvaneEdition.ProductName;
+}
+
+std::fenv_t SavedFloatingPoint;
+
+}  // namespace
+
+TPlugInCommandState PlugInCommand;
+
+void MaskForPlugIn()
+{
+    std::fegetenv(&SavedFloatingPoint);
+    MaskFloatingPointExceptions();
+}
+
+void RestoreFloatingPoint()
+{
+    std::fesetenv(&SavedFloatingPoint);
+}
+
+// The steps between the dialog and the worker: the undo snapshot (undo on) or a scratch store on a
+// new Prefix temporary file (undo off), the progress window (Operation 0 keeps its own label) and
+// the locked window.
+void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
+{
+    PlugInCommand.ChannelsBefore = ChannelCount;
+    if (EnableUndo) {
+        SetupUndo(EditUndoRequest(UndoKindPlugIn, TUndoRange::Edit));
+    } else {
+        EditScratchStream = MakeTempStore(TempFolder, Prefix);
+        PlugInCommand.MadeScratch = true;
+    }
+    CancelRequested = false;
+    ProgressForm = new TProcessForm(this);
+    if (Operation != 0)
+        ProgressForm->SetOperation(Operation);
+    ProgressForm->show();
+    LockUI();
+    PlugInCommand.Running = true;
+}
+
+// Undoes BeginPlugInCommand when the worker could not be started.
+void TMainForm::RollBackPlugInCommand()
+{
+    delete ProgressForm;
+    ProgressForm = nullptr;
+    CurrentThread = nullptr;
+    if (PlugInCommand.MadeScratch)
+        FreeRunStore(EditScratchStream);
+    PlugInCommand.MadeScratch = false;
+    if (EnableUndo) {
+        UndoKind = 0;
+        UndoDataValid = false;
+        EnableUndoItem(false);
+    }
+    if (PlugInCommand.Running)
+        UnlockUI();
+    PlugInCommand.Running = false;
+}
+
+// The end steps both completions share: the undo the run asked for, the caption, the status bar, the
+// locators within the sound and zoom 1:1.
+void TMainForm::EndPlugInRunCommon()
+{
+    PlugInCommand.MadeScratch = false;
+    if (CancelRequested) {
+        PlugInCommand.UndoWanted = UndoItemEnabled();
+        CancelRequested = false;
+    } else {
+        ResetUndoItem();
+    }
+    setWindowTitle(filecmd::DocumentCaption(DocumentName, true, HostProgramMode()));
+    ShowFormatInStatus();
+    if (LoopEnd > quint32(SampleDataLength))
+        LoopEnd = quint32(SampleDataLength);
+    if (LoopStart > quint32(SampleDataLength))
+        LoopStart = 0;
+    PopUp11Click();
+}
+
+// ---- DirectX --------------------------------------------------------------------------------------
+
+void TMainForm::HandlePlugInClick(QObject* Sender)
+{
+    Q_ASSERT(plat::IsMainThread());
+    auto* Item = qobject_cast<QAction*>(Sender);
+    if (!Item || !DXLib || DXLib->Disabled || Busy || CurrentThread)
+        return;
+    TDLib& Library = *DXLib;
+
+    MaskForPlugIn();
+    PlugInRun.PlugInChannels = quint8(ChannelMode == 3 || ChannelCount == 1 ? ChannelCount : 1);
+    PlugInRun.PlugInBlockDivisor = 1;
+    PlugInRun.Library = &Library;
+
+    enum class TChoice { Cancel, Fail, ProcessRange, ProcessAll };
+    TChoice Choice = TChoice::Fail;
+    bool WasSetBusy = false;
+    std::unique_ptr<TPlugInDialogAccess> Dialog;
+    try {
+        StopPlayback();
+        if (waveAudio1)
+            waveAudio1->CloseOutput();
+        Library.SetCallback(PlugInDataCallback);
+        Dialog = (PlugInDialogFactory ? PlugInDialogFactory : MakePlugInForm)(
+            *this, 0, QStringLiteral("Plugin: ") + PlugInItemCaption(Item), Item->data().toInt());
+        SetBusy(true);
+        WasSetBusy = true;
+        Library.SetSampleParams(16, SampleRate, PlugInRun.PlugInChannels);
+        const qint32 Result = Library.SetupFilter(quint16(Item->data().toInt()), Dialog ? Dialog->PageParent() : nullptr);
+        if ((Result & 0xFFFF) != 0) {
+            plat::MessageDlg(QString::fromLatin1((Result & 0xFFFF) == NoGraphStatus ? DirectShowMissingText : MonoRefusedText),
+                             plat::mtError, plat::mbOK);
+            Choice = TChoice::Fail;
+        } else if (Library.GetNumPages() == 0) {
+            Choice = plat::MessageDlg(QString::fromLatin1(NoPagesQuestion), plat::mtWarning, plat::mbYesNo) == plat::mrYes
+                ? TChoice::ProcessAll
+                : TChoice::Cancel;
+        } else {
+            PlugInRun.PlugInRangeMode = 0;
+            Choice = Dialog && Dialog->ShowModal() ? TChoice::ProcessRange : TChoice::Cancel;
+        }
+    } catch (...) {
+        plat::MessageDlg(QString::fromLatin1(PlugInErrorText), plat::mtError, plat::mbOK);
+        Choice = TChoice::Fail;
+    }
+
+    if (Choice == TChoice::Cancel || Choice == TChoice::Fail) {
+        if (WasSetBusy)
+            SetBusy(false);
+        // A failed set-up may have built part of a graph: it goes as a cancelled one does. The pages
+        // go before the dialog they live in.
+        Library.KillPage();
+        Library.KillFilter();
+        Dialog.reset();
+        RestoreFloatingPoint();
+        if (waveAudio1)
+            waveAudio1->OpenOutput();
+        return;
+    }
+
+    try {
+        NewChannels = ChannelCount == 1 ? 3 : ChannelMode;
+        if (Choice == TChoice::ProcessAll)
+            PlugInRun.PlugInRangeMode = LoopOrAllRanges() ? 1 : 2;
+        qint32 Remaining = 0;
+        const quint8 Mode = PlugInRun.PlugInRangeMode;
+        const bool Loop = LoopOrAllRanges() ? Mode == 0 : Mode == 1;
+        const bool All = LoopOrAllRanges() ? Mode == 1 : Mode == 2;
+        if (Loop) {
+            EditStart = qint32(LoopStart);
+            Remaining = qint32((LoopEnd - LoopStart) / 4 * 4);
+            EditEnd = EditStart + Remaining;
+            NewChannels = 3;
+        } else if (All) {
+            EditStart = 0;
+            EditEnd = SampleDataLength;
+            Remaining = SampleDataLength;
+            NewChannels = 3;
+        } else {
+            EditStart = SelStart;
+            EditEnd = SelEnd;
+            Remaining = EditEnd - EditStart;
+        }
+        // An effect set up for one channel of a stereo sound processes that channel over the loop or
+        // the whole sound too.
+        if (ChannelCount == 2 && PlugInRun.PlugInChannels == 1)
+            NewChannels = ChannelMode;
+        PlugInRun.PlugInReadPos = EditStart;
+        PlugInRun.PlugInRemaining = Remaining;
+
+        BeginPlugInCommand(0, QStringLiteral("CVDX"));
+        PlugInRun.PlugInTotal = Remaining;
+        PlugInRun.PlugInBlockBusy = false;
+        Library.KillPage();
+        Dialog.reset();
+        DoUndo();
+        PluginOutputStream = MakeTempStore(TempFolder, QStringLiteral("CVDX"));
+        StartCommandWorker(new TDXProcThread, [this](plat::TThread* Sender) { EndDXProcThread(Sender); });
+    } catch (...) {
+        FreeRunStore(PluginOutputStream);
+        RollBackPlugInCommand();
+        Library.KillPage();
+        Library.KillFilter();
+        Dialog.reset();
+        RestoreFloatingPoint();
+        if (waveAudio1)
+            waveAudio1->OpenOutput();
+        plat::MessageDlg(plat::CurrentExceptionMessage(), plat::mtError, plat::mbOK);
+    }
+}
+
+void TMainForm::EndDXProcThread(plat::TThread* Sender)
+{
+    Q_ASSERT(plat::IsMainThread());
+    const bool WroteBack = static_cast<TDXProcThread*>(Sender)->WroteBack();
+    RestoreFloatingPoint();
+    EndDXRunDocument(WroteBack);
+    // The locators follow a sound whose channel count the run changed.
+    if (ChannelCount != PlugInCommand.ChannelsBefore)
+        TakeLocatorsFromButtons(*this);
+    if (waveAudio1) {
+        waveAudio1->CloseOutput();
+        waveAudio1->Channels = quint8(ChannelCount);
+        waveAudio1->Rate = SampleRate;
+        waveAudio1->Bits = 16;
+    }
+    EndPlugInRunCommon();
+    FinishPlugInRun();
+}
+
+void TMainForm::FinishPlugInRun()
+{
+    Q_ASSERT(plat::IsMainThread());
+    SetupSelections(EditStart, EditEnd == EditStart ? 0 : LastEditPos);
+    if (waveAudio1)
+        waveAudio1->OpenOutput();
+    delete ProgressForm;
+    ProgressForm = nullptr;
+    CurrentThread = nullptr;
+    PlugInCommand.Running = false;
+    UnlockUI();
+    WaveNeedsRedraw = true;
+    RequestRepaint();
+    QApplication::processEvents();
+    if (PlugInError)
+        plat::MessageDlg(QString::fromLatin1(PlugInProcessingErrorText), plat::mtError, plat::mbOK);
+    PlugInError = false;
+    // The undo of a run that asked for it runs once the window is idle again.
+    if (PlugInCommand.UndoWanted) {
+        PlugInCommand.UndoWanted = false;
+        mnuUndoClick();
+    }
+}
+

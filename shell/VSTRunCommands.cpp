@@ -1,0 +1,149 @@
+// The VST command behind the plug-in menus' items: libQuillet.so loaded for the run, the effect opened
+// in the dialog, the chosen range processed by a worker with undo, and the completion that removes the
+// effect and unloads the library. Main thread only.
+
+#include "effects/DXRunEnd.h"
+#include "effects/PlugInRun.h"
+#include "effects/VSTLibrary.h"
+#include "effects/VSTThread.h"
+#include "effects/ui/PlugInMenus.h"
+#include "engine/WaveDevice.h"
+#include "platform/messages/MessageService.h"
+#include "platform/threads/MainThread.h"
+#include "shell/LocatorButtons.h"
+#include "shell/MainWindow.h"
+#include "shell/PlugInCommandState.h"
+#include "shell/PlugInDialogAccess.h"
+
+#include <QAction>
+
+namespace {
+
+constexpr quint8 ProcessingVSTPlugIn = 18;
+
+// The library and dialog of the running VST command.
+struct TVSTCommand {
+    // libQuillet.so, loaded from the click to the end of the run or its cancel.
+    TVSTLib VSTLib;
+    // The dialog of a run, kept hidden until the effect (and its editor) has been removed.
+    std::unique_ptr<TPlugInDialogAccess> VSTDialog;
+};
+TVSTCommand VSTCommand;
+
+}  // namespace
+
+void TMainForm::HandleVSTPlugInClick(QObject* Sender)
+{
+    Q_ASSERT(plat::IsMainThread());
+    auto* Item = qobject_cast<QAction*>(Sender);
+    if (!Item || Busy || CurrentThread)
+        return;
+
+    MaskForPlugIn();
+    PlugInRun.PlugInChannels = quint8(ChannelCount);
+    PlugInRun.PlugInBlockDivisor = 1;
+    bool WasSetBusy = false;
+    std::unique_ptr<TPlugInDialogAccess> Dialog;
+    try {
+        VSTCommand.VSTLib.Load();
+        PlugInRun.VSTLibrary = &VSTCommand.VSTLib;
+        StopPlayback();
+        if (waveAudio1)
+            waveAudio1->CloseOutput();
+        PlugInRun.PlugInRangeMode = 0;
+        Dialog = (PlugInDialogFactory ? PlugInDialogFactory : MakePlugInForm)(
+            *this, 1, QStringLiteral("Plugin: ") + PlugInItemCaption(Item), Item->data().toInt());
+        const QString Path = VSTPath + QLatin1Char('/') + VSTItemPath(Item);
+        if (Dialog)
+            Dialog->SetPlugInPath(Path);
+        SetBusy(true);
+        WasSetBusy = true;
+        EditStart = SelStart;
+        EditEnd = SelEnd;
+        EditorRect Rect{};
+        OpenVSTEffect(VSTCommand.VSTLib, Path, Dialog ? Dialog->EditorParent() : nullptr, Rect);
+        if (Dialog)
+            Dialog->SetEditorRect(Rect.Top, Rect.Left, Rect.Bottom, Rect.Right);
+
+        if (!Dialog || !Dialog->ShowModal()) {
+            RestoreFloatingPoint();
+            SetBusy(false);
+            VSTCommand.VSTLib.RemovePlugin();
+            Dialog.reset();
+            VSTCommand.VSTLib.Unload();
+            PlugInRun.VSTLibrary = nullptr;
+            if (waveAudio1)
+                waveAudio1->OpenOutput();
+            return;
+        }
+
+        qint32 Remaining = 0;
+        const quint8 Mode = PlugInRun.PlugInRangeMode;
+        NewChannels = ChannelCount == 1 ? 1 : ChannelMode;
+        if (Mode == 1) {
+            EditStart = qint32(LoopStart);
+            Remaining = qint32((LoopEnd - LoopStart) / 4 * 4);
+        } else if (Mode == 2) {
+            EditStart = 0;
+            Remaining = SampleDataLength;
+            NewChannels = 3;
+        } else if (SelectionList.size() == 3) {
+            EditStart = 0;
+            Remaining = SampleDataLength;
+        } else {
+            Remaining = EditEnd - EditStart;
+        }
+        EditEnd = EditStart + Remaining;
+        PlugInRun.PlugInReadPos = EditStart;
+        PlugInRun.PlugInRemaining = Remaining;
+
+        BeginPlugInCommand(ProcessingVSTPlugIn, QStringLiteral("CVVST"));
+        Dialog->Hide();
+        VSTCommand.VSTDialog = std::move(Dialog);
+        PlugInRun.PlugInTotal = Remaining;
+        PlugInRun.PlugInBlockBusy = false;
+        DoUndo();
+        StartCommandWorker(new TVSTThread, [this](plat::TThread* Sender) { EndVSTThread(Sender); });
+    } catch (...) {
+        const QString Message = plat::CurrentExceptionMessage();
+        if (PlugInCommand.Running)
+            RollBackPlugInCommand();
+        plat::MessageDlg(Message, plat::mtError, plat::mbOK);
+        RestoreFloatingPoint();
+        if (WasSetBusy)
+            SetBusy(false);
+        if (VSTCommand.VSTLib.Loaded())
+            VSTCommand.VSTLib.RemovePlugin();
+        Dialog.reset();
+        VSTCommand.VSTDialog.reset();
+        VSTCommand.VSTLib.Unload();
+        PlugInRun.VSTLibrary = nullptr;
+        if (waveAudio1)
+            waveAudio1->OpenOutput();
+    }
+}
+
+void TMainForm::EndVSTThread(plat::TThread*)
+{
+    Q_ASSERT(plat::IsMainThread());
+    RestoreFloatingPoint();
+    TakeLocatorsFromButtons(*this);
+    FirstChannel = 1;
+    LastChannel = quint8(ChannelCount);
+    if (waveAudio1) {
+        waveAudio1->CloseOutput();
+        waveAudio1->Channels = quint8(ChannelCount);
+        waveAudio1->Rate = SampleRate;
+        waveAudio1->Bits = 16;
+    }
+    VSTCommand.VSTLib.RemovePlugin();
+    // The dialog (and an editor's parent window inside it) goes only once the editor is closed.
+    VSTCommand.VSTDialog.reset();
+    VSTCommand.VSTLib.Unload();
+    PlugInRun.VSTLibrary = nullptr;
+    if (!EnableUndo)
+        FreeRunStore(EditScratchStream);
+    EndPlugInRunCommon();
+    LastEditPos = EditEnd;
+    FinishPlugInRun();
+}

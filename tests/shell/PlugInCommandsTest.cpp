@@ -1,0 +1,333 @@
+// The plug-in commands end to end in the main window: a DirectX effect through its question or the
+// dialog, the run, its completion and its undo; set-up failures; a VST effect from its menu item's
+// path. The plug-in dialog is scripted.
+
+#include "tests/shell/EditDocumentFixture.h"
+
+#include "effects/DirectXLibrary.h"
+#include "effects/PlugInRun.h"
+#include "effects/VSTLibrary.h"
+#include "effects/ui/PlugInForm.h"
+#include "effects/ui/PlugInMenus.h"
+#include "engine/WaveDevice.h"
+#include "shell/PlugInDialogAccess.h"
+#include "tests/peers/dshow/TestFilters.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+using namespace edittest;
+
+const QString ProcessingError = QStringLiteral("A processing error occurred!");
+const QString NoPagesQuestion = QStringLiteral("Plugin has no property pages - process?");
+const QString WholeSampleQuestion = QStringLiteral("This plugin will process the entire sample.\r\n\r\nContinue?");
+
+// The dialog as a test scripts it: Process or Cancel, and the range it leaves.
+class TScriptedDialog : public TPlugInDialogAccess {
+public:
+    struct TScript {
+        bool Process = true;
+        quint8 Range = 0;
+        int Shown = 0;
+        QString Caption;
+        QString Path;
+    };
+    explicit TScriptedDialog(TScript& Script)
+        : FScript(Script)
+    {
+    }
+    QWidget* PageParent() override { return &FPages; }
+    void SetPlugInPath(const QString& Path) override { FScript.Path = Path; }
+    void* EditorParent() override { return nullptr; }
+    void SetEditorRect(int, int, int, int) override {}
+    bool ShowModal() override
+    {
+        ++FScript.Shown;
+        PlugInRun.PlugInRangeMode = FScript.Range;
+        return FScript.Process;
+    }
+    void Hide() override {}
+
+private:
+    TScript& FScript;
+    QWidget FPages;
+};
+
+class PlugInCommandTest : public EditCommandTest {
+public:
+    void SetUp() override
+    {
+        FServer = dlopen(DSHOW_TEST_FILTERS, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_TRUE(FServer) << dlerror();
+        auto Register = reinterpret_cast<::DllRegisterServerProc>(dlsym(FServer, "DllRegisterServer"));
+        ASSERT_TRUE(Register);
+        ASSERT_EQ(Register(), plat::S_OK);
+        TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
+        TVSTLib::SetLibraryPath(QStringLiteral(QUILLET_LIBRARY));
+        EditCommandTest::SetUp();
+        // The effects listed: the test filters and Debian's LADSPA plug-ins.
+        qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+        ASSERT_TRUE(MainForm->DXLib && !MainForm->DXLib->Disabled);
+        MainForm->VSTPath = QStringLiteral(TEST_VST_FOLDER);
+        MainForm->AddPlugInMenus();
+        MainForm->PlugInDialogFactory = [this](TMainForm&, quint8, const QString& Caption, int) {
+            Script.Caption = Caption;
+            return std::make_unique<TScriptedDialog>(Script);
+        };
+    }
+    void TearDown() override
+    {
+        EditCommandTest::TearDown();
+        TDLib::SetLibraryPath(QString());
+        TVSTLib::SetLibraryPath(QString());
+        qunsetenv("TEST_VST");
+        if (FServer)
+            dlclose(FServer);
+    }
+
+    // The item of the DirectX columns for the effect Name.
+    static QAction* DXItem(const QString& Name)
+    {
+        TPlugInMenus& Menus = *MainForm->PlugInMenus;
+        for (int Column = 0; Column + 1 < Menus.FirstVSTColumn; ++Column)
+            for (QAction* Item : Menus.MenuBarItems[Column]->menu()->actions())
+                if (PlugInItemCaption(Item) == Name)
+                    return Item;
+        ADD_FAILURE() << "no item for " << Name.toStdString();
+        return nullptr;
+    }
+    // The item of the VST column for the plug-in at Path below Folder, the VST folder.
+    static QAction* VSTItem(const QString& Folder, const QString& Path)
+    {
+        MainForm->VSTPath = Folder;
+        MainForm->AddVSTPlugsToMenus();
+        TPlugInMenus& Menus = *MainForm->PlugInMenus;
+        std::function<QAction*(QMenu*)> Find = [&](QMenu* Menu) -> QAction* {
+            for (QAction* Item : Menu->actions()) {
+                if (Item->menu()) {
+                    if (QAction* Found = Find(Item->menu()))
+                        return Found;
+                } else if (VSTItemPath(Item) == Path) {
+                    return Item;
+                }
+            }
+            return nullptr;
+        };
+        QAction* Found = Find(Menus.MenuBarItems[Menus.FirstVSTColumn - 1]->menu());
+        if (!Found)
+            ADD_FAILURE() << "no item for " << Path.toStdString();
+        return Found;
+    }
+
+    // LoadSound, with the wave device's output format following the sound as a load sets it.
+    static void Load(int Channels, qint32 Bytes, int Base = 0)
+    {
+        LoadSound(Channels, false, Bytes, Base);
+        MainForm->waveAudio1->Channels = quint8(Channels);
+        MainForm->waveAudio1->Rate = SampleRate;
+    }
+
+    // Chooses Item in its menu and waits until the window is idle again.
+    static void Click(QAction* Item)
+    {
+        ASSERT_TRUE(Item);
+        Item->trigger();
+        // A run, and the undo a cancelled one asks for, take their time on a busy machine.
+        ASSERT_TRUE(WaitUntil([] { return !MainForm->IsBusy() && MainForm->CurrentThread == nullptr && MainForm->ProgressForm == nullptr; },
+                              30000));
+    }
+
+    TScriptedDialog::TScript Script;
+
+private:
+    void* FServer = nullptr;
+};
+
+QByteArray Inverted(const QByteArray& Sound, int First, int Step)
+{
+    QByteArray Out = Sound;
+    for (int I = First; 2 * I + 1 < Out.size(); I += Step) {
+        const qint16 V = qFromLittleEndian<qint16>(Out.constData() + 2 * I);
+        qToLittleEndian<qint16>(V == -32768 ? qint16(32767) : qint16(-V), Out.data() + 2 * I);
+    }
+    return Out;
+}
+
+TEST_F(PlugInCommandTest, AnEffectWithoutPagesProcessesTheWholeSoundAndUndoes)
+{
+    Load(2, 4 * 3000, -1500);
+    MainForm->SetupSelections(400, 800);
+    const TDocState Before = State();
+    ScriptedMessages Boxes;
+    Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+    QAction* Item = DXItem(QStringLiteral("Inverter"));
+    Click(Item);
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(Script.Shown, 0) << "no dialog without pages";
+    EXPECT_TRUE(Sound() == Inverted(Before.Sound, 0, 1)) << "the whole sound, whatever the selection";
+    EXPECT_EQ(SampleDataLength, Before.Length);
+    EXPECT_TRUE(MainForm->windowTitle().contains(QLatin1Char('*')));
+    EXPECT_TRUE(MainForm->isEnabled());
+
+    Undo();
+    EXPECT_EQ(Difference(State(), Before), "");
+}
+
+TEST_F(PlugInCommandTest, NoToTheQuestionOrCancelInTheDialogChangesNothing)
+{
+    Load(1, 2 * 2000);
+    const TDocState Before = State();
+    const bool UndoBefore = MainForm->UndoItemEnabled();
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(NoPagesQuestion, plat::mrNo);
+        QAction* Item = DXItem(QStringLiteral("Inverter"));
+        Click(Item);
+    }
+    Script.Process = false;
+    QAction* Gain = DXItem(QString::fromUtf16(testfilters::FilterName(testfilters::Gain)));
+    Click(Gain);
+    EXPECT_EQ(Script.Shown, 1);
+    EXPECT_EQ(Script.Caption, QStringLiteral("Plugin: Test Gain"));
+    EXPECT_EQ(Difference(State(), Before), "");
+    EXPECT_EQ(MainForm->UndoItemEnabled(), UndoBefore);
+    EXPECT_FALSE(MainForm->IsBusy());
+}
+
+TEST_F(PlugInCommandTest, TheSplitterConvertsAMonoSoundOrLeavesItWhenItsQuestionIsCancelled)
+{
+    struct TCase {
+        const char* Name;
+        bool Undo;
+        plat::TModalResult Answer;
+    };
+    for (const TCase& Case : {TCase{"OK", true, plat::mrOk}, TCase{"Cancel, undo off", false, plat::mrCancel},
+                              TCase{"Cancel, undo on", true, plat::mrCancel}}) {
+        SCOPED_TRACE(Case.Name);
+        MainForm->EnableUndo = Case.Undo;
+        Load(1, 2 * 5000, -2500);
+        const TDocState Before = State();
+        ScriptedMessages Boxes;
+        Boxes.Expect(NoPagesQuestion, plat::mrYes);
+        Boxes.Expect(WholeSampleQuestion, Case.Answer);
+        if (Case.Answer == plat::mrCancel)
+            Boxes.Expect(ProcessingError, plat::mtError, plat::mbOK, plat::mrOk);
+        QAction* Item = DXItem(QStringLiteral("Mono to Stereo splitter"));
+        Click(Item);
+        Boxes.VerifyAllShown();
+        if (Case.Answer == plat::mrOk) {
+            ASSERT_EQ(ChannelCount, 2);
+            ASSERT_EQ(SampleDataLength, 2 * Before.Length);
+            const QByteArray Out = Sound();
+            for (qint32 I = 0; I < Before.Length; I += 2) {
+                ASSERT_EQ(Out.mid(2 * I, 2), Before.Sound.mid(I, 2)) << "left " << I;
+                ASSERT_EQ(Out.mid(2 * I + 2, 2), Before.Sound.mid(I, 2)) << "right " << I;
+            }
+        } else {
+            EXPECT_TRUE(Sound() == Before.Sound);
+            EXPECT_EQ(SampleDataLength, Before.Length);
+            EXPECT_EQ(ChannelCount, 1);
+        }
+    }
+}
+
+TEST_F(PlugInCommandTest, AnEffectThatCannotBeSetUpIsReportedAndTornDown)
+{
+    Load(1, 2 * 1000);
+    const TDocState Before = State();
+    ScriptedMessages Boxes;
+    Boxes.Expect(QStringLiteral("An error occurred when initialising the plugin -\r\n\r\nA possible cause is that it cannot accept mono data."),
+                 plat::mtError, plat::mbOK, plat::mrOk);
+    // An item whose effect is no longer in the library's list.
+    QAction* Item = DXItem(QStringLiteral("Inverter"));
+    ASSERT_TRUE(Item);
+    Item->setData(MainForm->DXLib->GetNumPlugs());
+    Click(Item);
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(Difference(State(), Before), "");
+    EXPECT_EQ(MainForm->DXLib->GetNumPages(), 0) << "the effect is gone";
+}
+
+TEST_F(PlugInCommandTest, AVSTEffectRunsFromItsItemsPathOverTheSelectedChannel)
+{
+    Load(2, 4 * 9000, -4500);
+    MainForm->ChannelMode = 2;
+    MainForm->SetupSelections(4 * 1000, 4 * 6000);
+    const TDocState Before = State();
+    // In pass mode the right channel comes back as it went, give or take the step the conversion to
+    // floating point and back may cost; the left channel is not touched.
+    qputenv("TEST_VST", "mode=pass");
+    QAction* Item = VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"));
+    Click(Item);
+    EXPECT_EQ(Script.Path, QStringLiteral(TEST_VST_FOLDER "/testvst_main.so"));
+    EXPECT_EQ(Script.Caption, QStringLiteral("Plugin: testvst_main"));
+    const QByteArray Out = Sound();
+    ASSERT_EQ(Out.size(), Before.Sound.size());
+    for (qint32 At = 0; At < Out.size(); At += 2) {
+        const int Was = qFromLittleEndian<qint16>(Before.Sound.constData() + At);
+        const int Now = qFromLittleEndian<qint16>(Out.constData() + At);
+        const bool Processed = At % 4 == 2 && At >= 4 * 1000 && At < 4 * 6000;
+        ASSERT_LE(std::abs(Now - Was), Processed ? 1 : 0) << "byte " << At;
+    }
+    EXPECT_EQ(MainForm->SelStart, 4 * 1000);
+    EXPECT_EQ(MainForm->SelEnd, 4 * 6000);
+    EXPECT_TRUE(MainForm->UndoItemEnabled());
+    EXPECT_FALSE(MainForm->IsBusy());
+}
+
+TEST_F(PlugInCommandTest, TheRealDialogRunsAVSTEffectOverAMonoSoundAsTheMeanOfItsOutputs)
+{
+    MainForm->PlugInDialogFactory = nullptr;
+    Load(1, 2 * 6000, 1000);
+    // The effect gives out a value on the left and its negative on the right: their mean is silence.
+    qputenv("TEST_VST", "mode=emit");
+    QString Caption;
+    SetHostDialogRunner([&](QDialog& Host) {
+        auto* Form = qobject_cast<TPlugInForm*>(&Host);
+        if (Form == nullptr)
+            return false;
+        Caption = Form->windowTitle();
+        EXPECT_EQ(Form->PlugInPath, QStringLiteral(TEST_VST_FOLDER "/testvst_main.so"));
+        Form->ProcessButtonClick();
+        return true;
+    });
+    Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+    EXPECT_EQ(Caption, QStringLiteral("Plugin: testvst_main"));
+    EXPECT_TRUE(Sound() == QByteArray(2 * 6000, '\0')) << "nothing selected: the whole sound";
+    EXPECT_EQ(SampleDataLength, 2 * 6000);
+}
+
+TEST_F(PlugInCommandTest, AnInstrumentIsRefusedWithItsMessage)
+{
+    const char* const ZynAddSubFX = "/usr/lib/vst/ZynAddSubFX.so";
+    if (!QFileInfo::exists(QString::fromLatin1(ZynAddSubFX)))
+        GTEST_SKIP() << ZynAddSubFX << " is missing: install the Debian package zynaddsubfx-vst";
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    Load(1, 2 * 1000);
+    const TDocState Before = State();
+    ScriptedMessages Boxes;
+    Boxes.Expect(QStringLiteral("The VST plugin is not an effect processing plugin."), plat::mtError, plat::mbOK, plat::mrOk);
+    QAction* Item = VSTItem(QStringLiteral("/usr/lib/vst"), QStringLiteral("ZynAddSubFX.so"));
+    Click(Item);
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(Script.Shown, 0);
+    EXPECT_EQ(Difference(State(), Before), "");
+    EXPECT_FALSE(MainForm->IsBusy());
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+}
+
+}  // namespace
