@@ -12,6 +12,7 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -20,7 +21,19 @@ namespace plat {
 
 namespace {
 
-thread_local int ComInitCount = 0;
+// Each thread's initialisation count, by thread. Not thread_local: this code also lives in a library
+// that is unloaded while the program runs, and a thread-local block of an unloaded library stays behind
+// in every thread's table (the leak checker of the sanitizer build trips over it at exit).
+struct TInitCounts {
+    std::mutex Lock;
+    std::map<std::thread::id, int> Counts;
+};
+
+TInitCounts& InitCounts()
+{
+    static TInitCounts Counts;
+    return Counts;
+}
 
 struct TClassEntry {
     DWORD Cookie;
@@ -113,18 +126,25 @@ HRESULT CreateFromServer(REFCLSID Class, REFIID Iid, void** Object)
 
 HRESULT CoInitialize(void*)
 {
-    return ComInitCount++ == 0 ? S_OK : S_FALSE;
+    TInitCounts& Init = InitCounts();
+    std::lock_guard<std::mutex> Guard(Init.Lock);
+    return Init.Counts[std::this_thread::get_id()]++ == 0 ? S_OK : S_FALSE;
 }
 
 void CoUninitialize()
 {
-    if (ComInitCount > 0)
-        --ComInitCount;
+    TInitCounts& Init = InitCounts();
+    std::lock_guard<std::mutex> Guard(Init.Lock);
+    auto Found = Init.Counts.find(std::this_thread::get_id());
+    if (Found != Init.Counts.end() && --Found->second <= 0)
+        Init.Counts.erase(Found);
 }
 
 bool IsComInitialized()
 {
-    return ComInitCount > 0;
+    TInitCounts& Init = InitCounts();
+    std::lock_guard<std::mutex> Guard(Init.Lock);
+    return Init.Counts.count(std::this_thread::get_id()) > 0;
 }
 
 HRESULT CoCreateInstance(REFCLSID Class, IUnknown* Outer, DWORD, REFIID Iid, void** Object)
