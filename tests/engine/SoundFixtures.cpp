@@ -1,6 +1,5 @@
 #include "tests/engine/SoundFixtures.h"
 
-#include <QProcess>
 #include <QtEndian>
 
 void SoundDocumentTest::SetUp()
@@ -71,20 +70,6 @@ std::vector<qint16> NoiseSamples(int Count, quint32 Seed)
         Samples[i] = i < 4 ? Extremes[i] : qint16(State >> 16);
     }
     return Samples;
-}
-
-bool RunSox(const QStringList& Args, QByteArray* Out)
-{
-    QProcess Sox;
-    Sox.start(QStringLiteral("sox"), Args);
-    if (!Sox.waitForFinished(30000) || Sox.exitStatus() != QProcess::NormalExit || Sox.exitCode() != 0) {
-        ADD_FAILURE() << "sox " << Args.join(QLatin1Char(' ')).toStdString() << ": "
-                      << Sox.readAllStandardError().toStdString();
-        return false;
-    }
-    if (Out)
-        *Out = Sox.readAllStandardOutput();
-    return true;
 }
 
 std::vector<qint16> SoxSamples(const QString& Path)

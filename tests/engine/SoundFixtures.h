@@ -4,6 +4,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/HeadlessDocumentWindow.h"
+#include "tests/support/Sox.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,6 @@ std::vector<qint16> BytesToSamples(const QByteArray& Bytes, bool BigEndian = fal
 // Count deterministic samples over the whole range, starting with the extremes -32768, 32767, -1 and 0.
 std::vector<qint16> NoiseSamples(int Count, quint32 Seed);
 
-// Runs sox with Args (no shell); its standard output goes to Out when given. False when sox fails.
-bool RunSox(const QStringList& Args, QByteArray* Out = nullptr);
 // What sox decodes from Path, as 16-bit samples.
 std::vector<qint16> SoxSamples(const QString& Path);
 // "soxi"-style facts about Path: Option "-r" rate, "-c" channels, "-b" bits.

@@ -10,12 +10,12 @@
 #include "tests/peers/smdi/SmdiSampler.h"
 #include "tests/sampler/SamplerDialogFixture.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/Sox.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -76,17 +76,6 @@ QByteArray Swapped(QByteArray Bytes)
     for (qsizetype I = 0; I + 1 < Bytes.size(); I += 2)
         std::swap(Bytes[I], Bytes[I + 1]);
     return Bytes;
-}
-
-bool RunSox(const QStringList& Args, QByteArray* Out = nullptr)
-{
-    QProcess Sox;
-    Sox.start(QStringLiteral("sox"), Args);
-    if (!Sox.waitForFinished(20000) || Sox.exitStatus() != QProcess::NormalExit || Sox.exitCode() != 0)
-        return false;
-    if (Out != nullptr)
-        *Out = Sox.readAllStandardOutput();
-    return true;
 }
 
 // Files under the test's folder this process holds open.
@@ -181,7 +170,7 @@ protected:
     {
         const QString Source = WriteWave("c-source.wav", Staircase(300, 3));
         const QString Aiff = Folder + "c.aiff";
-        EXPECT_TRUE(RunSox({Source, Aiff}));
+        EXPECT_TRUE(RunSox({Source, Aiff}, nullptr, 20000));
         return {WriteWave("a.wav", Staircase(100, 1)), WriteWave("B.WAV", Staircase(200, 2)), Aiff};
     }
 
@@ -241,7 +230,7 @@ TEST_F(BatchTransferTest, ThreeFilesArriveAsSamplesFromThePositionWithTheSamples
     const std::map<quint32, ScsiPeers::TSmdiStoredSample> Stored = Sampler->Samples();
     ASSERT_EQ(Stored.size(), 3u);
     QByteArray AiffAsSoxReadsIt;
-    ASSERT_TRUE(RunSox({Sent[2], "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"}, &AiffAsSoxReadsIt));
+    ASSERT_TRUE(RunSox({Sent[2], "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"}, &AiffAsSoxReadsIt, 20000));
     const QByteArray Expected[] = {LittleEndian(Staircase(100, 1)), LittleEndian(Staircase(200, 2)), AiffAsSoxReadsIt};
     const char* Names[] = {"a", "B", "c"};
     for (quint32 Index = 0; Index < 3; ++Index) {

@@ -4,6 +4,7 @@
 // open and save dialogs, played through the host dialog runner instead of a modal dialog.
 
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/Sox.h"
 
 #include "engine/DocumentState.h"
 #include "shell/OpenDialogHost.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 
 #include <deque>
 #include <functional>
@@ -120,20 +120,6 @@ public:
                 QStringLiteral("0.05"), QStringLiteral("sine"), QStringLiteral("300"), QStringLiteral("sine"),
                 QStringLiteral("500"), QStringLiteral("vol"), QStringLiteral("0.9")});
         return File;
-    }
-
-    static bool RunSox(const QStringList& Args, QByteArray* Out = nullptr)
-    {
-        QProcess Sox;
-        Sox.start(QStringLiteral("sox"), Args);
-        if (!Sox.waitForFinished(30000) || Sox.exitStatus() != QProcess::NormalExit || Sox.exitCode() != 0) {
-            ADD_FAILURE() << "sox " << Args.join(QLatin1Char(' ')).toStdString() << ": "
-                          << Sox.readAllStandardError().toStdString();
-            return false;
-        }
-        if (Out != nullptr)
-            *Out = Sox.readAllStandardOutput();
-        return true;
     }
 
     // What sox decodes from File, as 16-bit samples.
