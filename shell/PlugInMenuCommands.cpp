@@ -5,10 +5,10 @@
 
 #include "effects/VSTLibrary.h"
 #include "effects/ui/PlugInMenus.h"
+#include "platform/files/Files.h"
 #include "platform/threads/MainThread.h"
 #include "shell/Edition.h"
 
-#include <QCoreApplication>
 #include <QMenuBar>
 #include <QSizePolicy>
 
@@ -18,7 +18,7 @@ void TMainForm::AddPlugInMenus()
     if (PlugInMenus == nullptr)
         return;
     if (DXLib != nullptr)
-        PlugInMenus->AddDXPlugsToMenus(*DXLib, QCoreApplication::applicationDirPath());
+        PlugInMenus->AddDXPlugsToMenus(*DXLib, plat::UserDataFolder());
     PlugInMenus->FirstVSTColumn = quint8(PlugInMenus->PlugInColumnCount + 1);
     if (CurrentEdition().VSTPlugins)
         AddVSTPlugsToMenus();

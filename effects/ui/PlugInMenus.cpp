@@ -69,7 +69,7 @@ TPlugInMenus::~TPlugInMenus()
         RemoveColumn(int(MenuBarItems.size()));
 }
 
-void TPlugInMenus::AddDXPlugsToMenus(TDLib& Library, const QString& ProgramFolder)
+void TPlugInMenus::AddDXPlugsToMenus(TDLib& Library, const QString& DataFolder)
 {
     if (Library.Disabled)
         return;
@@ -101,7 +101,7 @@ void TPlugInMenus::AddDXPlugsToMenus(TDLib& Library, const QString& ProgramFolde
     if (Count <= 0)
         AddItem(Column, NoPlugInsText, NoPlugInsText)->setEnabled(false);
 
-    const QString PresetFolder = ProgramFolder + QStringLiteral("/Presets/");
+    const QString PresetFolder = DataFolder + QStringLiteral("/Presets/");
     Library.SetPath(QFile::encodeName(PresetFolder).constData());
     if (!QDir(PresetFolder).exists())
         QDir().mkpath(PresetFolder);

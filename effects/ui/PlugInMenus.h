@@ -36,8 +36,8 @@ public:
 
     // Builds the DirectX columns from the library's effect list (nothing when Library is disabled; an
     // initialisation failure is reported and disables it), then points the library at its preset
-    // folder ProgramFolder + "/Presets/", which is made when missing. The columns start hidden.
-    void AddDXPlugsToMenus(TDLib& Library, const QString& ProgramFolder);
+    // folder DataFolder + "/Presets/", which is made when missing. The columns start hidden.
+    void AddDXPlugsToMenus(TDLib& Library, const QString& DataFolder);
     // Adds one DirectX column at the insertion position: "D&irectX", "Di&rectX - B", ...
     void AddDXMenuColumn();
     // Removes the VST column of an earlier build and builds it again from VSTPath: nothing when

@@ -1,5 +1,6 @@
 #include "platform/files/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -62,6 +63,16 @@ QString SystemTempFolder()
     if (!Folder.isEmpty() && DirectoryExists(Folder))
         return Folder;
     return QStringLiteral("/tmp");
+}
+
+QString UserDataFolder()
+{
+    QString Xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    while (Xdg.size() > 1 && Xdg.endsWith(QLatin1Char('/')))
+        Xdg.chop(1);
+    if (!Xdg.isEmpty() && Xdg.startsWith(QLatin1Char('/')))
+        return Xdg + QStringLiteral("/quorvel");
+    return QDir::homePath() + QStringLiteral("/.local/share/quorvel");
 }
 
 qint64 DiskFreeSpace(const QString& Path)

@@ -17,6 +17,11 @@ QString GetTempFileName(const QString& Folder, const QString& Prefix);
 // $TMPDIR when it is set and names an existing folder, else "/tmp". No trailing '/'.
 QString SystemTempFolder();
 
+// The folder of the user's own data files of the programs (the effects' large presets):
+// $XDG_DATA_HOME/quorvel when $XDG_DATA_HOME is an absolute path, else ~/.local/share/quorvel. It may
+// not exist yet. No trailing '/'.
+QString UserDataFolder();
+
 // Bytes available to an unprivileged user on the file system that holds Path; when Path does not
 // exist, on the file system of its nearest existing parent. -1 when nothing can be asked.
 qint64 DiskFreeSpace(const QString& Path);

@@ -1,5 +1,6 @@
 // libMarnex.so at program start, in both editions: without it the program says so once and runs on
-// without DirectX columns; with it the effect host is bound and its column stands in the menu bar.
+// without DirectX columns; with it the effect host is bound, its column stands in the menu bar and its
+// preset files go to the user's data folder.
 
 #include "tests/shell/ShellFixture.h"
 
@@ -7,6 +8,7 @@
 #include "engine/DocumentState.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenuBar>
 
 namespace {
@@ -54,6 +56,8 @@ TEST_P(EffectLibraryStartTest, WithTheLibraryItsEffectsAreAtHand)
     EXPECT_NE(MainForm->DXLib->ModuleHandle, nullptr);
     EXPECT_NE(MainForm->DXLib->SetInternalPreset, nullptr) << "the last name bound";
     EXPECT_EQ(DirectXColumns(), 1);
+    // Large presets go to the user's own data folder: the program's folder is not the user's to write.
+    EXPECT_TRUE(QFileInfo(TestDir() + QStringLiteral("/data/quorvel/Presets")).isDir());
     ASSERT_TRUE(CloseMainForm());
 }
 

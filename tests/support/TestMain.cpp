@@ -61,6 +61,8 @@ public:
         QDir().mkpath(CurrentTestDir + QStringLiteral("/tmp"));
         qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(CurrentTestDir + QStringLiteral("/config")));
         qputenv("TMPDIR", QFile::encodeName(CurrentTestDir + QStringLiteral("/tmp")));
+        // The user's data files (the effects' preset files) stay in the test's folder.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(CurrentTestDir + QStringLiteral("/data")));
         plat::RegistryFaults::Reset();
         plat::SetMessageHandler(UnexpectedBox);
         // No test reaches a real MIDI port unless it sets another back end itself.
