@@ -5,7 +5,9 @@
 // it runs once on each channel, split beforehand by sox into two mono WAV files; its figure is the
 // two runs together, reading and writing their files. Every time is the best of a few runs.
 
+#include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"
+#include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
 #include "effects/DXProcThread.h"
@@ -19,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -31,21 +32,6 @@ using namespace bench;
 namespace {
 
 const char* const InverterLibrary = "/usr/lib/ladspa/inv_1429.so";
-
-// The samples of the WAV file into the sample store, as a load leaves them.
-void LoadStore(const QString& Name)
-{
-    plat::TFileStream In(Name, plat::fmOpenRead);
-    In.SetPosition(HeaderBytes);
-    SampleStore->SetSize(0);
-    SampleStore->SetPosition(0);
-    CopyBytes(In, *SampleStore, DataBytes);
-    SampleDataLength = DataBytes;
-    ChannelCount = Channels;
-    SampleRate = Rate;
-    BitsPerSample = 16;
-    LinkedChannels = true;
-}
 
 int InverterIndex(TDLib& Library)
 {
@@ -85,20 +71,9 @@ bool RunInverter(TDLib& Library, int Index, const QTemporaryDir& Folder)
     return true;
 }
 
-bool Run(const QString& Program, const QStringList& Arguments)
-{
-    QProcess Child;
-    Child.start(Program, Arguments);
-    if (!Child.waitForFinished(-1) || Child.exitStatus() != QProcess::NormalExit || Child.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(Program), Child.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
 bool RunApplyplugin(const QString& Source, const QString& Target)
 {
-    return Run(QStringLiteral("applyplugin"), {Source, Target, QString::fromLatin1(InverterLibrary), QStringLiteral("inv")});
+    return RunProgram(QStringLiteral("applyplugin"), {Source, Target, QString::fromLatin1(InverterLibrary), QStringLiteral("inv")});
 }
 
 }  // namespace
@@ -117,8 +92,8 @@ int main(int argc, char** argv)
     const QString Target = Folder.filePath(QStringLiteral("out.wav"));
     WriteWaveFile(Source, Noise);
     PrintSound();
-    if (!Run(QStringLiteral("sox"), {Source, Left, QStringLiteral("remix"), QStringLiteral("1")})
-        || !Run(QStringLiteral("sox"), {Source, Right, QStringLiteral("remix"), QStringLiteral("2")}))
+    if (!RunProgram(QStringLiteral("sox"), {Source, Left, QStringLiteral("remix"), QStringLiteral("1")})
+        || !RunProgram(QStringLiteral("sox"), {Source, Right, QStringLiteral("remix"), QStringLiteral("2")}))
         return 1;
 
     TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
@@ -136,7 +111,7 @@ int main(int argc, char** argv)
 
     THeadlessDocumentWindow Window;
     Window.EnableUndo = false;
-    auto Samples = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, Folder.filePath(QStringLiteral("CVT1.tmp")));
+    auto Samples = MakeFileStore(Folder, "CVT1.tmp");
     SampleStore = Samples.get();
     LoadStore(Source);
 
