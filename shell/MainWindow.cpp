@@ -8,6 +8,7 @@
 #include "shell/Edition.h"
 #include "shell/MouseTools.h"
 #include "shell/WavePopupMenu.h"
+#include "shell/WindowBounds.h"
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"
 #include "platform/rtl/SysUtils.h"
@@ -325,6 +326,7 @@ void TMainForm::FormShow()
     AddPlugInMenus();
     SetTransportCaptions();
 
+    FitWindowBoundsToScreen(*this);
     resize(WindowWidth, WindowHeight);
     move(WindowLeft, WindowTop);
 

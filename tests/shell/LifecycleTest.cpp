@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -222,6 +223,55 @@ TEST_F(ShellTest, MinimisedStateIsNeverStored)
     ASSERT_TRUE(CloseMainForm());
     EXPECT_EQ(Value("MWS"), "2");
 }
+
+// ---- saved bounds ------------------------------------------------------------------------------------------
+
+struct SavedBoundsCase {
+    const char* Name;
+    QList<QPair<QString, QString>> Values;
+    QRect Expected;  // null: any bounds inside the screen
+};
+
+void PrintTo(const SavedBoundsCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class SavedBoundsTest : public ShellTest, public ::testing::WithParamInterface<SavedBoundsCase> {};
+
+TEST_P(SavedBoundsTest, AreFittedToTheScreenAndTheWindowStaysUsable)
+{
+    const SavedBoundsCase& Case = GetParam();
+    SetValues(Case.Values);
+    StartAndShow();
+    const QRect Area = MainForm->screen()->availableGeometry();
+    const QRect Frame = MainForm->frameGeometry();
+    EXPECT_TRUE(Area.contains(Frame)) << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
+    // The bounds kept: where the frame is, how large the inside.
+    const QRect Shown(MainForm->pos(), MainForm->size());
+    if (!Case.Expected.isNull()) {
+        EXPECT_EQ(Shown, Case.Expected);
+    }
+    EXPECT_EQ(QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight), Shown);
+    EXPECT_LE(MainForm->WaveView->height(), Area.height());
+
+    // Maximised at close, the fitted bounds are the ones kept.
+    MainForm->showMaximized();
+    ASSERT_TRUE(WaitUntil([] { return MainForm->isMaximized(); }));
+    ASSERT_TRUE(CloseMainForm());
+    EXPECT_EQ(Value("Height").toInt(), Shown.height());
+    EXPECT_EQ(Value("Width").toInt(), Shown.width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SavedBoundsTest,
+    ::testing::Values(
+        SavedBoundsCase{"FitAlready", {}, QRect(54, 104, 640, 480)},
+        SavedBoundsCase{"LargestHeight", {{"Height", "2147483647"}}, {}},
+        SavedBoundsCase{"WideAndFarLeft", {{"Width", "20000"}, {"Left", "-30000"}}, {}},
+        SavedBoundsCase{"BeyondTheBottomRight", {{"Left", "2147483647"}, {"Top", "99999"}}, {}},
+        SavedBoundsCase{"Negative", {{"Width", "-2147483648"}, {"Height", "-1"}, {"Top", "-2147483648"}}, {}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // ---- command line ------------------------------------------------------------------------------------------
 
