@@ -484,26 +484,31 @@ std::vector<TPlacement> CurrentPlacements(QMainWindow& Window, const QList<QTool
     return Result;
 }
 
-// The saved placement of P's toolbar under Key, when there is a usable one.
+// The saved placement of P's toolbar under Key, when there is a usable one. A value of the wrong type
+// makes it unusable: the toolbar keeps its default place.
 bool ReadPlacement(plat::TRegistry& Key, TPlacement& P)
 {
-    int Rev = 0, Visible = 0, Row = 0, Pos = 0;
-    if (!plat::TryStrToInt(Key.ReadString(QStringLiteral("Rev")), Rev) || Rev != ToolbarLayoutRev)
+    try {
+        int Rev = 0, Visible = 0, Row = 0, Pos = 0;
+        if (!plat::TryStrToInt(Key.ReadString(QStringLiteral("Rev")), Rev) || Rev != ToolbarLayoutRev)
+            return false;
+        if (!plat::TryStrToInt(Key.ReadString(QStringLiteral("Visible")), Visible)
+            || !plat::TryStrToInt(Key.ReadString(QStringLiteral("DockRow")), Row)
+            || !plat::TryStrToInt(Key.ReadString(QStringLiteral("DockPos")), Pos) || Row < 0)
+            return false;
+        Qt::ToolBarArea Area = DockArea(Key.ReadString(QStringLiteral("DockedTo")));
+        if (Area == Qt::NoToolBarArea)
+            Area = DockArea(Key.ReadString(QStringLiteral("LastDock")));
+        if (Area == Qt::NoToolBarArea)
+            return false;
+        P.Area = Area;
+        P.Row = Row;
+        P.Pos = Pos;
+        P.Visible = Visible != 0;
+        return true;
+    } catch (const plat::ERegistryException&) {
         return false;
-    if (!plat::TryStrToInt(Key.ReadString(QStringLiteral("Visible")), Visible)
-        || !plat::TryStrToInt(Key.ReadString(QStringLiteral("DockRow")), Row)
-        || !plat::TryStrToInt(Key.ReadString(QStringLiteral("DockPos")), Pos) || Row < 0)
-        return false;
-    Qt::ToolBarArea Area = DockArea(Key.ReadString(QStringLiteral("DockedTo")));
-    if (Area == Qt::NoToolBarArea)
-        Area = DockArea(Key.ReadString(QStringLiteral("LastDock")));
-    if (Area == Qt::NoToolBarArea)
-        return false;
-    P.Area = Area;
-    P.Row = Row;
-    P.Pos = Pos;
-    P.Visible = Visible != 0;
-    return true;
+    }
 }
 
 }  // namespace

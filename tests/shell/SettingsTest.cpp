@@ -1,7 +1,7 @@
 // The main window's settings: first-start defaults, reading, the write-back at close with its order,
 // the guarded blocks, the temporary folder and stores, registry failures and the toolbar layout.
 
-#include "tests/shell/ShellFixture.h"
+#include "tests/shell/FileCommandsFixture.h"
 
 #include "platform/files/Files.h"
 #include "sampler/ui/ProfileManagerDialog.h"
@@ -430,4 +430,23 @@ TEST_F(ShellTest, ToolbarLayoutIsRestoredAtShowAndSavedAtClose)
         EXPECT_EQ(ToolbarValue(Bar, "DockRow"), Row);
         EXPECT_EQ(ToolbarValue(Bar, "Visible"), Visible);
     }
+}
+
+TEST_F(FileCommandsTest, WronglyTypedToolbarValueLeavesThatToolbarInItsDefaultPlaceAndStartUpGoesOn)
+{
+    SetToolbar(ToolbarKey(1), "Dock3", 0, 0, true);
+    SetToolbar(ToolbarKey(4), "Dock3", 0, 1, true);
+    {
+        plat::TRegistry User(plat::HKEY_CURRENT_USER);
+        ASSERT_TRUE(User.OpenKey(ConfigKey(OstrelEdition) + "\\" + ToolbarKey(4), false));
+        User.WriteBinaryData("Rev", QByteArray("\x01", 1));
+    }
+    const QString File = MakeSound("tones.wav");
+    StartProgram({File});
+    WaitIdle();
+
+    EXPECT_TRUE(FileLoaded) << "the file named on the command line is opened";
+    EXPECT_EQ(MainForm->DocumentName, File);
+    EXPECT_EQ(MainForm->toolBarArea(MainForm->ViewToolbar), Qt::BottomToolBarArea);
+    EXPECT_EQ(MainForm->toolBarArea(MainForm->PlayToolbar), Qt::TopToolBarArea);
 }
