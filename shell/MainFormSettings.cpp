@@ -546,6 +546,8 @@ void TMainForm::MakeTempStores()
 {
     if (TempFolder.isEmpty() || !plat::DirectoryExists(TempFolder))
         TempFolder = plat::SystemTempFolder();
+    // Stores of runs that were killed or crashed; those of running instances are locked and stay.
+    plat::RemoveOrphanedTempFiles(TempFolder, QStringLiteral("CVT"));
 
     // A folder that cannot hold a store gives way to the system's temporary folder.
     auto MakeStore = [this]() -> TFileAndMemoryStream* {

@@ -1,7 +1,9 @@
 #include "shell/ProgramBody.h"
 
 #include "platform/messages/ApplicationException.h"
+#include "platform/messages/MessageService.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/threads/TerminationSignals.h"
 #include "platform/ui/WidgetMessageHandler.h"
 #include "sampler/ui/ProfileManagerDialog.h"
 #include "sampler/ui/SampleRequestDialog.h"
@@ -54,6 +56,26 @@ TForm* CreateForm(TForm*& Global)
     return Global;
 }
 
+// Set once a signal asked the program to end; the process's exit status then.
+int SignalExitStatus = 0;
+
+// A request from outside to end (a kill, the end of the session, Ctrl+C): nobody is there to answer a
+// question any more, so every later box takes the answer of a closed box and the close asks nothing;
+// a running worker is asked to stop; every event loop ends, modal ones too, and the program body then
+// closes the window as any close does, deleting the stores.
+void EndOnSignal(int Signal)
+{
+    if (SignalExitStatus != 0)
+        return;
+    SignalExitStatus = 128 + Signal;
+    plat::SetMessageHandler({});
+    if (MainForm != nullptr) {
+        MainForm->CancelRequested = true;
+        MainForm->CloseConfirmed = true;
+    }
+    QCoreApplication::exit(SignalExitStatus);
+}
+
 }  // namespace
 
 bool CreateApplicationForms(const QStringList& Arguments)
@@ -103,9 +125,19 @@ int RunProgram(const TEdition& Edition, int& argc, char** argv)
         return 1;
     // Closing the main window ends the program, whatever other window is open.
     QObject::connect(MainForm, &TMainForm::Closed, &Application, &QCoreApplication::quit, Qt::QueuedConnection);
+    plat::HandleTerminationSignals(EndOnSignal);
     Application.processEvents();
     MainForm->show();
-    const int Status = Application.exec();
+    // A signal handled in a modal loop of the first showing (a message box) already ended the loops.
+    int Status = SignalExitStatus == 0 ? Application.exec() : 0;
+    if (SignalExitStatus != 0) {
+        // The close waits for a running worker's completion, which needs the event loop.
+        if (!MainFormClosing) {
+            QMetaObject::invokeMethod(MainForm, &QWidget::close, Qt::QueuedConnection);
+            Application.exec();
+        }
+        Status = SignalExitStatus;
+    }
     DestroyApplicationForms();
     return Status;
 }

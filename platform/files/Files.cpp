@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -53,6 +55,33 @@ QString GetTempFileName(const QString& Folder, const QString& Prefix)
             return {};
     }
     return {};
+}
+
+int RemoveOrphanedTempFiles(const QString& Folder, const QString& Prefix)
+{
+    const QRegularExpression NamePattern(
+        QStringLiteral("^%1[0-9A-F]{8}\\.tmp$").arg(QRegularExpression::escape(Prefix)));
+    const QStringList Names =
+        QDir(Folder).entryList({Prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    const time_t SettledBefore = ::time(nullptr) - TempFileSettleSeconds;
+    int Removed = 0;
+    for (const QString& Name : Names) {
+        if (!NamePattern.match(Name).hasMatch())
+            continue;
+        const QByteArray Path = Native(JoinPath(Folder, Name));
+        const int Fd = ::open(Path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (Fd < 0)
+            continue;
+        struct stat Held {}, Named {};
+        // The lock is kept until the file is gone, so no store can take it over in between.
+        if (::fstat(Fd, &Held) == 0 && S_ISREG(Held.st_mode) && Held.st_uid == ::geteuid()
+            && Held.st_mtime < SettledBefore && ::flock(Fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat(Path.constData(), &Named) == 0 && Named.st_dev == Held.st_dev && Named.st_ino == Held.st_ino
+            && ::unlink(Path.constData()) == 0)
+            ++Removed;
+        ::close(Fd);
+    }
+    return Removed;
 }
 
 QString SystemTempFolder()

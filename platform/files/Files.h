@@ -14,6 +14,13 @@ namespace plat {
 // Returns an empty text when Folder does not exist or the file cannot be created.
 QString GetTempFileName(const QString& Folder, const QString& Prefix);
 
+// Deletes the files GetTempFileName made in Folder with Prefix that nobody holds any more: a file is
+// left alone while a process holds an flock on it (a live store keeps one for its whole life), while it
+// belongs to another user, and while it was changed less than TempFileSettleSeconds ago (its name is made
+// before its store takes the lock). Returns how many files were deleted.
+inline constexpr int TempFileSettleSeconds = 10;
+int RemoveOrphanedTempFiles(const QString& Folder, const QString& Prefix);
+
 // $TMPDIR when it is set and names an existing folder, else "/tmp". No trailing '/'.
 QString SystemTempFolder();
 

@@ -23,6 +23,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class EditionTest : public ShellTest, public ::testing::WithParamInterface<const TEdition*> {};
 
 TEST_P(EditionTest, StartsWithItsFormsAndStoresAndClosesLeavingNoFiles)
@@ -141,6 +148,35 @@ INSTANTIATE_TEST_SUITE_P(Editions, EditionTest, ::testing::Values(&OstrelEdition
                          [](const auto& Info) { return Info.param->Product().toStdString(); });
 
 // ---- closing ---------------------------------------------------------------------------------------------
+
+TEST_F(ShellTest, StartRemovesTheStoresOfEndedRunsAndKeepsThoseStillHeld)
+{
+    QDir().mkpath(TempDir());
+    // A file of the temporary folder, last changed Age seconds ago.
+    auto Make = [](const QString& Name, int Age) {
+        const QString Path = TempDir() + "/" + Name;
+        QFile File(Path);
+        EXPECT_TRUE(File.open(QIODevice::WriteOnly) && File.write("sound") == 5);
+        File.close();
+        const timespec Times[2] = {{time(nullptr) - Age, 0}, {time(nullptr) - Age, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, QFile::encodeName(Path).constData(), Times, 0), 0);
+        return Path;
+    };
+    const QString Orphan = Make("CVT0000ABCD.tmp", 3600);
+    const QString Held = Make("CVT0000BEEF.tmp", 3600);     // a store of another running instance
+    const QString BeingMade = Make("CVT0000CAFE.tmp", 0);  // a store whose lock is not taken yet
+    const QString Copy = Make("CVT0000ABCD.wav", 3600);     // not a store
+    const int Lock = ::open(QFile::encodeName(Held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(Lock, LOCK_EX), 0);
+
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(QFile::exists(Orphan));
+    EXPECT_TRUE(QFile::exists(Held));
+    EXPECT_TRUE(QFile::exists(BeingMade));
+    EXPECT_TRUE(QFile::exists(Copy));
+    EXPECT_EQ(StoreFiles().size(), 2 + 3);
+    ::close(Lock);
+}
 
 TEST_F(ShellTest, CloseWaitsForTheRunningWorkerAndThenGoesOn)
 {

@@ -18,6 +18,13 @@
 #include <QProcess>
 #include <QThread>
 
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // Polls Pred every 100 ms for up to TimeoutMs.
@@ -273,6 +280,50 @@ TEST_P(RealProgramTest, SamplerMenuKeysOpenTheSamplerDialogsFilled)
         ASSERT_TRUE(Client->RequestClose(Dialog));
         ASSERT_TRUE(WaitUntilHidden(Dialog)) << "the dialog stayed open after the close request";
     }
+    CloseAndExpectCleanEnd(Window);
+}
+
+TEST_P(RealProgramTest, EndsOnATerminationSignalLeavingNoStoreAndTheNextStartRemovesAKilledRunsStores)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpProgram());
+    if (IsSkipped())
+        return;
+    SetValues({{"ShowWizardOnStartup", "false"}, {"showopendialog", "false"}});
+    struct SignalCase {
+        int Signal;
+        bool WithBox;  // the signal comes while the start-up's warning box waits for an answer
+    };
+    for (const SignalCase Case : {SignalCase{SIGTERM, false}, SignalCase{SIGINT, false}, SignalCase{SIGHUP, false},
+                                  SignalCase{SIGTERM, true}}) {
+        SCOPED_TRACE(strsignal(Case.Signal) + std::string(Case.WithBox ? " with a box" : ""));
+        StartProgram(Case.WithBox ? QStringList{TestDir() + QStringLiteral("/missing.wav")} : QStringList{});
+        ASSERT_NE(WaitForWindow(Case.WithBox ? QStringLiteral("Warning") : CurrentEdition().Product()), 0u);
+        EXPECT_EQ(StoreFiles().size(), 2);
+        ASSERT_EQ(::kill(Run.processId(), Case.Signal), 0);
+        ASSERT_TRUE(Run.waitForFinished(30000)) << "the program did not end";
+        EXPECT_EQ(Run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Run.exitCode(), 128 + Case.Signal);
+        EXPECT_TRUE(StoreFiles().isEmpty()) << StoreFiles().join(' ').toStdString();
+    }
+
+    // A run that cannot clean up leaves its stores; once they have settled, the next start removes them.
+    StartProgram({});
+    ASSERT_NE(WaitForWindow(CurrentEdition().Product()), 0u);
+    ASSERT_EQ(::kill(Run.processId(), SIGKILL), 0);
+    ASSERT_TRUE(Run.waitForFinished(30000));
+    const QStringList Left = StoreFiles();
+    ASSERT_EQ(Left.size(), 2);
+    for (const QString& Name : Left) {
+        const timespec Times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(TempDir() + "/" + Name).constData(), Times, 0), 0);
+    }
+    StartProgram({});
+    const quint32 Window = WaitForWindow(CurrentEdition().Product());
+    ASSERT_NE(Window, 0u);
+    const QStringList Running = StoreFiles();
+    EXPECT_EQ(Running.size(), 2);
+    for (const QString& Name : Left)
+        EXPECT_FALSE(Running.contains(Name)) << Name.toStdString();
     CloseAndExpectCleanEnd(Window);
 }
 
