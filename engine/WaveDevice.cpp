@@ -3,12 +3,14 @@
 #include "engine/FileAndMemoryStream.h"
 #include "engine/WavParser.h"
 #include "platform/messages/MessageService.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/streams/Streams.h"
 #include "platform/wavedev/WaveDevices.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -583,6 +585,8 @@ void TWaveDevice::StartRecording()
     if (!FPrepared && !PrepareRecording())
         return;
     Recording = true;
+    FStoreFailed = false;
+    FStoreError.clear();
     if (plat::WaveInStart(FWaveIn) != plat::MMSYSERR_NOERROR) {
         RecordError(QStringLiteral("Error starting record!"));
         CloseInput();
@@ -602,10 +606,22 @@ void TWaveDevice::StopRecording()
 void TWaveDevice::KeepRecorded(const plat::WaveHeader& Header)
 {
     const quint32 Bytes = std::min(Header.bytesRecorded, Header.bufferLength);
-    if (Bytes == 0 || !Store)
+    if (Bytes == 0 || !Store || FStoreFailed)
         return;
-    Store->Write(Header.data, qint32(Bytes));
+    try {
+        Store->Write(Header.data, qint32(Bytes));
+    } catch (...) {
+        FStoreFailed = true;
+        FStoreError = plat::CurrentExceptionMessage();
+        return;
+    }
     RecordedBytes += qint32(Bytes);
+}
+
+void TWaveDevice::ReportStoreFailure()
+{
+    if (!FStoreError.isEmpty())
+        RecordError(std::exchange(FStoreError, QString()));
 }
 
 void TWaveDevice::InputDone()
@@ -616,10 +632,14 @@ void TWaveDevice::InputDone()
     --FInputQueued;
     KeepRecorded((*FRecordHeaders)[std::size_t(FCompleteSlot)]);
     FCompleteSlot = (FCompleteSlot + 1) % RecordSlots();
+    if (FStoreFailed && Recording)
+        StopRecording();
     if (Recording)
         AddBuffer();
     else if (FInputQueued == 0)
         CloseInput();
+    // Last: the box lets the device's further notices run.
+    ReportStoreFailure();
 }
 
 void TWaveDevice::CloseInput()
@@ -653,6 +673,7 @@ void TWaveDevice::CloseInput()
     InputOpen = false;
     Recording = false;
     FPrepared = false;
+    ReportStoreFailure();
 }
 
 void TWaveDevice::CloseInputDevice()

@@ -101,7 +101,9 @@ public:
     // 1: right channel only, 2: left only, 3: both, at the louder side's volume; 4: the volume the
     // output had when opened. Only while the output is open.
     virtual void SetMonitorChannel(quint8 Mode);
-    // Starts recording into Store at its position; two buffers are in the device from now on.
+    // Starts recording into Store at its position; two buffers are in the device from now on. When a
+    // write to Store fails, the recording stops by itself: RecordedBytes counts the buffers written
+    // before, the input closes once the device has returned its buffers, and the error is shown once.
     virtual void StartRecording();
     // Plays a WAV (name ending in ".wav") or AIFF file. False when playback started, true when the
     // file is unreadable or the output did not open.
@@ -153,6 +155,7 @@ private:
     void KeepRecorded(const plat::WaveHeader& Header);
     void InputDone();
     void CloseInputDevice();
+    void ReportStoreFailure();
 
     int FDeviceID = plat::WAVE_MAPPER;
     int FInputDeviceID = plat::WAVE_MAPPER;
@@ -194,6 +197,10 @@ private:
     int FCompleteSlot = 0;
     int FInputQueued = 0;  // buffers given to the device and not yet returned
     bool FPrepared = false;
+    // A write to Store failed during this take: nothing more is written, the recording stops and the
+    // error is shown once.
+    bool FStoreFailed = false;
+    QString FStoreError;  // not shown yet
 };
 
 // Reverses the four bytes of a 32-bit value (big-endian to little-endian).

@@ -193,8 +193,12 @@ void TRecordForm::supertimer1Timer(QObject*)
     } else {
         LedLadder1->SetPosition(0);
     }
-    if (!waveAudio1->InputOpen)
+    if (!waveAudio1->InputOpen) {
+        // The input closed by itself (a failed write to the store, a full disk): back to waiting.
+        if (StopButton->isEnabled())
+            ShowWaiting();
         return;
+    }
     QString Text;
     FormatPosition(waveAudio1->RecordedBytes, FUnits, Bits, Text, Rate, Channels);
     RecordedTime->setText(Text);
@@ -236,17 +240,26 @@ void TRecordForm::ArmButtonClick(QObject*)
     StatusLabel->setText(QStringLiteral(" Armed"));
     ArmButton->setEnabled(false);
     ChangeButton->setEnabled(false);
-    if (waveAudio1->InputOpen)
+    if (waveAudio1->InputOpen) {
         waveAudio1->CloseInput();
-    else
+    } else {
         waveAudio1->OpenInput();
+        // The device said why in its error box.
+        if (!waveAudio1->InputOpen) {
+            ShowWaiting();
+            return;
+        }
+    }
     StopButton->setEnabled(true);
 }
 
 void TRecordForm::RecordButtonClick(QObject*)
 {
-    if (ArmButton->isEnabled())
+    if (ArmButton->isEnabled()) {
         waveAudio1->OpenInput();
+        if (!waveAudio1->InputOpen)
+            return;
+    }
     StatusLabel->setText(QStringLiteral(" Recording"));
     EnableIdleButtons(false);
     // Each take starts the store afresh.
@@ -256,14 +269,23 @@ void TRecordForm::RecordButtonClick(QObject*)
     }
     waveAudio1->RecordedBytes = 0;
     waveAudio1->StartRecording();
+    if (!waveAudio1->Recording) {
+        ShowWaiting();
+        return;
+    }
     StopButton->setEnabled(true);
 }
 
 void TRecordForm::StopButtonClick(QObject*)
 {
-    StatusLabel->setText(QStringLiteral(" Waiting..."));
     waveAudio1->StopRecording();
     waveAudio1->CloseInput();
+    ShowWaiting();
+}
+
+void TRecordForm::ShowWaiting()
+{
+    StatusLabel->setText(QStringLiteral(" Waiting..."));
     EnableIdleButtons(true);
     StopButton->setEnabled(false);
 }

@@ -96,6 +96,8 @@ private:
     void DropRecording();
     void ShowFreeSpace(qint64 FreeBytes);
     void EnableIdleButtons(bool Enabled);
+    // Status " Waiting...", Stop disabled, the other buttons enabled.
+    void ShowWaiting();
 
     int FUnits;
     bool FShown = false;

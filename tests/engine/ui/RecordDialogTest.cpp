@@ -10,6 +10,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/wavedev/NullWaveDevice.h"
 #include "platform/wavedev/PeakMeter.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -339,6 +341,71 @@ INSTANTIATE_TEST_SUITE_P(
                       TDiscardCase{"ClosedWhileArmed", {&TRecordForm::ArmButton}, TCloseKind::CloseButton},
                       TDiscardCase{"WindowClosedWhileRecording", {&TRecordForm::RecordButton}, TCloseKind::Window}),
     [](const ::testing::TestParamInfo<TDiscardCase>& Info) { return std::string(Info.param.Name); });
+
+// ---- failures ----------------------------------------------------------------------------------------
+
+TEST_F(RecordFormTest, AFailedWriteToTheStoreStopsTheRecordingKeepsWhatWasWrittenAndIsShownOnce)
+{
+    constexpr qint32 Buffer = qint32(TWaveDevice::RecordBufferBytes);
+    Form->Rate = 48000;
+    Form->show();
+    const QByteArray Sound = Staircase(8 * Buffer, 11);
+    plat::NullWaveDevice::SetInputSound(Sound);
+    {
+        // The store's file takes three buffers and a part of the fourth.
+        TFileSizeLimit Limit(3 * Buffer + 1000);
+        ScriptedMessages Boxes;
+        Boxes.ExpectContaining("Cannot write file", plat::mrOk);
+        Form->RecordButton->click();
+        ASSERT_TRUE(WaitUntil([&] { return !Audio->InputOpen; }, RecordTimeoutMs)) << "the recording went on";
+        PumpFor(300);
+    }
+    EXPECT_FALSE(Audio->Recording);
+    EXPECT_EQ(Audio->RecordedBytes, 3 * Buffer);
+    EXPECT_TRUE(WaitUntil([&] { return Form->StatusLabel->text() == " Waiting..."; }, 2000));
+    EXPECT_EQ(ButtonState(*Form), "AR-CX");
+
+    Form->CloseButton->click();
+    ASSERT_TRUE(Form->RecordingKept());
+    EXPECT_EQ(Form->RecordedLength(), 3 * Buffer);
+    std::unique_ptr<TFileAndMemoryStream> Recording(Form->TakeRecording());
+    ASSERT_TRUE(Recording);
+    EXPECT_EQ(StoreBytes(*Recording).left(3 * Buffer), Sound.left(3 * Buffer));
+    FreeTempStore(Recording.get());
+    ExpectDocumentUntouched();
+}
+
+struct TOpenFailureCase {
+    const char* Name;
+    QPushButton* TRecordForm::*Button;
+};
+
+class RecordFormOpenFailure : public RecordFormTest, public ::testing::WithParamInterface<TOpenFailureCase> {};
+
+TEST_P(RecordFormOpenFailure, StopsAtTheDevicesOneErrorAndWaitsAgain)
+{
+    Form->Rate = 1000;  // no input takes it
+    Form->show();
+    {
+        ScriptedMessages Boxes;
+        Boxes.ExpectContaining("Soundcard cannot cope with sample rate", plat::mrOk);
+        ((*Form).*GetParam().Button)->click();
+    }
+    EXPECT_FALSE(Audio->InputOpen);
+    EXPECT_FALSE(Audio->Recording);
+    EXPECT_EQ(Form->StatusLabel->text(), " Waiting...");
+    EXPECT_EQ(ButtonState(*Form), "AR-CX");
+    Form->CloseButton->click();
+    EXPECT_FALSE(Form->RecordingKept());
+    ExpectDocumentUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RecordFormOpenFailure,
+                         ::testing::Values(TOpenFailureCase{"Arm", &TRecordForm::ArmButton},
+                                           TOpenFailureCase{"Record", &TRecordForm::RecordButton}),
+                         [](const ::testing::TestParamInfo<TOpenFailureCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 // ---- format, times and meter -----------------------------------------------------------------------
 
