@@ -1,10 +1,12 @@
 // File input and output of the engine on a generated 10-minute stereo 44.1 kHz 16-bit sound: reading a
 // WAV file into the sample store, rebuilding the peak cache, and writing the sound back as WAV and as
-// AIFF. Each figure is printed beside a plain copy of the same bytes between files, measured in the same
-// run; every time is the best of a few runs.
+// AIFF; and loading and saving a WAV file as a user does. Each figure is printed beside a plain copy of
+// the same bytes between files, or beside sox converting the file and sync flushing it to the disk,
+// measured in the same run; every time is the best of a few runs, the round's the median of five.
 
 #include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"
+#include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
 #include "engine/DocumentState.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace bench;
 
@@ -96,6 +99,26 @@ int main(int argc, char** argv)
     }
     Report(28, "write WAV", Wave, "plain copy", DataCopy);
     Report(28, "write AIFF", Aiff, "plain copy", DataCopy);
+
+    // A user's whole round: the file loaded and saved as a new WAV, which a save flushes to the disk
+    // before it renames it into place; beside sox converting the same file and sync flushing its output.
+    // The two alternate run by run, so both meet the same load of the machine.
+    const QString SoxName = Folder.filePath(QStringLiteral("sox.wav"));
+    std::vector<double> Rounds, SoxRounds;
+    for (int Run = 0; Run < 5; ++Run) {
+        Rounds.push_back(Time([&] {
+            ReadWaveFile(Source);
+            WriteSplit(WaveName, 0, SampleDataLength, 3, 0);
+        }));
+        bool SoxDone = false;
+        SoxRounds.push_back(Time([&] {
+            SoxDone = RunProgram(QStringLiteral("sox"), {Source, SoxName})
+                && RunProgram(QStringLiteral("sync"), {SoxName});
+        }));
+        if (WriteFailed || !SoxDone)
+            return 1;
+    }
+    Report(28, "load and save WAV (median)", Median(Rounds), "sox + sync", Median(SoxRounds));
 
     SampleStore = nullptr;
     Store.reset();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,39 @@ void WriteAll(QSaveFile& File, const char* Data, qint64 Count)
         throw plat::Exception(File.errorString());
 }
 
+// The reader's blocks gathered into large writes: a file takes far fewer, larger writes.
+class TGatheredWriter {
+public:
+    explicit TGatheredWriter(QSaveFile& File)
+        : FFile(File)
+    {
+        FBuffer.reserve(GatherBytes);
+    }
+
+    void Append(const char* Data, quint32 Count) { std::memcpy(Reserve(Count), Data, Count); }
+
+    // Count bytes at the end of what is gathered, for the caller to fill.
+    char* Reserve(quint32 Count)
+    {
+        if (FBuffer.size() + Count > GatherBytes)
+            Flush();
+        const std::size_t At = FBuffer.size();
+        FBuffer.resize(At + Count);
+        return FBuffer.data() + At;
+    }
+
+    void Flush()
+    {
+        WriteAll(FFile, FBuffer.data(), qint64(FBuffer.size()));
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr std::size_t GatherBytes = 1 << 20;
+    QSaveFile& FFile;
+    std::vector<char> FBuffer;
+};
+
 class TReaderUse {
 public:
     explicit TReaderUse(TWaveSmoother& Reader)
@@ -148,12 +182,12 @@ void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int Channel
         ProcessProgress.StepTotal = Total;
 
     QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw plat::Exception(File.errorString());
     const QByteArray Provisional = FileHeader(Layout, 0, 0);
     WriteAll(File, Provisional.constData(), Provisional.size());
 
-    std::vector<char> Narrow(WriteBlock);
+    TGatheredWriter Out(File);
     quint32 Delivered = 0;
     quint32 DataBytes = 0;
     while (Delivered < Total) {
@@ -161,13 +195,10 @@ void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int Channel
         if (Count == 0)
             break;
         if (Layout.Bits == 16) {
-            WriteAll(File, Reader.Output(), Count);
+            Out.Append(Reader.Output(), Count);
             DataBytes += Count;
         } else {
-            if (Narrow.size() < Count / 2)
-                Narrow.resize(Count / 2);
-            NarrowSamples(Reader.Output(), Count, Layout.Aiff, Narrow.data());
-            WriteAll(File, Narrow.data(), Count / 2);
+            NarrowSamples(Reader.Output(), Count, Layout.Aiff, Out.Reserve(Count / 2));
             DataBytes += Count / 2;
         }
         Delivered += Count;
@@ -178,7 +209,8 @@ void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int Channel
     }
     const quint32 Pad = DataBytes & 1;
     if (Pad)
-        WriteAll(File, "", 1);
+        Out.Append("", 1);
+    Out.Flush();
     const QByteArray Header = FileHeader(Layout, DataBytes, Pad);
     if (!File.seek(0))
         throw plat::Exception(File.errorString());

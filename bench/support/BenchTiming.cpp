@@ -38,6 +38,14 @@ double BestSecondsUnlessFailed(const std::function<bool()>& Job)
     return Best.Seconds;
 }
 
+double Median(std::vector<double> Seconds)
+{
+    if (Seconds.empty())
+        return 0;
+    std::sort(Seconds.begin(), Seconds.end());
+    return Seconds[Seconds.size() / 2];
+}
+
 void Report(int Width, const char* Job, double Seconds, const char* Baseline, double BaselineSeconds)
 {
     std::printf("%-*s %8.3f s   %s %8.3f s   ratio %5.2f\n", Width, Job, Seconds, Baseline, BaselineSeconds,

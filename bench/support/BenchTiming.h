@@ -3,6 +3,7 @@
 // beside its baseline, measured in the same run.
 
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -22,6 +23,9 @@ struct TBestTime {
 double BestSeconds(const std::function<void()>& Job);
 // The same for a job that tells whether it succeeded: -1 as soon as a run fails.
 double BestSecondsUnlessFailed(const std::function<bool()>& Job);
+
+// The median of the times of several runs.
+double Median(std::vector<double> Seconds);
 
 // One line: Job's time beside Baseline's, and their ratio; Job's name is padded to Width characters.
 void Report(int Width, const char* Job, double Seconds, const char* Baseline, double BaselineSeconds);
