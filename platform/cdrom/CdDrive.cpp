@@ -36,8 +36,8 @@ QString FieldText(const char* Text)
 std::vector<std::pair<qint32, qint32>> BadRangesFromEnvironment()
 {
     std::vector<std::pair<qint32, qint32>> Ranges;
-    const QString Spec = qEnvironmentVariable("QUORVEL_CD_BAD_SECTORS");
-    for (const QString& Item : Spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString Listed = qEnvironmentVariable("QUORVEL_CD_BAD_SECTORS");
+    for (const QString& Item : Listed.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList Ends = Item.trimmed().split(QLatin1Char('-'));
         bool FirstOk = false;
         bool LastOk = Ends.size() == 1;

@@ -8,16 +8,15 @@
 #include "engine/WaveWriter.h"
 #include "tests/engine/LoadSaveFixtures.h"
 #include "tests/engine/SoundFixtures.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -433,27 +432,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, DocumentSaveTest, ::testing::Values(
     [](const ::testing::TestParamInfo<DocumentCase>& Info) { return std::string(Info.param.Label); });
 
 // ---- failed saves ------------------------------------------------------------------------------------
-
-// Makes the writes of this process beyond Bytes fail (as a full disk does) while it lives.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit Limit{Bytes, FOld.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &Limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 TEST_F(SaveThreadTest, FailedSaveKeepsTheDocumentFileAndReportsTheFailure)
 {

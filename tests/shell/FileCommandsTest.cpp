@@ -3,6 +3,7 @@
 // files and folders, the busy guard, a cancelled load and a document made in memory.
 
 #include "tests/shell/FileCommandsFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include "engine/SaveThread.h"
 #include "engine/SlicePointFinder.h"
@@ -22,9 +23,7 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -38,29 +37,6 @@ QString SaveQuestion(const QString& Name)
 {
     return "Save changes to " + Name + "?";
 }
-
-// While it lives, no file of this process may grow beyond Bytes: every larger write really fails,
-// for root too.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes)
-    {
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit Limit = FOld;
-        Limit.rlim_cur = Bytes;
-        setrlimit(RLIMIT_FSIZE, &Limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 }  // namespace
 

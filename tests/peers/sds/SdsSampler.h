@@ -1,6 +1,6 @@
 #pragma once
-// A sampler that speaks the MIDI Sample Dump Standard, written from the public standard (MIDI 1.0
-// Detailed Specification, "Sample Dump Standard"): it stores the dumps it is sent and sends the
+// A sampler that speaks the MIDI Sample Dump Standard, written from the public MIDI 1.0 document
+// ("Sample Dump Standard"): it stores the dumps it is sent and sends the
 // samples it holds when asked. It is independent of any transport: Receive takes one whole message
 // from the wire, Transmit hands one to the wire. A loopback peer or a JACK client carries it.
 //
