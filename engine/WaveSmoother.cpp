@@ -45,8 +45,7 @@ quint32 SmoothedOutputLength(quint32 Length, quint8 Percent)
 }
 
 TWaveSmoother::TWaveSmoother()
-    : FSourceBuffer(std::make_unique<char[]>(BufferBytes))
-    , FOutput(std::make_unique<char[]>(BufferBytes))
+    : FOutput(std::make_unique<char[]>(BufferBytes))
     , FSamplesA(std::make_unique<qint16[]>(BufferBytes / 2))
     , FSamplesB(std::make_unique<qint16[]>(BufferBytes / 2))
 {
@@ -73,23 +72,19 @@ void TWaveSmoother::PutSample(qint16 Value, char* Bytes) const
         qToLittleEndian<qint16>(Value, Bytes);
 }
 
-// Reads units [First, First + Count) of the segment into the source buffer, unit i at i x
-// SourceUnitBytes(); the other channel after the last used sample is not read.
-void TWaveSmoother::ReadUnits(qint64 First, qint64 Count)
+// Units [First, First + Count) of the segment read through Window, unit i at i x SourceUnitBytes();
+// valid until Window's next read. The other channel after the last used sample is not read.
+const char* TWaveSmoother::ReadUnits(qint64 First, qint64 Count, TStreamWindow& Window)
 {
-    if (Count <= 0)
-        return;
     const qint64 Bytes = SourceUnitBytes() * (Count - 1) + UnitBytes();
     if (Bytes > BufferBytes)
         throw plat::Exception(QStringLiteral("Segment reader: block too large"));
-    plat::TStream& Source = Stream();
-    Source.SetPosition(qint32(StartPos + First * SourceUnitBytes()));
-    Source.ReadBuffer(FSourceBuffer.get(), qint32(Bytes));
+    return Window.Bytes(StartPos + First * SourceUnitBytes(), qint32(Bytes));
 }
 
 // Host-order samples of one channel for the units of Span; units outside the segment take the value of
 // the nearest unit inside it.
-void TWaveSmoother::FetchChannel(TSpan Span, int Channel, qint16* Samples)
+void TWaveSmoother::FetchChannel(TSpan Span, int Channel, qint16* Samples, TStreamWindow& Window)
 {
     const qint64 Units = UnitCount();
     if (Units == 0) {
@@ -99,10 +94,10 @@ void TWaveSmoother::FetchChannel(TSpan Span, int Channel, qint16* Samples)
     const auto Clamp = [Units](qint64 Unit) { return std::clamp<qint64>(Unit, 0, Units - 1); };
     const qint64 First = Clamp(Span.First);
     const qint64 Last = Clamp(Span.First + Span.Count - 1);
-    ReadUnits(First, Last - First + 1);
+    const char* Held = ReadUnits(First, Last - First + 1, Window);
     for (qint32 j = 0; j < Span.Count; ++j) {
         const qint64 Offset = (Clamp(Span.First + j) - First) * SourceUnitBytes() + 2 * Channel;
-        Samples[j] = HostSample(FSourceBuffer.get() + Offset);
+        Samples[j] = HostSample(Held + Offset);
     }
 }
 
@@ -118,10 +113,10 @@ void TWaveSmoother::FindPeaks(quint32 Window, quint32 Peak[2])
     qint64 LoudestUnit[2] = {0, 0};
     for (qint64 Done = 0; Done < WindowUnits; Done += PieceUnits) {
         const qint64 Count = std::min(PieceUnits, WindowUnits - Done);
-        ReadUnits(FirstUnit + Done, Count);
+        const char* Held = ReadUnits(FirstUnit + Done, Count, FWindowA);
         for (qint64 i = 0; i < Count; ++i) {
             for (int c = 0; c < Channels; ++c) {
-                const int Level = std::abs(int(HostSample(FSourceBuffer.get() + i * SourceUnitBytes() + 2 * c)));
+                const int Level = std::abs(int(HostSample(Held + i * SourceUnitBytes() + 2 * c)));
                 if (Level > Loudest[c]) {
                     Loudest[c] = Level;
                     LoudestUnit[c] = Done + i;
@@ -150,6 +145,11 @@ void TWaveSmoother::BeginSegment()
     FFadeUnits = 0;
     FLongChannel = 0;
     ShortSegment = false;
+    // The bytes ReadUnits may touch: from the first unit to the last unit's used samples.
+    const qint64 SourceEnd
+        = UnitCount() == 0 ? StartPos : StartPos + (UnitCount() - 1) * SourceUnitBytes() + UnitBytes();
+    FWindowA.Reset(&Stream(), StartPos, SourceEnd);
+    FWindowB.Reset(&Stream(), StartPos, SourceEnd);
 
     if (!SmoothingOn || SmoothPercent == 0) {
         FPlainUnits = UnitCount();
@@ -207,8 +207,7 @@ qint32 TWaveSmoother::DeliverPlain(qint32 Units, char* Out)
         return 0;
     const bool Swap = SwapBytes != SourceSwapped;
     const qint32 Unit = UnitBytes();
-    ReadUnits(FPlainDone, Units);
-    const char* In = FSourceBuffer.get();
+    const char* In = ReadUnits(FPlainDone, Units, FWindowA);
     if (Stride == 1 && !Swap) {
         std::memcpy(Out, In, size_t(Units) * Unit);
     } else if (Stride == 1) {
@@ -250,7 +249,7 @@ void TWaveSmoother::DeliverTail(qint32 Units, char* Out)
     const qint64 End = FTailDone + Units;
 
     if (Channels == 1) {
-        FetchChannel({Split - End, Units}, 0, FSamplesA.get());
+        FetchChannel({Split - End, Units}, 0, FSamplesA.get(), FWindowA);
         for (qint64 j = Start; j < End; ++j)
             PutSample(Fade(FSamplesA[End - 1 - j], j), Out + (j - Start) * Unit);
         FTailDone = End;
@@ -263,8 +262,8 @@ void TWaveSmoother::DeliverTail(qint32 Units, char* Out)
     const qint64 End1 = std::min(End, Forward);
     if (Start < End1) {
         const qint32 Count = qint32(End1 - Start);
-        FetchChannel({Split + Start, Count}, Long, FSamplesA.get());
-        FetchChannel({Split - End1, Count}, Other, FSamplesB.get());
+        FetchChannel({Split + Start, Count}, Long, FSamplesA.get(), FWindowA);
+        FetchChannel({Split - End1, Count}, Other, FSamplesB.get(), FWindowB);
         for (qint64 j = Start; j < End1; ++j) {
             char* Frame = Out + (j - Start) * Unit;
             PutSample(FSamplesA[j - Start], Frame + 2 * Long);
@@ -276,8 +275,8 @@ void TWaveSmoother::DeliverTail(qint32 Units, char* Out)
     const qint64 End2 = End - Forward;
     if (Start2 < End2) {
         const qint32 Count = qint32(End2 - Start2);
-        FetchChannel({Split + Forward - End2, Count}, Long, FSamplesA.get());
-        FetchChannel({Split - Forward - End2, Count}, Other, FSamplesB.get());
+        FetchChannel({Split + Forward - End2, Count}, Long, FSamplesA.get(), FWindowA);
+        FetchChannel({Split - Forward - End2, Count}, Other, FSamplesB.get(), FWindowB);
         for (qint64 k = Start2; k < End2; ++k) {
             char* Frame = Out + (k + Forward - Start) * Unit;
             PutSample(Fade(FSamplesA[End2 - 1 - k], k), Frame + 2 * Long);

@@ -4,8 +4,11 @@
 // optionally with the end replaced by a smoothed tail (the audio before the loudest point of the last
 // 23 % played backwards with a linear fade-out), so a slice saved or sent does not end abruptly.
 //
-// One user at a time (InUse marks a file write); that user's thread makes every call. Memory is fixed:
-// buffers allocated with the object, whatever the segment's length.
+// One user at a time (InUse marks a file write); that user's thread makes every call. The source is
+// read in large windows, so it must not change from BeginSegment until the segment's last block. Memory
+// is fixed: buffers allocated with the object, whatever the segment's length.
+
+#include "engine/StreamWindow.h"
 
 #include <QtGlobal>
 
@@ -24,8 +27,10 @@ quint32 SmoothedOutputLength(quint32 Length, quint8 Percent);
 
 class TWaveSmoother {
 public:
-    // Size of the source buffer and of the output buffer.
+    // Size of the output buffer, and the most source bytes one step reads.
     static constexpr qint32 BufferBytes = 262144;
+    // Size of each window the source is read through.
+    static constexpr qint32 SourceWindowBytes = 1 << 20;
 
     TWaveSmoother();
     TWaveSmoother(const TWaveSmoother&) = delete;
@@ -73,15 +78,18 @@ private:
     qint32 UnitBytes() const { return 2 * Channels; }
     qint64 SourceUnitBytes() const { return qint64(UnitBytes()) * Stride; }
     qint64 UnitCount() const { return SegmentLength / UnitBytes(); }
-    void ReadUnits(qint64 First, qint64 Count);
-    void FetchChannel(TSpan Span, int Channel, qint16* Samples);
+    const char* ReadUnits(qint64 First, qint64 Count, TStreamWindow& Window);
+    void FetchChannel(TSpan Span, int Channel, qint16* Samples, TStreamWindow& Window);
     qint16 HostSample(const char* Bytes) const;
     void PutSample(qint16 Value, char* Bytes) const;
     void FindPeaks(quint32 Window, quint32 Peak[2]);
     qint32 DeliverPlain(qint32 Units, char* Out);
     void DeliverTail(qint32 Units, char* Out);
 
-    std::unique_ptr<char[]> FSourceBuffer;
+    // The plain part and the peak search read through the first window; the tail reads each of its two
+    // sample runs through a window of its own, so runs that walk apart do not refill each other's.
+    TStreamWindow FWindowA{SourceWindowBytes};
+    TStreamWindow FWindowB{SourceWindowBytes};
     std::unique_ptr<char[]> FOutput;
     std::unique_ptr<qint16[]> FSamplesA;
     std::unique_ptr<qint16[]> FSamplesB;
