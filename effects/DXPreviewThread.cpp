@@ -19,11 +19,6 @@ const char* const ConnectWarning
     = "An error occured when trying to connect to the plugin - no preview is \r\npossible.\r\n\r\nThis plugin may be "
       "unable to process this data type.\r\n";
 
-qint32 LoopBytes()
-{
-    return qint32((LoopEnd - LoopStart) / 4 * 4);
-}
-
 }  // namespace
 
 void TPreviewThread::GetDeviceBuffer()
@@ -133,7 +128,7 @@ void TPreviewThread::Execute()
         }
         ReadPos = qint32(LoopStart / 4 * 4);
         PlugInRun.PlugInReadPos = ReadPos;
-        PlugInRun.PlugInRemaining = LoopBytes();
+        PlugInRun.PlugInRemaining = PreviewLoopBytes();
         if (PlugInRun.PlugInRemaining <= 0)
             break;  // an empty loop has nothing to play
     }

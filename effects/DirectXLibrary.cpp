@@ -9,13 +9,13 @@
 
 namespace {
 
-QString LibraryPathOverride;
+QString MarnexPathOverride;
 
 const char* const LibraryMissingText
     = "The DirectX support dll (Marnex.dll) could not be found.\r\n\r\nDirectX plugins will be unavailable.";
 const char* const LibraryFailedText
     = "An error occurred while loading the Marnex.dll library.\r\n\r\nDirectX plugins will be unavailable.";
-const char* const ExportMissingText
+const char* const MarnexExportMissingText
     = "An error occured while loading the Marnex.dll library.\r\n\r\nThe exported function %1 could not be found.";
 
 template <typename T>
@@ -28,13 +28,13 @@ void Bind(TDLib& Library, T& Entry, const char* Name)
 
 void TDLib::SetLibraryPath(const QString& Path)
 {
-    LibraryPathOverride = Path;
+    MarnexPathOverride = Path;
 }
 
 QString TDLib::LibraryPath()
 {
-    if (!LibraryPathOverride.isEmpty())
-        return LibraryPathOverride;
+    if (!MarnexPathOverride.isEmpty())
+        return MarnexPathOverride;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/libMarnex.so");
 }
 
@@ -67,7 +67,7 @@ void* TDLib::BindExport(const char* Name)
     void* Entry = dlsym(ModuleHandle, Name);
     if (!Entry) {
         Disabled = true;
-        throw EHandInvalid(QString::fromLatin1(ExportMissingText).arg(QString::fromLatin1(Name)));
+        throw EHandInvalid(QString::fromLatin1(MarnexExportMissingText).arg(QString::fromLatin1(Name)));
     }
     return Entry;
 }

@@ -1,5 +1,7 @@
 #include "effects/PlugInRun.h"
 
+#include "engine/DocumentState.h"
+
 #include <cfenv>
 #include <chrono>
 #include <cmath>
@@ -7,6 +9,13 @@
 
 TPlugInRun PlugInRun;
 void* DXInputBuffer = nullptr;
+
+qint32 PreviewLoopBytes()
+{
+    if (LoopEnd <= LoopStart)
+        return 0;
+    return qint32((LoopEnd - LoopStart) & ~3u);
+}
 
 qint64 PlugInClockMs()
 {

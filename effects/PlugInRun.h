@@ -74,6 +74,9 @@ constexpr qint32 DryBufferBytes = 32768;
 // The current delivery buffer of the DirectX library.
 extern void* DXInputBuffer;
 
+// The bytes a preview plays: LoopStart..LoopEnd rounded down to whole stereo frames; 0 for an empty loop.
+qint32 PreviewLoopBytes();
+
 // Milliseconds of a steady clock (the preview's timing).
 qint64 PlugInClockMs();
 

@@ -16,14 +16,14 @@ const char* const VSTInstrumentText = "The VST plugin is not an effect processin
 
 namespace {
 
-QString LibraryPathOverride;
+QString QuilletPathOverride;
 
-const char* const ExportMissingText
+const char* const QuilletExportMissingText
     = "An error occured while loading the Quillet.dll library.\r\n\r\nThe exported function %1 could not be found.";
 
 // An effect whose flags carry this bit calls itself an instrument.
 constexpr int32_t InstrumentFlag = 256;
-constexpr int32_t BlockFrames = 4096;
+constexpr int32_t HostBlockFrames = 4096;
 
 }  // namespace
 
@@ -34,13 +34,13 @@ TVSTLib::~TVSTLib()
 
 void TVSTLib::SetLibraryPath(const QString& Path)
 {
-    LibraryPathOverride = Path;
+    QuilletPathOverride = Path;
 }
 
 QString TVSTLib::LibraryPath()
 {
-    if (!LibraryPathOverride.isEmpty())
-        return LibraryPathOverride;
+    if (!QuilletPathOverride.isEmpty())
+        return QuilletPathOverride;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/libQuillet.so");
 }
 
@@ -54,7 +54,7 @@ void TVSTLib::Load()
         Entry = reinterpret_cast<std::remove_reference_t<decltype(Entry)>>(dlsym(VSTLibHandle, Name));
         if (!Entry) {
             Unload();
-            throw EDllInitError(QString::fromLatin1(ExportMissingText).arg(QLatin1String(Name)));
+            throw EDllInitError(QString::fromLatin1(QuilletExportMissingText).arg(QLatin1String(Name)));
         }
     };
     Bind(OpenPlugin, "OpenPlugin");
@@ -85,7 +85,7 @@ void OpenVSTEffect(TVSTLib& Library, const QString& Path, void* ParentWindow, Ed
     if (!Library.Loaded())
         Library.Load();
     // The effect is told the document's own rate when it opens.
-    Library.SetSampleParams(BlockFrames, float(SampleRate));
+    Library.SetSampleParams(HostBlockFrames, float(SampleRate));
     EditorRect* Reported = nullptr;
     if (Library.OpenPlugin(ParentWindow, QFile::encodeName(Path).constData(), &Reported) == 1)
         throw EDllInitError(QString::fromLatin1(VSTOpenFailedText));

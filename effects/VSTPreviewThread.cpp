@@ -16,12 +16,7 @@
 
 namespace {
 
-constexpr int BlockFrames = 2048;
-
-qint32 LoopBytes()
-{
-    return qint32((LoopEnd - LoopStart) / 4 * 4);
-}
+constexpr int PreviewBlockFrames = 2048;
 
 }  // namespace
 
@@ -53,14 +48,14 @@ void TVSTPreviewThread::Execute()
     PlugInRun.PlugInBlockBusy = false;
 
     const int Channels = ChannelCount == 2 ? 2 : 1;
-    std::vector<qint16> Block(std::size_t(BlockFrames * Channels));
-    std::vector<qint16> Left(BlockFrames);
-    std::vector<qint16> Right(BlockFrames);
-    std::vector<qint16> Played(std::size_t(2 * BlockFrames));
+    std::vector<qint16> Block(std::size_t(PreviewBlockFrames * Channels));
+    std::vector<qint16> Left(PreviewBlockFrames);
+    std::vector<qint16> Right(PreviewBlockFrames);
+    std::vector<qint16> Played(std::size_t(2 * PreviewBlockFrames));
 
     while (!Terminated()) {
         while (PlugInRun.PlugInRemaining > 0 && !Terminated()) {
-            const qint32 Bytes = std::min<qint32>(Channels * BlockFrames * 2, PlugInRun.PlugInRemaining);
+            const qint32 Bytes = std::min<qint32>(Channels * PreviewBlockFrames * 2, PlugInRun.PlugInRemaining);
             try {
                 SampleStore->SetPosition(ReadPos);
                 SampleStore->ReadBuffer(Block.data(), Bytes);
@@ -70,16 +65,16 @@ void TVSTPreviewThread::Execute()
                 while (PlugInRun.PresetChanging && !Terminated())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (PlugInRun.Bypass) {
-                    for (int K = 0; K < BlockFrames; ++K) {
+                    for (int K = 0; K < PreviewBlockFrames; ++K) {
                         const auto k = std::size_t(K);
                         Played[2 * k] = Channels == 1 ? Block[k] : Block[2 * k];
                         Played[2 * k + 1] = Channels == 1 ? Block[k] : Block[2 * k + 1];
                     }
                 } else {
                     const qint64 Before = PlugInClockMs();
-                    Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), BlockFrames, qint16(Channels), 1);
+                    Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), PreviewBlockFrames, qint16(Channels), 1);
                     ProcessTime += PlugInClockMs() - Before;
-                    for (int K = 0; K < BlockFrames; ++K) {
+                    for (int K = 0; K < PreviewBlockFrames; ++K) {
                         Played[2 * std::size_t(K)] = Left[std::size_t(K)];
                         Played[2 * std::size_t(K) + 1] = Right[std::size_t(K)];
                     }
@@ -100,7 +95,7 @@ void TVSTPreviewThread::Execute()
         }
         ReadPos = qint32(LoopStart / 4 * 4);
         PlugInRun.PlugInReadPos = ReadPos;
-        PlugInRun.PlugInRemaining = LoopBytes();
+        PlugInRun.PlugInRemaining = PreviewLoopBytes();
         if (PlugInRun.PlugInRemaining <= 0)
             break;  // an empty loop has nothing to play
     }

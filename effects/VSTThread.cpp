@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int BlockFrames = 4096;
+constexpr int ProcessBlockFrames = 4096;
 
 }  // namespace
 
@@ -53,15 +53,15 @@ void TVSTThread::ProcessRange()
 
     const int Channels = ChannelCount == 2 ? 2 : 1;
     const int Selection = Window.NewChannels;
-    std::vector<qint16> Block(std::size_t(BlockFrames * Channels));
+    std::vector<qint16> Block(std::size_t(ProcessBlockFrames * Channels));
     std::vector<qint16> Kept(Block.size());
-    std::vector<qint16> Left(BlockFrames);
-    std::vector<qint16> Right(BlockFrames);
+    std::vector<qint16> Left(ProcessBlockFrames);
+    std::vector<qint16> Right(ProcessBlockFrames);
 
     while (PlugInRun.PlugInRemaining > 0) {
         if (Terminated())
             return;
-        const qint32 Bytes = std::min<qint32>(Channels * BlockFrames * 2, PlugInRun.PlugInRemaining);
+        const qint32 Bytes = std::min<qint32>(Channels * ProcessBlockFrames * 2, PlugInRun.PlugInRemaining);
         SampleStore->SetPosition(PlugInRun.PlugInReadPos);
         SampleStore->ReadBuffer(Block.data(), Bytes);
         ClearBeyond(Block.data(), int(Block.size()), Bytes);
@@ -70,7 +70,7 @@ void TVSTThread::ProcessRange()
 
         if (Channels == 2 && Selection != 3) {
             Kept = Block;
-            for (int K = 0; K < BlockFrames; ++K) {
+            for (int K = 0; K < ProcessBlockFrames; ++K) {
                 if (Selection == 1)
                     Block[std::size_t(2 * K + 1)] = Block[std::size_t(2 * K)];
                 else
@@ -79,8 +79,8 @@ void TVSTThread::ProcessRange()
         }
 
         // A refused block keeps its samples.
-        if (Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), BlockFrames, qint16(Channels), 0) == 1) {
-            for (int K = 0; K < BlockFrames; ++K) {
+        if (Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), ProcessBlockFrames, qint16(Channels), 0) == 1) {
+            for (int K = 0; K < ProcessBlockFrames; ++K) {
                 const auto k = std::size_t(K);
                 if (Channels == 1) {
                     Block[k] = qint16(std::nearbyint((double(Left[k]) + double(Right[k])) / 2.0));

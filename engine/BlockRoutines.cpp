@@ -31,16 +31,6 @@ void MarkDone(TBlockControl* Control, qint32 Done)
         Control->Done = Done;
 }
 
-qint16 SampleAt(const char* Bytes, qint32 Index)
-{
-    return qFromLittleEndian<qint16>(Bytes + 2 * Index);
-}
-
-void PutSample(char* Bytes, qint32 Index, qint16 Value)
-{
-    qToLittleEndian<qint16>(Value, Bytes + 2 * Index);
-}
-
 qint16 Mix(qint16 Left, qint16 Right)
 {
     return qint16((int(Left) + int(Right)) / 2);
@@ -95,32 +85,32 @@ void ConvertFrames(int Kind, const char* In, char* Out, qint32 Frames)
     for (qint32 f = 0; f < Frames; ++f) {
         switch (Kind) {
         case ckLeft:
-            PutSample(Out, f, SampleAt(In, 2 * f));
+            SetSampleAt(Out, f, SampleAt(In, 2 * f));
             break;
         case ckRight:
-            PutSample(Out, f, SampleAt(In, 2 * f + 1));
+            SetSampleAt(Out, f, SampleAt(In, 2 * f + 1));
             break;
         case ckMix:
-            PutSample(Out, f, Mix(SampleAt(In, 2 * f), SampleAt(In, 2 * f + 1)));
+            SetSampleAt(Out, f, Mix(SampleAt(In, 2 * f), SampleAt(In, 2 * f + 1)));
             break;
         case ckIntoLeft:
-            PutSample(Out, 2 * f, SampleAt(In, f));
+            SetSampleAt(Out, 2 * f, SampleAt(In, f));
             break;
         case ckIntoRight:
-            PutSample(Out, 2 * f + 1, SampleAt(In, f));
+            SetSampleAt(Out, 2 * f + 1, SampleAt(In, f));
             break;
         case ckIntoBoth:
-            PutSample(Out, 2 * f, SampleAt(In, f));
-            PutSample(Out, 2 * f + 1, SampleAt(In, f));
+            SetSampleAt(Out, 2 * f, SampleAt(In, f));
+            SetSampleAt(Out, 2 * f + 1, SampleAt(In, f));
             break;
         case ckStereoLeft:
-            PutSample(Out, 2 * f, SampleAt(In, 2 * f));
+            SetSampleAt(Out, 2 * f, SampleAt(In, 2 * f));
             break;
         case ckStereoRight:
-            PutSample(Out, 2 * f, SampleAt(In, 2 * f + 1));
+            SetSampleAt(Out, 2 * f, SampleAt(In, 2 * f + 1));
             break;
         case ckStereoMix:
-            PutSample(Out, 2 * f, Mix(SampleAt(In, 2 * f), SampleAt(In, 2 * f + 1)));
+            SetSampleAt(Out, 2 * f, Mix(SampleAt(In, 2 * f), SampleAt(In, 2 * f + 1)));
             break;
         default:
             break;
@@ -171,6 +161,16 @@ qint32 ConvertPieces(plat::TStream* Src, plat::TStream* Dst, qint32 Count, int K
 
 }  // namespace
 
+qint16 SampleAt(const char* Data, qint32 Index)
+{
+    return qFromLittleEndian<qint16>(Data + 2 * Index);
+}
+
+void SetSampleAt(char* Data, qint32 Index, qint16 Value)
+{
+    qToLittleEndian<qint16>(Value, Data + 2 * Index);
+}
+
 qint32 CopyStoreBlocks(plat::TStream* A, plat::TStream* B, qint32 Count, int Direction, TBlockControl* Control)
 {
     plat::TStream* Source = Direction == 1 ? A : B;
@@ -206,7 +206,7 @@ qint32 ReadStoreChannel(plat::TStream* Store, char* Buffer, qint32 Count, int Mo
             const qint32 Left = Store->GetSize() - Store->GetPosition();
             Store->ReadBuffer(Frames.data(), std::min(2 * n, std::max(Left, 2 * n - 2)));
             for (qint32 i = 0; i < n / 2; ++i)
-                PutSample(Buffer + Done, i, SampleAt(Frames.data(), 2 * i));
+                SetSampleAt(Buffer + Done, i, SampleAt(Frames.data(), 2 * i));
         } else {
             Store->ReadBuffer(Buffer + Done, n);
         }

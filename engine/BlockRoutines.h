@@ -27,6 +27,10 @@ struct TBlockControl {
     qint32 Done = 0;
 };
 
+// Little-endian 16-bit samples of a piece buffer, by sample index.
+qint16 SampleAt(const char* Data, qint32 Index);
+void SetSampleAt(char* Data, qint32 Index, qint16 Value);
+
 // Copy sizes.
 constexpr qint32 CopyPieceBytes = 65536;
 constexpr qint32 MovePieceBytes = 512000;

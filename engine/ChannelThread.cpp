@@ -1,5 +1,6 @@
 #include "engine/ChannelThread.h"
 
+#include "engine/BlockRoutines.h"
 #include "engine/DocumentState.h"
 #include "engine/PeakCache.h"
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr qint32 PieceBytes = 256000;
+constexpr qint32 ConvertPieceBytes = 256000;
 
 }  // namespace
 
@@ -53,7 +54,7 @@ void TChannelThread::MonoToStereo(qint32 Length)
         }
         WriteAt(*SampleStore, 2 * Offset, Frames.data(), 2 * Bytes);
     };
-    ForEachPiece(*SampleStore, 0, Length, PieceBytes, true, {0, 90}, Widen, false);
+    ForEachPiece(*SampleStore, 0, Length, ConvertPieceBytes, true, {0, 90}, Widen, false);
     SampleDataLength = 2 * Length;
     ChannelCount = 2;
     BytesPerSecond = (BitsPerSample / 8) * 2 * SampleRate;
@@ -78,7 +79,7 @@ void TChannelThread::StereoToMono(qint32 Length)
             SetSampleAt(Data, f, Take(SampleAt(Data, 2 * f), SampleAt(Data, 2 * f + 1)));
         WriteAt(*SampleStore, Offset / 2, Data, Bytes / 2);
     };
-    ForEachPiece(*SampleStore, 0, Length, PieceBytes, false, {0, 90}, Narrow, false);
+    ForEachPiece(*SampleStore, 0, Length, ConvertPieceBytes, false, {0, 90}, Narrow, false);
     const qint32 NewLength = Length / 2;
     SampleStore->SetSize(NewLength);
     SampleDataLength = NewLength;

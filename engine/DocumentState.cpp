@@ -227,6 +227,16 @@ void FormatPosition(qint64 Bytes, int Units, int Bits, QString& Text, quint32 Ra
     }
 }
 
+qint32 HandSetPointLevel(bool AtCurrentLength)
+{
+    return AtCurrentLength ? SensitivityThreshold + 10 : 32640;
+}
+
+qint32 SegmentListEndEntry()
+{
+    return qint32(std::min<quint32>(SegmentListCount, MaxSlicePoints)) + 1;
+}
+
 qint32 CountLoopPoints()
 {
     const qint64 Last = std::min<qint64>(SegmentListCount, MaxSlicePoints);

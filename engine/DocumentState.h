@@ -105,11 +105,22 @@ extern TSlicePointArray SlicePoints;
 extern qint32 SlicePointCount;
 extern TSlicePointArray SegmentList;
 extern quint32 SegmentListCount;  // entries after entry 0; entry SegmentListCount + 1 is the end entry
+// The index of SegmentList's end entry: SegmentListCount + 1, at most MaxSlicePoints + 1.
+qint32 SegmentListEndEntry();
+
+// A byte position moved down to the start of its 4-byte stereo frame.
+constexpr qint64 StereoFrameStart(qint64 Position)
+{
+    return Position - Position % 4;
+}
 extern std::atomic<bool> PointsChanged;
 // 16,384 segment lengths, then the piece counts of channel 1 (index 16384) and channel 2 (16385).
 constexpr int SegmentSizeEntries = 16386;
 extern std::array<qint32, SegmentSizeEntries> SegmentSizes;
 extern qint32 SensitivityThreshold;  // a point is a segment boundary when its Level exceeds this
+// The level of a point set by hand: just above the threshold in force with "Add At Current Length",
+// else a segment boundary at any sensitivity.
+qint32 HandSetPointLevel(bool AtCurrentLength);
 
 // ---- undo snapshot (one level; undo and redo alternate) --------------------------------------------
 

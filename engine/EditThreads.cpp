@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr quint8 PastingOperation = 2;
-constexpr quint8 CreatingUndoOperation = 13;
-constexpr quint8 CroppingOperation = 5;
-constexpr quint8 CuttingOperation = 6;
-
 quint8 PasteChoice()
 {
     return std::min<quint8>(DocWindow->PasteConversion, 2);
@@ -45,7 +40,7 @@ void TEditThread::Work()
 {
     const qint32 Start = DocWindow->EditStart;
     const qint32 Length = DocWindow->EditEnd - Start;
-    if (!CopyUndoData({{Start, Length}}, CuttingOperation))
+    if (!CopyUndoData({{Start, Length}}, ProgressOperation::Cutting))
         return;
     DocWindow->LastEditPos = Start;
     plat::TStream* Backup = DocWindow->UndoDataValid ? EditScratchStream : nullptr;
@@ -71,7 +66,7 @@ void TCropThread::Work()
 {
     const qint32 Start = DocWindow->EditStart;
     const qint32 End = DocWindow->EditEnd;
-    if (!CopyUndoData({{0, Start}, {End, SampleDataLength - End}}, CroppingOperation))
+    if (!CopyUndoData({{0, Start}, {End, SampleDataLength - End}}, ProgressOperation::Cropping))
         return;
     ProcessProgress.SetPosition(0);
     plat::TStream* Backup = DocWindow->UndoDataValid ? EditScratchStream : nullptr;
@@ -85,7 +80,7 @@ void TPasteThread::Work()
 {
     const qint32 Start = DocWindow->EditStart;
     const qint32 Replaced = DocWindow->EditEnd - Start;
-    if (!CopyUndoData({{Start, Replaced}}, PastingOperation))
+    if (!CopyUndoData({{Start, Replaced}}, ProgressOperation::Pasting))
         return;
 
     int Kind = ckCopy;
@@ -114,7 +109,7 @@ void TPasteSegmentThread::Work()
 {
     const qint32 Start = DocWindow->EditStart;
     const qint32 End = DocWindow->EditEnd;
-    if (!CopyUndoData({{Start, End - Start}}, PastingOperation))
+    if (!CopyUndoData({{Start, End - Start}}, ProgressOperation::Pasting))
         return;
 
     const bool StereoImage = DocWindow->NewChannels == 2;
@@ -159,12 +154,12 @@ void TPasteSegmentThread::Work()
 void TPasteToNewThread::Work()
 {
     if (FileLoaded) {
-        if (!CopyUndoData({{DocWindow->EditStart, DocWindow->EditEnd - DocWindow->EditStart}}, PastingOperation))
+        if (!CopyUndoData({{DocWindow->EditStart, DocWindow->EditEnd - DocWindow->EditStart}}, ProgressOperation::Pasting))
             return;
     } else {
         DocWindow->UndoDataValid = false;
-        if (ProcessProgress.Operation == CreatingUndoOperation)
-            ProcessProgress.Operation = PastingOperation;
+        if (ProcessProgress.Operation == ProgressOperation::CreatingUndoFile)
+            ProcessProgress.Operation = ProgressOperation::Pasting;
     }
     const qint32 Length = ImageLength();
     SampleStore->SetSize(0);

@@ -6,12 +6,6 @@
 #include "engine/StoreSplice.h"
 #include "platform/rtl/SysUtils.h"
 
-namespace {
-
-constexpr quint8 CreatingUndoOperation = 13;
-
-}  // namespace
-
 void TEditWorker::Execute()
 {
     FResult = TEditResult();
@@ -92,7 +86,7 @@ bool TEditWorker::CopyUndoData(std::initializer_list<TRange> Ranges, quint8 Oper
             return false;
         DocWindow->UndoDataValid = true;
     }
-    if (ProcessProgress.Operation == CreatingUndoOperation)
+    if (ProcessProgress.Operation == ProgressOperation::CreatingUndoFile)
         ProcessProgress.Operation = Operation;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "engine/InvertThread.h"
 
+#include "engine/BlockRoutines.h"
 #include "engine/DocumentState.h"
 #include "engine/PeakCache.h"
 

@@ -12,11 +12,6 @@ namespace {
 constexpr int SecondChannelSizes = 8192;  // SegmentSizes index of channel 2's first piece
 constexpr int PieceCountEntry = 16384;    // SegmentSizes index of channel 1's piece count
 
-qint32 EndEntryIndex()
-{
-    return qint32(std::min<quint32>(SegmentListCount, MaxSlicePoints)) + 1;
-}
-
 // What the cut changes while it runs, put back when it ends (also when it ends by an exception).
 class TKeptState {
 public:
@@ -27,7 +22,7 @@ public:
         , FCount(SegmentListCount)
     {
         if (KeepList)
-            FList.assign(SegmentList.begin(), SegmentList.begin() + EndEntryIndex() + 1);
+            FList.assign(SegmentList.begin(), SegmentList.begin() + SegmentListEndEntry() + 1);
     }
     ~TKeptState()
     {
@@ -108,7 +103,7 @@ void TCutWave::Save()
             LoopEnd &= ~3u;
         }
 
-        const qint32 EndEntry = EndEntryIndex();
+        const qint32 EndEntry = SegmentListEndEntry();
         qint32 Entry = 1;
         while (Entry < EndEntry
                && !(qint64(SegmentList[Entry].Position) > qint64(LoopStart) && SegmentList[Entry].Channel == Tag))

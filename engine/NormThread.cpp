@@ -1,5 +1,6 @@
 #include "engine/NormThread.h"
 
+#include "engine/BlockRoutines.h"
 #include "engine/DocumentState.h"
 #include "engine/PeakCache.h"
 #include "platform/rtl/SysUtils.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr qint32 PieceBytes = 32768;
+constexpr qint32 NormalisePieceBytes = 32768;
 
 }  // namespace
 
@@ -35,7 +36,7 @@ TProcessOutcome TNormThread::Process()
     if (NormaliseDCCentre) {
         qint64 Sum = 0;
         qint64 Number = 0;
-        const bool Complete = ForEachPiece(*SampleStore, Start, Count, PieceBytes, false, {0, 30},
+        const bool Complete = ForEachPiece(*SampleStore, Start, Count, NormalisePieceBytes, false, {0, 30},
                                            [&](qint32, char* Data, qint32 Bytes) {
                                                ForSelected(Data, Bytes, [&](qint32, qint16 s) {
                                                    Sum += s;
@@ -50,7 +51,7 @@ TProcessOutcome TNormThread::Process()
     }
 
     double Peak = -1000000;
-    const bool Measured = ForEachPiece(*SampleStore, Start, Count, PieceBytes, false, {30, 60},
+    const bool Measured = ForEachPiece(*SampleStore, Start, Count, NormalisePieceBytes, false, {30, 60},
                                        [&](qint32, char* Data, qint32 Bytes) {
                                            ForSelected(Data, Bytes, [&](qint32, qint16 s) {
                                                Peak = std::max(Peak, std::abs(s - Offset));
@@ -62,7 +63,7 @@ TProcessOutcome TNormThread::Process()
         throw plat::EInvalidOp(QStringLiteral("Nothing to normalise: every sample equals the offset"));
 
     const double Factor = Percent / 100.0 * 32767.0 / Peak;
-    const bool Complete = ChangeInPlace(Start, Count, PieceBytes, {60, 90}, [&](char* Data, qint32 Bytes) {
+    const bool Complete = ChangeInPlace(Start, Count, NormalisePieceBytes, {60, 90}, [&](char* Data, qint32 Bytes) {
         ForSelected(Data, Bytes, [&](qint32 i, qint16 s) {
             const double Scaled = std::trunc(Factor * (s - Offset));
             SetSampleAt(Data, i, qint16(std::clamp(Scaled, -32768.0, 32767.0)));

@@ -14,7 +14,7 @@
 namespace {
 
 // The store is read in pieces of about this size, each a whole number of cache blocks.
-constexpr qint32 PieceBytes = 131072;
+constexpr qint32 PeakPieceBytes = 131072;
 constexpr qint32 DefaultBlockBytes = 128;
 
 quint32 PeakEntry(int Min, int Max)
@@ -50,7 +50,7 @@ void RebuildPeakCache(int From, int To)
     SegmentListCount = 0;
     const int Channels = ChannelCount == 2 ? 2 : 1;
     const qint32 BlockBytes = DocWindow->WaveCacheSize > 0 ? DocWindow->WaveCacheSize : DefaultBlockBytes;
-    const qint32 Piece = std::max(BlockBytes, PieceBytes / BlockBytes * BlockBytes);
+    const qint32 Piece = std::max(BlockBytes, PeakPieceBytes / BlockBytes * BlockBytes);
     const qint32 Size = SampleStore->GetSize();
 
     auto Cache = std::make_unique<plat::TMemoryStream>();

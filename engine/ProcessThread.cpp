@@ -7,8 +7,6 @@
 #include "platform/messages/MessageService.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <vector>
 
@@ -110,16 +108,6 @@ TProcessThread::TSampleSelection TProcessThread::SelectedSamples()
     if (ChannelCount != 2 || DocWindow->ChannelMode == 3)
         return {0, 1};
     return {DocWindow->ChannelMode == 1 ? 0 : 1, 2};
-}
-
-qint16 SampleAt(const char* Data, qint32 Index)
-{
-    return qFromLittleEndian<qint16>(Data + 2 * Index);
-}
-
-void SetSampleAt(char* Data, qint32 Index, qint16 Value)
-{
-    qToLittleEndian<qint16>(Value, Data + 2 * Index);
 }
 
 void WriteAt(plat::TStream& Store, qint32 Position, const char* Data, qint32 Bytes)

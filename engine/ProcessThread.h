@@ -92,9 +92,6 @@ private:
     std::atomic<TProcessOutcome> FOutcome{TProcessOutcome::Running};
 };
 
-// Little-endian 16-bit samples of a piece buffer, by sample index.
-qint16 SampleAt(const char* Data, qint32 Index);
-void SetSampleAt(char* Data, qint32 Index, qint16 Value);
 // Writes Bytes of Data at Position of Store.
 void WriteAt(plat::TStream& Store, qint32 Position, const char* Data, qint32 Bytes);
 

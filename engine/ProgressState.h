@@ -38,5 +38,29 @@ private:
     std::atomic<int> FPosition{0};
 };
 
+// The operation indexes of the progress window's message table (engine/ui/ProgressWindow.cpp).
+namespace ProgressOperation {
+constexpr quint8 CreatingPeakFile = 0;
+constexpr quint8 ScanningForSlices = 1;
+constexpr quint8 Pasting = 2;
+constexpr quint8 Copying = 3;
+constexpr quint8 Undoing = 4;
+constexpr quint8 Cropping = 5;
+constexpr quint8 Cutting = 6;
+constexpr quint8 Loading = 7;
+constexpr quint8 Reversing = 8;
+constexpr quint8 Silencing = 9;
+constexpr quint8 Inverting = 10;
+constexpr quint8 Randomising = 11;
+constexpr quint8 Quantising = 12;
+constexpr quint8 CreatingUndoFile = 13;
+constexpr quint8 Normalising = 14;
+constexpr quint8 Converting = 15;
+constexpr quint8 RemovingSilence = 16;
+constexpr quint8 Saving = 17;
+constexpr quint8 ProcessingVSTPlugIn = 18;
+constexpr quint8 ImportingCDTrack = 19;
+}  // namespace ProgressOperation
+
 // The record of the running operation.
 extern TProgressState ProcessProgress;

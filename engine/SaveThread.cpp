@@ -32,7 +32,7 @@ QString WithoutExtension(const QString& Name)
 
 void SetSegmentListEnds(quint8 Channel, qint32 StartPosition, qint32 EndPosition)
 {
-    const quint32 EndEntry = std::min<quint32>(SegmentListCount, MaxSlicePoints) + 1;
+    const auto EndEntry = size_t(SegmentListEndEntry());
     SegmentList[0].Channel = Channel;
     SegmentList[0].Position = StartPosition;
     SegmentList[EndEntry].Channel = Channel;

@@ -15,7 +15,7 @@ void tsaveselseg::Save()
         SetSegmentListEnds(Channel, 0, SampleDataLength);
 
     const double X = ViewWidth > 0 ? double(SaveSegmentIndex) / ViewWidth * ViewLength + ViewStart : ViewStart;
-    const qint32 EndEntry = qint32(std::min<quint32>(SegmentListCount, MaxSlicePoints)) + 1;
+    const qint32 EndEntry = SegmentListEndEntry();
     // The last boundary of the channel at or before X; the end entry starts no segment.
     qint32 First = EndEntry - 1;
     while (First > 0 && !(SegmentList[First].Channel == Channel && SegmentList[First].Position <= X))

@@ -1,5 +1,6 @@
 #include "engine/SilenceThread.h"
 
+#include "engine/BlockRoutines.h"
 #include "engine/DocumentState.h"
 #include "engine/PeakCache.h"
 #include "platform/rtl/SysUtils.h"

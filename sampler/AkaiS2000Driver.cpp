@@ -25,14 +25,11 @@ constexpr quint8 OpWaiting = 0x0D;
 constexpr quint8 OpFetch = 0x0E;
 constexpr quint8 DataMode = 0x80;
 
-constexpr quint8 FlagsDataIn = plat::AspiFlagDataIn | plat::AspiFlagPosting;    // 0x09
-constexpr quint8 FlagsDataOut = plat::AspiFlagDataOut | plat::AspiFlagPosting;  // 0x11
 constexpr quint8 FlagsNoPosting = plat::AspiFlagDataOut;                        // 0x10
 
 constexpr auto PollInterval = 10ms;
 constexpr int WaitingAnswerBytes = 6;
 
-const QString AbortedText = QStringLiteral("Operation aborted!");
 const QString CommunicationText = QStringLiteral("Error communicating with sampler");
 const QString HandshakeText = QStringLiteral("Error communicating with sampler!");
 
@@ -167,7 +164,7 @@ void TAkaiS2000Driver::PrepareLink(TContinuation Continuation)
         return;
     }
     FInquiry.fill(0);
-    Issue(InquiryCdb, FlagsDataIn, FInquiry, quint32(FInquiry.size()), TStep::Inquiry);
+    Issue(InquiryCdb, plat::AspiPostedDataIn, FInquiry, quint32(FInquiry.size()), TStep::Inquiry);
 }
 
 void TAkaiS2000Driver::ListSamples(TContinuation Done, TSampleListView* List)
@@ -305,7 +302,7 @@ void TAkaiS2000Driver::Issue(const std::array<quint8, 6>& Cdb, quint8 Flags, std
 
 void TAkaiS2000Driver::Open()
 {
-    Issue(OpeningCdb, FlagsDataOut, {}, 0, TStep::Opened);
+    Issue(OpeningCdb, plat::AspiPostedDataOut, {}, 0, TStep::Opened);
 }
 
 void TAkaiS2000Driver::Close(bool ThenFinish)
@@ -316,7 +313,7 @@ void TAkaiS2000Driver::Close(bool ThenFinish)
         return;
     }
     if (ThenFinish)
-        Issue(ClosingCdb, FlagsDataOut, {}, 0, TStep::Closed);
+        Issue(ClosingCdb, plat::AspiPostedDataOut, {}, 0, TStep::Closed);
     else
         Issue(ClosingCdb, FlagsNoPosting, {}, 0, FStep);
 }
@@ -349,7 +346,7 @@ void TAkaiS2000Driver::RunStep()
     switch (FStep) {
     case TStep::Inquiry:
         if (CommandOk() && FBlock.Transferred >= 1 && FInquiry[0] == plat::ScsiPeripheralProcessor)
-            Issue(TestUnitReadyCdb, FlagsDataOut, {}, 0, TStep::TestUnitReady);
+            Issue(TestUnitReadyCdb, plat::AspiPostedDataOut, {}, 0, TStep::TestUnitReady);
         else
             Fail(CommunicationText, plat::mtError, false);
         break;
@@ -411,13 +408,13 @@ void TAkaiS2000Driver::SendPacket()
     const int Count = std::min(int(FMessage.size()), akai::FirstPacketBytes);
     std::copy(FMessage.begin(), FMessage.begin() + Count, FBuffer.begin());
     FMessage.remove(0, Count);
-    Issue(LengthCdb(OpSend, quint32(Count), 0), FlagsDataOut, FBuffer, quint32(Count), TStep::PacketSent);
+    Issue(LengthCdb(OpSend, quint32(Count), 0), plat::AspiPostedDataOut, FBuffer, quint32(Count), TStep::PacketSent);
 }
 
 void TAkaiS2000Driver::AskWaiting(bool DataModeAsk)
 {
     std::fill_n(FBuffer.begin(), WaitingAnswerBytes, 0);
-    Issue({OpWaiting, 0, 0, 0, 0, DataModeAsk ? DataMode : quint8(0)}, FlagsDataIn,
+    Issue({OpWaiting, 0, 0, 0, 0, DataModeAsk ? DataMode : quint8(0)}, plat::AspiPostedDataIn,
           std::span<quint8>(FBuffer).first(WaitingAnswerBytes), WaitingAnswerBytes,
           DataModeAsk ? TStep::DataWaiting : TStep::Waiting);
 }
@@ -461,7 +458,7 @@ void TAkaiS2000Driver::OnWaiting()
         return;
     }
     FFetchLength = std::min(FAnnounced, quint32(BufferBytes));
-    Issue(LengthCdb(OpFetch, FFetchLength, 0), FlagsDataIn, FBuffer, FFetchLength, TStep::Fetched);
+    Issue(LengthCdb(OpFetch, FFetchLength, 0), plat::AspiPostedDataIn, FBuffer, FFetchLength, TStep::Fetched);
 }
 
 void TAkaiS2000Driver::OnFetched()
@@ -656,7 +653,7 @@ void TAkaiS2000Driver::OnDataWaiting()
     }
     FBytesAvailable = Waiting;
     FFetchLength = quint32(std::min({qint64(ChunkBytes), FBytesLeft, FBytesAvailable}));
-    Issue(LengthCdb(OpFetch, FFetchLength, DataMode), FlagsDataIn, FBuffer, FFetchLength, TStep::DataFetched);
+    Issue(LengthCdb(OpFetch, FFetchLength, DataMode), plat::AspiPostedDataIn, FBuffer, FFetchLength, TStep::DataFetched);
 }
 
 void TAkaiS2000Driver::OnDataFetched()
@@ -675,7 +672,7 @@ void TAkaiS2000Driver::OnDataFetched()
     if (FBytesLeft > 0) {
         if (FBytesAvailable > 0) {
             FFetchLength = quint32(std::min({qint64(ChunkBytes), FBytesLeft, FBytesAvailable}));
-            Issue(LengthCdb(OpFetch, FFetchLength, DataMode), FlagsDataIn, FBuffer, FFetchLength, TStep::DataFetched);
+            Issue(LengthCdb(OpFetch, FFetchLength, DataMode), plat::AspiPostedDataIn, FBuffer, FFetchLength, TStep::DataFetched);
         } else {
             FDeadline = std::chrono::steady_clock::now() + FAnswerTimeout;
             AskWaiting(true);
@@ -686,7 +683,7 @@ void TAkaiS2000Driver::OnDataFetched()
     FStaging.CommitTo(*FReceiveStream, qint32(FByteLength));
     FLastName = FPendingName;
     Close(false);
-    ShowStatus(QStringLiteral("Inactive"));
+    ShowStatus(InactiveText);
     FOperation = TOperation::None;
     FReceiveDone(1, FRate, qint32(FByteLength));
 }
@@ -702,7 +699,7 @@ void TAkaiS2000Driver::SendNextChunk()
     const QString P = Percent(FBytesSent, FTotal);
     ShowStatus(FSend.WholeBlock ? QStringLiteral("Sending # ") + P + "%"
                                 : QStringLiteral("Sending # ") + QString::number(FSend.Ordinal) + ": " + P + "%");
-    Issue(LengthCdb(OpSend, quint32(Chunk), DataMode), FlagsDataOut, FBuffer, quint32(Chunk), TStep::ChunkSent);
+    Issue(LengthCdb(OpSend, quint32(Chunk), DataMode), plat::AspiPostedDataOut, FBuffer, quint32(Chunk), TStep::ChunkSent);
 }
 
 // Abort takes effect only at the end of the sample: a sampler left with part of its data would keep a
@@ -781,7 +778,7 @@ QString TAkaiS2000Driver::KeygroupSampleName(int Keygroup) const
 void TAkaiS2000Driver::FailGuarded()
 {
     if (FFailed)
-        Fail(AbortedText, plat::mtWarning);
+        Fail(OperationAbortedText, plat::mtWarning);
     else
         Fail(CommunicationText, plat::mtError);
 }

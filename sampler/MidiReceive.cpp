@@ -1,6 +1,7 @@
 #include "sampler/MidiReceive.h"
 
 #include "sampler/SampleDumpDriver.h"
+#include "sampler/StatusPanel.h"
 
 void TMidiReceive::Execute()
 {
@@ -21,5 +22,5 @@ void TMidiReceive::Execute()
     }
     if (link.Aborted() && !link.OpenLoop)  // in open loop the sampler does not listen
         link.Send(sds::BuildHandshake(sds::Cancel, link.Channel, quint8((link.LastPacket() + 1) & 0x7F)));
-    link.Status(QStringLiteral("Inactive"));
+    link.Status(InactiveText);
 }

@@ -7,6 +7,7 @@
 #include "platform/threads/MainThread.h"
 #include "sampler/MidiReceive.h"
 #include "sampler/MidiSend.h"
+#include "sampler/StatusPanel.h"
 
 #include <QThread>
 #include <QTimer>
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QString AbortedText = QStringLiteral("Operation aborted!");
 const QString PortsText = QStringLiteral("Error opening midi devices!");
 const QString FormatText = QStringLiteral("Incorrect sample format (must be 16 bit!)");
 
@@ -62,7 +62,7 @@ void TSDSDriver::SetWaveReader(TWaveSmoother* Reader)
 
 void TSDSDriver::Abort()
 {
-    FLink.Fail(AbortedText);
+    FLink.Fail(OperationAbortedText);
 }
 
 void TSDSDriver::SetSourceStream(plat::TStream* Stream)
@@ -188,7 +188,7 @@ void TSDSDriver::SendSample(const TSendSampleArgs& Args)
                               .arg(sds::MaxSampleWords);
             FTotalPackets = int((frames + sds::SamplesPerPacket - 1) / sds::SamplesPerPacket);
         } catch (...) {
-            refusal = AbortedText;
+            refusal = OperationAbortedText;
         }
     }
     if (!refusal.isEmpty()) {
@@ -215,7 +215,7 @@ void TSDSDriver::SendSample(const TSendSampleArgs& Args)
 void TSDSDriver::EndSend()
 {
     const std::unique_ptr<TMidiSend> sender = std::move(FSender);
-    FLink.Status(QStringLiteral("Inactive"));
+    FLink.Status(InactiveText);
     ClosePorts(!FLink.OpenLoop, true);
     if (!sender->FatalException().isEmpty())
         FLink.Fail(PortsText);
@@ -335,7 +335,7 @@ void TSDSDriver::MidiInputHandler()
         if (id == 0)
             continue;
         if (id == sds::Cancel && sds::IsHandshake(bytes.data(), bytes.size())) {
-            FLink.Fail(AbortedText);
+            FLink.Fail(OperationAbortedText);
             continue;
         }
         if (FReceiveMode) {

@@ -17,18 +17,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr quint8 OpSend = 0x0A;
-constexpr quint8 OpReceive = 0x08;
-constexpr std::array<quint8, 6> TestUnitReadyCdb = {plat::ScsiOpTestUnitReady, 0, 0, 0, 0, 0};
-constexpr std::array<quint8, 6> InquiryCdb = {plat::ScsiOpInquiry, 0, 0, 0, 96, 0};
-constexpr quint8 FlagsDataIn = plat::AspiFlagDataIn | plat::AspiFlagPosting;    // 0x09
-constexpr quint8 FlagsDataOut = plat::AspiFlagDataOut | plat::AspiFlagPosting;  // 0x11
+constexpr quint8 SmdiOpSend = 0x0A;
+constexpr quint8 SmdiOpReceive = 0x08;
+constexpr std::array<quint8, 6> SmdiTestUnitReadyCdb = {plat::ScsiOpTestUnitReady, 0, 0, 0, 0, 0};
+constexpr std::array<quint8, 6> SmdiInquiryCdb = {plat::ScsiOpInquiry, 0, 0, 0, 96, 0};
 constexpr quint8 BusyStatusBits = 0x3E;
 constexpr auto PollSlice = 20ms;
 constexpr quint8 EmuType = 4;
 
-const QString AbortedText = QStringLiteral("Operation aborted!");
-const QString CommunicationText = QStringLiteral("An error occurred during communication with the sampler");
+const QString SmdiCommunicationText = QStringLiteral("An error occurred during communication with the sampler");
 const QString NotSmdiText = QStringLiteral("Device is not SMIDI compliant!");
 const QString OutOfRangeText = QStringLiteral("Error communicating with sampler\r\n\r\nSample out of range?");
 const QString NoSamplesText = QStringLiteral("No samples available for retrieval");
@@ -94,7 +91,7 @@ void TSMIDIDriver::SetSampleNames(const QStringList* Names)
 
 void TSMIDIDriver::Abort()
 {
-    SetErrorText(AbortedText);
+    SetErrorText(OperationAbortedText);
     FAborted = true;
     FFailed = true;
 }
@@ -185,11 +182,11 @@ void TSMIDIDriver::PrepareLink(TContinuation Continuation)
     FOperation = TOperation::Identify;
     FLinkDone = std::move(Continuation);
     if (!FScsi) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
         return;
     }
     FInquiry.fill(0);
-    Issue(InquiryCdb, FlagsDataIn, FInquiry, TStep::Inquiry);
+    Issue(SmdiInquiryCdb, plat::AspiPostedDataIn, FInquiry, TStep::Inquiry);
 }
 
 void TSMIDIDriver::ListSamples(TContinuation Done, TSampleListView* List)
@@ -201,7 +198,7 @@ void TSMIDIDriver::ListSamples(TContinuation Done, TSampleListView* List)
     FFailed = false;
     FAborted = false;
     if (!FScsi) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
         return;
     }
     RequestHeader(FProfile.SamplerType == EmuType ? 1 : 0, TPhase::ListHeader);
@@ -237,13 +234,13 @@ void TSMIDIDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
         return;
     }
     if (!FScsi || !FReceiveStream) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
         return;
     }
     try {
         FStaging.Begin(*FReceiveStream);
     } catch (const std::exception&) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
         return;
     }
     RequestHeader(quint32(Number), TPhase::ReceiveHeader);
@@ -306,7 +303,7 @@ void TSMIDIDriver::SendSample(const TSendSampleArgs& Args)
         const int Length = smdi::PutSampleHeader(FMessage, Header);
         Ask(std::span<quint8>(FMessage).first(Length), smdi::BeginTransferBytes, TPhase::SendHeader);
     } catch (const std::exception&) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
     }
 }
 
@@ -336,14 +333,14 @@ void TSMIDIDriver::Ask(std::span<quint8> Message, quint32 AnswerRoom, TPhase Pha
 {
     FPhase = Phase;
     FAnswerRoom = AnswerRoom;
-    Issue(TransferCdb(OpSend, quint32(Message.size())), FlagsDataOut, Message, TStep::MessageSent);
+    Issue(TransferCdb(SmdiOpSend, quint32(Message.size())), plat::AspiPostedDataOut, Message, TStep::MessageSent);
 }
 
 void TSMIDIDriver::ReceiveAnswer()
 {
     // Only the bytes this RECEIVE brings count: nothing of an earlier answer may be read as part of it.
     std::fill_n(FPacket.begin(), FAnswerRoom, quint8(0));
-    Issue(TransferCdb(OpReceive, FAnswerRoom), FlagsDataIn, std::span<quint8>(FPacket).first(FAnswerRoom),
+    Issue(TransferCdb(SmdiOpReceive, FAnswerRoom), plat::AspiPostedDataIn, std::span<quint8>(FPacket).first(FAnswerRoom),
           TStep::AnswerReceived);
 }
 
@@ -358,7 +355,7 @@ void TSMIDIDriver::OnPosted()
     try {
         RunStep();
     } catch (...) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
     }
 }
 
@@ -370,7 +367,7 @@ void TSMIDIDriver::RunStep()
             const int Length = smdi::PutPlain(FMessage, smdi::IdIdentify, smdi::SubMasterIdentify);
             Ask(std::span<quint8>(FMessage).first(Length), smdi::HeadBytes, TPhase::Identify);
         } else {
-            Fail(CommunicationText);
+            Fail(SmdiCommunicationText);
         }
         return;
     case TStep::MessageSent:
@@ -379,7 +376,7 @@ void TSMIDIDriver::RunStep()
         else if (FPhase == TPhase::Identify)
             Fail(NotSmdiText);  // nothing came back: not an SMDI answer
         else
-            Fail(CommunicationText);
+            Fail(SmdiCommunicationText);
         return;
     case TStep::AnswerReceived:
         if (CommandOk())
@@ -389,7 +386,7 @@ void TSMIDIDriver::RunStep()
         else if (FPhase == TPhase::ListHeader)
             OnListHeader({});
         else
-            Fail(CommunicationText);
+            Fail(SmdiCommunicationText);
         return;
     case TStep::Poll:
         OnPoll();
@@ -398,17 +395,17 @@ void TSMIDIDriver::RunStep()
         if (CommandOk()) {
             FAnswerRoom = smdi::HeadBytes;
             std::fill_n(FPacket.begin(), FAnswerRoom, quint8(0));
-            Issue(TransferCdb(OpReceive, FAnswerRoom), FlagsDataIn, std::span<quint8>(FPacket).first(FAnswerRoom),
+            Issue(TransferCdb(SmdiOpReceive, FAnswerRoom), plat::AspiPostedDataIn, std::span<quint8>(FPacket).first(FAnswerRoom),
                   TStep::AbortAnswered);
             return;
         }
         [[fallthrough]];
     case TStep::AbortAnswered:
-        ShowStatus(QStringLiteral("Inactive"));
+        ShowStatus(InactiveText);
         Fail(FEndText, FEndKind);
         return;
     case TStep::AckSent:
-        Fail(AbortedText);
+        Fail(OperationAbortedText);
         return;
     }
 }
@@ -426,9 +423,9 @@ void TSMIDIDriver::OnAnswer(std::span<const quint8> Answer)
         if (FPhase == TPhase::ListHeader)
             EndListing();
         else if (InTransfer() && !(Head.Valid && Head.Id == smdi::IdAbortProcedure))
-            AbortExchange(AbortedText, TFailure::UserAbort);
+            AbortExchange(OperationAbortedText, TFailure::UserAbort);
         else
-            Fail(AbortedText, TFailure::UserAbort);
+            Fail(OperationAbortedText, TFailure::UserAbort);
         return;
     }
     if (Head.Valid && Head.Id == smdi::IdWait) {
@@ -471,11 +468,11 @@ void TSMIDIDriver::OnIdentify(std::span<const quint8> Answer)
 {
     const smdi::THead Head = smdi::ReadHead(Answer);
     if (FAborted)
-        Fail(AbortedText);
+        Fail(OperationAbortedText);
     else if (Head.Valid && Head.Id == smdi::IdIdentify && Head.SubId == smdi::SubSlaveIdentify)
         EndOperation(true);
     else
-        Fail(smdi::HasTag(Answer) ? CommunicationText : NotSmdiText);
+        Fail(smdi::HasTag(Answer) ? SmdiCommunicationText : NotSmdiText);
 }
 
 void TSMIDIDriver::RequestHeader(quint32 Number, TPhase Phase)
@@ -494,7 +491,7 @@ void TSMIDIDriver::OnListHeader(std::span<const quint8> Answer)
         if (!FMapping) {
             if (!Reject) {
                 FFailed = true;
-                SetErrorText(CommunicationText);
+                SetErrorText(SmdiCommunicationText);
             } else if (FList && FList->RowCount() == 0) {
                 FFailed = true;
                 SetErrorText(NoSamplesText);
@@ -567,18 +564,18 @@ void TSMIDIDriver::OnReceiveBegin(std::span<const quint8> Answer)
 {
     const smdi::THead Head = smdi::ReadHead(Answer);
     if (Head.Valid && Head.Id == smdi::IdAbortProcedure) {
-        AbortExchange(AbortedText, TFailure::Error);
+        AbortExchange(OperationAbortedText, TFailure::Error);
         return;
     }
     if (!Head.Valid || Head.Id != smdi::IdBeginSampleTransfer || Head.SubId != smdi::SubBeginTransferAck ||
         Answer.size() < std::size_t(smdi::BeginTransferBytes)) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
         return;
     }
     // The sampler may grant less than asked for, never more, and whole words.
     const quint32 Granted = smdi::GetBigEndian(&Answer[14], 3);
     if (Granted == 0 || Granted > ReceivePacketRequest || Granted % 2 != 0) {
-        AbortExchange(CommunicationText, TFailure::Error);
+        AbortExchange(SmdiCommunicationText, TFailure::Error);
         return;
     }
     FPacketLength = Granted;
@@ -599,19 +596,19 @@ void TSMIDIDriver::OnReceiveData(std::span<const quint8> Answer)
     if (Head.Valid && Head.Id == smdi::IdAbortProcedure) {
         // The sampler ended the transfer: acknowledge it, then the receive fails.
         const int Length = smdi::PutPlain(FMessage, smdi::IdAck);
-        Issue(TransferCdb(OpSend, quint32(Length)), FlagsDataOut, std::span<quint8>(FMessage).first(Length),
+        Issue(TransferCdb(SmdiOpSend, quint32(Length)), plat::AspiPostedDataOut, std::span<quint8>(FMessage).first(Length),
               TStep::AckSent);
         return;
     }
     if (Head.Valid && (Head.Id == smdi::IdEndOfProcedure || Head.Id == smdi::IdMessageReject)) {
-        Fail(CommunicationText);  // ended before every byte arrived
+        Fail(SmdiCommunicationText);  // ended before every byte arrived
         return;
     }
     const qint64 Wanted = std::min<qint64>(FPacketLength, FTotal - FBytesDone);
     if (!Head.Valid || Head.Id != smdi::IdDataPacket || Answer.size() < std::size_t(smdi::PacketHeadBytes) ||
         smdi::GetBigEndian(&Answer[11], 3) != FPacketCounter - 1 || Head.Following < 3 ||
         qint64(Head.Following) - 3 < Wanted || qint64(Answer.size()) - smdi::PacketHeadBytes < Wanted) {
-        AbortExchange(CommunicationText, TFailure::Error);
+        AbortExchange(SmdiCommunicationText, TFailure::Error);
         return;
     }
     // The words travel big-endian; the store keeps them little-endian.
@@ -639,7 +636,7 @@ void TSMIDIDriver::OnSendHeader(std::span<const quint8> Answer)
     const smdi::THead Head = smdi::ReadHead(Answer);
     if (!Head.Valid || Head.Id != smdi::IdBeginSampleTransfer || Head.SubId != smdi::SubBeginTransferAck ||
         Answer.size() < std::size_t(smdi::BeginTransferBytes)) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
         return;
     }
     quint32 Granted = smdi::GetBigEndian(&Answer[14], 3);
@@ -647,7 +644,7 @@ void TSMIDIDriver::OnSendHeader(std::span<const quint8> Answer)
         Granted = EmuPacket;
     } else {
         if (Granted == 0 || Granted % 2 != 0) {
-            AbortExchange(CommunicationText, TFailure::Error);
+            AbortExchange(SmdiCommunicationText, TFailure::Error);
             return;
         }
         Granted = std::min(Granted, LargestSendPacket);
@@ -663,16 +660,16 @@ void TSMIDIDriver::OnSendData(std::span<const quint8> Answer)
 {
     const smdi::THead Head = smdi::ReadHead(Answer);
     if (!Head.Valid) {
-        AbortExchange(CommunicationText, TFailure::Error);
+        AbortExchange(SmdiCommunicationText, TFailure::Error);
         return;
     }
     switch (Head.Id) {
     case smdi::IdAbortProcedure:
-        AbortExchange(AbortedText, TFailure::Error);
+        AbortExchange(OperationAbortedText, TFailure::Error);
         return;
     case smdi::IdSendNextPacket:
         if (Answer.size() < std::size_t(smdi::RequestBytes)) {
-            AbortExchange(CommunicationText, TFailure::Error);
+            AbortExchange(SmdiCommunicationText, TFailure::Error);
             return;
         }
         SendNextPacket(smdi::GetBigEndian(&Answer[11], 3));
@@ -681,13 +678,13 @@ void TSMIDIDriver::OnSendData(std::span<const quint8> Answer)
         if (FBytesDone == FTotal)
             EndOperation(true);
         else
-            Fail(CommunicationText);  // the sampler ended before it had the whole sample
+            Fail(SmdiCommunicationText);  // the sampler ended before it had the whole sample
         return;
     case smdi::IdMessageReject:
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
         return;
     default:
-        AbortExchange(CommunicationText, TFailure::Error);
+        AbortExchange(SmdiCommunicationText, TFailure::Error);
         return;
     }
 }
@@ -698,7 +695,7 @@ void TSMIDIDriver::SendNextPacket(quint32 Requested)
 {
     const qint64 Left = FTotal - FBytesDone;
     if (Requested != FPacketCounter || Left <= 0) {
-        AbortExchange(CommunicationText, TFailure::Error);
+        AbortExchange(SmdiCommunicationText, TFailure::Error);
         return;
     }
     const quint32 Length = quint32(std::min<qint64>(FPacketLength, Left));
@@ -727,7 +724,7 @@ void TSMIDIDriver::StartBusyPoll()
 {
     ShowStatus(QStringLiteral("Waiting..."));
     FPollDeadline = std::chrono::steady_clock::now() + FPollLimit;
-    Issue(TestUnitReadyCdb, FlagsDataOut, {}, TStep::Poll);
+    Issue(SmdiTestUnitReadyCdb, plat::AspiPostedDataOut, {}, TStep::Poll);
 }
 
 // While the target reports busy (any of the status bits 0x3E), poll again after the interval, until
@@ -736,9 +733,9 @@ void TSMIDIDriver::OnPoll()
 {
     if (FAborted) {
         if (InTransfer())
-            AbortExchange(AbortedText, TFailure::UserAbort);
+            AbortExchange(OperationAbortedText, TFailure::UserAbort);
         else
-            Fail(AbortedText, TFailure::UserAbort);
+            Fail(OperationAbortedText, TFailure::UserAbort);
         return;
     }
     if (CommandOk()) {
@@ -746,14 +743,14 @@ void TSMIDIDriver::OnPoll()
         return;
     }
     if ((FBlock.TargetStatus & BusyStatusBits) == 0 || std::chrono::steady_clock::now() >= FPollDeadline) {
-        Fail(CommunicationText);
+        Fail(SmdiCommunicationText);
         return;
     }
     ShowStatus(QStringLiteral("Waiting..."));
     const auto Until = std::chrono::steady_clock::now() + FPollInterval;
     while (!FAborted && std::chrono::steady_clock::now() < Until)
         plat::Sleep(unsigned(PollSlice.count()));
-    Issue(TestUnitReadyCdb, FlagsDataOut, {}, TStep::Poll);
+    Issue(SmdiTestUnitReadyCdb, plat::AspiPostedDataOut, {}, TStep::Poll);
 }
 
 // ---- ends ---------------------------------------------------------------------------------------
@@ -764,7 +761,7 @@ void TSMIDIDriver::AbortExchange(const QString& Text, TFailure Kind)
     FEndText = Text;
     FEndKind = Kind;
     const int Length = smdi::PutPlain(FMessage, smdi::IdAbortProcedure);
-    Issue(TransferCdb(OpSend, quint32(Length)), FlagsDataOut, std::span<quint8>(FMessage).first(Length),
+    Issue(TransferCdb(SmdiOpSend, quint32(Length)), plat::AspiPostedDataOut, std::span<quint8>(FMessage).first(Length),
           TStep::AbortSent);
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/threads/MainThread.h"
 
+const QString InactiveText = QStringLiteral("Inactive");
+const QString OperationAbortedText = QStringLiteral("Operation aborted!");
+
 TStatusPanel::TStatusPanel(TShowText Show)
     : FShow(std::move(Show))
 {

@@ -14,6 +14,10 @@
 #include <memory>
 #include <mutex>
 
+// The panel's text while no operation runs, and the failure text of an operation the user stopped.
+extern const QString InactiveText;
+extern const QString OperationAbortedText;
+
 class TStatusPanel {
 public:
     using TShowText = std::function<void(const QString& Text)>;

@@ -9,7 +9,6 @@
 
 const QString KeymapTransferErrorText =
     QStringLiteral("An error occurred when transferring keymap information!\r\nTry closing other midi programs...");
-const QString KeymapAbortedText = QStringLiteral("Operation aborted!");
 const QString KeymapNotesErrorText = QStringLiteral("WARNING! -  Samples exceed available notes");
 const QString KeymapDeviceIdErrorText =
     QStringLiteral("Keymap not sent: the system-exclusive device id must be 1 to 15.");
@@ -62,7 +61,7 @@ int SampleCount(const TYamahaMapJob& Job)
 QString Refusal(const TYamahaMapJob& Job, const TYamahaMapLinks& Links, int Count)
 {
     if (Links.Aborted && Links.Aborted->load())
-        return KeymapAbortedText;
+        return OperationAbortedText;
     if (IsASeries(Job.SamplerType) && (Job.DeviceId < 1 || Job.DeviceId > 15))
         return KeymapDeviceIdErrorText;
     if (Job.SamplerType == 3 && Count > MaxExSamples)
@@ -80,7 +79,7 @@ QString WriteASeries(const TYamahaMapJob& Job, const TYamahaMapLinks& Links, int
         QList<QByteArray> NamesUsed;
         for (int K = 1; K <= Count; ++K) {
             if (Links.Aborted && Links.Aborted->load())
-                return KeymapAbortedText;
+                return OperationAbortedText;
             const QString Name = Job.Batch ? Job.SentNames[K - 1]
                                            : Job.Map.SampleBaseName + QString::number(K).rightJustified(3, '0');
             const QByteArray Name16 = YamahaName16(MatchCollectedName(Name, Job.CollectedNames));
@@ -149,7 +148,7 @@ bool WriteYamahaKeymap(const TYamahaMapJob& Job, const TYamahaMapLinks& Links)
         if (!Job.Batch && Links.Event)
             Links.Event->SetEvent();
         if (Links.Panel)
-            Links.Panel->SetText(QStringLiteral("Inactive"));
+            Links.Panel->SetText(InactiveText);
     }
     if (Job.Batch)
         Job.Map.Done();

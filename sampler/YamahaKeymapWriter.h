@@ -53,6 +53,5 @@ bool WriteYamahaKeymap(const TYamahaMapJob& Job, const TYamahaMapLinks& Links);
 QString MatchCollectedName(const QString& Name, const QStringList& Collected);
 
 extern const QString KeymapTransferErrorText;
-extern const QString KeymapAbortedText;
 extern const QString KeymapNotesErrorText;
 extern const QString KeymapDeviceIdErrorText;

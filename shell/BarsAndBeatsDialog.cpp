@@ -1,6 +1,7 @@
 #include "shell/BarsAndBeatsDialog.h"
 
 #include "platform/threads/MainThread.h"
+#include "platform/ui/KeyChars.h"
 #include "shell/BarsAndBeatsFields.h"
 #include "shell/MainWindow.h"
 
@@ -12,13 +13,6 @@
 qint32 TempoBars = 0;
 qint32 TempoBeats = 0;
 bool TempoValid = false;
-
-namespace {
-
-constexpr QChar EnterKey = QChar(13);
-constexpr QChar EscapeKey = QChar(27);
-
-}  // namespace
 
 TTpoForm::TTpoForm(TMainForm& Window, QWidget* Owner)
     : QDialog(Owner, Qt::Tool)
@@ -33,7 +27,7 @@ TTpoForm::TTpoForm(TMainForm& Window, QWidget* Owner)
 
     for (QLineEdit* Edit : {BarsEdit, BeatsEdit}) {
         connect(Edit, &QLineEdit::textChanged, this, [this, Edit] { EditChange(Edit); });
-        connect(Edit, &QLineEdit::returnPressed, this, [this, Edit] { EditKeyPress(Edit, EnterKey); });
+        connect(Edit, &QLineEdit::returnPressed, this, [this, Edit] { EditKeyPress(Edit, plat::EnterKey); });
     }
 
     adjustSize();
@@ -59,13 +53,13 @@ void TTpoForm::EditChange(QObject*)
 
 void TTpoForm::EditKeyPress(QObject*, QChar Key)
 {
-    if (Key == EnterKey && TempoValid)
+    if (Key == plat::EnterKey && TempoValid)
         accept();
 }
 
 void TTpoForm::FormKeyPress(QObject*, QChar Key)
 {
-    if (Key == EscapeKey)
+    if (Key == plat::EscapeKey)
         reject();
 }
 
@@ -92,7 +86,7 @@ void TTpoForm::keyPressEvent(QKeyEvent* Event)
 {
     // Enter reaches the edits' handler through returnPressed; it must not close the dialog by itself.
     if (Event->key() == Qt::Key_Escape)
-        FormKeyPress(this, EscapeKey);
+        FormKeyPress(this, plat::EscapeKey);
     else if (Event->key() != Qt::Key_Return && Event->key() != Qt::Key_Enter)
         QDialog::keyPressEvent(Event);
 }

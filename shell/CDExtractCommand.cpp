@@ -22,11 +22,6 @@ namespace {
 
 constexpr quint32 CdRate = 44100;
 
-bool WorkerRunning(const TMainForm& F)
-{
-    return F.Busy || F.CurrentThread != nullptr || F.FinderThread != nullptr || ScanRunning;
-}
-
 TCDExtractSteps ExtractorSteps(TMainForm& F)
 {
     TCDExtractSteps Steps;
@@ -82,7 +77,7 @@ void ImportAsNewDocument(TMainForm& F, TFileAndMemoryStream* Track, const QStrin
 void TMainForm::CDExtractButtonClick(QObject*)
 {
     Q_ASSERT(plat::IsMainThread());
-    if (WorkerRunning(*this) || waveAudio1 == nullptr)
+    if (WorkerRunning() || waveAudio1 == nullptr)
         return;
     if (waveAudio1->Playing)
         StopButtonClick(this);

@@ -20,16 +20,10 @@
 namespace {
 
 // Height of the selected-segment strip while the channels are handled separately.
-constexpr int StripHeight = 9;
 // Wave-device monitor values.
 constexpr quint8 MonitorRight = 1;
 constexpr quint8 MonitorLeft = 2;
 constexpr quint8 MonitorBoth = 3;
-
-quint32 FrameStart(quint32 Position)
-{
-    return Position & ~3u;
-}
 
 void CheckChannelItems()
 {
@@ -81,7 +75,7 @@ void MergePoints(double Spacing)
     for (qint32 I = 1; I <= Count; ++I) {
         TSlicePoint Point = SlicePoints[size_t(I)];
         const qint64 Position = Point.Position;
-        const auto Frame = qint32(FrameStart(quint32(Point.Position)));
+        const auto Frame = qint32(StereoFrameStart(quint32(Point.Position)));
         if (double(Position - Previous) > Spacing && (Kept.empty() || Kept.back().Position != Frame)) {
             Point.Channel = 1;
             Point.Position = Frame;
@@ -116,7 +110,7 @@ void TMainForm::LR1Click(QObject*)
     if (WasLinked) {
         AllKept = DoublePoints();
         if (!Busy && SelectedSegmentStrip != nullptr) {
-            SelectedSegmentStrip->resize(SelectedSegmentStrip->width(), StripHeight);
+            SelectedSegmentStrip->resize(SelectedSegmentStrip->width(), TMainForm::SelectedSegmentStripHeight);
             SelectedSegmentStrip->show();
             epImagePanel1Resize();
         }
@@ -167,8 +161,8 @@ void TMainForm::ApplyLinkedChannels(bool FinderCall)
     if (SlicePointCount > 0) {
         const int Width = WaveView != nullptr ? std::max(WaveView->width(), 1) : 1;
         MergePoints(double(SampleDataLength) / Width * (ChannelCount * 2));
-        LoopStart = FrameStart(LoopStart);
-        LoopEnd = FrameStart(LoopEnd);
+        LoopStart = StereoFrameStart(LoopStart);
+        LoopEnd = StereoFrameStart(LoopEnd);
         if (!FinderCall) {
             LayoutChanged = true;
             WaveNeedsRedraw = true;
@@ -179,11 +173,11 @@ void TMainForm::ApplyLinkedChannels(bool FinderCall)
 
     QApplication::restoreOverrideCursor();
     WaveViewPaint();
-    LoopStart = FrameStart(LoopStart);
-    LoopEnd = FrameStart(LoopEnd);
+    LoopStart = StereoFrameStart(LoopStart);
+    LoopEnd = StereoFrameStart(LoopEnd);
     SegmentList[0].Position = 0;
     SegmentList[0].Channel = 1;
-    TSlicePoint& End = SegmentList[size_t(std::min<quint32>(SegmentListCount, MaxSlicePoints) + 1)];
+    TSlicePoint& End = SegmentList[size_t(SegmentListEndEntry())];
     End.Channel = 1;
     End.Position = SampleDataLength;
     PointsChanged = false;

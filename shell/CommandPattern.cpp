@@ -30,9 +30,6 @@
 
 namespace {
 
-constexpr quint8 CreatingUndoFile = 13;
-constexpr quint8 ScanningForSlices = 1;
-
 // Round to the nearest integer, halves to even.
 qint64 RoundEven(double Value)
 {
@@ -46,6 +43,11 @@ qint64 RoundEven(double Value)
 bool TMainForm::IsBusy() const
 {
     return Busy;
+}
+
+bool TMainForm::WorkerRunning() const
+{
+    return Busy || CurrentThread != nullptr || FinderThread != nullptr || ScanRunning;
 }
 
 void TMainForm::SetBusy(bool Value)
@@ -181,7 +183,7 @@ void TMainForm::BeginCommand(const TCommandStart& Start)
             }
         }
         ProgressForm = new TProcessForm(this);
-        ProgressForm->SetOperation(CommandTookSnapshot ? CreatingUndoFile : Start.Operation);
+        ProgressForm->SetOperation(CommandTookSnapshot ? ProgressOperation::CreatingUndoFile : Start.Operation);
         ProgressForm->show();
     } catch (...) {
         RollBackCommand();
@@ -384,7 +386,7 @@ bool TMainForm::StartSliceScan()
     auto* Finder = new TSlicePointFinder;
     try {
         ProgressForm = new TProcessForm(this);
-        ProgressForm->SetOperation(ScanningForSlices);
+        ProgressForm->SetOperation(ProgressOperation::ScanningForSlices);
         ProgressForm->show();
         if (QLabel* Panel = StatusPanel(1))
             Finder->KeptStatusText = Panel->text();

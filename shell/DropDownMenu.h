@@ -35,6 +35,8 @@ enum TCoolItemFlag : quint16 {
     ciFullEdition = 0x0100,        // the cut edition has no such item
     ciSubmenu = 0x0200,            // opens another drop-down menu instead of running a command
 };
+// An item that stays disabled until a document or a selection enables it.
+constexpr quint16 ciOff = ciDisabled | ciBusyGuard;
 
 // One row of a menu's table. Command is null while the command it calls does not exist: the item is
 // then present, with its shortcut, and stays disabled.

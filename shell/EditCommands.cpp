@@ -8,6 +8,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/EditWorker.h"
+#include "engine/ProgressState.h"
 #include "engine/UndoThread.h"
 #include "engine/EditThreads.h"
 #include "engine/ui/ConvertDialog.h"
@@ -34,12 +35,6 @@
 #include <utility>
 
 namespace {
-
-constexpr quint8 PastingData = 2;
-constexpr quint8 CopyingData = 3;
-constexpr quint8 UndoingData = 4;
-constexpr quint8 CroppingData = 5;
-constexpr quint8 CuttingData = 6;
 
 constexpr quint8 WholeDocumentKind = 2;
 constexpr quint8 PasteKeepKind = 11;
@@ -134,11 +129,6 @@ void KeepWithinSound(TMainForm& F)
     F.SetupSelections(FrameStart(std::min(F.EditStart, SampleDataLength)), 0);
 }
 
-void RepaintBars(TMainForm& F)
-{
-    F.PaintBars();
-}
-
 // The Undo item as it stands: copy and undo start and end without resetting it (the command pattern
 // resets it for the commands that take a snapshot).
 struct TUndoItemState {
@@ -228,7 +218,7 @@ void StartCopy(TMainForm& F, quint16 ImageChannels, qint32 DataLength, bool Then
         else
             F.CopyDone(Sender);
     };
-    if (!StartEdit(F, StartOf(0, CopyingData), true, [&F] { return new TCopyThread(F.CopyBuffer); }, Done))
+    if (!StartEdit(F, StartOf(0, ProgressOperation::Copying), true, [&F] { return new TCopyThread(F.CopyBuffer); }, Done))
         ReleaseImage(F);
 }
 
@@ -342,7 +332,7 @@ void TMainForm::mnuCutclick(QObject* Sender)
         return;
     PointsChanged = true;
     CurrentSegmentIndex = 1;
-    StartEdit(*this, StartOf(CutKind, CuttingData), false, [] { return new TEditThread; },
+    StartEdit(*this, StartOf(CutKind, ProgressOperation::Cutting), false, [] { return new TEditThread; },
               [this](plat::TThread* S) { CutDone(S); });
 }
 
@@ -372,7 +362,7 @@ void TMainForm::CutDone(plat::TThread* Sender)
         DragActive = false;
         return true;
     });
-    RepaintBars(*this);
+    PaintBars();
     ShowSelectionInStatus();
     ShowError(Result.Error);
 }
@@ -461,7 +451,7 @@ void TMainForm::mnuPasteAllKeepClick(QObject* Sender)
     EditEnd = std::max(EditStart, FrameStart(SelEnd));
     if (!ReadClipboardImage(*this, true, false))
         return;
-    if (!StartEdit(*this, StartOf(PasteKeepsPoints ? PasteKeepKind : PasteFindKind, PastingData), false,
+    if (!StartEdit(*this, StartOf(PasteKeepsPoints ? PasteKeepKind : PasteFindKind, ProgressOperation::Pasting), false,
                    [] { return new TPasteThread; }, [this](plat::TThread* S) { PasteDone(S); }))
         EmptyClipboardStaging();
 }
@@ -494,7 +484,7 @@ void TMainForm::PasteDone(plat::TThread* Sender)
         return true;
     });
     EmptyClipboardStaging();
-    RepaintBars(*this);
+    PaintBars();
     ShowSelectionInStatus();
     ShowError(Result.Error);
     if (Changed && !PasteKeepsPoints) {
@@ -515,7 +505,7 @@ void TMainForm::mnuPasteToNewClick(QObject*)
     NewDocumentName = QStringLiteral("Untitled.wav");
     // Without a document there is nothing to undo and nothing for a scratch store to hold.
     const quint8 Kind = FileLoaded ? WholeDocumentKind : 0;
-    if (!StartEdit(*this, StartOf(Kind, PastingData, TUndoRange::WholeSound), false,
+    if (!StartEdit(*this, StartOf(Kind, ProgressOperation::Pasting, TUndoRange::WholeSound), false,
                    [] { return new TPasteToNewThread; }, [this](plat::TThread* S) { PasteToNewDone(S); }))
         EmptyClipboardStaging();
 }
@@ -558,7 +548,7 @@ void TMainForm::PasteIntoSegment2Click(QObject*)
     EditEnd = End;
     if (!ReadClipboardImage(*this, true, true))
         return;
-    if (!StartEdit(*this, StartOf(PasteSegmentKind, PastingData), false, [] { return new TPasteSegmentThread; },
+    if (!StartEdit(*this, StartOf(PasteSegmentKind, ProgressOperation::Pasting), false, [] { return new TPasteSegmentThread; },
                    [this](plat::TThread* S) { PasteIntoSegmentDone(S); }))
         EmptyClipboardStaging();
 }
@@ -600,7 +590,7 @@ void TMainForm::CropRegion1Click(QObject*)
     CurrentSegmentIndex = 1;
     EditStart = Start;
     EditEnd = End;
-    TCommandStart Crop = StartOf(CropKind, CroppingData, TUndoRange::KeptRange);
+    TCommandStart Crop = StartOf(CropKind, ProgressOperation::Cropping, TUndoRange::KeptRange);
     Crop.LockWindow = true;
     StartEdit(*this, Crop, false, [] { return new TCropThread; }, [this](plat::TThread* S) { CropDone(S); });
 }
@@ -633,7 +623,7 @@ void TMainForm::CropDone(plat::TThread* Sender)
     });
     if (Changed)
         PopUp11Click();
-    RepaintBars(*this);
+    PaintBars();
     ShowSelectionInStatus();
     ShowError(Result.Error);
 }
@@ -655,7 +645,7 @@ void TMainForm::mnuUndoClick(QObject*)
         return;
     }
     const QString Caption = UndoItemCaption();
-    StartEdit(*this, StartOf(0, UndoingData), true, [Caption] { return new TUndoThread(Caption); },
+    StartEdit(*this, StartOf(0, ProgressOperation::Undoing), true, [Caption] { return new TUndoThread(Caption); },
               [this](plat::TThread* S) { UndoDone(S); });
 }
 
@@ -697,7 +687,7 @@ void TMainForm::UndoDone(plat::TThread* Sender)
     EnableUndoItem(Outcome != TEditOutcome::Damaged && UndoKind != 0);
     if (Outcome == TEditOutcome::Done && Kind == WholeDocumentKind)
         PopUp11Click();
-    RepaintBars(*this);
+    PaintBars();
     ShowSelectionInStatus();
     ShowError(Result.Error);
 }
@@ -757,7 +747,7 @@ void TMainForm::EditMenuPopup(QObject*)
 
 void TMainForm::SegmentUnderPointer(qint32& Start, qint32& End)
 {
-    const qint32 Last = qint32(std::min<quint32>(SegmentListCount, MaxSlicePoints)) + 1;
+    const qint32 Last = SegmentListEndEntry();
     TSlicePoint& First = SegmentList[0];
     TSlicePoint& EndEntry = SegmentList[size_t(Last)];
     First.Channel = EndEntry.Channel = SegmentChannel;

@@ -17,28 +17,27 @@ TCoolEditOstrelPopup* CoolEditOstrelPopup = nullptr;
 
 namespace {
 
-using TRow = TCoolItem<TCoolEditOstrelPopup>;
-using P = TCoolEditOstrelPopup;
-constexpr quint16 Off = ciDisabled | ciBusyGuard;
+using TEditRow = TCoolItem<TCoolEditOstrelPopup>;
+using TEditMenu = TCoolEditOstrelPopup;
 
-void ToggleCheck(P&, QAction* Item)
+void ToggleCheck(TEditMenu&, QAction* Item)
 {
     Item->setChecked(!Item->isChecked());
 }
 
-void Cut(P&, QAction* Item)
+void Cut(TEditMenu&, QAction* Item)
 {
-    if (P::ChannelTestPasses())
+    if (TEditMenu::ChannelTestPasses())
         MainForm->mnuCutclick(Item);
 }
 
-void Crop(P&, QAction* Item)
+void Crop(TEditMenu&, QAction* Item)
 {
-    if (P::ChannelTestPasses())
+    if (TEditMenu::ChannelTestPasses())
         MainForm->CropRegion1Click(Item);
 }
 
-void Paste(P&, QAction* Item)
+void Paste(TEditMenu&, QAction* Item)
 {
     MainForm->mnuPasteAllKeepClick(Item);
 }
@@ -71,42 +70,47 @@ void SilenceOrReverse(void (TMainForm::*OnSelection)(QObject*), void (TMainForm:
 }
 
 // Lock All, Unlock All and Snap To act while busy as well.
-const TRow Rows[] = {
-    {&P::mnuUndo, "mnuUndo", "&Undo", Qt::CTRL | Qt::Key_Z, Off | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->mnuUndoClick(Item); }},
-    {&P::Editexternally1, "Editexternally1", "Edit Externally...", NoShortcut, Off | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->Editexternally1Click(Item); }},
-    {&P::Cut1, "Cut1", "Cut", Qt::CTRL | Qt::Key_X, Off | ciFullEdition, Cut},
-    {&P::mnuCopyAll, "mnuCopyAll", "&Copy", Qt::CTRL | Qt::Key_C, Off,
-     [](P&, QAction* Item) { MainForm->mnuCopyAllClick(Item); }},
-    {&P::mnuPasteAllKeep, "mnuPasteAllKeep", "Paste And &Keep", Qt::CTRL | Qt::Key_V, Off, Paste},
-    {&P::mnuPasteNew, "mnuPasteNew", "Paste And Find &New", NoShortcut, Off, Paste},
-    {&P::PasteToNewItem, "PasteToNewItem", "Paste To New", NoShortcut, Off,
-     [](P&, QAction* Item) {
+const TEditRow EditRows[] = {
+    {&TEditMenu::mnuUndo, "mnuUndo", "&Undo", Qt::CTRL | Qt::Key_Z, ciOff | ciSeparatorAfter,
+     [](TEditMenu&, QAction* Item) { MainForm->mnuUndoClick(Item); }},
+    {&TEditMenu::Editexternally1, "Editexternally1", "Edit Externally...", NoShortcut, ciOff | ciSeparatorAfter,
+     [](TEditMenu&, QAction* Item) { MainForm->Editexternally1Click(Item); }},
+    {&TEditMenu::Cut1, "Cut1", "Cut", Qt::CTRL | Qt::Key_X, ciOff | ciFullEdition, Cut},
+    {&TEditMenu::mnuCopyAll, "mnuCopyAll", "&Copy", Qt::CTRL | Qt::Key_C, ciOff,
+     [](TEditMenu&, QAction* Item) { MainForm->mnuCopyAllClick(Item); }},
+    {&TEditMenu::mnuPasteAllKeep, "mnuPasteAllKeep", "Paste And &Keep", Qt::CTRL | Qt::Key_V, ciOff, Paste},
+    {&TEditMenu::mnuPasteNew, "mnuPasteNew", "Paste And Find &New", NoShortcut, ciOff, Paste},
+    {&TEditMenu::PasteToNewItem, "PasteToNewItem", "Paste To New", NoShortcut, ciOff,
+     [](TEditMenu&, QAction* Item) {
          MainForm->QuerySaveThen(Item, [](QObject* Sender) { MainForm->mnuPasteToNewClick(Sender); });
      }},
-    {&P::CropRegion1, "CropRegion1", "Crop / Trim Region", Qt::CTRL | Qt::Key_T, Off | ciCutSeparatorAfter, Crop},
-    {&P::ClearItem, "ClearItem", "Clear / Delete", NoShortcut, Off | ciFullEdition, Cut},
-    {&P::SelectAllItem, "SelectAllItem", "Select All", Qt::CTRL | Qt::Key_A, Off | ciFullEdition,
-     [](P&, QAction*) { Select(0, SampleDataLength); }},
-    {&P::SelectLoopItem, "SelectLoopItem", "Select Loop", Qt::CTRL | Qt::Key_Q,
-     Off | ciFullEdition | ciSeparatorAfter,
-     [](P&, QAction*) { Select(static_cast<qint32>(LoopStart), static_cast<qint32>(LoopEnd)); }},
-    {&P::popupaddcur, "popupaddcur", "Add At Current Length", NoShortcut, ciBusyGuard,
-     [](P&, QAction* Item) { MainForm->PopUpAddCurClick(Item); }},
-    {&P::SnapItem, "SnapItem", "Snap To", NoShortcut, ciCheckable | ciFullEdition, ToggleCheck},
-    {&P::mnuLockAll, "mnuLockAll", "&Lock All", Qt::CTRL | Qt::Key_L, ciDisabled,
-     [](P&, QAction* Item) { MainForm->mnuLockAllClick(Item); }},
-    {&P::mnuUnlockAll, "mnuUnlockAll", "&Unlock All", Qt::CTRL | Qt::Key_U, ciDisabled,
-     [](P&, QAction* Item) { MainForm->mnuUnlockAllClick(Item); }},
-    {&P::SilenceItem, "SilenceItem", "Silence", Qt::Key_Delete, ciHidden | ciBusyGuard,
-     [](P&, QAction* Item) { SilenceOrReverse(&TMainForm::SilenceSelectionClick, &TMainForm::mnuSilenceClick, Item); }},
-    {&P::ReverseItem, "ReverseItem", "Reverse", Qt::Key_Insert, ciHidden | ciBusyGuard,
-     [](P&, QAction* Item) { SilenceOrReverse(&TMainForm::ReverseSelectionClick, &TMainForm::mnuReverseClick, Item); }},
-    {&P::SensItem, "SensItem", "Show Sensitivity", Qt::CTRL | Qt::Key_Y, ciHidden | ciBusyGuard,
-     [](P&, QAction* Item) { MainForm->SensItemClick(Item); }},
-    {&P::TempoItem, "TempoItem", "Show Tempo", NoShortcut, ciHidden | ciBusyGuard,
-     [](P&, QAction* Item) { MainForm->TempoItemClick(Item); }},
+    {&TEditMenu::CropRegion1, "CropRegion1", "Crop / Trim Region", Qt::CTRL | Qt::Key_T, ciOff | ciCutSeparatorAfter,
+     Crop},
+    {&TEditMenu::ClearItem, "ClearItem", "Clear / Delete", NoShortcut, ciOff | ciFullEdition, Cut},
+    {&TEditMenu::SelectAllItem, "SelectAllItem", "Select All", Qt::CTRL | Qt::Key_A, ciOff | ciFullEdition,
+     [](TEditMenu&, QAction*) { Select(0, SampleDataLength); }},
+    {&TEditMenu::SelectLoopItem, "SelectLoopItem", "Select Loop", Qt::CTRL | Qt::Key_Q,
+     ciOff | ciFullEdition | ciSeparatorAfter,
+     [](TEditMenu&, QAction*) { Select(static_cast<qint32>(LoopStart), static_cast<qint32>(LoopEnd)); }},
+    {&TEditMenu::popupaddcur, "popupaddcur", "Add At Current Length", NoShortcut, ciBusyGuard,
+     [](TEditMenu&, QAction* Item) { MainForm->PopUpAddCurClick(Item); }},
+    {&TEditMenu::SnapItem, "SnapItem", "Snap To", NoShortcut, ciCheckable | ciFullEdition, ToggleCheck},
+    {&TEditMenu::mnuLockAll, "mnuLockAll", "&Lock All", Qt::CTRL | Qt::Key_L, ciDisabled,
+     [](TEditMenu&, QAction* Item) { MainForm->mnuLockAllClick(Item); }},
+    {&TEditMenu::mnuUnlockAll, "mnuUnlockAll", "&Unlock All", Qt::CTRL | Qt::Key_U, ciDisabled,
+     [](TEditMenu&, QAction* Item) { MainForm->mnuUnlockAllClick(Item); }},
+    {&TEditMenu::SilenceItem, "SilenceItem", "Silence", Qt::Key_Delete, ciHidden | ciBusyGuard,
+     [](TEditMenu&, QAction* Item) {
+         SilenceOrReverse(&TMainForm::SilenceSelectionClick, &TMainForm::mnuSilenceClick, Item);
+     }},
+    {&TEditMenu::ReverseItem, "ReverseItem", "Reverse", Qt::Key_Insert, ciHidden | ciBusyGuard,
+     [](TEditMenu&, QAction* Item) {
+         SilenceOrReverse(&TMainForm::ReverseSelectionClick, &TMainForm::mnuReverseClick, Item);
+     }},
+    {&TEditMenu::SensItem, "SensItem", "Show Sensitivity", Qt::CTRL | Qt::Key_Y, ciHidden | ciBusyGuard,
+     [](TEditMenu&, QAction* Item) { MainForm->SensItemClick(Item); }},
+    {&TEditMenu::TempoItem, "TempoItem", "Show Tempo", NoShortcut, ciHidden | ciBusyGuard,
+     [](TEditMenu&, QAction* Item) { MainForm->TempoItemClick(Item); }},
 };
 
 }  // namespace
@@ -114,7 +118,7 @@ const TRow Rows[] = {
 TCoolEditOstrelPopup::TCoolEditOstrelPopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolEditOstrelPopup"))
 {
-    AddItems<P>(*this, Rows);
+    AddItems<TEditMenu>(*this, EditRows);
     connect(this, &QMenu::aboutToShow, this, [] { MainForm->EditMenuPopup(); });
     if (MainForm != nullptr && MainForm->CoolMainEdit != nullptr)
         MainForm->CoolMainEdit->setMenu(this);

@@ -30,8 +30,7 @@ void TMainForm::CreateEditToolbarButtons()
         const QString Hint = QString::fromLatin1(Entry.Hint);
         Button->setObjectName(QString::fromLatin1(Entry.Name));
         Button->setText(plat::GetShortHint(Hint));
-        Button->setToolTip(plat::GetShortHint(Hint));
-        Button->setStatusTip(plat::GetLongHint(Hint));
+        plat::SetHint(Button, Hint);
         connect(Button, &QToolButton::clicked, this, [this, Button, Click = Entry.Click] { (this->*Click)(Button); });
         EditToolbar->addWidget(Button);
         this->*(Entry.Field) = Button;

@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
+#include "engine/ProgressState.h"
 #include "engine/SaveAsSaver.h"
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"
@@ -82,7 +83,7 @@ void TMainForm::Editexternally1Click(QObject*)
     StopPlayback();
     EndPointSmoothing = 0;
     SetStatusText(1, QStringLiteral("Saving..."));
-    ShowProgress(17);
+    ShowProgress(ProgressOperation::Saving);
     StartWorker<tsaveas>(Thread, [Source = DocumentName](tsaveas* Done) { EditorCopyDone(Done, Source); });
 }
 

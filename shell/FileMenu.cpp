@@ -7,43 +7,46 @@ TCoolFilePopup* CoolFilePopup = nullptr;
 
 namespace {
 
-using TRow = TCoolItem<TCoolFilePopup>;
-using P = TCoolFilePopup;
-constexpr quint16 Off = ciDisabled | ciBusyGuard;
+using TFileRow = TCoolItem<TCoolFilePopup>;
+using TFileMenu = TCoolFilePopup;
 
 // Exit has no busy guard: a close waits for the running worker by itself.
-const TRow Rows[] = {
-    {&P::NewCoolItem, "NewCoolItem", "New", NoShortcut, ciHidden | ciBusyGuard, nullptr},
-    {&P::FileOpenItem, "FileOpenItem", "&Open...", Qt::CTRL | Qt::Key_O, ciBusyGuard,
-     [](P&, QAction* Item) { MainForm->QuerySaveThen(Item, [](QObject* Sender) { MainForm->OpenFile(Sender); }); }},
-    {&P::ReOpen1, "ReOpen1", "Reopen", NoShortcut, ciSubmenu, nullptr},
-    {&P::RevertItem, "RevertItem", "&Revert", NoShortcut, Off,
-     [](P&, QAction* Item) { MainForm->RevertItemClick(Item); }},
-    {&P::FileCloseItem, "FileCloseItem", "Close", NoShortcut, Off | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->QuerySaveThen(Item, [](QObject* Sender) { MainForm->CloseFile(Sender); }); }},
-    {&P::OpenPoint, "OpenPoint", "Open Point File", NoShortcut, Off,
-     [](P&, QAction* Item) { MainForm->OpenPointClick(Item); }},
-    {&P::SavePoint, "SavePoint", "Save &Point File", NoShortcut, Off | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->SavePointClick(Item); }},
-    {&P::Saveitem, "Saveitem", "&Save", Qt::CTRL | Qt::Key_S, Off,
-     [](P&, QAction* Item) { MainForm->SaveitemClick(Item); }},
-    {&P::SaveAsitem, "SaveAsitem", "Save As...", NoShortcut, Off,
-     [](P&, QAction* Item) { MainForm->SaveAsitemClick(Item); }},
-    {&P::SaveSelectItem, "SaveSelectItem", "Save Selected Segment", NoShortcut, Off,
-     [](P&, QAction* Item) { MainForm->SaveSelectItemClick(Item); }},
-    {&P::SaveRegionItem, "SaveRegionItem", "Save Region &Defined In Loop", NoShortcut, Off | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->SaveRegionItemClick(Item); }},
-    {&P::SplitMenuItem, "SplitMenuItem", "Save Segments in Loop", Qt::CTRL | Qt::Key_W, Off,
-     [](P&, QAction* Item) { MainForm->SplitMenuItemClick(Item); }},
-    {&P::SaveMidMenuItem, "SaveMidMenuItem", "Save &Midi Timing Template", Qt::CTRL | Qt::Key_M, Off, nullptr},
-    {&P::SaveSFItem, "SaveSFItem", "Save To Sound Bank File", Qt::CTRL | Qt::Key_F, Off, nullptr},
-    {&P::SaveTrackItem, "SaveTrackItem", "Save Mixman Track File", NoShortcut, Off | ciHidden, nullptr},
-    {&P::SaveSFM, "SaveSFM", "Save Midi Template &And Sound Bank", Qt::CTRL | Qt::Key_B, Off | ciSeparatorAfter,
+const TFileRow FileRows[] = {
+    {&TFileMenu::NewCoolItem, "NewCoolItem", "New", NoShortcut, ciHidden | ciBusyGuard, nullptr},
+    {&TFileMenu::FileOpenItem, "FileOpenItem", "&Open...", Qt::CTRL | Qt::Key_O, ciBusyGuard,
+     [](TFileMenu&, QAction* Item) {
+         MainForm->QuerySaveThen(Item, [](QObject* Sender) { MainForm->OpenFile(Sender); });
+     }},
+    {&TFileMenu::ReOpen1, "ReOpen1", "Reopen", NoShortcut, ciSubmenu, nullptr},
+    {&TFileMenu::RevertItem, "RevertItem", "&Revert", NoShortcut, ciOff,
+     [](TFileMenu&, QAction* Item) { MainForm->RevertItemClick(Item); }},
+    {&TFileMenu::FileCloseItem, "FileCloseItem", "Close", NoShortcut, ciOff | ciSeparatorAfter,
+     [](TFileMenu&, QAction* Item) {
+         MainForm->QuerySaveThen(Item, [](QObject* Sender) { MainForm->CloseFile(Sender); });
+     }},
+    {&TFileMenu::OpenPoint, "OpenPoint", "Open Point File", NoShortcut, ciOff,
+     [](TFileMenu&, QAction* Item) { MainForm->OpenPointClick(Item); }},
+    {&TFileMenu::SavePoint, "SavePoint", "Save &Point File", NoShortcut, ciOff | ciSeparatorAfter,
+     [](TFileMenu&, QAction* Item) { MainForm->SavePointClick(Item); }},
+    {&TFileMenu::Saveitem, "Saveitem", "&Save", Qt::CTRL | Qt::Key_S, ciOff,
+     [](TFileMenu&, QAction* Item) { MainForm->SaveitemClick(Item); }},
+    {&TFileMenu::SaveAsitem, "SaveAsitem", "Save As...", NoShortcut, ciOff,
+     [](TFileMenu&, QAction* Item) { MainForm->SaveAsitemClick(Item); }},
+    {&TFileMenu::SaveSelectItem, "SaveSelectItem", "Save Selected Segment", NoShortcut, ciOff,
+     [](TFileMenu&, QAction* Item) { MainForm->SaveSelectItemClick(Item); }},
+    {&TFileMenu::SaveRegionItem, "SaveRegionItem", "Save Region &Defined In Loop", NoShortcut, ciOff | ciSeparatorAfter,
+     [](TFileMenu&, QAction* Item) { MainForm->SaveRegionItemClick(Item); }},
+    {&TFileMenu::SplitMenuItem, "SplitMenuItem", "Save Segments in Loop", Qt::CTRL | Qt::Key_W, ciOff,
+     [](TFileMenu&, QAction* Item) { MainForm->SplitMenuItemClick(Item); }},
+    {&TFileMenu::SaveMidMenuItem, "SaveMidMenuItem", "Save &Midi Timing Template", Qt::CTRL | Qt::Key_M, ciOff, nullptr},
+    {&TFileMenu::SaveSFItem, "SaveSFItem", "Save To Sound Bank File", Qt::CTRL | Qt::Key_F, ciOff, nullptr},
+    {&TFileMenu::SaveTrackItem, "SaveTrackItem", "Save Mixman Track File", NoShortcut, ciOff | ciHidden, nullptr},
+    {&TFileMenu::SaveSFM, "SaveSFM", "Save Midi Template &And Sound Bank", Qt::CTRL | Qt::Key_B, ciOff | ciSeparatorAfter,
      nullptr},
-    {&P::Options1, "Options1", "Op&tions", NoShortcut, ciBusyGuard | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->Options1Click(Item); }},
-    {&P::FileExitItem, "FileExitItem", "E&xit", Qt::ALT | Qt::Key_F4, 0,
-     [](P&, QAction* Item) { MainForm->FileExitItemClick(Item); }},
+    {&TFileMenu::Options1, "Options1", "Op&tions", NoShortcut, ciBusyGuard | ciSeparatorAfter,
+     [](TFileMenu&, QAction* Item) { MainForm->Options1Click(Item); }},
+    {&TFileMenu::FileExitItem, "FileExitItem", "E&xit", Qt::ALT | Qt::Key_F4, 0,
+     [](TFileMenu&, QAction* Item) { MainForm->FileExitItemClick(Item); }},
 };
 
 }  // namespace
@@ -51,7 +54,7 @@ const TRow Rows[] = {
 TCoolFilePopup::TCoolFilePopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolFilePopup"))
 {
-    AddItems<P>(*this, Rows);
+    AddItems<TFileMenu>(*this, FileRows);
     connect(this, &QMenu::aboutToShow, this, [] { MainForm->UpdateFileMenu(); });
     if (MainForm != nullptr && MainForm->CoolMainFile != nullptr)
         MainForm->CoolMainFile->setMenu(this);

@@ -22,10 +22,6 @@
 
 namespace {
 
-// The level of a point set by hand: a segment boundary at the sensitivity in force, or well above any.
-constexpr qint32 HandSetLevel = 32640;
-constexpr qint32 AboveThreshold = 10;
-
 struct TGridSteps {
     qint64 PerBar;
     qint64 PerBeat;
@@ -120,7 +116,7 @@ void TMainForm::N8ths1Click(QObject* Sender)
                                     && CoolEditOstrelPopup->popupaddcur->isChecked();
     const bool Complete =
         LayGrid(Steps.PerBar * Bars + Steps.PerBeat * Beats,
-                AddAtCurrentLength ? SensitivityThreshold + AboveThreshold : HandSetLevel);
+                HandSetPointLevel(AddAtCurrentLength));
 
     if (CoolProcessPopup != nullptr && CoolProcessPopup->Smooth1->isChecked()) {
         ScanPending = true;

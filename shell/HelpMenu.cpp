@@ -7,20 +7,20 @@ TCoolHelpPopup* CoolHelpPopup = nullptr;
 
 namespace {
 
-using TRow = TCoolItem<TCoolHelpPopup>;
-using P = TCoolHelpPopup;
+using THelpRow = TCoolItem<TCoolHelpPopup>;
+using THelpMenu = TCoolHelpPopup;
 
-const TRow Rows[] = {
-    {&P::HelpFileItem, "HelpFileItem", "&Help (F1)", NoShortcut, ciBusyGuard,
-     [](P&, QAction* Item) { MainForm->HelpFileItemClick(Item); }},
-    {&P::h1, "h1", "&Quorvel Home Page", NoShortcut, ciBusyGuard | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->h1Click(Item); }},
-    {&P::ConfigWizardItem, "ConfigWizardItem", "Configuration Wizard", NoShortcut, ciBusyGuard,
-     [](P&, QAction* Item) { MainForm->ConfigWizardItemClick(Item); }},
-    {&P::TipItem, "TipItem", "&Tips", NoShortcut, ciBusyGuard | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->TipItemClick(Item); }},
-    {&P::HelpAboutItem, "HelpAboutItem", "&About...", NoShortcut, ciBusyGuard,
-     [](P&, QAction* Item) { MainForm->HelpAboutItemClick(Item); }},
+const THelpRow HelpRows[] = {
+    {&THelpMenu::HelpFileItem, "HelpFileItem", "&Help (F1)", NoShortcut, ciBusyGuard,
+     [](THelpMenu&, QAction* Item) { MainForm->HelpFileItemClick(Item); }},
+    {&THelpMenu::h1, "h1", "&Quorvel Home Page", NoShortcut, ciBusyGuard | ciSeparatorAfter,
+     [](THelpMenu&, QAction* Item) { MainForm->h1Click(Item); }},
+    {&THelpMenu::ConfigWizardItem, "ConfigWizardItem", "Configuration Wizard", NoShortcut, ciBusyGuard,
+     [](THelpMenu&, QAction* Item) { MainForm->ConfigWizardItemClick(Item); }},
+    {&THelpMenu::TipItem, "TipItem", "&Tips", NoShortcut, ciBusyGuard | ciSeparatorAfter,
+     [](THelpMenu&, QAction* Item) { MainForm->TipItemClick(Item); }},
+    {&THelpMenu::HelpAboutItem, "HelpAboutItem", "&About...", NoShortcut, ciBusyGuard,
+     [](THelpMenu&, QAction* Item) { MainForm->HelpAboutItemClick(Item); }},
 };
 
 }  // namespace
@@ -28,7 +28,7 @@ const TRow Rows[] = {
 TCoolHelpPopup::TCoolHelpPopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolHelpPopup"))
 {
-    AddItems<P>(*this, Rows);
+    AddItems<THelpMenu>(*this, HelpRows);
     HelpAboutItem->setText(QStringLiteral("&About %1...").arg(CurrentEdition().Product()));
     if (MainForm != nullptr && MainForm->CoolMainHelp != nullptr)
         MainForm->CoolMainHelp->setMenu(this);

@@ -5,6 +5,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/LoadThread.h"
+#include "engine/ProgressState.h"
 #include "engine/SlicePointFinder.h"
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"
@@ -130,7 +131,7 @@ void TMainForm::LoadFile(const QString& Name)
     LoadFileName = Name;
     MainForm->LockUI();
     SetStatusText(1, QStringLiteral("Loading..."));
-    ShowProgress(7);
+    ShowProgress(ProgressOperation::Loading);
     auto* Thread = new ttload;
     Thread->LoadFileName = Name;
     Thread->Steps = WindowLoadSteps();

@@ -16,19 +16,9 @@
 
 namespace {
 
-qint32 EndEntry()
-{
-    return static_cast<qint32>(std::min<quint32>(SegmentListCount, MaxSlicePoints)) + 1;
-}
-
 qint64 Boundary(qint32 Index)
 {
     return SegmentList[size_t(Index)].Position;
-}
-
-qint64 Frame4(qint64 Position)
-{
-    return Position - Position % 4;
 }
 
 // The boundary L snaps to from byte position C: of the two boundaries around C (the search ends at the
@@ -36,13 +26,13 @@ qint64 Frame4(qint64 Position)
 // never one at or beyond R's frame.
 qint64 LeftLocatorBoundary(qint64 C)
 {
-    const qint32 Last = EndEntry();
+    const qint32 Last = SegmentListEndEntry();
     qint32 K = 0;
     while (K < Last && Boundary(K) < C && Boundary(K) < qint64(LoopEnd))
         ++K;
     K = std::max(K, 1);
     qint32 Chosen = (Boundary(K) - Boundary(K - 1)) / 2 + Boundary(K - 1) < C ? K : K - 1;
-    if (Chosen > 0 && Frame4(Boundary(Chosen)) >= Frame4(LoopEnd))
+    if (Chosen > 0 && StereoFrameStart(Boundary(Chosen)) >= StereoFrameStart(LoopEnd))
         --Chosen;
     return Boundary(Chosen);
 }
@@ -51,12 +41,12 @@ qint64 LeftLocatorBoundary(qint64 C)
 // at the first boundary at or before L); never one at or before L's frame, never beyond the sound.
 qint64 RightLocatorBoundary(qint64 C)
 {
-    const qint32 Last = EndEntry();
+    const qint32 Last = SegmentListEndEntry();
     qint32 K = Last - 1;
     while (K > 0 && Boundary(K) > C && Boundary(K) > qint64(LoopStart))
         --K;
     qint32 Chosen = (Boundary(K + 1) - Boundary(K)) / 2 + Boundary(K) < C ? K + 1 : K;
-    if (Chosen < Last && Frame4(Boundary(Chosen)) <= Frame4(LoopStart))
+    if (Chosen < Last && StereoFrameStart(Boundary(Chosen)) <= StereoFrameStart(LoopStart))
         ++Chosen;
     return std::min<qint64>(Boundary(Chosen), SampleDataLength);
 }

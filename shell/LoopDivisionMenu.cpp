@@ -7,18 +7,18 @@ TCoolCutPopup* CoolCutPopup = nullptr;
 
 namespace {
 
-using TRow = TCoolItem<TCoolCutPopup>;
-using P = TCoolCutPopup;
+using TLoopDivisionRow = TCoolItem<TCoolCutPopup>;
+using TLoopDivisionMenu = TCoolCutPopup;
 
-void CutLoopTo(P&, QAction* Item)
+void CutLoopTo(TLoopDivisionMenu&, QAction* Item)
 {
     MainForm->N8ths1Click(Item);
 }
 
-const TRow Rows[] = {
-    {&P::N8ths1, "N8ths1", "8ths", NoShortcut, ciBusyGuard, CutLoopTo, 0},
-    {&P::N16ths1, "N16ths1", "16ths", NoShortcut, ciBusyGuard, CutLoopTo, 1},
-    {&P::N32nds1, "N32nds1", "32nds", NoShortcut, ciBusyGuard, CutLoopTo, 2},
+const TLoopDivisionRow LoopDivisionRows[] = {
+    {&TLoopDivisionMenu::N8ths1, "N8ths1", "8ths", NoShortcut, ciBusyGuard, CutLoopTo, 0},
+    {&TLoopDivisionMenu::N16ths1, "N16ths1", "16ths", NoShortcut, ciBusyGuard, CutLoopTo, 1},
+    {&TLoopDivisionMenu::N32nds1, "N32nds1", "32nds", NoShortcut, ciBusyGuard, CutLoopTo, 2},
 };
 
 }  // namespace
@@ -26,7 +26,7 @@ const TRow Rows[] = {
 TCoolCutPopup::TCoolCutPopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolCutPopup"))
 {
-    AddItems<P>(*this, Rows);
+    AddItems<TLoopDivisionMenu>(*this, LoopDivisionRows);
     if (CoolProcessPopup != nullptr && CoolProcessPopup->Cuttosixteenths1 != nullptr)
         CoolProcessPopup->Cuttosixteenths1->setMenu(this);
 }

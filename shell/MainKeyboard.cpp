@@ -50,21 +50,10 @@ void Click(TMainForm& F, const char* Name)
         B->click();
 }
 
-qint32 Frame4(qint64 Position)
-{
-    return qint32(Position - Position % 4);
-}
-
-// The last entry of SegmentList's points (count + 1 is the end entry).
-qint32 EndEntry()
-{
-    return qint32(std::min<quint32>(SegmentListCount, MaxSlicePoints)) + 1;
-}
-
 // The next entry after Index with the channel byte Channel; the end entry at the latest.
 qint32 NextWithChannel(qint32 Index, quint8 Channel)
 {
-    const qint32 Last = EndEntry();
+    const qint32 Last = SegmentListEndEntry();
     qint32 i = Index + 1;
     while (i < Last && SegmentList[size_t(i)].Channel != Channel)
         ++i;
@@ -79,21 +68,16 @@ void TakeSegment(qint32 Start)
     SegmentStart = Boundary.Position;
     SegmentEnd = SegmentList[size_t(NextWithChannel(Start, Boundary.Channel))].Position;
     if (qint64(SegmentStart) < qint64(LoopStart))
-        SegmentStart = Frame4(LoopStart);
+        SegmentStart = StereoFrameStart(LoopStart);
     if (qint64(SegmentEnd) > qint64(LoopEnd))
-        SegmentEnd = Frame4(LoopEnd);
+        SegmentEnd = StereoFrameStart(LoopEnd);
 }
 
 // The channel byte of the segment list's first and end entries for the step keys.
 void SetEndChannels(quint8 Channel)
 {
     SegmentList[0].Channel = Channel;
-    SegmentList[size_t(EndEntry())].Channel = Channel;
-}
-
-void RepaintBars(TMainForm& F)
-{
-    F.PaintBars();
+    SegmentList[size_t(SegmentListEndEntry())].Channel = Channel;
 }
 
 class TKeyPreview : public QObject {
@@ -155,7 +139,7 @@ void TMainForm::FormKeyPress(QChar Key)
     Q_ASSERT(plat::IsMainThread());
     if (!FileLoaded || !isEnabled() || (CoolMainFile != nullptr && !CoolMainFile->isEnabled()))
         return;
-    KeySegmentIndex = std::clamp(KeySegmentIndex, 1, EndEntry());
+    KeySegmentIndex = std::clamp(KeySegmentIndex, 1, SegmentListEndEntry());
     SetEndChannels(SegmentList[size_t(KeySegmentIndex - 1)].Channel);
 
     const bool Stereo = ChannelCount == 2;
@@ -175,39 +159,39 @@ void TMainForm::FormKeyPress(QChar Key)
         const quint8 Channel = SegmentList[size_t(KeySegmentIndex - 1)].Channel;
         qint32 i = 0;
         // From the first segment (as a cut or crop leaves it) the step wraps as well.
-        if (Frame4(LoopStart) < Frame4(SegmentStart) && KeySegmentIndex >= 2) {
+        if (StereoFrameStart(LoopStart) < StereoFrameStart(SegmentStart) && KeySegmentIndex >= 2) {
             i = KeySegmentIndex - 2;
         } else {
-            i = EndEntry() - 1;
+            i = SegmentListEndEntry() - 1;
             while (i > 0 && qint64(SegmentList[size_t(i)].Position) >= qint64(LoopEnd))
                 --i;
         }
-        i = std::clamp(i, 0, EndEntry() - 1);
+        i = std::clamp(i, 0, SegmentListEndEntry() - 1);
         while (i > 0 && SegmentList[size_t(i)].Channel != Channel)
             --i;
         TakeSegment(i);
         Click(*this, "SelectedButton");
-        RepaintBars(*this);
+        PaintBars();
     } else if (Key == QLatin1Char('+') || Key == QLatin1Char('=')) {
         // Next segment, wrapping to the one that starts at L.
         const quint8 Channel = Stereo && !LinkedChannels && SegmentOneChannel ? 2 : 1;
         SetEndChannels(Channel);
-        if (Frame4(SegmentEnd) < Frame4(LoopEnd)) {
+        if (StereoFrameStart(SegmentEnd) < StereoFrameStart(LoopEnd)) {
             const qint32 Start = KeySegmentIndex - 1;
             TakeSegment(NextWithChannel(Start, SegmentList[size_t(Start)].Channel));
         } else {
             const bool AnyChannel = !Stereo || LinkedChannels;
-            qint32 k = EndEntry() - 1;
+            qint32 k = SegmentListEndEntry() - 1;
             while (k > 0
                    && ((!AnyChannel && SegmentList[size_t(k)].Channel != Channel)
-                       || Frame4(SegmentList[size_t(k)].Position) > Frame4(LoopStart)))
+                       || StereoFrameStart(SegmentList[size_t(k)].Position) > StereoFrameStart(LoopStart)))
                 --k;
-            const qint32 End = AnyChannel ? std::min(k + 1, EndEntry()) : NextWithChannel(k, Channel);
+            const qint32 End = AnyChannel ? std::min(k + 1, SegmentListEndEntry()) : NextWithChannel(k, Channel);
             CurrentSegmentIndex = k + 1;
-            SegmentStart = Frame4(LoopStart);
-            SegmentEnd = Frame4(std::min<qint64>(SegmentList[size_t(End)].Position, LoopEnd));
+            SegmentStart = StereoFrameStart(LoopStart);
+            SegmentEnd = StereoFrameStart(std::min<qint64>(SegmentList[size_t(End)].Position, LoopEnd));
         }
-        RepaintBars(*this);
+        PaintBars();
         Click(*this, "SelectedButton");
     } else if (Key == QLatin1Char('\r')) {
         QAbstractButton* Selected = Button(*this, "SelectedButton");

@@ -2,6 +2,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/PeakCache.h"
+#include "engine/ProgressState.h"
 #include "engine/WaveDevice.h"
 #include "engine/WaveSmoother.h"
 #include "platform/midi/MidiInput.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr quint8 CreatingPeakFile = 0;
 constexpr quint16 MidiInputRingSize = 4096;
 constexpr quint16 MidiInputSysexSize = 4096;
 
@@ -97,7 +97,7 @@ public:
         FWindow.NewRate = qint32(SampleRate);
         FWindow.NewDocumentName = Name;
         FWindow.DocumentName = Name;
-        filecmd::ShowProgress(CreatingPeakFile);
+        filecmd::ShowProgress(ProgressOperation::CreatingPeakFile);
         FWindow.SetBusy(true);
         filecmd::StartWorker<TScanWaveThread>(new TScanWaveThread,
                                               [](TScanWaveThread*) { MainForm->NewDocumentReady(); });

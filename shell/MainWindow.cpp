@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 
 #include "effects/DirectXLibrary.h"
+#include "platform/ui/QtColors.h"
 #include "shell/Edition.h"
 #include "shell/MouseTools.h"
 #include "shell/WavePopupMenu.h"
@@ -52,6 +53,11 @@ const std::array<plat::TColor, DisplayColourCount + 1> DefaultDisplayColours = {
 };
 std::array<plat::TColor, DisplayColourCount + 1> DisplayColours = DefaultDisplayColours;
 
+QRgb DisplayColourRgb(int Index)
+{
+    return plat::ToQColor(DisplayColours[Index]).rgb();
+}
+
 bool ShowPointIcons = true;
 bool ShowLockIcons = true;
 bool ShowEnableIcons = true;
@@ -98,13 +104,6 @@ QToolBar* MakeToolBar(QMainWindow* Window, const QString& Name, const QString& T
     // The saved layout knows docks, rows and positions; a toolbar is never left floating.
     Bar->setFloatable(false);
     return Bar;
-}
-
-// A hint "Short|Long": the short part as tooltip, the long part for status panel 0.
-void SetHint(QWidget* Control, const QString& Hint)
-{
-    Control->setToolTip(plat::GetShortHint(Hint));
-    Control->setStatusTip(plat::GetLongHint(Hint));
 }
 
 qint32 StoredWindowState(Qt::WindowStates State)
@@ -189,7 +188,7 @@ void TMainForm::CreateRunTimeButtons()
     auto Make = [this](const QString& Name, const QString& Hint) {
         auto* Button = new QToolButton(this);
         Button->setObjectName(Name);
-        SetHint(Button, Hint);
+        plat::SetHint(Button, Hint);
         return Button;
     };
 

@@ -17,6 +17,7 @@
 #include "shell/PlugInDialogAccess.h"
 
 #include <QImage>
+#include <QRgb>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,22 @@ constexpr int DisplayColourCount = 11;
 extern std::array<plat::TColor, DisplayColourCount + 1> DisplayColours;
 // Start values of DisplayColours; also what a colour setting that does not convert resets them to.
 extern const std::array<plat::TColor, DisplayColourCount + 1> DefaultDisplayColours;
+// The DisplayColours entries by what they paint.
+enum TDisplayColour {
+    dcBackground = 1,
+    dcLine = 2,
+    dcWave = 3,
+    dcDivider = 4,
+    dcDisabled = 5,
+    dcBar = 6,
+    dcSegment = 7,
+    dcRegionBar = 8,
+    dcRegionSegment = 9,
+    dcSelectedWave = 10,
+    dcSelectedBackground = 11,
+};
+// DisplayColours[Index] as an RGB value.
+QRgb DisplayColourRgb(int Index);
 
 extern bool ShowPointIcons;
 extern bool ShowLockIcons;
@@ -321,6 +338,7 @@ public:
 
     TImagePanel* epImagePanel1 = nullptr;
     TWaveBox* SelectedSegmentStrip = nullptr;    // selected-segment strip, above the view
+    static constexpr int SelectedSegmentStripHeight = 9;
     TWaveBox* SegmentAndRegionBars = nullptr;    // segment and region bar, below the view
     QToolButton* LeftLocatorButton = nullptr;  // L locator
     QToolButton* RightLocatorButton = nullptr;  // R locator
@@ -370,6 +388,7 @@ public:
     // The play-cursor timer: made disabled with the view; the zoom commands set its interval, the
     // transport owns its tick.
     TThreadedTimer* SuperTimer1 = nullptr;
+    static constexpr quint16 CursorIdleInterval = 5;  // SuperTimer1's interval in ms while no cursor runs
     int WheelDeltaRemainder = 0;  // wheel movement short of a whole notch
 
 protected:
@@ -385,6 +404,8 @@ public:
     // worker's completion ends with CompleteCommand. A failure in between rolls back with
     // RollBackCommand, which returns the window to idle.
     bool IsBusy() const;
+    // Busy, or a worker, the slice finder or a scan runs.
+    bool WorkerRunning() const;
     // Busy flag; while it is set the play cursor stands.
     void SetBusy(bool Value);
     // The whole window disabled, and busy; UnlockUI undoes both.
@@ -668,6 +689,9 @@ public:
     // Both bars on SegmentAndRegionBars and the strip SelectedSegmentStrip, from the selected segment and the
     // visible range. BarsPaint is the OnPaint of SegmentAndRegionBars and SelectedSegmentStrip.
     void PaintBars();
+    // The wave view's height in pixels; 0 without a view.
+    int WaveViewHeight() const;
+    int WaveViewWidth() const;
     void BarsPaint();
     // SegmentBarHeight and SegmentAndRegionBars's height from the View items "Selection Bar" and "Region
     // Bar", then the image panel's layout and the bars. The two items' clicks toggle their mark first.

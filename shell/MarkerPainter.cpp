@@ -8,6 +8,7 @@
 #include "platform/threads/MainThread.h"
 #include "platform/ui/GdiDraw.h"
 #include "platform/ui/QtColors.h"
+#include "shell/MouseTools.h"
 
 #include <QTimer>
 
@@ -15,20 +16,10 @@
 
 namespace {
 
-constexpr int IconHeight = 16;
-
-QRgb Colour(int Index)
-{
-    return plat::ToQColor(DisplayColours[Index]).rgb();
-}
-
-constexpr int dcDivider = 4;
-constexpr int dcSelectedBackground = 11;
-
 // The icon row of a point: the bottom of its lane (channel byte 2 the upper lane of a stereo sound).
 int IconTop(int H, quint8 Channel)
 {
-    return H / std::max<int>(Channel, 1) - IconHeight + 1;
+    return H / std::max<int>(Channel, 1) - MarkerIconHeight + 1;
 }
 
 // Steps 1.1 to 1.6 of the marker pass.
@@ -37,7 +28,7 @@ void DrawMarkerLayer(TMainForm& F, int W, int H)
     plat::TGdiCanvas C(F.WaveImage);
     SegmentListCount = 0;
     ScanPending = false;
-    C.PenColor = Colour(dcDivider);
+    C.PenColor = DisplayColourRgb(dcDivider);
 
     const qint32 Points = std::clamp(SlicePointCount, 0, MaxSlicePoints);
     quint32 Count = 0;
@@ -76,7 +67,7 @@ void DrawMarkerLayer(TMainForm& F, int W, int H)
     }
 
     if (F.SelectionList.size() == 3) {
-        C.PenColor = Colour(dcSelectedBackground);
+        C.PenColor = DisplayColourRgb(dcSelectedBackground);
         const int X = ViewColumn(static_cast<quint32>(F.SelStart), W);
         const int Top = (ChannelCount == 2 && F.ChannelMode == 2) ? H / 2 : 1;
         const int Bottom = (ChannelCount == 2 && F.ChannelMode == 1) ? H / 2 : H;

@@ -3,15 +3,10 @@
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/PeakCache.h"
+#include "engine/ProgressState.h"
 #include "engine/WaveDevice.h"
 #include "shell/FileCommandSupport.h"
 #include "shell/MainWindow.h"
-
-namespace {
-
-constexpr quint8 CreatingPeakFile = 0;
-
-}  // namespace
 
 void AdoptSampleStore(TMainForm& F, TFileAndMemoryStream* Store)
 {
@@ -28,7 +23,7 @@ void StartMemoryDocument(TMainForm& F, const QString& Name)
     F.UndoDataValid = false;
     UndoKind = 0;
     F.NewDocumentName = Name;
-    filecmd::ShowProgress(CreatingPeakFile);
+    filecmd::ShowProgress(ProgressOperation::CreatingPeakFile);
     F.SetBusy(true);
     filecmd::StartWorker<TScanWaveThread>(new TScanWaveThread, [](TScanWaveThread*) { MainForm->NewDocumentReady(); });
 }

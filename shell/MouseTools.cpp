@@ -39,21 +39,9 @@ int ViewCursor = crDefault;
 
 namespace {
 
-constexpr int IconHeight = 16;
 // A marker's icon spans the 15 columns right of its line; the hover band reaches one column left.
 constexpr int IconReach = 15;
-constexpr int DividerColour = 4;
 constexpr int crCross = -3;
-
-int ViewWidth(const TMainForm& Form)
-{
-    return Form.WaveView != nullptr ? Form.WaveView->width() : 0;
-}
-
-int ViewHeight(const TMainForm& Form)
-{
-    return Form.WaveView != nullptr ? Form.WaveView->height() : 0;
-}
 
 // A stereo sound whose channels carry points of their own (L/R mode).
 bool SeparateLanes()
@@ -63,7 +51,7 @@ bool SeparateLanes()
 
 bool ViewHasScale(const TMainForm& Form)
 {
-    return ViewWidth(Form) > 0 && ViewLength > 0 && SampleDataLength > 0;
+    return Form.WaveViewWidth() > 0 && ViewLength > 0 && SampleDataLength > 0;
 }
 
 // Row Y lies in the icon band of a point of Channel: channel byte 2 the upper lane of a stereo sound,
@@ -71,8 +59,8 @@ bool ViewHasScale(const TMainForm& Form)
 bool InIconBand(quint8 Channel, int Y, int H)
 {
     if (Channel == 2)
-        return H / 2 - IconHeight < Y && Y < H / 2;
-    return Y > H - IconHeight;
+        return H / 2 - MarkerIconHeight < Y && Y < H / 2;
+    return Y > H - MarkerIconHeight;
 }
 
 // SegmentPickX lies on the marker of Position or on its icon.
@@ -97,8 +85,8 @@ qint32 LastPoint(TAccept Accept)
 // and the cursor tells what a press does with it. DragPointIndex is 0 when the mouse rests on none.
 void BoundaryHover(TMainForm& Form, TMouseTool Tool, int Y)
 {
-    const int W = ViewWidth(Form);
-    const int H = ViewHeight(Form);
+    const int W = Form.WaveViewWidth();
+    const int H = Form.WaveViewHeight();
     DragPointIndex = 0;
     for (qint32 I = static_cast<qint32>(std::min<quint32>(SegmentListCount, MaxSlicePoints)); I >= 1; --I) {
         const qint32 Position = SegmentList[static_cast<size_t>(I)].Position;
@@ -134,7 +122,7 @@ void LockToolHover(int Y, int W, int H)
 void EnableToolHover(TMainForm& Form, int Y, int W, int H)
 {
     const qint32 K = LastPoint([&](const TSlicePoint& P) {
-        return OnMarker(P.Position, W) && P.Enabled == 0 && (InIconBand(P.Channel, Y, H) || Y < IconHeight);
+        return OnMarker(P.Position, W) && P.Enabled == 0 && (InIconBand(P.Channel, Y, H) || Y < MarkerIconHeight);
     });
     PointHover = EnableHover = K != 0;
     if (K != 0) {
@@ -149,8 +137,8 @@ void MoveAddLine(TMainForm& Form, int X, int Y)
     const QString Status = Form.StatusPanel(1) != nullptr ? Form.StatusPanel(1)->text() : QString();
     if (Status == QLatin1String("Cutting...") || Status == QLatin1String("Loading..."))
         return;
-    const int W = ViewWidth(Form);
-    const int H = ViewHeight(Form);
+    const int W = Form.WaveViewWidth();
+    const int H = Form.WaveViewHeight();
     // After a change of height the saved column no longer fits the view: it is not put back.
     if (Form.AddLineHeight != H)
         Form.AddLineHeight = H;
@@ -172,8 +160,8 @@ void MoveAddLine(TMainForm& Form, int X, int Y)
 // The line of a point being moved follows the mouse to X.
 void MovePointLine(TMainForm& Form, int X)
 {
-    const int W = ViewWidth(Form);
-    const int H = ViewHeight(Form);
+    const int W = Form.WaveViewWidth();
+    const int H = Form.WaveViewHeight();
     QImage& Screen = Form.WaveView->Canvas();
     if (!DragActive) {
         // The first move takes the point's own marker off the screen.
@@ -283,7 +271,7 @@ void FinishGesture(TMainForm& Form, TMouseTool Tool, Qt::MouseButton Button)
     const bool Left = Button == Qt::LeftButton;
     if (Tool == TMouseTool::LockPoint && Left && LockHover)
         LockOrUnlockHoveredPoint(Form);
-    else if (PointDragging && MovedSincePress && LastMouseX >= 0 && LastMouseX <= ViewWidth(Form) + 1)
+    else if (PointDragging && MovedSincePress && LastMouseX >= 0 && LastMouseX <= Form.WaveViewWidth() + 1)
         FinishPointMove(Form);
     else if (Tool == TMouseTool::AddPoint && Left)
         AddPointAtGuideLine(Form);
@@ -329,7 +317,7 @@ qint64 ColumnPosition(const TMainForm& Form, double X)
 {
     if (!ViewHasScale(Form))
         return ViewStart;
-    return plat::Round64(X / ViewWidth(Form) * ViewLength + ViewStart);
+    return plat::Round64(X / Form.WaveViewWidth() * ViewLength + ViewStart);
 }
 
 qint32 SoundColumn(const TMainForm& Form, int X)
@@ -337,7 +325,7 @@ qint32 SoundColumn(const TMainForm& Form, int X)
     if (SampleDataLength <= 0)
         return 0;
     const double Length = SampleDataLength;
-    return static_cast<qint32>(plat::Round64(ViewLength / Length * X + ViewStart / Length * ViewWidth(Form)));
+    return static_cast<qint32>(plat::Round64(ViewLength / Length * X + ViewStart / Length * Form.WaveViewWidth()));
 }
 
 QString PositionReadout(const TMainForm& Form, qint64 Bytes)
@@ -365,7 +353,7 @@ bool MouseCommandsBlocked(const TMainForm& Form)
 
 void SaveGuideColumn(TMainForm& Form, const QImage& Image, int X)
 {
-    const int H = ViewHeight(Form);
+    const int H = Form.WaveViewHeight();
     if (Form.CursorColumnBitmap.size() != QSize(1, H)) {
         Form.CursorColumnBitmap = QImage(1, std::max(H, 0), QImage::Format_RGB32);
         Form.CursorColumnBitmap.fill(Qt::white);
@@ -387,7 +375,7 @@ void RestoreGuideColumn(TMainForm& Form)
 void DrawGuideLine(TMainForm& Form, int X, int Top, int Bottom)
 {
     plat::TGdiCanvas Screen(Form.WaveView->Canvas());
-    Screen.PenColor = plat::ToQColor(DisplayColours[DividerColour]).rgb();
+    Screen.PenColor = DisplayColourRgb(dcDivider);
     Screen.MoveTo(X, Top);
     Screen.LineTo(X, Bottom);
     Form.WaveView->Flush();
@@ -454,7 +442,7 @@ void TMainForm::WaveViewMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers 
     if (MouseCommandsBlocked(*this) || !ViewHasScale(*this))
         return;
 
-    const bool UpperLane = SeparateLanes() && Y < ViewHeight(*this) / 2;
+    const bool UpperLane = SeparateLanes() && Y < WaveViewHeight() / 2;
     SegmentChannel = UpperLane ? 2 : 1;
     MovedSincePress = false;
     LastMouseX = X;
@@ -493,7 +481,7 @@ void TMainForm::WaveViewMouseMove(Qt::KeyboardModifiers, int X, int Y)
         ~TDone() { Moving = false; }
     } Done;
 
-    const int W = ViewWidth(*this);
+    const int W = WaveViewWidth();
     X = std::clamp(X, 1, std::max(1, W - 1));
     const int OldPickX = SegmentPickX;
     SegmentPickX = X;
@@ -516,9 +504,9 @@ void TMainForm::WaveViewMouseMove(Qt::KeyboardModifiers, int X, int Y)
     } else {
         BoundaryHover(*this, Tool, Y);
         if (Tool == TMouseTool::LockPoint)
-            LockToolHover(Y, W, ViewHeight(*this));
+            LockToolHover(Y, W, WaveViewHeight());
         else if (Tool == TMouseTool::EnablePoint)
-            EnableToolHover(*this, Y, W, ViewHeight(*this));
+            EnableToolHover(*this, Y, W, WaveViewHeight());
     }
     ShowHoverReadout(*this);
 }

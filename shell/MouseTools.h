@@ -9,6 +9,9 @@
 class QAbstractButton;
 class TMainForm;
 
+// The height of a slice point's icon in the wave view: the marker layer draws it, the tools hit it.
+constexpr int MarkerIconHeight = 16;
+
 // The nine tools, in the order of their buttons on the Edit toolbar.
 enum class TMouseTool {
     Select,          // SelectToolButton: pick a segment and audition it

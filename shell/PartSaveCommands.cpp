@@ -6,6 +6,7 @@
 #include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
+#include "engine/ProgressState.h"
 #include "engine/RegionSaver.h"
 #include "engine/LoopPieceSaver.h"
 #include "platform/messages/MessageService.h"
@@ -58,7 +59,7 @@ void StartPartSave(TWorker* Thread, void (TMainForm::*Done)(TSaveThread*))
     Thread->SaveExtension = ExtensionOf(Thread->FileName);
     MainForm->LockUI();
     MainForm->StopPlayback();
-    ShowProgress(17);
+    ShowProgress(ProgressOperation::Saving);
     StartWorker<TWorker>(Thread, [Done](TWorker* Finished) { (MainForm->*Done)(Finished); });
 }
 

@@ -15,19 +15,12 @@
 namespace {
 
 // The cursor timer's interval while no cursor runs.
-constexpr quint16 IdleInterval = 5;
 // Columns far outside the view are clipped anyway; this keeps them in integer range.
-constexpr double ColumnLimit = 1.0e6;
-
-int ViewHeight(const TMainForm& Window)
-{
-    return Window.WaveView != nullptr ? Window.WaveView->height() : 0;
-}
 
 // Keeps the clean column under PlayCursorX in ViewBitmap.
 void KeepCleanColumn(TMainForm& Window)
 {
-    const int H = ViewHeight(Window);
+    const int H = Window.WaveViewHeight();
     if (Window.ViewBitmap.size() != QSize(1, H))
         Window.ViewBitmap = QImage(1, std::max(H, 1), QImage::Format_RGB32);
     if (!Window.WaveImage.isNull())
@@ -39,7 +32,7 @@ void InvertCursorColumn(TMainForm& Window, int Margin)
     QImage& Screen = Window.WaveView->Canvas();
     if (PlayCursorX < 0 || PlayCursorX >= Screen.width())
         return;
-    const int Bottom = std::min(Screen.height(), ViewHeight(Window) - Margin);
+    const int Bottom = std::min(Screen.height(), Window.WaveViewHeight() - Margin);
     for (int Y = std::max(Margin, 0); Y < Bottom; ++Y)
         Screen.setPixel(PlayCursorX, Y, Screen.pixel(PlayCursorX, Y) ^ 0x00FFFFFFu);
 }
@@ -51,7 +44,7 @@ qint32 PlayCursorColumn(qint64 Position, int Width)
     if (ViewLength <= 0 || Width <= 0)
         return 0;
     const double Column = static_cast<double>(Position - ViewStart) / ViewLength * Width;
-    return static_cast<qint32>(plat::Round64(std::clamp(Column, -ColumnLimit, ColumnLimit)));
+    return ColumnInRange(Column);
 }
 
 qint64 PlayPositionInRegion(quint32 RegionStart, qint32 RegionLength, quint32 DevicePosition)
@@ -65,7 +58,7 @@ void RestoreCursorColumn(TMainForm& Window, int Margin)
 {
     if (Window.WaveView == nullptr || Window.WaveImage.isNull())
         return;
-    const int Rows = ViewHeight(Window) - 2 * Margin;
+    const int Rows = Window.WaveViewHeight() - 2 * Margin;
     if (Rows <= 0)
         return;
     plat::TGdiCanvas(Window.WaveView->Canvas())
@@ -80,7 +73,7 @@ void HaltCursorTimer(TMainForm& Window)
     Window.LoopPlaying = false;
     Window.SuperTimer1->SetEnabled(false);
     Playing = false;
-    Window.SuperTimer1->SetInterval(IdleInterval);
+    Window.SuperTimer1->SetInterval(TMainForm::CursorIdleInterval);
 }
 
 void PrepareCursor(TMainForm& Window, qint32 Column)

@@ -15,11 +15,6 @@
 
 namespace {
 
-// A point added by hand is a boundary at any sensitivity.
-constexpr qint32 HandSetLevel = 32640;
-// With "Add At Current Length" it lies just above the current threshold instead.
-constexpr qint32 AboveThreshold = 10;
-
 TSlicePoint& Point(qint32 Index)
 {
     return SlicePoints[static_cast<size_t>(Index)];
@@ -111,7 +106,7 @@ void AddPointAtGuideLine(TMainForm& Form)
     Added.Position = PointPosition(SampleAtColumn(Form, LastMouseX), Added.Channel);
     Added.Enabled = 1;
     Added.Locked = 1;
-    Added.Level = AddAtCurrentLength() ? SensitivityThreshold + AboveThreshold : HandSetLevel;
+    Added.Level = HandSetPointLevel(AddAtCurrentLength());
     // A second point at one position would make the points unreadable; the click adds nothing.
     if (PointAt(Added.Position))
         return;

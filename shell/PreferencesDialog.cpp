@@ -4,6 +4,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/PeakCache.h"
+#include "engine/ProgressState.h"
 #include "engine/WaveDevice.h"
 #include "engine/ui/ProgressWindow.h"
 #include "platform/files/Files.h"
@@ -21,6 +22,7 @@
 #include "shell/MouseTools.h"
 #include "shell/WaveBox.h"
 #include "shell/WaveDeviceList.h"
+#include "shell/WaveOutputControl.h"
 #include "shell/WavePopupMenu.h"
 
 #include <QCheckBox>
@@ -45,7 +47,6 @@
 
 namespace {
 
-constexpr quint8 CreatingPeakFile = 0;  // progress-window operation
 constexpr int PreferencesHelpContext = 2;
 constexpr int MinBufferSetting = 1;
 constexpr int MaxBufferSetting = 10;
@@ -58,7 +59,6 @@ constexpr int BackgroundSlot = 1;
 constexpr int ZeroLineSlot = 2;
 constexpr int WaveformSlot = 3;
 constexpr int CutLineSlot = 4;
-constexpr int DisabledChannelSlot = 5;
 
 // The colour list, in the order of DisplayColours; the cut edition has the first nine.
 const char* const ColourNames[DisplayColourCount] = {
@@ -139,19 +139,6 @@ void FillDeviceList(QComboBox* List, int Count, const std::function<QString(int)
 //
 // Seams: each function below is where the dialog reaches a part of the main window that other units
 // add. Until the part is there the function does nothing; its comment names what it becomes.
-
-// waveAudio1's output closed when it is open.
-void CloseWaveOutput(TMainForm& Main)
-{
-    if (Main.waveAudio1 != nullptr && Main.waveAudio1->OutputOpen)
-        Main.waveAudio1->CloseOutput();
-}
-
-// waveAudio1's output opened with the document's format and the device settings now in force.
-void OpenWaveOutput(TMainForm& Main)
-{
-    Main.OpenDocumentOutput();
-}
 
 // waveAudio1's input closed when it is open; the next recording opens the device now chosen.
 void CloseWaveInput(TMainForm& Main)
@@ -566,7 +553,7 @@ void TPreferencesDialog::OKButtonClick()
         Main.WaveInputDeviceID = Input - 1;
     }
 
-    Main.DisabledColumnBitmap.fill(plat::ToQColor(DisplayColours[DisabledChannelSlot]));
+    Main.DisabledColumnBitmap.fill(plat::ToQColor(DisplayColours[dcDisabled]));
 
     FilterEnable = SoundFontFilterBox->isChecked();
     PromptSave = PromptBox->isChecked();
@@ -622,7 +609,7 @@ void TMainForm::Options1Click(QObject*)
 
     // The cache is read by the wave view; it is rebuilt while the window is locked.
     ProgressForm = new TProcessForm(this);
-    ProgressForm->SetOperation(CreatingPeakFile);
+    ProgressForm->SetOperation(ProgressOperation::CreatingPeakFile);
     ProgressForm->show();
     LockUI();
     try {

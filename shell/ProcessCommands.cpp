@@ -5,6 +5,7 @@
 // command pattern's start and the worker, and FinishProcess is the common part of every completion.
 
 #include "shell/BarsAndBeatsFields.h"
+#include "engine/ProgressState.h"
 #include "shell/ChannelButton.h"
 #include "shell/LocatorButtons.h"
 #include "shell/MainWindow.h"
@@ -48,13 +49,6 @@
 namespace {
 
 // Progress messages of the workers when no snapshot is taken.
-constexpr quint8 ReversingOperation = 8;
-constexpr quint8 SilencingOperation = 9;
-constexpr quint8 InvertingOperation = 10;
-constexpr quint8 RandomisingOperation = 11;
-constexpr quint8 QuantisingOperation = 12;
-constexpr quint8 NormalisingOperation = 14;
-constexpr quint8 ConvertingOperation = 15;
 
 const char* const RandomiseFailure = "Cannot create file to perform randomise;\r\nNot enough disk space?";
 
@@ -155,7 +149,7 @@ TCommandStart ProcessStart(quint8 UndoKind, quint8 Operation, bool LockWindow)
 // starts 250 frames early for its fade where there is room.
 void StartReverse(TMainForm& Window)
 {
-    StartProcess(Window, ProcessStart(10, ReversingOperation, false), ProcessingErrorMessage,
+    StartProcess(Window, ProcessStart(10, ProgressOperation::Reversing, false), ProcessingErrorMessage,
                  [] { return new TReverseThread; }, Finisher(Window));
 }
 
@@ -163,7 +157,7 @@ void StartSilence(TMainForm& Window)
 {
     const quint8 SubMode = LeadIn(Window);
     StartProcess(
-        Window, ProcessStart(10, SilencingOperation, false), ProcessingErrorMessage,
+        Window, ProcessStart(10, ProgressOperation::Silencing, false), ProcessingErrorMessage,
         [SubMode] {
             auto* Worker = new TSilenceThread;
             Worker->EditSubMode = SubMode;
@@ -286,7 +280,7 @@ void TMainForm::Bitreduction1Click(QObject*)
     SetStatusText(1, QStringLiteral("Quantising..."));
     SetEditRange();
     StartProcess(
-        *this, ProcessStart(10, QuantisingOperation, true), ProcessingErrorMessage,
+        *this, ProcessStart(10, ProgressOperation::Quantising, true), ProcessingErrorMessage,
         [Level = QuantiseLevel] {
             auto* Worker = new TQuantThread;
             Worker->ProcessParameter = Level;
@@ -314,7 +308,7 @@ void TMainForm::Normalise1Click(QObject*)
     SetStatusText(1, QStringLiteral("Normalising..."));
     SetEditRange();
     StartProcess(
-        *this, ProcessStart(1, NormalisingOperation, true), ProcessingErrorMessage,
+        *this, ProcessStart(1, ProgressOperation::Normalising, true), ProcessingErrorMessage,
         [this] {
             auto* Worker = new TNormThread;
             Worker->NormalisePercent = NormalisePercent;
@@ -332,7 +326,7 @@ void TMainForm::Invert1Click(QObject*)
     StopPlayback();
     SetStatusText(1, QStringLiteral("Inverting..."));
     SetEditRange();
-    StartProcess(*this, ProcessStart(1, InvertingOperation, true), ProcessingErrorMessage,
+    StartProcess(*this, ProcessStart(1, ProgressOperation::Inverting, true), ProcessingErrorMessage,
                  [] { return new TInvertThread; }, Finisher(*this));
 }
 
@@ -344,7 +338,7 @@ void TMainForm::Randomise1Click(QObject* Sender)
     RandomiseRecut = IsItem(Sender, "Randomise1");
     SetEditRange();
     SetStatusText(1, QStringLiteral("Randomizing..."));
-    StartProcess(*this, ProcessStart(RandomiseRecut ? 16 : 17, RandomisingOperation, true),
+    StartProcess(*this, ProcessStart(RandomiseRecut ? 16 : 17, ProgressOperation::Randomising, true),
                  QString::fromLatin1(RandomiseFailure), [] { return new trandom; },
                  [this](TProcessThread& Worker) {
                      FinishProcess(*this, Worker);
@@ -375,7 +369,7 @@ void TMainForm::Convert1Click(QObject*)
         SuperTimer1->SetEnabled(false);
     SetStatusText(1, QStringLiteral("Converting..."));
     CloseWaveOutput(*this);
-    TCommandStart Start = ProcessStart(2, ConvertingOperation, true);
+    TCommandStart Start = ProcessStart(2, ProgressOperation::Converting, true);
     Start.UndoRange = TUndoRange::WholeSound;
     const quint16 ChannelsBefore = ChannelCount;
     const bool Started = StartProcess(

@@ -27,14 +27,9 @@ int DisplayUnitsCode(const TMainForm& F)
     return Number ? Units : 4;
 }
 
-bool WorkerRunning(const TMainForm& F)
-{
-    return F.Busy || F.CurrentThread != nullptr || F.FinderThread != nullptr || ScanRunning;
-}
-
 void RecordNewDocument(TMainForm& F)
 {
-    if (WorkerRunning(F) || F.waveAudio1 == nullptr)
+    if (F.WorkerRunning() || F.waveAudio1 == nullptr)
         return;
     TWaveDevice& Audio = *F.waveAudio1;
     if (Audio.Playing)
@@ -87,7 +82,7 @@ void TMainForm::DoRecord(QObject* Sender)
 {
     Q_ASSERT(plat::IsMainThread());
     // The recording would replace the store a worker is using.
-    if (WorkerRunning(*this) || waveAudio1 == nullptr)
+    if (WorkerRunning() || waveAudio1 == nullptr)
         return;
     QuerySaveThen(Sender, [this](QObject*) { RecordNewDocument(*this); });
 }

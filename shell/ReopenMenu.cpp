@@ -7,21 +7,21 @@ TCoolReopenPopup* CoolReopenPopup = nullptr;
 
 namespace {
 
-using TRow = TCoolItem<TCoolReopenPopup>;
-using P = TCoolReopenPopup;
+using TReopenRow = TCoolItem<TCoolReopenPopup>;
+using TReopenMenu = TCoolReopenPopup;
 
 // The save question first, with the clicked item as the sender that the reopen takes its file from.
-void Reopen(P&, QAction* Item)
+void Reopen(TReopenMenu&, QAction* Item)
 {
     MainForm->QuerySaveThen(Item, [](QObject* Sender) { MainForm->SubOpenItem1Click(Sender); });
 }
 
 // Five spaces until the Reopen list gives the captions.
-const TRow Rows[] = {
-    {&P::SubOpenItem1, "SubOpenItem1", "     ", NoShortcut, ciBusyGuard, Reopen, 0},
-    {&P::SubOpenItem2, "SubOpenItem2", "     ", NoShortcut, ciBusyGuard, Reopen, 1},
-    {&P::SubOpenItem3, "SubOpenItem3", "     ", NoShortcut, ciBusyGuard, Reopen, 2},
-    {&P::SubOpenItem4, "SubOpenItem4", "     ", NoShortcut, ciBusyGuard, Reopen, 3},
+const TReopenRow ReopenRows[] = {
+    {&TReopenMenu::SubOpenItem1, "SubOpenItem1", "     ", NoShortcut, ciBusyGuard, Reopen, 0},
+    {&TReopenMenu::SubOpenItem2, "SubOpenItem2", "     ", NoShortcut, ciBusyGuard, Reopen, 1},
+    {&TReopenMenu::SubOpenItem3, "SubOpenItem3", "     ", NoShortcut, ciBusyGuard, Reopen, 2},
+    {&TReopenMenu::SubOpenItem4, "SubOpenItem4", "     ", NoShortcut, ciBusyGuard, Reopen, 3},
 };
 
 }  // namespace
@@ -29,7 +29,7 @@ const TRow Rows[] = {
 TCoolReopenPopup::TCoolReopenPopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolReopenPopup"))
 {
-    AddItems<P>(*this, Rows);
+    AddItems<TReopenMenu>(*this, ReopenRows);
     if (CoolFilePopup != nullptr && CoolFilePopup->ReOpen1 != nullptr)
         CoolFilePopup->ReOpen1->setMenu(this);
     if (MainForm != nullptr)

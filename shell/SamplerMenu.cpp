@@ -13,16 +13,17 @@ TCoolGeneralSamplerPopup* CoolGeneralSamplerPopup = nullptr;
 
 namespace {
 
-using TRow = TCoolItem<TCoolGeneralSamplerPopup>;
-using P = TCoolGeneralSamplerPopup;
+using TSamplerRow = TCoolItem<TCoolGeneralSamplerPopup>;
+using TSamplerMenu = TCoolGeneralSamplerPopup;
 
-const TRow Rows[] = {
-    {&P::SMIDITransfer1, "SMIDITransfer1", "Sample &Transfer", Qt::CTRL | Qt::Key_I, ciBusyGuard | ciSeparatorAfter,
-     [](P&, QAction*) { MainForm->SMIDITransfer1Click(); }},
-    {&P::Transmit1, "Transmit1", "&Profile Manager", Qt::CTRL | Qt::Key_D, ciBusyGuard,
-     [](P&, QAction*) { MainForm->Transmit1Click(); }},
-    {&P::Batch1, "Batch1", "&Batch Transfer", NoShortcut, ciBusyGuard,
-     [](P&, QAction*) { MainForm->BatchTransfer1Click(); }},
+const TSamplerRow SamplerRows[] = {
+    {&TSamplerMenu::SMIDITransfer1, "SMIDITransfer1", "Sample &Transfer", Qt::CTRL | Qt::Key_I,
+     ciBusyGuard | ciSeparatorAfter,
+     [](TSamplerMenu&, QAction*) { MainForm->SMIDITransfer1Click(); }},
+    {&TSamplerMenu::Transmit1, "Transmit1", "&Profile Manager", Qt::CTRL | Qt::Key_D, ciBusyGuard,
+     [](TSamplerMenu&, QAction*) { MainForm->Transmit1Click(); }},
+    {&TSamplerMenu::Batch1, "Batch1", "&Batch Transfer", NoShortcut, ciBusyGuard,
+     [](TSamplerMenu&, QAction*) { MainForm->BatchTransfer1Click(); }},
 };
 
 }  // namespace
@@ -30,7 +31,7 @@ const TRow Rows[] = {
 TCoolGeneralSamplerPopup::TCoolGeneralSamplerPopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolGeneralSamplerPopup"))
 {
-    AddItems<P>(*this, Rows);
+    AddItems<TSamplerMenu>(*this, SamplerRows);
     if (MainForm != nullptr && MainForm->CoolMainSampler != nullptr)
         MainForm->CoolMainSampler->setMenu(this);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/DocumentSaver.h"
+#include "engine/ProgressState.h"
 #include "engine/SaveAsSaver.h"
 #include "shell/FileCommandSupport.h"
 #include "shell/WaveFileProbe.h"
@@ -29,7 +30,7 @@ void BeginDocumentSave()
     MainForm->StopPlayback();
     EndPointSmoothing = 0;
     MainForm->SetStatusText(1, QStringLiteral("Saving..."));
-    ShowProgress(17);
+    ShowProgress(ProgressOperation::Saving);
 }
 
 // The retry after a failed write: the dialog offers the document's name without its extension; a

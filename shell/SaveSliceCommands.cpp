@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 
 #include "engine/DocumentState.h"
+#include "engine/ProgressState.h"
 #include "engine/SegmentSaver.h"
 #include "engine/SelectedSegmentSaver.h"
 #include "platform/messages/MessageService.h"
@@ -77,7 +78,7 @@ void TMainForm::SaveSlice(TSaveDone Done)
     if (!ChooseSegmentFile())
         return;
     EndPointSmoothing = 0;
-    ShowProgress(17);
+    ShowProgress(ProgressOperation::Saving);
     auto* Thread = new ttseg;
     Thread->Range = Range;
     StartSegmentSave(Thread, std::move(Done));

@@ -31,7 +31,7 @@ constexpr int BarBoxHeights[2][2] = {{0, 9}, {9, 17}};
 void Rectangle(QImage& Canvas, int Left, int Top, int Right, int Bottom, int Colour)
 {
     plat::TGdiCanvas C(Canvas);
-    C.BrushColor = plat::ToQColor(DisplayColours[Colour]).rgb();
+    C.BrushColor = DisplayColourRgb(Colour);
     C.FillRect(Left, Top, Right, Bottom);
     C.BrushColor = qRgb(0, 0, 0);
     C.FrameRect(Left, Top, Right, Bottom);

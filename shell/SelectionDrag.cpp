@@ -32,7 +32,7 @@ bool SnapChecked()
 
 quint32 SegmentEndEntry()
 {
-    return std::min<quint32>(SegmentListCount, MaxSlicePoints) + 1;
+    return quint32(SegmentListEndEntry());
 }
 
 const TSlicePoint& Boundary(quint32 Index)

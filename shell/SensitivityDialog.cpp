@@ -2,6 +2,7 @@
 
 #include "engine/DocumentState.h"
 #include "platform/threads/MainThread.h"
+#include "platform/ui/KeyChars.h"
 #include "shell/MainWindow.h"
 #include "shell/SensitivitySlider.h"
 
@@ -15,13 +16,6 @@
 qint32 SensitivityValue = 0;
 bool SensitivityValid = false;
 
-namespace {
-
-constexpr QChar EnterKey = QChar(13);
-constexpr QChar EscapeKey = QChar(27);
-
-}  // namespace
-
 TSForm::TSForm(TMainForm& Window, QWidget* Owner)
     : QDialog(Owner, Qt::Tool)
     , FWindow(Window)
@@ -33,7 +27,7 @@ TSForm::TSForm(TMainForm& Window, QWidget* Owner)
     Layout->addWidget(PercentEdit);
 
     connect(PercentEdit, &QLineEdit::textChanged, this, [this] { PercentEditChange(PercentEdit); });
-    connect(PercentEdit, &QLineEdit::returnPressed, this, [this] { PercentEditKeyPress(PercentEdit, EnterKey); });
+    connect(PercentEdit, &QLineEdit::returnPressed, this, [this] { PercentEditKeyPress(PercentEdit, plat::EnterKey); });
 
     adjustSize();
     if (QScreen* Screen = screen())
@@ -57,7 +51,7 @@ void TSForm::PercentEditChange(QObject*)
 void TSForm::PercentEditKeyPress(QObject*, QChar Key)
 {
     Q_ASSERT(plat::IsMainThread());
-    if (Key != EnterKey || !SensitivityValid)
+    if (Key != plat::EnterKey || !SensitivityValid)
         return;
     const double Position = double(SensitivityValue) / 100 * SensitivityMaximum;
     SetSensitivityPosition(FWindow, int(std::nearbyint(Position)));
@@ -66,7 +60,7 @@ void TSForm::PercentEditKeyPress(QObject*, QChar Key)
 
 void TSForm::FormKeyPress(QObject*, QChar Key)
 {
-    if (Key == EscapeKey)
+    if (Key == plat::EscapeKey)
         reject();
 }
 
@@ -80,7 +74,7 @@ void TSForm::keyPressEvent(QKeyEvent* Event)
 {
     // Enter reaches the edit's handler through returnPressed; it must not close the dialog by itself.
     if (Event->key() == Qt::Key_Escape)
-        FormKeyPress(this, EscapeKey);
+        FormKeyPress(this, plat::EscapeKey);
     else if (Event->key() != Qt::Key_Return && Event->key() != Qt::Key_Enter)
         QDialog::keyPressEvent(Event);
 }

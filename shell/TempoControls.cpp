@@ -9,6 +9,7 @@
 #include "platform/threads/MainThread.h"
 #include "platform/ui/Hints.h"
 #include "shell/HostDialogRunner.h"
+#include "shell/SensitivitySlider.h"
 #include "shell/UpDownControl.h"
 #include "shell/WaveView.h"
 #include "shell/BarsAndBeatsDialog.h"
@@ -27,15 +28,8 @@
 
 namespace {
 
-constexpr int SensitivityMaximum = 65535;
 constexpr int UpDownMaximum = 32767;
 constexpr int SliderWidth = 120;
-
-void SetHint(QWidget* Control, const QString& Hint)
-{
-    Control->setToolTip(plat::GetShortHint(Hint));
-    Control->setStatusTip(plat::GetLongHint(Hint));
-}
 
 // A double click on any of the controls given runs the handler.
 class TDoubleClicks : public QObject {
@@ -85,7 +79,7 @@ QWidget* CountPanel(TMainForm& F, const char* Name, QLabel*& Count, TUpDown*& Up
     Count->setFrameShadow(QFrame::Sunken);
     UpDown = new TUpDown(Panel);
     UpDown->SetRange(0, UpDownMaximum);
-    SetHint(UpDown, Hint);
+    plat::SetHint(UpDown, Hint);
     TUpDown* Control = UpDown;
     UpDown->OnClick = [&F, Control, Click](bool) { (F.*Click)(Control); };
     Layout->addWidget(Count);
@@ -113,7 +107,7 @@ void AddSensitivityControls(TMainForm& F, QToolBar* Bar)
     F.SensitivityBar->setObjectName(QStringLiteral("SensitivityBar"));
     F.SensitivityBar->setRange(0, SensitivityMaximum);
     F.SensitivityBar->setFixedWidth(SliderWidth);
-    SetHint(F.SensitivityBar, QStringLiteral("Sensitivity slider|Drag (or Ctrl+Y) to adjust sensitivity to segments"));
+    plat::SetHint(F.SensitivityBar, QStringLiteral("Sensitivity slider|Drag (or Ctrl+Y) to adjust sensitivity to segments"));
     QObject::connect(F.SensitivityBar, &QSlider::valueChanged, &F, [&F] { F.SensitivityBarChange(F.SensitivityBar); });
     F.SensitivityLabel = new QLabel(QStringLiteral("0%"), &F);
     F.SensitivityLabel->setObjectName(QStringLiteral("SensitivityLabel"));

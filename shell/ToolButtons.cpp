@@ -97,8 +97,7 @@ void MakeToolButtons(TMainForm& Form)
             const QString Hint = QString::fromLatin1(Entry.Hint);
             Made->setObjectName(QString::fromLatin1(Entry.ButtonName));
             Made->setText(plat::GetShortHint(Hint));
-            Made->setToolTip(plat::GetShortHint(Hint));
-            Made->setStatusTip(plat::GetLongHint(Hint));
+            plat::SetHint(Made, Hint);
             Made->setCheckable(true);
             QObject::connect(Made, &QToolButton::clicked, &Form, [&Form, Click = Entry.Click] { (Form.*Click)(); });
             if (Form.EditToolbar != nullptr)

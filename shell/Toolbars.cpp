@@ -32,8 +32,7 @@ QToolButton* MakeButton(TMainForm& F, const char* Name, const QString& Hint)
 {
     auto* Button = new QToolButton(&F);
     Button->setObjectName(QString::fromLatin1(Name));
-    Button->setToolTip(plat::GetShortHint(Hint));
-    Button->setStatusTip(plat::GetLongHint(Hint));
+    plat::SetHint(Button, Hint);
     return Button;
 }
 

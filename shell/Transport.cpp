@@ -29,7 +29,6 @@ namespace {
 constexpr quint8 RightOnly = 1;
 constexpr quint8 LeftOnly = 2;
 constexpr quint8 BothChannels = 3;
-constexpr quint16 IdleInterval = 5;  // the cursor timer's interval while no cursor runs
 constexpr quint16 StopInterval = 1;
 constexpr int TransportHeight = 28;
 
@@ -191,8 +190,7 @@ QToolButton* MakeTransportButton(TMainForm& F, QToolBar* Bar, const char* Name, 
 {
     auto* Button = new QToolButton(&F);
     Button->setObjectName(QString::fromLatin1(Name));
-    Button->setToolTip(plat::GetShortHint(Hint));
-    Button->setStatusTip(plat::GetLongHint(Hint));
+    plat::SetHint(Button, Hint);
     Button->setIcon(ToolbarGlyph(Glyph));
     Button->setFixedHeight(TransportHeight);
     Button->setCheckable(InGroup);
@@ -353,7 +351,7 @@ void TMainForm::PlaySelection(QObject*)
     SetDown(*this, LocatorLoopButton, false);
     LoopPlaying = false;
     if (SuperTimer1 != nullptr)
-        SuperTimer1->SetInterval(IdleInterval);
+        SuperTimer1->SetInterval(CursorIdleInterval);
     PlaySegment();
 }
 
@@ -432,13 +430,13 @@ void TMainForm::PopUpPlayClick(QObject*)
     LoopPlaying = false;
     if (SuperTimer1 != nullptr) {
         SuperTimer1->SetEnabled(false);
-        SuperTimer1->SetInterval(IdleInterval);
+        SuperTimer1->SetInterval(CursorIdleInterval);
     }
     Playing = false;
     if (!FileLoaded || WaveView == nullptr || WaveView->width() <= 0)
         return;
     const qint64 Picked = plat::Round64(double(SegmentPickX) / WaveView->width() * ViewLength + ViewStart);
-    const auto EndEntry = static_cast<qint32>(std::min<quint32>(SegmentListCount, MaxSlicePoints) + 1);
+    const qint32 EndEntry = SegmentListEndEntry();
     qint32 Index = 1;
     while (Index < EndEntry && SegmentList[size_t(Index)].Position < Picked)
         ++Index;

@@ -7,23 +7,23 @@ TCoolUnitsPopup* CoolUnitsPopup = nullptr;
 
 namespace {
 
-using TRow = TCoolItem<TCoolUnitsPopup>;
-using P = TCoolUnitsPopup;
+using TUnitsRow = TCoolItem<TCoolUnitsPopup>;
+using TUnitsMenu = TCoolUnitsPopup;
 constexpr int UnitsEntry = 8;
 constexpr quint16 Radio = ciRadio | ciBusyGuard;
 
-void ChooseUnits(P&, QAction* Item)
+void ChooseUnits(TUnitsMenu&, QAction* Item)
 {
     Item->setChecked(true);
     MainForm->RecentDirList[UnitsEntry] = QString::number(Item->data().toInt());
     MainForm->ShowSelectionInStatus();
 }
 
-const TRow Rows[] = {
-    {&P::BytesItem, "BytesItem", "Bytes", NoShortcut, Radio, ChooseUnits, 4},
-    {&P::SamplesItem, "SamplesItem", "Samples", NoShortcut, Radio, ChooseUnits, 2},
-    {&P::SecondsItem, "SecondsItem", "Seconds", NoShortcut, Radio, ChooseUnits, 1},
-    {&P::TimeItem, "TimeItem", "Time", NoShortcut, Radio, ChooseUnits, 8},
+const TUnitsRow UnitsRows[] = {
+    {&TUnitsMenu::BytesItem, "BytesItem", "Bytes", NoShortcut, Radio, ChooseUnits, 4},
+    {&TUnitsMenu::SamplesItem, "SamplesItem", "Samples", NoShortcut, Radio, ChooseUnits, 2},
+    {&TUnitsMenu::SecondsItem, "SecondsItem", "Seconds", NoShortcut, Radio, ChooseUnits, 1},
+    {&TUnitsMenu::TimeItem, "TimeItem", "Time", NoShortcut, Radio, ChooseUnits, 8},
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ const TRow Rows[] = {
 TCoolUnitsPopup::TCoolUnitsPopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolUnitsPopup"))
 {
-    AddItems<P>(*this, Rows);
+    AddItems<TUnitsMenu>(*this, UnitsRows);
     connect(this, &QMenu::aboutToShow, this, &TCoolUnitsPopup::CheckUnitsInForce);
     if (CoolViewPopup != nullptr && CoolViewPopup->UnitsItem != nullptr)
         CoolViewPopup->UnitsItem->setMenu(this);

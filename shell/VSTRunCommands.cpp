@@ -7,6 +7,7 @@
 #include "effects/VSTLibrary.h"
 #include "effects/VSTThread.h"
 #include "effects/ui/PlugInMenus.h"
+#include "engine/ProgressState.h"
 #include "engine/WaveDevice.h"
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"
@@ -18,8 +19,6 @@
 #include <QAction>
 
 namespace {
-
-constexpr quint8 ProcessingVSTPlugIn = 18;
 
 // The library and dialog of the running VST command.
 struct TVSTCommand {
@@ -97,7 +96,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         PlugInRun.PlugInReadPos = EditStart;
         PlugInRun.PlugInRemaining = Remaining;
 
-        BeginPlugInCommand(ProcessingVSTPlugIn, QStringLiteral("CVVST"));
+        BeginPlugInCommand(ProgressOperation::ProcessingVSTPlugIn, QStringLiteral("CVVST"));
         Dialog->Hide();
         VSTCommand.VSTDialog = std::move(Dialog);
         PlugInRun.PlugInTotal = Remaining;

@@ -9,27 +9,30 @@ TCoolViewPopup* CoolViewPopup = nullptr;
 
 namespace {
 
-using TRow = TCoolItem<TCoolViewPopup>;
-using P = TCoolViewPopup;
+using TViewRow = TCoolItem<TCoolViewPopup>;
+using TViewMenu = TCoolViewPopup;
 constexpr quint16 On = ciChecked | ciBusyGuard;
 
-const TRow Rows[] = {
-    {&P::ViewFTItem, "ViewFTItem", "&File Toolbar", NoShortcut, On,
-     [](P&, QAction* Item) { MainForm->ViewFTItemClick(Item); }},
-    {&P::ViewETItem, "ViewETItem", "&Edit Toolbar", NoShortcut, On,
-     [](P&, QAction* Item) { MainForm->ViewETItemClick(Item); }},
-    {&P::ViewVTItem, "ViewVTItem", "&View Toolbar", NoShortcut, On, [](P&, QAction*) { MainForm->ViewPopClick(); }},
-    {&P::SelectionBar1, "SelectionBar1", "Selection Bar", NoShortcut, On,
-     [](P&, QAction* Item) { MainForm->SelectionBar1Click(Item); }},
-    {&P::Regionbar1, "Regionbar1", "Region Bar", NoShortcut, On | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->Regionbar1Click(Item); }},
-    {&P::LeftChannel, "LeftChannel", "&Left Channel", Qt::CTRL | Qt::Key_1, On | ciDisabled,
-     [](P&, QAction* Item) { MainForm->LeftChannelClick(Item); }},
-    {&P::RightChannel, "RightChannel", "Right Channel", Qt::CTRL | Qt::Key_2, On | ciDisabled | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->RightChannelClick(Item); }},
-    {&P::ControlPanel1, "ControlPanel1", "Soun&dcard Control Panel...", NoShortcut, ciBusyGuard | ciSeparatorAfter,
-     [](P&, QAction* Item) { MainForm->ControlPanel1Click(Item); }},
-    {&P::UnitsItem, "UnitsItem", "Units", NoShortcut, ciSubmenu, nullptr},
+const TViewRow ViewRows[] = {
+    {&TViewMenu::ViewFTItem, "ViewFTItem", "&File Toolbar", NoShortcut, On,
+     [](TViewMenu&, QAction* Item) { MainForm->ViewFTItemClick(Item); }},
+    {&TViewMenu::ViewETItem, "ViewETItem", "&Edit Toolbar", NoShortcut, On,
+     [](TViewMenu&, QAction* Item) { MainForm->ViewETItemClick(Item); }},
+    {&TViewMenu::ViewVTItem, "ViewVTItem", "&View Toolbar", NoShortcut, On,
+     [](TViewMenu&, QAction*) { MainForm->ViewPopClick(); }},
+    {&TViewMenu::SelectionBar1, "SelectionBar1", "Selection Bar", NoShortcut, On,
+     [](TViewMenu&, QAction* Item) { MainForm->SelectionBar1Click(Item); }},
+    {&TViewMenu::Regionbar1, "Regionbar1", "Region Bar", NoShortcut, On | ciSeparatorAfter,
+     [](TViewMenu&, QAction* Item) { MainForm->Regionbar1Click(Item); }},
+    {&TViewMenu::LeftChannel, "LeftChannel", "&Left Channel", Qt::CTRL | Qt::Key_1, On | ciDisabled,
+     [](TViewMenu&, QAction* Item) { MainForm->LeftChannelClick(Item); }},
+    {&TViewMenu::RightChannel, "RightChannel", "Right Channel", Qt::CTRL | Qt::Key_2,
+     On | ciDisabled | ciSeparatorAfter,
+     [](TViewMenu&, QAction* Item) { MainForm->RightChannelClick(Item); }},
+    {&TViewMenu::ControlPanel1, "ControlPanel1", "Soun&dcard Control Panel...", NoShortcut,
+     ciBusyGuard | ciSeparatorAfter,
+     [](TViewMenu&, QAction* Item) { MainForm->ControlPanel1Click(Item); }},
+    {&TViewMenu::UnitsItem, "UnitsItem", "Units", NoShortcut, ciSubmenu, nullptr},
 };
 
 }  // namespace
@@ -37,7 +40,7 @@ const TRow Rows[] = {
 TCoolViewPopup::TCoolViewPopup(QWidget* Owner)
     : TCoolWindowPopup(Owner, QStringLiteral("CoolViewPopup"))
 {
-    AddItems<P>(*this, Rows);
+    AddItems<TViewMenu>(*this, ViewRows);
     // The toolbar marks follow the toolbars (a restored layout may have hidden some); the bar marks
     // follow the settings that keep them.
     connect(this, &QMenu::aboutToShow, this, [this] {

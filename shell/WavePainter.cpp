@@ -19,20 +19,6 @@
 
 namespace {
 
-enum TDisplayColour {
-    dcBackground = 1,
-    dcLine = 2,
-    dcWave = 3,
-    dcDisabled = 5,
-    dcSelectedWave = 10,
-    dcSelectedBackground = 11,
-};
-
-QRgb Colour(int Index)
-{
-    return plat::ToQColor(DisplayColours[Index]).rgb();
-}
-
 // The smaller edition shows the selection through the trace colour only.
 bool ShadesSelection()
 {
@@ -129,7 +115,7 @@ private:
     {
         A = std::clamp(A, Left(), Right());
         B = std::clamp(B, Left(), Right());
-        C.BrushColor = Colour(dcBackground);
+        C.BrushColor = DisplayColourRgb(dcBackground);
         C.FillRect(A, 1, B, H - 1);
     }
 
@@ -138,8 +124,8 @@ private:
     {
         A = std::clamp(A, Left(), Right());
         B = std::clamp(B, Left(), Right());
-        const QRgb Selected = Colour(dcSelectedBackground);
-        const QRgb Plain = Colour(dcBackground);
+        const QRgb Selected = DisplayColourRgb(dcSelectedBackground);
+        const QRgb Plain = DisplayColourRgb(dcBackground);
         if (ChannelCount == 1 || F.ChannelMode == 3) {
             C.BrushColor = Selected;
             C.FillRect(A, 1, B, H - 1);
@@ -181,7 +167,7 @@ private:
 
     void CentreLines()
     {
-        C.PenColor = Colour(dcLine);
+        C.PenColor = DisplayColourRgb(dcLine);
         const TWaveBox& View = *F.WaveView;
         const int Lines[2] = {ChannelCount == 1 ? View.CentreY : View.LaneY, 3 * View.LaneY + 1};
         for (int N = 0; N < (ChannelCount == 1 ? 1 : 2); ++N) {
@@ -214,7 +200,7 @@ private:
         if (Next > 0) {
             const TSelectionBoundary& Current = List[Next - 1];
             if (Current.Selected && (F.ChannelMode == 3 || F.ChannelMode == J))
-                Pen = Colour(dcSelectedWave);
+                Pen = DisplayColourRgb(dcSelectedWave);
             OneColumnPending = Current.OneColumn != 0;
         }
         NextBoundary = static_cast<int>(Next);
@@ -227,7 +213,7 @@ private:
         if (!SwitchOn || NextBoundary < 0 || X < NextBoundaryX)
             return;
         const TSelectionBoundary& Reached = List[NextBoundary];
-        Pen = Colour(Reached.Selected ? dcSelectedWave : dcWave);
+        Pen = DisplayColourRgb(Reached.Selected ? dcSelectedWave : dcWave);
         OneColumnPending = Reached.OneColumn != 0;
         ++NextBoundary;
         if (NextBoundary < static_cast<int>(List.size()))
@@ -239,7 +225,7 @@ private:
     void EndColumn()
     {
         if (OneColumnPending) {
-            Pen = Colour(dcWave);
+            Pen = DisplayColourRgb(dcWave);
             OneColumnPending = false;
         }
     }
@@ -270,7 +256,7 @@ private:
         const TWaveBox& View = *F.WaveView;
         const int Z = ChannelCount == 1 ? View.CentreY : (J == 1 ? View.LaneY : 3 * View.LaneY + 1);
         const bool Disabled = ChannelDisabled(J);
-        Pen = Colour(Disabled ? dcDisabled : dcWave);
+        Pen = DisplayColourRgb(Disabled ? dcDisabled : dcWave);
         SwitchOn = (ChannelCount == 1 || F.ChannelMode == 3 || F.ChannelMode == J) && F.SelectionList.size() == 4 &&
                    !Disabled;
         NextBoundary = -1;

@@ -17,25 +17,20 @@ qint32 LastMouseX = 0;
 bool DragActive = false;
 bool Playing = false;
 
-namespace {
-
 // Columns far outside the view are clipped by the images anyway; this keeps them in integer range.
-constexpr double ColumnLimit = 1.0e6;
-
-qint32 ColumnOf(double Value)
+qint32 ColumnInRange(double Column)
 {
-    if (std::isnan(Value))
+    constexpr double ColumnLimit = 1.0e6;
+    if (std::isnan(Column))
         return 0;
-    return static_cast<qint32>(plat::Round64(std::clamp(Value, -ColumnLimit, ColumnLimit)));
+    return static_cast<qint32>(plat::Round64(std::clamp(Column, -ColumnLimit, ColumnLimit)));
 }
-
-}  // namespace
 
 qint32 ViewColumn(qint64 Position, int Width)
 {
     if (ViewLength <= 0)
         return 1;
-    return ColumnOf(static_cast<double>(Position - ViewStart) / ViewLength * (Width - 2)) + 1;
+    return ColumnInRange(static_cast<double>(Position - ViewStart) / ViewLength * (Width - 2)) + 1;
 }
 
 qint32 MarkerColumn(qint64 Position, int Width)
@@ -43,7 +38,7 @@ qint32 MarkerColumn(qint64 Position, int Width)
     if (ViewLength <= 0)
         return 0;
     const float Scale = static_cast<float>(static_cast<double>(Width) / ViewLength);
-    return ColumnOf(static_cast<double>(Scale) * static_cast<double>(Position - ViewStart));
+    return ColumnInRange(static_cast<double>(Scale) * static_cast<double>(Position - ViewStart));
 }
 
 int DocumentFrameBytes()

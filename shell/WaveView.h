@@ -15,6 +15,8 @@ extern qint32 LastMouseX;         // the column of the add-point or point-move g
 extern bool DragActive;           // a mouse drag in the view runs; every zoom command ends it
 extern bool Playing;              // the play cursor runs
 
+// A column rounded to an integer and kept within ±1,000,000 (far outside any view); NaN gives 0.
+qint32 ColumnInRange(double Column);
 // The render's column of byte position P: Round((P - ViewStart) / ViewLength x (Width - 2)) + 1.
 qint32 ViewColumn(qint64 Position, int Width);
 // The marker pass's column: Round(single(Width / ViewLength) x (P - ViewStart)), no offset.

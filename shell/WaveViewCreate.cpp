@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int ViewLeft = 2;
-constexpr int StripHeight = 9;
 constexpr int BarHeight = 17;  // segment bar and region bar both shown
 constexpr int LocatorWidth = 19;
 constexpr int LocatorHeight = 21;
@@ -42,14 +41,14 @@ void TMainForm::CreateWaveView()
 
     SelectedSegmentStrip = new TWaveBox(epImagePanel1);
     SelectedSegmentStrip->setObjectName(QStringLiteral("SelectedSegmentStrip"));
-    SelectedSegmentStrip->setGeometry(ViewLeft, 0, 100, StripHeight);
+    SelectedSegmentStrip->setGeometry(ViewLeft, 0, 100, SelectedSegmentStripHeight);
     WaveView = new TWaveBox(epImagePanel1);
     WaveView->setObjectName(QStringLiteral("WaveView"));
-    WaveView->setGeometry(ViewLeft, StripHeight, 100, 100);
+    WaveView->setGeometry(ViewLeft, SelectedSegmentStripHeight, 100, 100);
     WaveView->OnPaint = [this] { WaveViewPaint(); };
     SegmentAndRegionBars = new TWaveBox(epImagePanel1);
     SegmentAndRegionBars->setObjectName(QStringLiteral("SegmentAndRegionBars"));
-    SegmentAndRegionBars->setGeometry(ViewLeft, StripHeight + 101, 100, BarHeight);
+    SegmentAndRegionBars->setGeometry(ViewLeft, SelectedSegmentStripHeight + 101, 100, BarHeight);
     LeftLocatorButton = MakeLocatorButton(epImagePanel1, QStringLiteral("LeftLocatorButton"), QStringLiteral("L"));
     RightLocatorButton = MakeLocatorButton(epImagePanel1, QStringLiteral("RightLocatorButton"), QStringLiteral("R"));
     epImagePanel1->OnResize = [this] { epImagePanel1Resize(); };
@@ -80,6 +79,16 @@ void TMainForm::CreateWaveView()
     SuperTimer1->SetEnabled(false);
     SuperTimer1->SetElapsed(3000);
     SuperTimer1->SetThreadPriority(plat::tpIdle);
+}
+
+int TMainForm::WaveViewHeight() const
+{
+    return WaveView != nullptr ? WaveView->height() : 0;
+}
+
+int TMainForm::WaveViewWidth() const
+{
+    return WaveView != nullptr ? WaveView->width() : 0;
 }
 
 void TMainForm::WaveViewPaint()

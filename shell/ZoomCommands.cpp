@@ -37,11 +37,6 @@ bool CanChangeView(const TMainForm& Form)
            Form.WaveView->width() > 0;
 }
 
-int ViewWidth(const TMainForm& Form)
-{
-    return Form.WaveView->width();
-}
-
 void SetRange(qint64 Start, qint64 End)
 {
     const qint64 Shortest = std::min<qint64>(MinViewFrames * DocumentFrameBytes(), SampleDataLength);
@@ -67,7 +62,7 @@ void SetRange(qint64 Start, qint64 End)
 void CentreOnClick(const TMainForm& Form)
 {
     const double SampleBytes = BitsPerSample / 8.0;
-    const double Centre = ClickSoundX / static_cast<double>(ViewWidth(Form)) * (SampleDataLength / SampleBytes);
+    const double Centre = ClickSoundX / static_cast<double>(Form.WaveViewWidth()) * (SampleDataLength / SampleBytes);
     const double Half = SampleDataLength / (ZoomFactor * 2 * SampleBytes);
     const int Whole = BitsPerSample / 8;
     SetRange(plat::Round64(Centre - Half) * Whole, plat::Round64(Centre + Half) * Whole);
@@ -91,12 +86,12 @@ QString FactorWhole()
 void SetTimerInterval(TMainForm& Form)
 {
     Form.SuperTimer1->SetInterval(
-        PlayCursorInterval(ViewLength, SampleRate, DocumentFrameBytes(), ViewWidth(Form), CursorTickColumns));
+        PlayCursorInterval(ViewLength, SampleRate, DocumentFrameBytes(), Form.WaveViewWidth(), CursorTickColumns));
 }
 
 void RemapPlayCursor(const TMainForm& Form, const TViewBefore& Before)
 {
-    const double W = ViewWidth(Form);
+    const double W = Form.WaveViewWidth();
     const double Column = (PlayCursorX / W * Before.Length + (Before.Start - ViewStart)) / ViewLength * W;
     PlayCursorX = static_cast<qint32>(plat::Round64(std::clamp(Column, -1.0e6, 1.0e6)));
 }
@@ -110,7 +105,7 @@ void RetimePlayCursor(TMainForm& Form, const TViewBefore& Before, bool ChooseTic
     RemapPlayCursor(Form, Before);
 }
 
-void ShowNewRange(TMainForm& Form, bool FrameAlignedEnd = false)
+void ShowZoomedRange(TMainForm& Form, bool FrameAlignedEnd = false)
 {
     WaveNeedsRedraw = true;
     Form.PaintWave();
@@ -156,7 +151,7 @@ void TMainForm::PopUpZtsClick()
     SegmentList[0].Channel = SegmentChannel;
     SegmentList[EndEntry].Channel = SegmentChannel;
 
-    const double Pick = SegmentPickX / static_cast<double>(ViewWidth(*this)) * ViewLength + ViewStart;
+    const double Pick = SegmentPickX / static_cast<double>(WaveViewWidth()) * ViewLength + ViewStart;
     quint32 First = 0;
     for (quint32 I = EndEntry + 1; I-- > 0;) {
         if (SegmentList[I].Channel == SegmentChannel && SegmentList[I].Position <= Pick) {
@@ -183,7 +178,7 @@ void TMainForm::PopUpZtsClick()
     SetFactorFromLength();
     SetZoomReadout(*this, FactorOneDecimal());
     RetimePlayCursor(*this, Before, true);
-    ShowNewRange(*this, true);
+    ShowZoomedRange(*this, true);
 }
 
 void TMainForm::PopupZinClick()
@@ -203,7 +198,7 @@ void TMainForm::PopupZinClick()
     SetFactorFromLength();
     SetZoomReadout(*this, FactorWhole());
     RetimePlayCursor(*this, Before, true);
-    ShowNewRange(*this);
+    ShowZoomedRange(*this);
     if (Playing)
         SuperTimer1->SetEnabled(true);
 }
@@ -228,7 +223,7 @@ void TMainForm::PopUpZoutClick()
     if (ZoomFactor == 1.0)
         EnableItem(PopUpZout, false);
     RetimePlayCursor(*this, Before, true);
-    ShowNewRange(*this);
+    ShowZoomedRange(*this);
 }
 
 void TMainForm::PopUp11Click()
@@ -243,7 +238,7 @@ void TMainForm::PopUp11Click()
     SetZoomReadout(*this, FactorOneDecimal());
     RetimePlayCursor(*this, Before, true);
     EnableItem(PopupZin, true);
-    ShowNewRange(*this);
+    ShowZoomedRange(*this);
     if (Playing)
         SuperTimer1->SetEnabled(true);
 }
@@ -271,10 +266,10 @@ void TMainForm::ScrollView(bool Forward)
         return;
     const TViewBefore Before;
     DragActive = false;
-    const qint64 Move = static_cast<qint64>(ViewLength / ViewWidth(*this)) * (Forward ? WheelStep : -WheelStep);
+    const qint64 Move = static_cast<qint64>(ViewLength / WaveViewWidth()) * (Forward ? WheelStep : -WheelStep);
     SetRange(ViewStart + Move, static_cast<qint64>(ViewEnd) + Move);
     RetimePlayCursor(*this, Before, false);
-    ShowNewRange(*this);
+    ShowZoomedRange(*this);
     if (Playing)
         SuperTimer1->SetEnabled(true);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
+#include "engine/ProgressState.h"
 #include "engine/ui/ProgressWindow.h"
 #include "platform/cdrom/CdDrive.h"
 #include "platform/files/Files.h"
@@ -495,7 +496,7 @@ void TCDExtractForm::ShowProgress(const QString& Message)
 {
     auto* Progress = new TProcessForm(this);
     DocWindow->ProgressForm = Progress;
-    Progress->SetOperation(19);
+    Progress->SetOperation(ProgressOperation::ImportingCDTrack);
     if (!Message.isEmpty())
         Progress->SetMessageText(Message);
     Progress->show();

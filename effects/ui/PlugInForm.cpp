@@ -49,12 +49,6 @@ constexpr int ParamTextShown = 32;
 
 QPointer<QWidget> HeldEditorPanel;
 
-void SetHint(QWidget* Control, const QString& Hint)
-{
-    Control->setToolTip(plat::GetShortHint(Hint));
-    Control->setStatusTip(plat::GetLongHint(Hint));
-}
-
 QPushButton* MakeButton(QWidget* Parent, const QString& Caption, const QRect& Bounds)
 {
     auto* Button = new QPushButton(Caption, Parent);
@@ -98,9 +92,9 @@ TPlugInForm::TPlugInForm(QWidget* Owner, bool FullEdition)
     ProfileBox->setGeometry(8, 4, 400, 46);
     presetbox = new QComboBox(ProfileBox);
     presetbox->setGeometry(12, 16, 240, 22);
-    SetHint(presetbox, QStringLiteral("Select sampler profile"));
+    plat::SetHint(presetbox, QStringLiteral("Select sampler profile"));
     SaveAs = MakeButton(ProfileBox, QStringLiteral("Store"), QRect(300, 15, 48, 24));
-    SetHint(SaveAs, QStringLiteral("Store the current plugin's settings"));
+    plat::SetHint(SaveAs, QStringLiteral("Store the current plugin's settings"));
     Remove = MakeButton(ProfileBox, QStringLiteral("Delete"), QRect(352, 15, 48, 24));
     Remove->setEnabled(false);
 
@@ -116,10 +110,10 @@ TPlugInForm::TPlugInForm(QWidget* Owner, bool FullEdition)
     BypassCheckBox = new QCheckBox(QStringLiteral("Bypass"), ProcessGroup);
     BypassCheckBox->setGeometry(10, 20, 78, 18);
     PreviewButton = MakeButton(ProcessGroup, QStringLiteral("Preview"), QRect(10, 42, 78, 25));
-    SetHint(PreviewButton, QStringLiteral("Preview the plugin in real time"));
+    plat::SetHint(PreviewButton, QStringLiteral("Preview the plugin in real time"));
     CancelButton = MakeButton(ProcessGroup, QStringLiteral("Cancel"), QRect(10, 136, 78, 25));
     ProcessButton = MakeButton(ProcessGroup, QStringLiteral("Process"), QRect(10, 167, 78, 25));
-    SetHint(ProcessButton, QStringLiteral("Process the sample"));
+    plat::SetHint(ProcessButton, QStringLiteral("Process the sample"));
 
     VSTBitmapList[0] = VSTRowBackground();
     VSTBitmapList[1] = VSTSliderThumb();
@@ -432,9 +426,9 @@ void TPlugInForm::PreviewButtonClick()
             PreviewButton->setText(QStringLiteral("Preview"));
         return;
     }
-    const qint32 LoopBytes = qint32((LoopEnd - LoopStart) & ~3u);
+    const qint32 LoopBytes = PreviewLoopBytes();
     // An empty loop gives the preview nothing to play.
-    if (LoopEnd <= LoopStart || LoopBytes <= 0)
+    if (LoopBytes <= 0)
         return;
     if (Mode == 0)
         PlugInRun.BlockCounter = 0;

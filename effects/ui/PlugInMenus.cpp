@@ -31,12 +31,6 @@ QString ColumnCaption(const QString& Base, quint8 ExistingColumns)
     return Base + QStringLiteral(" - ") + QChar(char16_t(ExistingColumns + 65));
 }
 
-void SetHint(QAction* Item, const QString& Hint)
-{
-    Item->setToolTip(plat::GetShortHint(Hint));
-    Item->setStatusTip(plat::GetLongHint(Hint));
-}
-
 }  // namespace
 
 QString MenuCaption(const QString& Text)
@@ -179,7 +173,7 @@ QAction* TPlugInMenus::AddItem(QMenu* Window, const QString& Caption, const QStr
     QAction* Item = Window->addAction(MenuCaption(Caption));
     Item->setFont(FFont);
     Item->setProperty(CaptionProperty, Caption);
-    SetHint(Item, Hint);
+    plat::SetHint(Item, Hint);
     return Item;
 }
 

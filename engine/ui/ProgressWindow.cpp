@@ -5,6 +5,7 @@
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"
 #include "platform/threads/Thread.h"
+#include "platform/ui/KeyChars.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -72,7 +73,6 @@ const TOperation* OperationOf(quint8 Index)
 }
 
 // The slice finder the main window started, wherever the re-find command or the slice scan keeps it.
-const QChar EscapeKey(27);
 constexpr int PollInterval = 50;  // milliseconds
 
 }  // namespace
@@ -186,7 +186,7 @@ void TProcessForm::CoolBtn1Click(QObject* Sender)
 
 void TProcessForm::FormKeyPress(QObject* Sender, QChar Key)
 {
-    if (Key == EscapeKey)
+    if (Key == plat::EscapeKey)
         CoolBtn1Click(Sender);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/StripSilenceDialog.h"
 
 #include "engine/DocumentState.h"
+#include "engine/ProgressState.h"
 #include "engine/StripSilence.h"
 #include "engine/ui/ProgressWindow.h"
 #include "platform/files/Files.h"
@@ -30,8 +31,6 @@ const char* const NoFileMessage = "Cannot create file to perform task;\r\nNot en
 
 constexpr int HelpContext = 52;
 constexpr quint8 StripUndoKind = 11;
-constexpr quint8 UndoOperation = 13;     // "Creating undo file..."
-constexpr quint8 StripOperation = 16;    // "Removing silence..."
 // A loop of this many bytes or fewer is not worth a run.
 constexpr qint64 ShortestLoop = 50;
 
@@ -166,7 +165,7 @@ void TStripForm::OKButtonClick(QObject* Sender)
 
     auto* Progress = new TProcessForm(parentWidget());
     Window.ProgressForm = Progress;
-    Progress->SetOperation(Window.EnableUndo ? UndoOperation : StripOperation);
+    Progress->SetOperation(Window.EnableUndo ? ProgressOperation::CreatingUndoFile : ProgressOperation::RemovingSilence);
     Progress->show();
 
     auto* Worker = new Silence;

@@ -292,7 +292,7 @@ quint8 SendCommandEntry(TAspiRequest* Request)
     return Current->Send(Request);
 }
 
-std::unique_ptr<aspi::TScsiBackend> ChooseBackend()
+std::unique_ptr<aspi::TScsiBackend> ChooseScsiBackend()
 {
     const QByteArray Choice = qgetenv("QUORVEL_SCSI").trimmed().toLower();
     if (Choice == "sim")
@@ -310,7 +310,7 @@ TAspiBinding BindAspiLayer()
 {
     std::lock_guard Guard(BindingLock);
     if (!Layer || Layer->Stopping()) {
-        std::unique_ptr<aspi::TScsiBackend> Backend = ChooseBackend();
+        std::unique_ptr<aspi::TScsiBackend> Backend = ChooseScsiBackend();
         if (!Backend)
             return {};
         Layer = std::make_shared<TLayer>(std::move(Backend));

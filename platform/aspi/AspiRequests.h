@@ -48,6 +48,9 @@ inline constexpr quint8 AspiStatusNoDevice = 0x82;       // nothing at that targ
 inline constexpr quint8 AspiFlagPosting = 0x01;
 inline constexpr quint8 AspiFlagDataIn = 0x08;
 inline constexpr quint8 AspiFlagDataOut = 0x10;
+// A posted command that reads from the device, and one that writes to it.
+inline constexpr quint8 AspiPostedDataIn = AspiFlagDataIn | AspiFlagPosting;    // 0x09
+inline constexpr quint8 AspiPostedDataOut = AspiFlagDataOut | AspiFlagPosting;  // 0x11
 
 // AdapterStatus field.
 inline constexpr quint8 AspiAdapterOk = 0x00;

@@ -7,7 +7,7 @@ namespace plat {
 
 namespace {
 
-TExceptionHandler& InstalledHandler()
+TExceptionHandler& InstalledExceptionHandler()
 {
     static TExceptionHandler Handler;
     return Handler;
@@ -18,8 +18,8 @@ TExceptionHandler& InstalledHandler()
 TExceptionHandler SetApplicationExceptionHandler(TExceptionHandler Handler)
 {
     Q_ASSERT(IsMainThread());
-    TExceptionHandler Previous = std::move(InstalledHandler());
-    InstalledHandler() = std::move(Handler);
+    TExceptionHandler Previous = std::move(InstalledExceptionHandler());
+    InstalledExceptionHandler() = std::move(Handler);
     return Previous;
 }
 
@@ -27,7 +27,7 @@ void HandleApplicationException(const QString& Message)
 {
     Q_ASSERT(IsMainThread());
     // A copy: the handler may replace itself.
-    const TExceptionHandler Handler = InstalledHandler();
+    const TExceptionHandler Handler = InstalledExceptionHandler();
     if (Handler)
         Handler(Message);
     else

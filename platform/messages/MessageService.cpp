@@ -13,7 +13,7 @@ namespace {
 
 std::mutex HandlerLock;
 
-TMessageHandler& InstalledHandler()
+TMessageHandler& InstalledMessageHandler()
 {
     static TMessageHandler Handler;
     return Handler;
@@ -86,8 +86,8 @@ TMessageHandler SetMessageHandler(TMessageHandler Handler)
 {
     Q_ASSERT(IsMainThread());
     std::lock_guard<std::mutex> Guard(HandlerLock);
-    TMessageHandler Previous = std::move(InstalledHandler());
-    InstalledHandler() = std::move(Handler);
+    TMessageHandler Previous = std::move(InstalledMessageHandler());
+    InstalledMessageHandler() = std::move(Handler);
     return Previous;
 }
 
@@ -98,7 +98,7 @@ TModalResult ShowMessageRequest(const TMessageRequest& Request)
         TMessageHandler Handler;
         {
             std::lock_guard<std::mutex> Guard(HandlerLock);
-            Handler = InstalledHandler();
+            Handler = InstalledMessageHandler();
         }
         Answer = Handler ? Handler(Request) : DefaultHandler(Request);
     });

@@ -9,7 +9,7 @@ namespace plat {
 
 namespace {
 
-std::unique_ptr<WaveBackend> ChooseBackend()
+std::unique_ptr<WaveBackend> ChooseWaveBackend()
 {
     const QByteArray forced = qgetenv("QUORVEL_WAVEDEV");
     if (forced != "null") {
@@ -24,7 +24,7 @@ std::unique_ptr<WaveBackend> ChooseBackend()
 WaveBackend& ActiveWaveBackend()
 {
     // Never destroyed: streams may still run while static objects are torn down at exit.
-    static WaveBackend* const backend = ChooseBackend().release();
+    static WaveBackend* const backend = ChooseWaveBackend().release();
     return *backend;
 }
 

@@ -225,7 +225,7 @@ void TBatchTrans::FormShow()
     SelectProfileIndex(*ProfileList, 0);
     if (FileLoaded)
         SamplerHost->ReleaseWaveOutput();
-    SamplerHost->StatusPanel().SetText(QStringLiteral("Inactive"));
+    SamplerHost->StatusPanel().SetText(InactiveText);
     FillProfileList(*ProfileList, SamplerHost->ProfilesKey());
     if (ProfileIndex < ProfileList->count())
         SelectProfileIndex(*ProfileList, ProfileIndex);

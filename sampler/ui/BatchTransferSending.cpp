@@ -97,7 +97,7 @@ void TBatchTrans::StartStep()
     if (TransferAbort || SamplerOperationFailed(*FDriver, Text)) {
         FSending = false;
         TransferAbort = false;
-        SamplerHost->StatusPanel().SetText(QStringLiteral("Inactive"));
+        SamplerHost->StatusPanel().SetText(InactiveText);
         BatchControlsOn();
         if (!Text.isEmpty())
             plat::MessageDlg(Text, plat::mtInformation, plat::mbOK);
@@ -286,7 +286,7 @@ void TBatchTrans::BatchEnd()
     CloseBatchStream();
     FSending = false;
     TransferAbort = false;
-    SamplerHost->StatusPanel().SetText(QStringLiteral("Inactive"));
+    SamplerHost->StatusPanel().SetText(InactiveText);
     FileList->clear();
     SamplerHost->SetBusy(false);
     BatchControlsOn();
@@ -304,7 +304,7 @@ void TBatchTrans::AbortClick()
     if (FDriver != nullptr)
         FDriver->Abort();
     if (SamplerHost != nullptr)
-        SamplerHost->StatusPanel().SetText(QStringLiteral("Inactive"));
+        SamplerHost->StatusPanel().SetText(InactiveText);
 }
 
 void TBatchTrans::BatchControlsOn()

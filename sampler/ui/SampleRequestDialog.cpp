@@ -20,12 +20,6 @@
 
 TSReqForm* SReqForm = nullptr;
 
-namespace {
-
-const QString InactiveText = QStringLiteral("Inactive");
-
-}  // namespace
-
 // One listing: the rows the driver fills (kept alive until the driver has ended, whatever happens to
 // the dialog) and whether the user cancelled it.
 struct TSReqForm::TListing {

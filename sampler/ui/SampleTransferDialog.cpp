@@ -51,9 +51,7 @@ constexpr quint32 HighestRate = 768000;
 
 constexpr qint64 ClosingWaitMs = 15000;
 
-const QString InactiveText = QStringLiteral("Inactive");
 const QString UntitledName = QStringLiteral("Untitled.wav");
-
 
 // Runs Call on the main thread: at once there, else posted (dropped when Receiver has gone).
 void OnMainThread(const QObject* Receiver, std::function<void()> Call)
@@ -356,7 +354,7 @@ void TSMDIForm::SendEnd(TSMDISend* Sender)
     if (!Sender->Refusal().isEmpty())
         Text = Sender->Refusal();
     else if (Failed && Text.isEmpty())
-        Text = QStringLiteral("Operation aborted!");
+        Text = OperationAbortedText;
     Inform(Failed ? Text : QStringLiteral("Transfer complete!"));
     SamplerHost->StatusPanel().SetText(InactiveText);
     TransferAbort = false;

@@ -333,7 +333,7 @@ TEST(YamahaKeymapWriter, RefusedOrFailedMapsEndOnceWithTheirText)
         QString Text;
         bool OpensPort;
     } Cases[] = {
-        {"aborted", 6, [](MapRun& R) { R.Aborted = true; }, KeymapAbortedText, false},
+        {"aborted", 6, [](MapRun& R) { R.Aborted = true; }, OperationAbortedText, false},
         {"device id 16", 2, [](MapRun& R) { R.Job.DeviceId = 16; }, KeymapDeviceIdErrorText, false},
         {"device id 0", 7, [](MapRun& R) { R.Job.DeviceId = 0; }, KeymapDeviceIdErrorText, false},
         {"keys past 127", 6, [](MapRun& R) { R.Job.Map.BaseNote = 126; }, KeymapNotesErrorText, false},
