@@ -56,7 +56,7 @@ bool IsAkaiMessage(const quint8* Bytes, int Length, quint8 Op)
     return Length >= 6 && IsAkaiFrameStart(Bytes, Length, Op) && Bytes[Length - 1] == akai::SysExEnd;
 }
 
-QString Percent(qint64 Part, qint64 Whole)
+QString PercentText(qint64 Part, qint64 Whole)
 {
     return QString::number(Whole > 0 ? double(Part) / double(Whole) * 100.0 : 0.0, 'f', 2);
 }
@@ -668,7 +668,7 @@ void TAkaiS2000Driver::OnDataFetched()
     FBytesLeft -= FFetchLength;
     FBytesAvailable -= FFetchLength;
     TFileAndMemoryStream& Staged = *FStaging.Store();
-    ShowStatus(QStringLiteral("Receiving: ") + Percent(Staged.GetPosition(), Staged.GetSize()) + "%");
+    ShowStatus(QStringLiteral("Receiving: ") + PercentText(Staged.GetPosition(), Staged.GetSize()) + "%");
     if (FBytesLeft > 0) {
         if (FBytesAvailable > 0) {
             FFetchLength = quint32(std::min({qint64(ChunkBytes), FBytesLeft, FBytesAvailable}));
@@ -696,7 +696,7 @@ void TAkaiS2000Driver::SendNextChunk()
     std::copy_n(FReader->Output(), Chunk, FBuffer.begin());
     FBytesLeft -= Chunk;
     FBytesSent += Chunk;
-    const QString P = Percent(FBytesSent, FTotal);
+    const QString P = PercentText(FBytesSent, FTotal);
     ShowStatus(FSend.WholeBlock ? QStringLiteral("Sending # ") + P + "%"
                                 : QStringLiteral("Sending # ") + QString::number(FSend.Ordinal) + ": " + P + "%");
     Issue(LengthCdb(OpSend, quint32(Chunk), DataMode), plat::AspiPostedDataOut, FBuffer, quint32(Chunk), TStep::ChunkSent);

@@ -35,7 +35,7 @@ std::array<quint8, 6> TransferCdb(quint8 Op, quint32 Length)
     return {Op, 0, quint8(Length >> 16), quint8(Length >> 8), quint8(Length), 0};
 }
 
-QString Percent(double Part, double Whole)
+QString PacketPercentText(double Part, double Whole)
 {
     return QString::number(Whole > 0 ? Part / Whole * 100.0 : 100.0, 'f', 2);
 }
@@ -619,7 +619,7 @@ void TSMIDIDriver::OnReceiveData(std::span<const quint8> Answer)
     FBytesDone += Wanted;
     if (FBytesDone < FTotal) {
         const qint64 Expected = FTotal / FPacketLength;
-        ShowStatus(QStringLiteral("Receiving: ") + Percent(FPacketCounter, double(Expected)) + "%");
+        ShowStatus(QStringLiteral("Receiving: ") + PacketPercentText(FPacketCounter, double(Expected)) + "%");
         AskNextPacket();
         return;
     }
@@ -700,7 +700,7 @@ void TSMIDIDriver::SendNextPacket(quint32 Requested)
     }
     const quint32 Length = quint32(std::min<qint64>(FPacketLength, Left));
     if (Length == FPacketLength) {
-        const QString P = Percent(FPacketCounter, double(FTotal / FPacketLength));
+        const QString P = PacketPercentText(FPacketCounter, double(FTotal / FPacketLength));
         if (FSend.WholeBlock && !FSend.Batch)
             ShowStatus(QStringLiteral("Sending: ") + P + "%");
         else

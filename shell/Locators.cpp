@@ -16,7 +16,7 @@
 
 namespace {
 
-qint64 Boundary(qint32 Index)
+qint64 BoundaryPosition(qint32 Index)
 {
     return SegmentList[size_t(Index)].Position;
 }
@@ -28,13 +28,13 @@ qint64 LeftLocatorBoundary(qint64 C)
 {
     const qint32 Last = SegmentListEndEntry();
     qint32 K = 0;
-    while (K < Last && Boundary(K) < C && Boundary(K) < qint64(LoopEnd))
+    while (K < Last && BoundaryPosition(K) < C && BoundaryPosition(K) < qint64(LoopEnd))
         ++K;
     K = std::max(K, 1);
-    qint32 Chosen = (Boundary(K) - Boundary(K - 1)) / 2 + Boundary(K - 1) < C ? K : K - 1;
-    if (Chosen > 0 && StereoFrameStart(Boundary(Chosen)) >= StereoFrameStart(LoopEnd))
+    qint32 Chosen = (BoundaryPosition(K) - BoundaryPosition(K - 1)) / 2 + BoundaryPosition(K - 1) < C ? K : K - 1;
+    if (Chosen > 0 && StereoFrameStart(BoundaryPosition(Chosen)) >= StereoFrameStart(LoopEnd))
         --Chosen;
-    return Boundary(Chosen);
+    return BoundaryPosition(Chosen);
 }
 
 // The boundary R snaps to from byte position C, the mirror of L's rule (the search runs down and ends
@@ -43,12 +43,12 @@ qint64 RightLocatorBoundary(qint64 C)
 {
     const qint32 Last = SegmentListEndEntry();
     qint32 K = Last - 1;
-    while (K > 0 && Boundary(K) > C && Boundary(K) > qint64(LoopStart))
+    while (K > 0 && BoundaryPosition(K) > C && BoundaryPosition(K) > qint64(LoopStart))
         --K;
-    qint32 Chosen = (Boundary(K + 1) - Boundary(K)) / 2 + Boundary(K) < C ? K + 1 : K;
-    if (Chosen < Last && StereoFrameStart(Boundary(Chosen)) <= StereoFrameStart(LoopStart))
+    qint32 Chosen = (BoundaryPosition(K + 1) - BoundaryPosition(K)) / 2 + BoundaryPosition(K) < C ? K + 1 : K;
+    if (Chosen < Last && StereoFrameStart(BoundaryPosition(Chosen)) <= StereoFrameStart(LoopStart))
         ++Chosen;
-    return std::min<qint64>(Boundary(Chosen), SampleDataLength);
+    return std::min<qint64>(BoundaryPosition(Chosen), SampleDataLength);
 }
 
 // The byte position of view column X (relative to the view's left edge).

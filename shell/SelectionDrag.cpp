@@ -35,7 +35,7 @@ quint32 SegmentEndEntry()
     return quint32(SegmentListEndEntry());
 }
 
-const TSlicePoint& Boundary(quint32 Index)
+const TSlicePoint& SegmentBoundary(quint32 Index)
 {
     return SegmentList[Index];
 }
@@ -43,14 +43,14 @@ const TSlicePoint& Boundary(quint32 Index)
 // A boundary a snapped selection may end on: an enabled one of the channel of the press.
 bool SnapTarget(quint32 Index)
 {
-    return Boundary(Index).Channel == SegmentChannel && Boundary(Index).Enabled != 0;
+    return SegmentBoundary(Index).Channel == SegmentChannel && SegmentBoundary(Index).Enabled != 0;
 }
 
 // The last snap target before Position; entry 0 when there is none.
 quint32 SnapTargetBefore(qint64 Position)
 {
     quint32 Found = 0;
-    for (quint32 I = 1; I < SegmentEndEntry() && Boundary(I).Position < Position; ++I) {
+    for (quint32 I = 1; I < SegmentEndEntry() && SegmentBoundary(I).Position < Position; ++I) {
         if (SnapTarget(I))
             Found = I;
     }
@@ -62,7 +62,7 @@ template <typename TAccept>
 quint32 SnapTargetAfter(quint32 From, TAccept Accept)
 {
     for (quint32 I = From + 1; I < SegmentEndEntry(); ++I) {
-        if (SnapTarget(I) && Accept(Boundary(I).Position))
+        if (SnapTarget(I) && Accept(SegmentBoundary(I).Position))
             return I;
     }
     return SegmentEndEntry();
@@ -95,7 +95,7 @@ void PlaceDraggedBoundary(TMainForm& Form, qint64 Position)
             List[static_cast<size_t>(D)].Selected = 1;
             ++Form.AnchorBoundaryIndex;
             if (SnapChecked())
-                Anchor.Position = static_cast<quint32>(Boundary(static_cast<quint32>(Form.SnapEndIndex)).Position);
+                Anchor.Position = static_cast<quint32>(SegmentBoundary(static_cast<quint32>(Form.SnapEndIndex)).Position);
         }
     } else if (D + 1 < Last && Moved > List[static_cast<size_t>(D + 1)].Position) {
         const bool CrossesAnchor = D + 1 == Form.AnchorBoundaryIndex;
@@ -107,7 +107,7 @@ void PlaceDraggedBoundary(TMainForm& Form, qint64 Position)
             List[static_cast<size_t>(D)].Selected = 0;
             --Form.AnchorBoundaryIndex;
             if (SnapChecked())
-                Anchor.Position = static_cast<quint32>(Boundary(static_cast<quint32>(Form.SnapStartIndex)).Position);
+                Anchor.Position = static_cast<quint32>(SegmentBoundary(static_cast<quint32>(Form.SnapStartIndex)).Position);
         }
     }
 }
@@ -120,10 +120,10 @@ void SnapDraggedBoundary(TMainForm& Form, qint64 Reference)
         return;
     TSelectionList& List = Form.SelectionList;
     if (Form.DragBoundaryIndex == 1)
-        List[1].Position = static_cast<quint32>(Boundary(SnapTargetBefore(Reference)).Position);
+        List[1].Position = static_cast<quint32>(SegmentBoundary(SnapTargetBefore(Reference)).Position);
     else if (Form.DragBoundaryIndex == 2)
         List[2].Position = static_cast<quint32>(
-            Boundary(SnapTargetAfter(0, [&](qint32 Position) { return Position > Reference; })).Position);
+            SegmentBoundary(SnapTargetAfter(0, [&](qint32 Position) { return Position > Reference; })).Position);
 }
 
 // The channel mode the row Y of a drag chooses in a stereo view: the upper quarter the left channel,
@@ -186,7 +186,7 @@ void BeginSelectionDrag(TMainForm& Form, int Y)
         const quint32 Start = SnapTargetBefore(At);
         Form.SnapStartIndex = static_cast<qint16>(Start);
         Form.SnapEndIndex = static_cast<qint16>(SnapTargetAfter(Start, [&](qint32 Position) { return Position >= At; }));
-        Form.SelStart = Form.SelEnd = Boundary(Start).Position + 4;
+        Form.SelStart = Form.SelEnd = SegmentBoundary(Start).Position + 4;
     } else {
         Form.SelStart = Form.SelEnd = static_cast<qint32>(At);
     }
