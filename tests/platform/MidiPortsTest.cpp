@@ -6,6 +6,7 @@
 #include "platform/midi/MidiOutput.h"
 #include "platform/threads/MainThread.h"
 #include "tests/peers/midi/RecordingMidiPeer.h"
+#include "tests/platform/MidiBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -17,17 +18,7 @@
 
 namespace {
 
-using Bytes = std::vector<quint8>;
 using namespace std::chrono_literals;
-
-Bytes Sysex(int DataBytes, quint8 Seed)
-{
-    Bytes Message{0xF0};
-    for (int i = 0; i < DataBytes; ++i)
-        Message.push_back(quint8((Seed + i * 5) & 0x7F));
-    Message.push_back(0xF7);
-    return Message;
-}
 
 // An open, started input on the port of Peer that keeps every event it reads on the main thread.
 struct TInputProbe {
@@ -117,7 +108,7 @@ TEST(MidiInput, EventsArriveInOrderOnTheMainThreadWithoutClockAndSensing)
     Peer->Flush();
     Probe.Input.Start();
 
-    const Bytes Block = Sysex(125, 3);
+    const MidiBytes Block = Sysex(125, 3);
     Peer->Send({0x90, 60, 100});
     Peer->Send({0xF8});
     Peer->Send(Block);
@@ -198,7 +189,7 @@ TEST(MidiInput, AFullRingLosesTheItemAndGivesItsBufferBack)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Input.GetMidiEvent()->Data1, i);
     // Both buffers are free again: a block longer than one buffer arrives in buffer-sized pieces.
-    const Bytes Long = Sysex(100, 9);
+    const MidiBytes Long = Sysex(100, 9);
     Peer->Send(Long);
     Peer->Flush();
     ASSERT_TRUE(WaitUntil([&] { return Input.MessageCount() == 2; }));
@@ -207,7 +198,7 @@ TEST(MidiInput, AFullRingLosesTheItemAndGivesItsBufferBack)
     ASSERT_TRUE(First && Second);
     EXPECT_EQ(First->SysexLength, 64);
     EXPECT_EQ(Second->SysexLength, Long.size() - 64);
-    Bytes Joined = First->Sysex;
+    MidiBytes Joined = First->Sysex;
     Joined.insert(Joined.end(), Second->Sysex.begin(), Second->Sysex.end());
     EXPECT_EQ(Joined, Long);
     EXPECT_EQ(Input.GetMidiEvent(), nullptr);
@@ -288,7 +279,7 @@ TEST(MidiOutput, BlocksGoOutWholeAndAreReportedNoEarlierThanTheWireAllows)
     EXPECT_EQ(Peer->ConnectedOutputs(), 1);
 
     const auto Start = std::chrono::steady_clock::now();
-    const Bytes Packet = Sysex(125, 7);  // 127 bytes: 40.64 ms on the wire
+    const MidiBytes Packet = Sysex(125, 7);  // 127 bytes: 40.64 ms on the wire
     for (int i = 0; i < 4; ++i)
         Output.PutLong(Packet.data(), quint16(Packet.size()));
     EXPECT_EQ(Output.PendingBlocks(), 4);
@@ -304,7 +295,7 @@ TEST(MidiOutput, BlocksGoOutWholeAndAreReportedNoEarlierThanTheWireAllows)
     const auto Messages = Peer->Messages();
     ASSERT_EQ(Messages.size(), 5u);
     EXPECT_EQ(Messages[0], Packet);
-    EXPECT_EQ(Messages[4], (Bytes{0x90, 60, 100}));
+    EXPECT_EQ(Messages[4], (MidiBytes{0x90, 60, 100}));
     Output.Close();
     EXPECT_EQ(Peer->ConnectedOutputs(), 0);
 }
@@ -318,20 +309,20 @@ TEST(MidiOutput, ASysexInPiecesIsGatheredAndSentWholeAtItsEnd)
     Output.Onmidioutput = [&](QObject*) { ++Reported; };
     ASSERT_TRUE(Output.Open());
 
-    const Bytes Whole = Sysex(40, 2);
+    const MidiBytes Whole = Sysex(40, 2);
     Output.PutLong(Whole.data(), 10);
     Output.PutShort(0xC0, 3, 0);  // goes out at once, in the middle of the gathered block
     Output.PutLong(Whole.data() + 10, 20);
     Peer->Flush();
-    EXPECT_EQ(Peer->Messages(), (std::vector<Bytes>{{0xC0, 3}}));
+    EXPECT_EQ(Peer->Messages(), (std::vector<MidiBytes>{{0xC0, 3}}));
     Output.PutLong(Whole.data() + 30, quint16(Whole.size() - 30));
     ASSERT_TRUE(WaitUntil([&] { return Reported == 3; }));
     Peer->Flush();
-    EXPECT_EQ(Peer->Messages(), (std::vector<Bytes>{{0xC0, 3}, Whole}));
+    EXPECT_EQ(Peer->Messages(), (std::vector<MidiBytes>{{0xC0, 3}, Whole}));
 
     // Two whole messages in one block arrive as two messages.
-    Bytes Two = Sysex(3, 1);
-    const Bytes Second = Sysex(5, 2);
+    MidiBytes Two = Sysex(3, 1);
+    const MidiBytes Second = Sysex(5, 2);
     Two.insert(Two.end(), Second.begin(), Second.end());
     Output.PutLong(Two.data(), quint16(Two.size()));
     Peer->Flush();
@@ -347,7 +338,7 @@ TEST(MidiOutput, ClosedOrVanishedPortsRaiseAndCloseNeverDoes)
     auto Peer = TRecordingMidiPeer::Add(QStringLiteral("Leaving"));
     TMidiOutput Output;
     Output.SetProductName(QStringLiteral("Leaving"));
-    const Bytes Block = Sysex(2, 0);
+    const MidiBytes Block = Sysex(2, 0);
     TMyMidiEvent Event;
     try {
         Output.PutMidiEvent(Event);
@@ -381,7 +372,7 @@ TEST(MidiOutput, CloseDrainsWithABound)
     Output.Onmidioutput = [&](QObject*) { ++Reported; };
 
     ASSERT_TRUE(Output.Open());
-    const Bytes Packet = Sysex(125, 1);
+    const MidiBytes Packet = Sysex(125, 1);
     for (int i = 0; i < 3; ++i)
         Output.PutLong(Packet.data(), quint16(Packet.size()));
     QElapsedTimer Timer;
@@ -413,7 +404,7 @@ TEST(MidiOutput, ASenderThreadPacedByNoticesKeepsTheWireRate)
     std::atomic<int> Reported{0};
     Output.Onmidioutput = [&](QObject*) { ++Reported; };
     ASSERT_TRUE(Output.Open());
-    const Bytes Packet = Sysex(125, 4);
+    const MidiBytes Packet = Sysex(125, 4);
     constexpr int Packets = 8;
     std::atomic<bool> Done{false};
     std::vector<std::chrono::steady_clock::time_point> Puts;

@@ -6,6 +6,7 @@
 #include "platform/threads/MainThread.h"
 #include "tests/peers/midi/JackMidiClient.h"
 #include "tests/peers/midi/JackMidiDump.h"
+#include "tests/platform/MidiBytes.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -15,17 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-using Bytes = std::vector<quint8>;
-
-Bytes Sysex(int DataBytes, quint8 Seed)
-{
-    Bytes Message{0xF0};
-    for (int i = 0; i < DataBytes; ++i)
-        Message.push_back(quint8((Seed + i * 3) & 0x7F));
-    Message.push_back(0xF7);
-    return Message;
-}
 
 bool SortedByName(const QStringList& Names)
 {
@@ -72,7 +62,7 @@ TEST(MidiServer, MessagesCrossAJackServerWholeAndInOrder)
     EXPECT_EQ(TMidiInput::DeviceNames(), Inputs);
     EXPECT_EQ(TMidiOutput::DeviceNames(), Outputs);
 
-    const Bytes Block = Sysex(125, 11);
+    const MidiBytes Block = Sysex(125, 11);
     ASSERT_TRUE(Peer.Send(Block));
     ASSERT_TRUE(Peer.Send({0x90, 60, 100}));
     ASSERT_TRUE(Peer.Send({0x90, 64, 90}));
@@ -90,15 +80,15 @@ TEST(MidiServer, MessagesCrossAJackServerWholeAndInOrder)
     Input.Close();
 
     // Closing right after the last packet loses none of them.
-    std::vector<Bytes> Sent;
+    std::vector<MidiBytes> Sent;
     for (int i = 0; i < 10; ++i) {
         Sent.push_back(Sysex(125, quint8(i)));
         Output.PutLong(Sent.back().data(), quint16(Sent.back().size()));
     }
     Output.Close();
-    std::vector<Bytes> Arrived;
+    std::vector<MidiBytes> Arrived;
     WaitUntil([&] {
-        for (Bytes& Each : Peer.TakeReceived())
+        for (MidiBytes& Each : Peer.TakeReceived())
             Arrived.push_back(std::move(Each));
         return Arrived.size() >= Sent.size();
     }, 10000);
@@ -122,7 +112,7 @@ TEST(MidiServer, ASysexFromOurOutputReachesJackMidiDumpWhole)
     TMidiOutput Output;
     Output.SetProductName(Port);
     ASSERT_TRUE(Output.Open());
-    const Bytes Block = Sysex(40, 5);
+    const MidiBytes Block = Sysex(40, 5);
     Output.PutLong(Block.data(), 15);  // handed over in two pieces, sent as one message
     Output.PutLong(Block.data() + 15, quint16(Block.size() - 15));
     Output.Close();

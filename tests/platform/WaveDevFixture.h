@@ -4,6 +4,7 @@
 
 #include "platform/wavedev/NullWaveDevice.h"
 #include "platform/wavedev/PeakMeter.h"
+#include "platform/wavedev/WaveFormat.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 #include <QElapsedTimer>
 
 #include <functional>
+
+// 16-bit mono at 8,000 Hz: 16 bytes per millisecond.
+inline const plat::WaveFormat Mono16{1, 8000, 16};
+constexpr int BytesPerMs = 16;
 
 class WaveDevTest : public ::testing::Test {
 protected:

@@ -10,9 +10,6 @@ using namespace plat;
 
 namespace {
 
-const WaveFormat Mono16{1, 8000, 16};
-constexpr int BytesPerMs = 16;
-
 // Count bytes of 16-bit samples i * 3 + 1: never silent, and a shift by one sample shows.
 QByteArray Staircase(int Count)
 {

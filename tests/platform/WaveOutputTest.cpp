@@ -13,10 +13,6 @@ using namespace plat;
 
 namespace {
 
-// 16-bit mono at 8,000 Hz: 16 bytes per millisecond.
-const WaveFormat Mono16{1, 8000, 16};
-constexpr std::uint32_t BytesPerMs = 16;
-
 // An output on the null device that records every notice it gets.
 struct Player {
     struct Notice {
