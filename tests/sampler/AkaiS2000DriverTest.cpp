@@ -10,6 +10,7 @@
 #include "sampler/StatusPanel.h"
 #include "tests/peers/akai/AkaiSampler.h"
 #include "tests/peers/scsi/RecordingDisk.h"
+#include "tests/sampler/SampleWords.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,16 +28,7 @@ using ScsiPeers::TAkaiFault;
 
 namespace {
 
-constexpr int SamplerId = 3;
-
-// Words of a staircase: word i holds Seed * 1000 + i, little-endian.
-QByteArray Staircase(int Words, int Seed)
-{
-    QByteArray Bytes(2 * Words, '\0');
-    for (int I = 0; I < Words; ++I)
-        qToLittleEndian<qint16>(qint16(Seed * 1000 + I), Bytes.data() + 2 * I);
-    return Bytes;
-}
+constexpr int AkaiTarget = 3;
 
 QString StoredName(const ScsiPeers::TAkaiStoredSample& Sample)
 {
@@ -65,14 +57,14 @@ protected:
         qputenv("QUORVEL_SCSI", "sim");
         plat::SimulatedScsiBus::Reset();
         Adapter = plat::SimulatedScsiBus::AddAdapter("SIM ADAPTER");
-        plat::SimulatedScsiBus::Attach(Adapter, SamplerId, Sampler);
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
         Aspi = plat::BindAspiLayer();
         ASSERT_TRUE(Aspi.Bound());
 
         Store = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, TestDir() + "/doc.tmp");
         TSamplerProfile Profile;
         Profile.ScsiHostAdapter = quint8(Adapter);
-        Profile.ScsiTarget = SamplerId;
+        Profile.ScsiTarget = AkaiTarget;
         Profile.ScsiUsed = 1;
         Profile.SamplerType = 5;
         Driver.SetProfile(Profile);
@@ -172,7 +164,7 @@ protected:
     void AddSamples(int Count)
     {
         for (int I = 0; I < Count; ++I)
-            Sampler->AddSample(QStringLiteral("S%1").arg(I, 3, 10, QLatin1Char('0')), Staircase(10 + I, I));
+            Sampler->AddSample(QStringLiteral("S%1").arg(I, 3, 10, QLatin1Char('0')), StaircaseWords(10 + I, I));
     }
 
     std::shared_ptr<ScsiPeers::TAkaiSampler> Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
@@ -194,7 +186,7 @@ TEST_F(AkaiDriverTest, IdentifyAcceptsOnlyAProcessorThatIsReady)
 
     // A disk at the sampler's place, then nothing there: a box, the continuation, HasFailed.
     for (const bool Disk : {true, false}) {
-        plat::SimulatedScsiBus::Attach(Adapter, SamplerId,
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget,
                                        Disk ? std::make_shared<ScsiPeers::TRecordingDisk>() : nullptr);
         ScriptedMessages Boxes;
         Boxes.Expect("Error communicating with sampler", plat::mtError, plat::mbOK, plat::mrOk);
@@ -208,7 +200,7 @@ TEST_F(AkaiDriverTest, IdentifyAcceptsOnlyAProcessorThatIsReady)
 TEST_F(AkaiDriverTest, SendWritesTheSampleAfterTheLastInThreeChunks)
 {
     AddSamples(12);
-    const QByteArray Data = Staircase(1500, 7);
+    const QByteArray Data = StaircaseWords(1500, 7);
     ASSERT_TRUE(Send(SendArgs("Kick 01", Data)));
     EXPECT_FALSE(Driver.HasFailed());
 
@@ -239,22 +231,22 @@ TEST_F(AkaiDriverTest, SendWritesTheSampleAfterTheLastInThreeChunks)
 TEST_F(AkaiDriverTest, SendReplacesASampleOfTheSameNameAfterAWait)
 {
     AddSamples(4);
-    Sampler->AddSample("KICK 01", Staircase(20, 1));
+    Sampler->AddSample("KICK 01", StaircaseWords(20, 1));
     AddSamples(2);
-    ASSERT_TRUE(Send(SendArgs("kick 01", Staircase(300, 5))));
+    ASSERT_TRUE(Send(SendArgs("kick 01", StaircaseWords(300, 5))));
     EXPECT_FALSE(Driver.HasFailed());
     EXPECT_EQ(Sampler->WaitsSent(), 1);
     const auto Samples = Sampler->Samples();
     ASSERT_EQ(Samples.size(), 7u);
     EXPECT_EQ(StoredName(Samples.back()), "KICK 01     ");
-    EXPECT_EQ(Samples.back().Data, Staircase(300, 5));
+    EXPECT_EQ(Samples.back().Data, StaircaseWords(300, 5));
 }
 
 TEST_F(AkaiDriverTest, SendOfUnlinkedStereoTakesOneChannelAndA22kHzSampleKeepsItsRate)
 {
     QByteArray Stereo;
-    const QByteArray Left = Staircase(600, 1);
-    const QByteArray Right = Staircase(600, 2);
+    const QByteArray Left = StaircaseWords(600, 1);
+    const QByteArray Right = StaircaseWords(600, 2);
     for (int I = 0; I < 600; ++I)
         Stereo += Left.mid(2 * I, 2) + Right.mid(2 * I, 2);
     TSendSampleArgs Args = SendArgs("Pad", Stereo);
@@ -295,8 +287,8 @@ TEST_F(AkaiDriverTest, SendFailuresEndOnceWithTheirBox)
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.What);
         Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
-        plat::SimulatedScsiBus::Attach(Adapter, SamplerId, Sampler);
-        TSendSampleArgs Args = SendArgs("Kick", Staircase(1500, 3));
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
+        TSendSampleArgs Args = SendArgs("Kick", StaircaseWords(1500, 3));
         C.Set(*Sampler, Args);
         ScriptedMessages Boxes;
         Boxes.Expect(C.Box, plat::mtError, plat::mbOK, plat::mrOk);
@@ -314,7 +306,7 @@ TEST_F(AkaiDriverTest, ABatchSendCallsItsNextStepOnceAlsoAfterAFailure)
     Driver.SetSourceStream(Store.get());  // a batch reads the open file
     for (const bool Stereo : {false, true}) {
         std::atomic<int> Next{0}, Errors{0};
-        TSendSampleArgs Args = SendArgs("Loop", Staircase(100, 1));
+        TSendSampleArgs Args = SendArgs("Loop", StaircaseWords(100, 1));
         Args.Batch = true;
         Args.Next = [&] { ++Next; };
         Args.OnError = [&] { ++Errors; };
@@ -334,14 +326,14 @@ TEST_F(AkaiDriverTest, ABatchSendCallsItsNextStepOnceAlsoAfterAFailure)
 
 TEST_F(AkaiDriverTest, ReceiveBringsTheWholeSampleWithItsNameAndRate)
 {
-    Sampler->AddSample("KICK", Staircase(1500, 4));
-    Sampler->AddSample("A B", Staircase(10, 5), true);
+    Sampler->AddSample("KICK", StaircaseWords(1500, 4));
+    Sampler->AddSample("A B", StaircaseWords(10, 5), true);
     const TReceived Kick = Receive(0);
     EXPECT_EQ(Kick.Calls, 1);
     EXPECT_EQ(Kick.Channels, 1);
     EXPECT_EQ(Kick.Rate, 44100u);
     EXPECT_EQ(Kick.Length, 3000);
-    EXPECT_EQ(Document(), Staircase(1500, 4));
+    EXPECT_EQ(Document(), StaircaseWords(1500, 4));
     EXPECT_EQ(Sampler->RawChunksSent(), (std::vector<int>{1024, 1024, 952}));
     QString Name;
     Driver.GetSampleName(Name);
@@ -351,7 +343,7 @@ TEST_F(AkaiDriverTest, ReceiveBringsTheWholeSampleWithItsNameAndRate)
 
     const TReceived Half = Receive(1);
     EXPECT_EQ(Half.Rate, 22050u);
-    EXPECT_EQ(Document(), Staircase(10, 5));
+    EXPECT_EQ(Document(), StaircaseWords(10, 5));
     Driver.GetSampleName(Name);
     EXPECT_EQ(Name, "A B");
     // The driver's own store is gone: only the document's file is left.
@@ -360,8 +352,8 @@ TEST_F(AkaiDriverTest, ReceiveBringsTheWholeSampleWithItsNameAndRate)
 
 TEST_F(AkaiDriverTest, AnAbortDuringTheDataLeavesTheDocumentAsItWas)
 {
-    Sampler->AddSample("KICK", Staircase(1500, 4));
-    SetDocument(Staircase(40, 9));
+    Sampler->AddSample("KICK", StaircaseWords(1500, 4));
+    SetDocument(StaircaseWords(40, 9));
     Sampler->SetDataFetchedHook([this](int Chunk) {
         if (Chunk == 1)
             Driver.Abort();
@@ -374,7 +366,7 @@ TEST_F(AkaiDriverTest, AnAbortDuringTheDataLeavesTheDocumentAsItWas)
     EXPECT_EQ(Got.Rate, 0u);
     EXPECT_EQ(Got.Channels, 0);
     EXPECT_TRUE(Driver.HasFailed());
-    EXPECT_EQ(Document(), Staircase(40, 9));
+    EXPECT_EQ(Document(), StaircaseWords(40, 9));
     EXPECT_FALSE(Sampler->RemoteMode());
     EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"doc.tmp"});
 }
@@ -390,8 +382,8 @@ TEST_F(AkaiDriverTest, ABadAnswerToAReceiveIsACommunicationError)
         {TAkaiFault::CountAbove8194, 0}, {TAkaiFault::ShortHeader, 0}, {TAkaiFault::NameIndex45, 0},
         {TAkaiFault::Silent, 0},         {TAkaiFault::None, 1},  // the sampler's error reply: no such sample
     };
-    Sampler->AddSample("KICK", Staircase(100, 4));
-    SetDocument(Staircase(40, 9));
+    Sampler->AddSample("KICK", StaircaseWords(100, 4));
+    SetDocument(StaircaseWords(40, 9));
     for (const TCase& C : Cases) {
         SCOPED_TRACE(int(C.Fault));
         Sampler->SetFault(C.Fault);
@@ -401,7 +393,7 @@ TEST_F(AkaiDriverTest, ABadAnswerToAReceiveIsACommunicationError)
         EXPECT_EQ(Got.Calls, 1);
         EXPECT_EQ(Got.Length, 0);
         EXPECT_TRUE(Driver.HasFailed());
-        EXPECT_EQ(Document(), Staircase(40, 9));
+        EXPECT_EQ(Document(), StaircaseWords(40, 9));
         EXPECT_FALSE(Sampler->RemoteMode());
     }
     // A number the 7-bit pair cannot carry is refused before anything is sent.
@@ -420,7 +412,7 @@ TEST_F(AkaiDriverTest, ABadAnswerToAReceiveIsACommunicationError)
 TEST_F(AkaiDriverTest, AListingOf300SamplesShowsEveryOneAndSample259IsItself)
 {
     for (int I = 0; I < 300; ++I)
-        Sampler->AddSample(QStringLiteral("S%1").arg(I, 3, 10, QLatin1Char('0')), Staircase(I == 7 ? 1024 : 10 + I, I));
+        Sampler->AddSample(QStringLiteral("S%1").arg(I, 3, 10, QLatin1Char('0')), StaircaseWords(I == 7 ? 1024 : 10 + I, I));
     TSampleListView View;
     EXPECT_EQ(List(View), 1);
     EXPECT_FALSE(Driver.HasFailed());
@@ -430,7 +422,7 @@ TEST_F(AkaiDriverTest, AListingOf300SamplesShowsEveryOneAndSample259IsItself)
     EXPECT_EQ(Rows[7].Size, "2kb");
 
     EXPECT_EQ(Receive(259).Length, 2 * 269);
-    EXPECT_EQ(Document(), Staircase(269, 259));
+    EXPECT_EQ(Document(), StaircaseWords(269, 259));
     const auto Requests = MessagesWithOp(*Sampler, 0x0C);
     ASSERT_FALSE(Requests.empty());
     EXPECT_EQ(Requests.back().mid(5, 2), QByteArray("\x03\x02", 2));  // 259 = 3 + 2 x 128
@@ -495,11 +487,11 @@ TEST_F(AkaiDriverTest, AProgramSpreadsTheSamplesByTheKeymap)
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.What);
         Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
-        plat::SimulatedScsiBus::Attach(Adapter, SamplerId, Sampler);
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
         for (int P = 0; P < 7; ++P)
             Sampler->AddProgram(QStringLiteral("PROG %1").arg(P));
         for (const QString& Name : C.Names)
-            Sampler->AddSample(Name, Staircase(10, 1));
+            Sampler->AddSample(Name, StaircaseWords(10, 1));
         ASSERT_TRUE(Map(MapArgs(C.BaseName, C.Base, C.Step, C.White, 3)));
         EXPECT_FALSE(Driver.HasFailed());
 
@@ -531,7 +523,7 @@ TEST_F(AkaiDriverTest, AfterABatchTheKeygroupsNameTheSamplesAsSent)
     Driver.SetSourceStream(Store.get());
     for (const QString& Name : Sent) {
         std::atomic<int> Next{0};
-        TSendSampleArgs Args = SendArgs(Name, Staircase(50, 1));
+        TSendSampleArgs Args = SendArgs(Name, StaircaseWords(50, 1));
         Args.Batch = true;
         Args.Next = [&] { ++Next; };
         Driver.SendSample(Args);
@@ -570,7 +562,7 @@ TEST_F(AkaiDriverTest, AProgramThatCannotBeWrittenStopsAtItsBox)
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.What);
         Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
-        plat::SimulatedScsiBus::Attach(Adapter, SamplerId, Sampler);
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
         Sampler->SetFault(C.Fault, C.Argument);
         ScriptedMessages Boxes;
         Boxes.Expect(C.Box, plat::mtError, plat::mbOK, plat::mrOk);

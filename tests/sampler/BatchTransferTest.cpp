@@ -8,6 +8,7 @@
 #include "tests/peers/akai/AkaiSampler.h"
 #include "tests/peers/midi/RecordingMidiPeer.h"
 #include "tests/peers/smdi/SmdiSampler.h"
+#include "tests/sampler/SampleWords.h"
 #include "tests/sampler/SamplerDialogFixture.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/Sox.h"
@@ -55,7 +56,7 @@ QByteArray WaveBytes(const std::vector<qint16>& Samples, int Channels, quint32 R
 }
 
 // A staircase: sample i holds Seed * 1000 + i.
-std::vector<qint16> Staircase(int Count, int Seed)
+std::vector<qint16> StaircaseSamples(int Count, int Seed)
 {
     std::vector<qint16> Samples(Count);
     for (int I = 0; I < Count; ++I)
@@ -68,13 +69,6 @@ QByteArray LittleEndian(const std::vector<qint16>& Samples)
     QByteArray Bytes(2 * qsizetype(Samples.size()), '\0');
     for (size_t I = 0; I < Samples.size(); ++I)
         qToLittleEndian<qint16>(Samples[I], Bytes.data() + 2 * I);
-    return Bytes;
-}
-
-QByteArray Swapped(QByteArray Bytes)
-{
-    for (qsizetype I = 0; I + 1 < Bytes.size(); I += 2)
-        std::swap(Bytes[I], Bytes[I + 1]);
     return Bytes;
 }
 
@@ -92,7 +86,7 @@ QStringList OpenSoundFiles()
 
 // Takes every operation of a run and records what it was asked; each send ends with its next step
 // unless the script fails it.
-class RecordingDriver : public TSamplerClass {
+class TBatchRecordingDriver : public TSamplerClass {
 public:
     void GetErrorText(QString& Text) override { Text = ErrorText; }
     void SetSampleNames(const QStringList* Names) override { SampleNames = Names ? *Names : QStringList(); }
@@ -168,10 +162,10 @@ protected:
     // Three files: a WAV, a WAV named in upper case and an AIFF made by sox.
     QStringList ThreeFiles()
     {
-        const QString Source = WriteWave("c-source.wav", Staircase(300, 3));
+        const QString Source = WriteWave("c-source.wav", StaircaseSamples(300, 3));
         const QString Aiff = Folder + "c.aiff";
         EXPECT_TRUE(RunSox({Source, Aiff}, nullptr, 20000));
-        return {WriteWave("a.wav", Staircase(100, 1)), WriteWave("B.WAV", Staircase(200, 2)), Aiff};
+        return {WriteWave("a.wav", StaircaseSamples(100, 1)), WriteWave("B.WAV", StaircaseSamples(200, 2)), Aiff};
     }
 
     // The only stored profile is of Type, with the recording driver standing in for its driver.
@@ -209,7 +203,7 @@ protected:
     // A MIDI output for the sampler types that need one.
     void AddMidiOutput() { Midi = TRecordingMidiPeer::Add(QStringLiteral("Keymaps")); }
 
-    RecordingDriver Recorder;
+    TBatchRecordingDriver Recorder;
     std::shared_ptr<TRecordingMidiPeer> Midi;
     QString Folder;
     TBatchTrans Dialog;
@@ -231,13 +225,13 @@ TEST_F(BatchTransferTest, ThreeFilesArriveAsSamplesFromThePositionWithTheSamples
     ASSERT_EQ(Stored.size(), 3u);
     QByteArray AiffAsSoxReadsIt;
     ASSERT_TRUE(RunSox({Sent[2], "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"}, &AiffAsSoxReadsIt, 20000));
-    const QByteArray Expected[] = {LittleEndian(Staircase(100, 1)), LittleEndian(Staircase(200, 2)), AiffAsSoxReadsIt};
+    const QByteArray Expected[] = {LittleEndian(StaircaseSamples(100, 1)), LittleEndian(StaircaseSamples(200, 2)), AiffAsSoxReadsIt};
     const char* Names[] = {"a", "B", "c"};
     for (quint32 Index = 0; Index < 3; ++Index) {
         SCOPED_TRACE(Index);
         ASSERT_TRUE(Stored.count(10 + Index));
         const ScsiPeers::TSmdiStoredSample& Sample = Stored.at(10 + Index);
-        EXPECT_EQ(Swapped(Sample.Data), Expected[Index]);  // SMDI carries the words big-endian
+        EXPECT_EQ(SwappedWords(Sample.Data), Expected[Index]);  // SMDI carries the words big-endian
         EXPECT_EQ(Sample.Name.trimmed(), QByteArray(Names[Index]));
         EXPECT_EQ(Sample.Channels, 1);
     }
@@ -250,7 +244,7 @@ TEST_F(BatchTransferTest, AnAkaiRunEndsWithAProgramOverTheSentSamples)
     Attach(Sampler);
     StoreProfile(QStringLiteral("Akai"), 5);
     QStringList Sent = ThreeFiles();
-    Sent[0] = WriteWave("a-long-sample-name.wav", Staircase(100, 1));
+    Sent[0] = WriteWave("a-long-sample-name.wav", StaircaseSamples(100, 1));
     ShowWith(Sent, 0);
     ScriptedMessages Boxes;
     Boxes.Expect("Batch transfer complete!", plat::mtInformation, plat::mbOK, plat::mrOk);
@@ -259,7 +253,7 @@ TEST_F(BatchTransferTest, AnAkaiRunEndsWithAProgramOverTheSentSamples)
     const std::vector<ScsiPeers::TAkaiStoredSample> Samples = Sampler->Samples();
     ASSERT_EQ(Samples.size(), 3u);
     EXPECT_EQ(ScsiPeers::TAkaiSampler::BlockName(Samples[0].Header, 3).trimmed(), "A-LONG-SA");
-    EXPECT_EQ(Samples[0].Data, LittleEndian(Staircase(100, 1)));
+    EXPECT_EQ(Samples[0].Data, LittleEndian(StaircaseSamples(100, 1)));
     const std::vector<ScsiPeers::TAkaiStoredProgram> Programs = Sampler->Programs();
     ASSERT_EQ(Programs.size(), 1u);
     EXPECT_EQ(Programs[0].Keygroups.size(), 3u);
@@ -272,7 +266,7 @@ TEST_F(BatchTransferTest, AStereoFileOnAnAkaiProfileStopsTheBatchWithItsMessage)
     auto Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
     Attach(Sampler);
     StoreProfile(QStringLiteral("Akai"), 5);
-    ShowWith({WriteWave("stereo.wav", Staircase(200, 1), 2), WriteWave("mono.wav", Staircase(100, 2))}, 0);
+    ShowWith({WriteWave("stereo.wav", StaircaseSamples(200, 1), 2), WriteWave("mono.wav", StaircaseSamples(100, 2))}, 0);
     ScriptedMessages Boxes;
     Boxes.Expect("Akai driver cannot handle stereo at this time!", plat::mtError, plat::mbOK, plat::mrOk);
     Send();
@@ -370,7 +364,7 @@ TEST_F(BatchTransferTest, WhiteKeysOfAnEmuRunStartOnTheBaseNote)
     UseRecorder(4);
     Host.Keymap.WhiteKeysOnly = true;
     MapBaseNote = 48;
-    ShowWith({WriteWave("1.wav", Staircase(10, 1)), WriteWave("2.wav", Staircase(10, 2))}, 0);
+    ShowWith({WriteWave("1.wav", StaircaseSamples(10, 1)), WriteWave("2.wav", StaircaseSamples(10, 2))}, 0);
     Send();
     ASSERT_EQ(Recorder.Sends.size(), 2u);
     EXPECT_EQ(Recorder.Sends[0].RootKey, 48);
@@ -382,8 +376,8 @@ TEST_F(BatchTransferTest, WhiteKeysOfAnEmuRunStartOnTheBaseNote)
 TEST_F(BatchTransferTest, FilesThatAreNot16BitPcmAreNeverSent)
 {
     UseRecorder(1);
-    const QString Deep = WriteWave("deep.wav", Staircase(100, 1), 1, 24);
-    ShowWith({WriteWave("first.wav", Staircase(100, 2)), Deep, WriteWave("last.wav", Staircase(100, 3))}, 0);
+    const QString Deep = WriteWave("deep.wav", StaircaseSamples(100, 1), 1, 24);
+    ShowWith({WriteWave("first.wav", StaircaseSamples(100, 2)), Deep, WriteWave("last.wav", StaircaseSamples(100, 3))}, 0);
     ASSERT_EQ(Dialog.FileList->topLevelItemCount(), 3) << "Add lists files it cannot send";
     ScriptedMessages Boxes;
     Boxes.Expect(Unrecognised, plat::mtWarning, plat::mbOK, plat::mrOk);
@@ -428,8 +422,8 @@ TEST_F(BatchTransferTest, ADriverFailureStopsTheRunWithItsTextAndNoKeymap)
 TEST_F(BatchTransferTest, AddAndDropRefuseWhatTheyCannotList)
 {
     UseRecorder(1);
-    const QString Good = WriteWave("good.wav", Staircase(1024, 1));
-    const QString Deep = WriteWave("deep.wav", Staircase(10, 1), 1, 24);
+    const QString Good = WriteWave("good.wav", StaircaseSamples(1024, 1));
+    const QString Deep = WriteWave("deep.wav", StaircaseSamples(10, 1), 1, 24);
     const QString Broken = Folder + "broken.wav";
     ASSERT_TRUE(WriteFileBytes(Broken, "RIFF\x04\0\0\0JUNK"));
     const QString Missing = Folder + "missing.wav";
@@ -468,9 +462,9 @@ TEST_F(BatchTransferTest, AddAndDropRefuseWhatTheyCannotList)
 TEST_F(BatchTransferTest, RemoveSortSwapAndClearRearrangeTheList)
 {
     UseRecorder(1);
-    const QString B = WriteWave("b.wav", Staircase(10, 1));
-    const QString A = WriteWave("A.wav", Staircase(10, 1));
-    const QString C = WriteWave("c.wav", Staircase(10, 1));
+    const QString B = WriteWave("b.wav", StaircaseSamples(10, 1));
+    const QString A = WriteWave("A.wav", StaircaseSamples(10, 1));
+    const QString C = WriteWave("c.wav", StaircaseSamples(10, 1));
     ShowWith({B, C, A, C}, 0);
     Dialog.SortClick();
     EXPECT_EQ(Dialog.Files(), (QStringList{A, B, C, C}));
@@ -490,7 +484,7 @@ TEST_F(BatchTransferTest, RemoveSortSwapAndClearRearrangeTheList)
 TEST_F(BatchTransferTest, PlayAuditionsTheEntryAndADoubleClickOpensIt)
 {
     UseRecorder(1);
-    const QString File = WriteWave("open.wav", Staircase(10, 1));
+    const QString File = WriteWave("open.wav", StaircaseSamples(10, 1));
     ShowWith({File}, 0);
     Dialog.FileList->setCurrentItem(Dialog.FileList->topLevelItem(0));
     Dialog.PlayButton->click();

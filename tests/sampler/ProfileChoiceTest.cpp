@@ -2,6 +2,7 @@
 #include "sampler/ProfileChoice.h"
 #include "sampler/SamplerDrivers.h"
 #include "sampler/StatusPanel.h"
+#include "tests/sampler/ProfileRegistry.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,10 +10,8 @@
 
 namespace {
 
-const QString Key = QString::fromUtf16(OstrelSamplerProfilesKey);
-
 // Records the wiring calls a chosen driver gets.
-class RecordingDriver : public TSamplerClass {
+class TWiringRecordingDriver : public TSamplerClass {
 public:
     void SetProfile(const TSamplerProfile& P) override { Calls << "SetProfile"; Profile = P; }
     void SetStatusPanel(TStatusPanel* P) override { Calls << "SetStatusPanel"; Panel = P; }
@@ -35,17 +34,10 @@ TSamplerProfile ValidProfile(quint8 Type)
     return P;
 }
 
-void StoreValue(const QString& Name, const QByteArray& Bytes)
-{
-    plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(Registry.OpenKey(Key, true));
-    Registry.WriteBinaryData(Name, Bytes);
-}
-
 TProfileChoice Choice(const QString& Name, int Devices = 4)
 {
     TProfileChoice C;
-    C.ProfilesKey = Key;
+    C.ProfilesKey = SamplerProfilesKey;
     C.ProfileName = Name;
     C.MidiInputCount = Devices;
     C.MidiOutputCount = Devices;
@@ -67,7 +59,7 @@ protected:
         DriverTable.fill(nullptr);
         CurrentDriver = nullptr;
     }
-    RecordingDriver Fake;
+    TWiringRecordingDriver Fake;
 };
 
 TEST(SamplerProfile, BytesAreLaidOutFieldByField)
@@ -115,7 +107,7 @@ TEST(SamplerProfile, EachTypeChoosesItsDriver)
                                        Drivers.SMIDIDriver.get(), Drivers.SMIDIDriver.get()};
     for (quint8 Type = 0; Type < SamplerTypeCount; ++Type) {
         SCOPED_TRACE(Type);
-        StoreValue("P", ValidProfile(Type).ToBytes());
+        StoreProfileValue("P", ValidProfile(Type).ToBytes());
         CurrentDriver = nullptr;
         EXPECT_EQ(ChooseSamplerProfile(Choice("P")), TProfileChoiceResult::Chosen);
         EXPECT_EQ(CurrentDriver, Expected[Type]);
@@ -127,7 +119,7 @@ TEST_F(ProfileChoiceTest, ChosenDriverIsWiredWithTheProfile)
 {
     TSamplerProfile P = ValidProfile(2);
     P.SampleNumberOffset = -1;
-    StoreValue("Yamaha", P.ToBytes());
+    StoreProfileValue("Yamaha", P.ToBytes());
     TStatusPanel Panel;
     TProfileChoice C = Choice("Yamaha");
     C.StatusPanel = &Panel;
@@ -172,15 +164,15 @@ TEST_F(ProfileChoiceTest, UnusableValuesShowThePresetMessageAndStartNothing)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
         // A good profile chosen first: a refused one must not leave its driver or bytes behind.
-        StoreValue("Good", ValidProfile(1).ToBytes());
+        StoreProfileValue("Good", ValidProfile(1).ToBytes());
         ASSERT_EQ(ChooseSamplerProfile(Choice("Good")), TProfileChoiceResult::Chosen);
         Fake.Calls.clear();
         if (C.AsText) {
             plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
-            ASSERT_TRUE(Registry.OpenKey(Key, true));
+            ASSERT_TRUE(Registry.OpenKey(SamplerProfilesKey, true));
             Registry.WriteString("Bad", "0000000000000000");
         } else {
-            StoreValue("Bad", C.Bytes);
+            StoreProfileValue("Bad", C.Bytes);
         }
         ScriptedMessages Boxes;
         Boxes.Expect(PresetReadErrorText, plat::mtError, plat::mbOK, plat::mrOk);
@@ -195,13 +187,13 @@ TEST_F(ProfileChoiceTest, TargetIsCheckedOnlyForScsiProfiles)
 {
     TSamplerProfile Midi = ValidProfile(0);
     Midi.ScsiTarget = 255;
-    StoreValue("Midi", Midi.ToBytes());
+    StoreProfileValue("Midi", Midi.ToBytes());
     EXPECT_EQ(ChooseSamplerProfile(Choice("Midi")), TProfileChoiceResult::Chosen);
 }
 
 TEST_F(ProfileChoiceTest, MissingKeyReadsNothing)
 {
-    StoreValue("P", ValidProfile(1).ToBytes());
+    StoreProfileValue("P", ValidProfile(1).ToBytes());
     ASSERT_EQ(ChooseSamplerProfile(Choice("P")), TProfileChoiceResult::Chosen);
     TProfileChoice C = Choice("P");
     C.ProfilesKey = QString::fromUtf16(CorvaneSamplerProfilesKey);
@@ -236,7 +228,7 @@ TEST_F(ProfileChoiceTest, IndexAtTheDeviceCountIsOutOfRange)
         SCOPED_TRACE(C.What);
         QByteArray Bytes = ValidProfile(C.Type).ToBytes();
         Bytes[C.Offset] = char(C.Index);
-        StoreValue("P", Bytes);
+        StoreProfileValue("P", Bytes);
         Fake.Calls.clear();
         CurrentDriver = nullptr;
         ScriptedMessages Boxes;

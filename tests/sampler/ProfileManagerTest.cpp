@@ -15,6 +15,7 @@
 #include "tests/peers/scsi/SpcInquiry.h"
 #include "tests/peers/scsi/StandardTarget.h"
 #include "tests/sampler/FakeSamplerHost.h"
+#include "tests/sampler/ProfileRegistry.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
@@ -52,19 +53,10 @@ public:
     }
 };
 
-const QString Key = QString::fromUtf16(OstrelSamplerProfilesKey);
-
-void StoreValue(const QString& Name, const QByteArray& Bytes)
-{
-    plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(Registry.OpenKey(Key, true));
-    Registry.WriteBinaryData(Name, Bytes);
-}
-
 QByteArray StoredValue(const QString& Name)
 {
     plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
-    if (!Registry.OpenKey(Key, false) || !Registry.ValueExists(Name))
+    if (!Registry.OpenKey(SamplerProfilesKey, false) || !Registry.ValueExists(Name))
         return {};
     return Registry.ReadBinaryData(Name);
 }
@@ -235,9 +227,9 @@ TEST_F(ProfileManagerTest, ShowingSelectsTheRememberedProfileOnlyWhenItExists)
 {
     TSamplerProfile Profile;
     Profile.SampleNumberOffset = 5;
-    StoreValue("One", Profile.ToBytes());
+    StoreProfileValue("One", Profile.ToBytes());
     Profile.SampleNumberOffset = 6;
-    StoreValue("Two", Profile.ToBytes());
+    StoreProfileValue("Two", Profile.ToBytes());
     TGeneralProfileManagerForm Form;
     ScriptedMessages Boxes;  // no loopback MIDI ports: type 0 names devices that are missing
     for (const int Remembered : {1, 2, -1}) {
@@ -264,17 +256,17 @@ TEST_F(ProfileManagerTest, LoadingAProfileFillsTheControlsOrSaysWhatIsWrong)
     Good.MidiChannel = 9;
     Good.OpenLoop = 1;
     Good.SampleNumberOffset = -20;
-    StoreValue("Good", Good.ToBytes());
+    StoreProfileValue("Good", Good.ToBytes());
     TSamplerProfile MissingInput = Good;
     MissingInput.MidiInputDevice = 3;
-    StoreValue("MissingInput", MissingInput.ToBytes());
+    StoreProfileValue("MissingInput", MissingInput.ToBytes());
     TSamplerProfile WrongType = Good;
     WrongType.SamplerType = 8;
-    StoreValue("WrongType", WrongType.ToBytes());
-    StoreValue("Short", Good.ToBytes().left(15));
+    StoreProfileValue("WrongType", WrongType.ToBytes());
+    StoreProfileValue("Short", Good.ToBytes().left(15));
     {
         plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(Registry.OpenKey(Key, false));
+        ASSERT_TRUE(Registry.OpenKey(SamplerProfilesKey, false));
         Registry.WriteString("Text", "not a profile");
     }
 

@@ -8,6 +8,7 @@
 #include "sampler/SampleDumpDriver.h"
 #include "sampler/StatusPanel.h"
 #include "tests/peers/sds/LoopbackSdsSampler.h"
+#include "tests/sampler/SampleWords.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -22,22 +23,14 @@ using Bytes = std::vector<quint8>;
 using TMode = TSdsSampler::TReceiveMode;
 using TFault = TSdsSampler::TSendFault;
 
-constexpr quint8 Channel = 2;  // the profile's MIDI channel 3
-
-std::vector<qint16> Staircase(int Count, int Step = 257)
-{
-    std::vector<qint16> Samples;
-    for (int i = 0; i < Count; ++i)
-        Samples.push_back(qint16(-32768 + (i * Step) % 65536));
-    return Samples;
-}
+constexpr quint8 DumpChannel = 2;  // the profile's MIDI channel 3
 
 class SampleDumpDriverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Peer = TLoopbackSdsSampler::Add(QStringLiteral("Sampler"), Channel);
-        Profile.MidiChannel = Channel + 1;
+        Peer = TLoopbackSdsSampler::Add(QStringLiteral("Sampler"), DumpChannel);
+        Profile.MidiChannel = DumpChannel + 1;
         Driver.SetProfile(Profile);
         Driver.SetMidiPorts(&Input, &Output);
         Driver.SetStatusPanel(&Panel);
@@ -144,14 +137,14 @@ protected:
 
 TEST_F(SampleDumpDriverTest, OneHundredFramesGoOutAsAHeaderAndThreePacketsTheLastPadded)
 {
-    const std::vector<qint16> Samples = Staircase(100);
+    const std::vector<qint16> Samples = FullScaleRamp(100);
     Fill(Samples);
     ASSERT_TRUE(SendAndWait(MonoSend(100, 300)));
     EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
 
     const auto Headers = HeardWith(0x01);
     ASSERT_EQ(Headers.size(), 1u);
-    EXPECT_EQ(Headers[0], (Bytes{0xF0, 0x7E, Channel, 0x01, 0x2C, 0x02, 0x10, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00,
+    EXPECT_EQ(Headers[0], (Bytes{0xF0, 0x7E, DumpChannel, 0x01, 0x2C, 0x02, 0x10, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00,
                                  0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7}));
     const auto Packets = HeardWith(0x02);
     ASSERT_EQ(Packets.size(), 3u);
@@ -185,7 +178,7 @@ TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
         {"WAIT before the ACK of packet 2", TMode::Wait200ms, false, nullptr, 200},
         {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000},
     };
-    const std::vector<qint16> Samples = Staircase(230, 997);  // 6 packets
+    const std::vector<qint16> Samples = FullScaleRamp(230, 997);  // 6 packets
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         Peer->Sampler.Mode = Row.Mode;
@@ -247,7 +240,7 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
         {"a length beyond 21 bits", TMode::ClosedLoop, 1, 0x200000, 0, false,
          "Sample length 2097152 cannot be sent by MIDI Sample Dump (1 to 2097151 frames)!", false},
     };
-    Fill(Staircase(400));
+    Fill(FullScaleRamp(400));
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         Peer->Sampler.Mode = Row.Mode;
@@ -280,7 +273,7 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
 
 TEST_F(SampleDumpDriverTest, ABatchGoesOnFromTheCompletionAfterThePortsAreClosed)
 {
-    Fill(Staircase(50));
+    Fill(FullScaleRamp(50));
     int Next = 0, Errors = 0;
     bool PortsClosedAtNext = false;
     TSendSampleArgs Args = MonoSend(50);
@@ -302,10 +295,10 @@ TEST_F(SampleDumpDriverTest, ABatchGoesOnFromTheCompletionAfterThePortsAreClosed
     EXPECT_EQ(Errors, 0);
     EXPECT_TRUE(PortsClosedAtNext);
     EXPECT_FALSE(Event->IsSet()) << "a batch step ends the send, not the event";
-    EXPECT_EQ(Peer->Sampler.Sample(7).Data, Staircase(50));
+    EXPECT_EQ(Peer->Sampler.Sample(7).Data, FullScaleRamp(50));
 
     Peer->Sampler.Mode = TMode::CancelAtPacket5;
-    Fill(Staircase(400));
+    Fill(FullScaleRamp(400));
     Args.BlockLength = 800;
     Driver.ClearAbort();
     Driver.SetSourceStream(&Store);
@@ -318,14 +311,14 @@ TEST_F(SampleDumpDriverTest, ABatchGoesOnFromTheCompletionAfterThePortsAreClosed
 
 TEST_F(SampleDumpDriverTest, ARequestedOrAwaitedDumpArrivesWhole)
 {
-    const std::vector<qint16> Samples = Staircase(123, 311);
+    const std::vector<qint16> Samples = FullScaleRamp(123, 311);
     Peer->Sampler.Store(5, Samples, 22676);
-    Peer->Sampler.Store(9, Staircase(41), 31250);  // 32 kHz
+    Peer->Sampler.Store(9, FullScaleRamp(41), 31250);  // 32 kHz
 
     TDone Done;
     Driver.ReceiveSample(5, Recorder(Done));
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
-    EXPECT_EQ(HeardWith(0x03), (std::vector<Bytes>{{0xF0, 0x7E, Channel, 0x03, 0x05, 0x00, 0xF7}}));
+    EXPECT_EQ(HeardWith(0x03), (std::vector<Bytes>{{0xF0, 0x7E, DumpChannel, 0x03, 0x05, 0x00, 0xF7}}));
     EXPECT_EQ(Done.Channels, 1);
     EXPECT_EQ(Done.Rate, 44099u) << "1e9 / 22676 ns, rounded";
     EXPECT_EQ(Done.Length, 246);
@@ -345,7 +338,7 @@ TEST_F(SampleDumpDriverTest, ARequestedOrAwaitedDumpArrivesWhole)
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
     EXPECT_EQ(Done.Rate, 32000u);
     EXPECT_EQ(Done.Length, 82);
-    EXPECT_EQ(StoredSamples(), Staircase(41));
+    EXPECT_EQ(StoredSamples(), FullScaleRamp(41));
 }
 
 TEST_F(SampleDumpDriverTest, AFaultyDumpIsRefusedOrRepaired)
@@ -359,12 +352,12 @@ TEST_F(SampleDumpDriverTest, AFaultyDumpIsRefusedOrRepaired)
         {"a period of 0", TFault::ZeroPeriod, "Invalid sample dump header!"},
         {"a 15-byte header", TFault::ShortHeader, "Invalid sample dump header!"},
     };
-    const std::vector<qint16> Samples = Staircase(100, 123);
+    const std::vector<qint16> Samples = FullScaleRamp(100, 123);
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         Peer->Sampler.Fault = Row.Fault;
         Peer->Sampler.Store(3, Samples, 22676);
-        Fill(Staircase(7));  // what a refused receive must not be mistaken for
+        Fill(FullScaleRamp(7));  // what a refused receive must not be mistaken for
         Driver.ClearAbort();
         Shown.clear();
         const int CancelsBefore = Peer->Sampler.CountHeard(0x7D);
@@ -395,7 +388,7 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
 {
     // A header of another channel is not taken: the receive waits until the user aborts.
     Peer->Sampler.Fault = TFault::WrongChannel;
-    Peer->Sampler.Store(2, Staircase(60), 22676);
+    Peer->Sampler.Store(2, FullScaleRamp(60), 22676);
     TDone Done;
     Driver.ReceiveSample(2, Recorder(Done));
     WaitUntil([] { return false; }, 300);
@@ -421,7 +414,7 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
         Done = {};
         Driver.ReceiveSample(100000, Recorder(Done));
         ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
-        Peer->Send({0xF0, 0x7E, Channel, 0x01, 0x00, 0x00, Row.Bits, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00, 0x00, 0x00,
+        Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, Row.Bits, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00, 0x00, 0x00,
                     0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7});
         ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
         EXPECT_EQ(Done.Length, 0);

@@ -6,6 +6,7 @@
 #include "sampler/ui/SampleTransferDialog.h"
 #include "sampler/ui/SamplerDialogRunner.h"
 #include "tests/peers/smdi/SmdiSampler.h"
+#include "tests/sampler/SampleWords.h"
 #include "tests/sampler/SamplerDialogFixture.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
@@ -16,15 +17,6 @@
 #include <QtEndian>
 
 namespace {
-
-// Words of a staircase as a document keeps them (little-endian): word i holds Seed * 1000 + i.
-QByteArray Staircase(int Words, int Seed)
-{
-    QByteArray Bytes(2 * Words, '\0');
-    for (int I = 0; I < Words; ++I)
-        qToLittleEndian<qint16>(qint16(Seed * 1000 + I), Bytes.data() + 2 * I);
-    return Bytes;
-}
 
 ScsiPeers::TSmdiStoredSample Stored(const QByteArray& Name, const QByteArray& LittleEndian)
 {
@@ -81,9 +73,9 @@ TEST_F(SampleRequestDialogTest, ShowsTheSamplersRowsAndAnswersTheChosenNumber)
 {
     EXPECT_EQ(Dialog.windowTitle(), "Request sample");
     EXPECT_TRUE(Dialog.ReceiveButton->isDefault());
-    Sampler->PutSample(0, Stored("NAME", Staircase(1000, 1)));
-    Sampler->PutSample(1, Stored("Snare", Staircase(20, 2)));
-    Sampler->PutSample(2, Stored("Hat", Staircase(30, 3)));
+    Sampler->PutSample(0, Stored("NAME", StaircaseWords(1000, 1)));
+    Sampler->PutSample(1, Stored("Snare", StaircaseWords(20, 2)));
+    Sampler->PutSample(2, Stored("Hat", StaircaseWords(30, 3)));
 
     ListAndWait();
     ASSERT_EQ(Dialog.SampleList->topLevelItemCount(), 3);
@@ -133,7 +125,7 @@ TEST_F(SampleRequestDialogTest, AFailedLinkIsReportedAsInformationAndListsNothin
 TEST_F(SampleRequestDialogTest, CancelDuringTheListingDropsItsLateRowsWithoutABox)
 {
     for (quint32 Number = 0; Number < 40; ++Number)
-        Sampler->PutSample(Number, Stored("S" + QByteArray::number(Number), Staircase(10, 1)));
+        Sampler->PutSample(Number, Stored("S" + QByteArray::number(Number), StaircaseWords(10, 1)));
     // Hold the bus once a few headers have gone: the listing is then in flight with rows shown.
     Gate->Hold([this] { return Sampler->Received().size() > 12; });
     Dialog.PrepareRequest();
@@ -163,9 +155,9 @@ TEST_F(SampleRequestDialogTest, CancelDuringTheListingDropsItsLateRowsWithoutABo
 
 TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesThatSampleTheDocument)
 {
-    Sampler->PutSample(0, Stored("Kick", Staircase(100, 1)));
-    Sampler->PutSample(1, Stored("Snare", Staircase(20, 2)));
-    Sampler->PutSample(2, Stored("Hat", Staircase(30, 3)));
+    Sampler->PutSample(0, Stored("Kick", StaircaseWords(100, 1)));
+    Sampler->PutSample(1, Stored("Snare", StaircaseWords(20, 2)));
+    Sampler->PutSample(2, Stored("Hat", StaircaseWords(30, 3)));
     SReqForm = &Dialog;
     TSMDIForm Transfer;
     SMDIForm = &Transfer;
@@ -187,7 +179,7 @@ TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesT
     QByteArray Document(60, '\0');
     Store->SetPosition(0);
     Store->ReadBuffer(Document.data(), 60);
-    EXPECT_EQ(Document, Staircase(30, 3));
+    EXPECT_EQ(Document, StaircaseWords(30, 3));
     SMDIForm = nullptr;
     SReqForm = nullptr;
 }

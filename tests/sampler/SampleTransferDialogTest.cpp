@@ -10,6 +10,7 @@
 #include "sampler/ui/SampleTransferDialog.h"
 #include "tests/peers/sds/LoopbackSdsSampler.h"
 #include "tests/sampler/FakeSamplerHost.h"
+#include "tests/sampler/SampleWords.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,21 +32,13 @@ using namespace std::chrono_literals;
 using TMode = TSdsSampler::TReceiveMode;
 using TFault = TSdsSampler::TSendFault;
 
-constexpr quint8 Channel = 4;  // the profile's MIDI channel 5
-
-std::vector<qint16> Staircase(int Count)
-{
-    std::vector<qint16> Samples;
-    for (int I = 0; I < Count; ++I)
-        Samples.push_back(qint16(-32768 + (I * 251) % 65536));
-    return Samples;
-}
+constexpr quint8 TransferChannel = 4;  // the profile's MIDI channel 5
 
 class SampleTransferDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Peer = TLoopbackSdsSampler::Add(QStringLiteral("Sampler"), Channel);
+        Peer = TLoopbackSdsSampler::Add(QStringLiteral("Sampler"), TransferChannel);
         Host.Drivers().Wire(&Host.SegmentReader());
         Host.Drivers().SDST->SettleTime = 20ms;
         Host.Drivers().SDST->ReplyTimeout = 1000ms;
@@ -68,7 +61,7 @@ protected:
     static void StoreProfile(qint32 Offset)
     {
         TSamplerProfile Profile;
-        Profile.MidiChannel = Channel + 1;
+        Profile.MidiChannel = TransferChannel + 1;
         Profile.SampleNumberOffset = Offset;
         plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
         ASSERT_TRUE(Registry.OpenKey(QString::fromUtf16(OstrelSamplerProfilesKey), true));
@@ -136,7 +129,7 @@ protected:
 TEST_F(SampleTransferDialogTest, SegmentsAreNumberedFromThePositionPlusTheOffset)
 {
     StoreProfile(10);
-    const std::vector<qint16> Sound = Staircase(400);
+    const std::vector<qint16> Sound = FullScaleRamp(400, 251);
     LoadDocument(Sound, {100, 200, 300});
     Open();
     ASSERT_EQ(CurrentDriver, Host.Drivers().SDST.get());
@@ -166,7 +159,7 @@ TEST_F(SampleTransferDialogTest, AnAbortIsHeardAsCancelAndReportedWithoutSuccess
 {
     StoreProfile(0);
     Peer->Sampler.Mode = TMode::Wait200ms;
-    LoadDocument(Staircase(120 * 40));
+    LoadDocument(FullScaleRamp(120 * 40, 251));
     Open();
 
     ScriptedMessages Boxes;
@@ -187,7 +180,7 @@ TEST_F(SampleTransferDialogTest, ASendStillRunningWhenTheDialogGoesIsAbortedFirs
 {
     StoreProfile(0);
     Peer->Sampler.Mode = TMode::Silent;
-    LoadDocument(Staircase(1000));
+    LoadDocument(FullScaleRamp(1000, 251));
     Open();
     Form->SendRegionClick();
     ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x01) >= 1; }));
@@ -199,9 +192,9 @@ TEST_F(SampleTransferDialogTest, ASendStillRunningWhenTheDialogGoesIsAbortedFirs
 TEST_F(SampleTransferDialogTest, AFailedReceiveLeavesTheDocumentAsItWas)
 {
     StoreProfile(0);
-    LoadDocument(Staircase(300), {150});
+    LoadDocument(FullScaleRamp(300, 251), {150});
     const QByteArray Before = Document();
-    Peer->Sampler.Store(7, Staircase(100), 22676);
+    Peer->Sampler.Store(7, FullScaleRamp(100, 251), 22676);
     Open();
     Form->PositionUpDown->setValue(7);
     for (const TFault Fault : {TFault::ZeroPeriod, TFault::ShortHeader}) {
@@ -222,8 +215,8 @@ TEST_F(SampleTransferDialogTest, AFailedReceiveLeavesTheDocumentAsItWas)
 TEST_F(SampleTransferDialogTest, AWholeReceiveBecomesTheDocumentWithItsRateRounded)
 {
     StoreProfile(3);
-    LoadDocument(Staircase(300));
-    const std::vector<qint16> Sample = Staircase(250);
+    LoadDocument(FullScaleRamp(300, 251));
+    const std::vector<qint16> Sample = FullScaleRamp(250, 251);
     Peer->Sampler.Store(12, Sample, 22679);  // 44,093 Hz
     Open();
     Form->PositionUpDown->setValue(9);
@@ -250,7 +243,7 @@ TEST_F(SampleTransferDialogTest, AWholeReceiveBecomesTheDocumentWithItsRateRound
 TEST_F(SampleTransferDialogTest, WaitForSendTakesADumpStartedOnTheSampler)
 {
     StoreProfile(0);
-    const std::vector<qint16> Sample = Staircase(130);
+    const std::vector<qint16> Sample = FullScaleRamp(130, 251);
     Peer->Sampler.Store(4, Sample, 45351);  // 22,050 Hz
     Open();
     Form->ListClick();
@@ -266,7 +259,7 @@ TEST_F(SampleTransferDialogTest, WaitForSendTakesADumpStartedOnTheSampler)
 
 TEST_F(SampleTransferDialogTest, EveryTransferNeedsAStoredProfileAndANumberInRange)
 {
-    LoadDocument(Staircase(100));
+    LoadDocument(FullScaleRamp(100, 251));
     Open();
     ScriptedMessages Boxes;
     for (auto Click : {&TSMDIForm::SendRegionClick, &TSMDIForm::SendAllClick, &TSMDIForm::RequestClick,

@@ -14,6 +14,7 @@
 #include "tests/peers/scsi/SpcInquiry.h"
 #include "tests/peers/smdi/SmdiSampler.h"
 #include "tests/peers/yamaha/YamahaReceiver.h"
+#include "tests/sampler/SampleWords.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -31,27 +32,10 @@ using ScsiPeers::TSmdiMessageSeen;
 
 namespace {
 
-constexpr int SamplerId = 2;
+constexpr int SmdiTarget = 2;
 const QString Aborted = QStringLiteral("Operation aborted!");
 const QString Communication = QStringLiteral("An error occurred during communication with the sampler");
 const QString OutOfRange = QStringLiteral("Error communicating with sampler\r\n\r\nSample out of range?");
-
-// Words of a staircase: word i holds Seed * 1000 + i, little-endian as a document keeps them.
-QByteArray Staircase(int Words, int Seed)
-{
-    QByteArray Bytes(2 * Words, '\0');
-    for (int I = 0; I < Words; ++I)
-        qToLittleEndian<qint16>(qint16(Seed * 1000 + I), Bytes.data() + 2 * I);
-    return Bytes;
-}
-
-// The same words as they travel over SMDI.
-QByteArray Swapped(QByteArray Bytes)
-{
-    for (qsizetype I = 0; I + 1 < Bytes.size(); I += 2)
-        std::swap(Bytes[I], Bytes[I + 1]);
-    return Bytes;
-}
 
 ScsiPeers::TSmdiStoredSample StoredSample(const QByteArray& Name, const QByteArray& LittleEndian, quint8 Channels = 1)
 {
@@ -59,7 +43,7 @@ ScsiPeers::TSmdiStoredSample StoredSample(const QByteArray& Name, const QByteArr
     Sample.Name = Name;
     Sample.Channels = Channels;
     Sample.Words = quint32(LittleEndian.size() / 2 / Channels);
-    Sample.Data = Swapped(LittleEndian);
+    Sample.Data = SwappedWords(LittleEndian);
     return Sample;
 }
 
@@ -70,7 +54,7 @@ protected:
         qputenv("QUORVEL_SCSI", "sim");
         plat::SimulatedScsiBus::Reset();
         Adapter = plat::SimulatedScsiBus::AddAdapter("SIM ADAPTER");
-        plat::SimulatedScsiBus::Attach(Adapter, SamplerId, Sampler);
+        plat::SimulatedScsiBus::Attach(Adapter, SmdiTarget, Sampler);
         Aspi = plat::BindAspiLayer();
         ASSERT_TRUE(Aspi.Bound());
 
@@ -95,7 +79,7 @@ protected:
     {
         TSamplerProfile Profile;
         Profile.ScsiHostAdapter = quint8(Adapter);
-        Profile.ScsiTarget = SamplerId;
+        Profile.ScsiTarget = SmdiTarget;
         Profile.ScsiUsed = 1;
         Profile.MidiOutUsed = Type == 2 || Type == 3 || Type == 6 || Type == 7;
         Profile.SamplerType = Type;
@@ -103,7 +87,7 @@ protected:
     }
     void Replace(std::shared_ptr<plat::TSimulatedScsiTarget> Target)
     {
-        plat::SimulatedScsiBus::Attach(Adapter, SamplerId, std::move(Target));
+        plat::SimulatedScsiBus::Attach(Adapter, SmdiTarget, std::move(Target));
     }
 
     void SetDocument(const QByteArray& Bytes)
@@ -257,10 +241,10 @@ TEST_F(SmdiDriverTest, ADiskSeesNothingButInquiryAndTestUnitReady)
     TSampleListView View;
     EXPECT_EQ(List(View), 1);
     EXPECT_TRUE(Driver.HasFailed());
-    SetDocument(Staircase(50, 1));
+    SetDocument(StaircaseWords(50, 1));
     EXPECT_EQ(Receive(0).Length, 0);
-    EXPECT_EQ(Document(), Staircase(50, 1));
-    EXPECT_EQ(Send(SendArgs("kick", Staircase(300, 2))).Total(), 1);
+    EXPECT_EQ(Document(), StaircaseWords(50, 1));
+    EXPECT_EQ(Send(SendArgs("kick", StaircaseWords(300, 2))).Total(), 1);
     EXPECT_TRUE(Driver.HasFailed());
 
     ASSERT_FALSE(Disk->ReceivedOperations().empty());
@@ -275,7 +259,7 @@ TEST_F(SmdiDriverTest, MonoAndLinkedStereoGoThereAndBackByteForByte)
     for (const int Channels : {1, 2}) {
         SCOPED_TRACE(Channels);
         // 40,000 bytes: a full 32,768-byte packet and a short one.
-        const QByteArray Data = Staircase(20000, Channels);
+        const QByteArray Data = StaircaseWords(20000, Channels);
         ASSERT_EQ(Send(SendArgs("Kick é/01", Data, Channels)).Events, 1);
         EXPECT_FALSE(Driver.HasFailed());
         EXPECT_EQ(Panel.Text(), "Sending: 100%");
@@ -293,10 +277,10 @@ TEST_F(SmdiDriverTest, MonoAndLinkedStereoGoThereAndBackByteForByte)
         EXPECT_EQ(Sent.PitchInteger, 0x41);
         EXPECT_EQ(Sent.Name, QByteArray("Kick  /01"));
         EXPECT_FALSE(Sent.KeyZone);
-        EXPECT_EQ(Sent.Data, Swapped(Data));
+        EXPECT_EQ(Sent.Data, SwappedWords(Data));
         EXPECT_EQ(Sampler->DataPacketSizes(), (std::vector<int>{32768, 7232}));
 
-        SetDocument(Staircase(10, 9));
+        SetDocument(StaircaseWords(10, 9));
         const TReceived Got = Receive(5);
         EXPECT_EQ(Got.Calls, 1);
         EXPECT_EQ(Got.Channels, Channels);
@@ -321,8 +305,8 @@ TEST_F(SmdiDriverTest, MonoAndLinkedStereoGoThereAndBackByteForByte)
 TEST_F(SmdiDriverTest, UnlinkedStereoSendsTheFirstChannelAlone)
 {
     QByteArray Stereo;
-    const QByteArray Left = Staircase(600, 1);
-    const QByteArray Right = Staircase(600, 2);
+    const QByteArray Left = StaircaseWords(600, 1);
+    const QByteArray Right = StaircaseWords(600, 2);
     for (int I = 0; I < 600; ++I)
         Stereo += Left.mid(2 * I, 2) + Right.mid(2 * I, 2);
     TSendSampleArgs Args = SendArgs("Pad", Stereo, 2);
@@ -334,7 +318,7 @@ TEST_F(SmdiDriverTest, UnlinkedStereoSendsTheFirstChannelAlone)
     EXPECT_EQ(Sent.Channels, 1);
     EXPECT_EQ(Sent.Words, 600u);
     EXPECT_EQ(Sent.Period, 45351u);
-    EXPECT_EQ(Sent.Data, Swapped(Left));
+    EXPECT_EQ(Sent.Data, SwappedWords(Left));
 }
 
 // The rate is round(1e9 / period), never floored to hundreds: the 22,676 ns of a 44,100 Hz send come
@@ -346,7 +330,7 @@ TEST_F(SmdiDriverTest, ReceivedRatesAreRoundedNotFloored)
         quint32 Rate;
     } Cases[] = {{22675, 44101}, {22676, 44099}, {45351, 22050}, {20833, 48001}, {16777215, 60}};
     for (const auto& C : Cases) {
-        ScsiPeers::TSmdiStoredSample Sample = StoredSample("r", Staircase(4, 1));
+        ScsiPeers::TSmdiStoredSample Sample = StoredSample("r", StaircaseWords(4, 1));
         Sample.Period = C.Period;
         Sampler->PutSample(0, Sample);
         EXPECT_EQ(Receive(0).Rate, C.Rate) << C.Period;
@@ -356,10 +340,10 @@ TEST_F(SmdiDriverTest, ReceivedRatesAreRoundedNotFloored)
 TEST_F(SmdiDriverTest, ExactPacketMultiplesAndWaitsComplete)
 {
     // 65,536 bytes in two granted packets of 32,768: complete after the second.
-    Sampler->PutSample(7, StoredSample("Even", Staircase(32768, 3)));
+    Sampler->PutSample(7, StoredSample("Even", StaircaseWords(32768, 3)));
     TReceived Got = Receive(7);
     EXPECT_EQ(Got.Length, 65536);
-    EXPECT_EQ(Document(), Staircase(32768, 3));
+    EXPECT_EQ(Document(), StaircaseWords(32768, 3));
     EXPECT_FALSE(Driver.HasFailed());
 
     // A sampler that grants less than asked for, and one that is busy for three polls.
@@ -367,15 +351,15 @@ TEST_F(SmdiDriverTest, ExactPacketMultiplesAndWaitsComplete)
     Sampler->SetFault(TSmdiFault::Wait, 3);
     Got = Receive(7);
     EXPECT_EQ(Got.Length, 65536) << ErrorText().toStdString();
-    EXPECT_EQ(Document(), Staircase(32768, 3));
+    EXPECT_EQ(Document(), StaircaseWords(32768, 3));
     EXPECT_EQ(Sampler->BusyPolls(), 3);
 
     Sampler->SetFault(TSmdiFault::Wait, 3);
     Sampler->SetPacketLimit(4096);
-    ASSERT_EQ(Send(SendArgs("Busy", Staircase(5000, 4))).Events, 1);
+    ASSERT_EQ(Send(SendArgs("Busy", StaircaseWords(5000, 4))).Events, 1);
     EXPECT_FALSE(Driver.HasFailed());
     EXPECT_EQ(Sampler->BusyPolls(), 6);
-    EXPECT_EQ(Sampler->Samples().at(5).Data, Swapped(Staircase(5000, 4)));
+    EXPECT_EQ(Sampler->Samples().at(5).Data, SwappedWords(StaircaseWords(5000, 4)));
 }
 
 // A grant above the largest packet is cut to it; an E-mu sampler always gets 16,384 and, with a root
@@ -383,7 +367,7 @@ TEST_F(SmdiDriverTest, ExactPacketMultiplesAndWaitsComplete)
 TEST_F(SmdiDriverTest, PacketLengthsAndTheKeyZoneHeaderFollowTheSamplerType)
 {
     Sampler->SetFault(TSmdiFault::Grant, 200000);
-    ASSERT_EQ(Send(SendArgs("Long", Staircase(75000, 1))).Events, 1);
+    ASSERT_EQ(Send(SendArgs("Long", StaircaseWords(75000, 1))).Events, 1);
     EXPECT_FALSE(Driver.HasFailed());
     EXPECT_EQ(Sampler->DataPacketSizes(), (std::vector<int>{131072, 18928}));
 
@@ -393,7 +377,7 @@ TEST_F(SmdiDriverTest, PacketLengthsAndTheKeyZoneHeaderFollowTheSamplerType)
         Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
         Replace(Sampler);
         Sampler->SetFault(TSmdiFault::Grant, 65536);
-        TSendSampleArgs Args = SendArgs("Zone", Staircase(10000, 2));
+        TSendSampleArgs Args = SendArgs("Zone", StaircaseWords(10000, 2));
         Args.RootKey = Root;
         Args.LowKey = 58;
         Args.HighKey = 62;
@@ -407,7 +391,7 @@ TEST_F(SmdiDriverTest, PacketLengthsAndTheKeyZoneHeaderFollowTheSamplerType)
             EXPECT_EQ(Sent.HighKey, 62);
         }
         EXPECT_EQ(Sent.Name, QByteArray("Zone"));
-        EXPECT_EQ(Sent.Data, Swapped(Staircase(10000, 2)));
+        EXPECT_EQ(Sent.Data, SwappedWords(StaircaseWords(10000, 2)));
         EXPECT_EQ(Sampler->DataPacketSizes(), (std::vector<int>{16384, 3616}));
     }
 }
@@ -438,8 +422,8 @@ TEST_F(SmdiDriverTest, ReceiveFaultsEndOnceAndLeaveTheDocument)
         {"a number beyond 24 bits", TSmdiFault::None, 0, 0x1000000, OutOfRange},
     };
     Driver.SetBusyPoll(1ms, 100ms);
-    Sampler->PutSample(1, StoredSample("One", Staircase(40000, 1)));
-    SetDocument(Staircase(40, 9));
+    Sampler->PutSample(1, StoredSample("One", StaircaseWords(40000, 1)));
+    SetDocument(StaircaseWords(40, 9));
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.What);
         Sampler->SetFault(C.Fault, C.Argument);
@@ -450,7 +434,7 @@ TEST_F(SmdiDriverTest, ReceiveFaultsEndOnceAndLeaveTheDocument)
         EXPECT_EQ(Got.Channels, 0);
         EXPECT_TRUE(Driver.HasFailed());
         EXPECT_EQ(ErrorText(), C.Text);
-        EXPECT_EQ(Document(), Staircase(40, 9));
+        EXPECT_EQ(Document(), StaircaseWords(40, 9));
     }
     // The text survives ClearAbort.
     Driver.ClearAbort();
@@ -461,8 +445,8 @@ TEST_F(SmdiDriverTest, ReceiveFaultsEndOnceAndLeaveTheDocument)
 
 TEST_F(SmdiDriverTest, AnAbortDuringAReceiveClosesTheTransferAndEndsOnce)
 {
-    Sampler->PutSample(1, StoredSample("One", Staircase(60000, 1)));
-    SetDocument(Staircase(40, 9));
+    Sampler->PutSample(1, StoredSample("One", StaircaseWords(60000, 1)));
+    SetDocument(StaircaseWords(40, 9));
     Sampler->SetPacketHook([this](quint32 Packet) {
         if (Packet == 1)
             Driver.Abort();
@@ -474,7 +458,7 @@ TEST_F(SmdiDriverTest, AnAbortDuringAReceiveClosesTheTransferAndEndsOnce)
     EXPECT_EQ(ErrorText(), Aborted);
     EXPECT_EQ(Panel.Text(), "Inactive");
     EXPECT_EQ(Sampler->MessagesReceived().back(), (TSmdiMessageSeen{0x0105, 0}));
-    EXPECT_EQ(Document(), Staircase(40, 9));
+    EXPECT_EQ(Document(), StaircaseWords(40, 9));
 }
 
 // Every scripted fault ends a send once: outside a batch by the completion event, in a batch by the
@@ -515,7 +499,7 @@ TEST_F(SmdiDriverTest, SendFaultsEndOnceWithTheirText)
                     if (Packet == 1)
                         Driver.Abort();
                 });
-            TSendSampleArgs Args = SendArgs("Kick", Staircase(10000, 3));
+            TSendSampleArgs Args = SendArgs("Kick", StaircaseWords(10000, 3));
             Args.Batch = Batch;
             if (C.Set)
                 C.Set(Args);
@@ -540,7 +524,7 @@ TEST_F(SmdiDriverTest, SendFaultsEndOnceWithTheirText)
 TEST_F(SmdiDriverTest, AbortStopsTheBusyPoll)
 {
     Driver.SetBusyPoll(5ms, 60000ms);
-    Sampler->PutSample(1, StoredSample("One", Staircase(100, 1)));
+    Sampler->PutSample(1, StoredSample("One", StaircaseWords(100, 1)));
     Sampler->SetFault(TSmdiFault::Wait, 1000000);
     auto Calls = std::make_shared<std::atomic<int>>(0);
     Driver.ReceiveSample(1, [Calls](quint8, quint32, qint32) { ++*Calls; });
@@ -557,10 +541,10 @@ TEST_F(SmdiDriverTest, AbortStopsTheBusyPoll)
 
 TEST_F(SmdiDriverTest, AListingShowsEverySampleUpToTheFirstGap)
 {
-    Sampler->PutSample(0, StoredSample("Kick", Staircase(1000, 1)));
-    Sampler->PutSample(1, StoredSample("Pad", Staircase(10000, 2), 2));
-    Sampler->PutSample(2, StoredSample(QByteArray("Sn\x01\x02" "are"), Staircase(1023, 3)));
-    Sampler->PutSample(4, StoredSample("After the gap", Staircase(10, 4)));
+    Sampler->PutSample(0, StoredSample("Kick", StaircaseWords(1000, 1)));
+    Sampler->PutSample(1, StoredSample("Pad", StaircaseWords(10000, 2), 2));
+    Sampler->PutSample(2, StoredSample(QByteArray("Sn\x01\x02" "are"), StaircaseWords(1023, 3)));
+    Sampler->PutSample(4, StoredSample("After the gap", StaircaseWords(10, 4)));
     TSampleListView View;
     EXPECT_EQ(List(View), 1);
     EXPECT_FALSE(Driver.HasFailed());
@@ -588,8 +572,8 @@ TEST_F(SmdiDriverTest, AListingShowsEverySampleUpToTheFirstGap)
 
 TEST_F(SmdiDriverTest, Samples3And259ShareADirectoryEntry)
 {
-    Sampler->PutSample(3, StoredSample("Three", Staircase(30, 1)));
-    Sampler->PutSample(259, StoredSample("TwoFiftyNine", Staircase(50, 2), 2));
+    Sampler->PutSample(3, StoredSample("Three", StaircaseWords(30, 1)));
+    Sampler->PutSample(259, StoredSample("TwoFiftyNine", StaircaseWords(50, 2), 2));
     TSampleDirectory Directory;
     Receive(3);
     Driver.GetSampleDirectory(Directory);
@@ -606,9 +590,9 @@ TEST_F(SmdiDriverTest, AYamahaMapNamesTheSamplesAsTheSamplerListsThem)
     const auto Midi = TRecordingMidiPeer::Add(QStringLiteral("Yamaha"));
     TMidiOutput Output;
     Driver.SetMidiPorts(nullptr, &Output);
-    Sampler->PutSample(0, StoredSample("Startup", Staircase(10, 1)));
-    Sampler->PutSample(1, StoredSample("kick001 ", Staircase(10, 1)));
-    Sampler->PutSample(2, StoredSample("kick002", Staircase(10, 1)));
+    Sampler->PutSample(0, StoredSample("Startup", StaircaseWords(10, 1)));
+    Sampler->PutSample(1, StoredSample("kick001 ", StaircaseWords(10, 1)));
+    Sampler->PutSample(2, StoredSample("kick002", StaircaseWords(10, 1)));
     SetType(6);
 
     TMapSamplesArgs Args;

@@ -30,7 +30,7 @@ QList<QByteArray> PrintedEvents(const QString& Printed)
     return Events;
 }
 
-std::vector<quint8> Bytes(const QByteArray& Message)
+std::vector<quint8> MessageBytes(const QByteArray& Message)
 {
     return std::vector<quint8>(Message.begin(), Message.end());
 }
@@ -102,7 +102,7 @@ TEST(YamahaKeymapServer, MapsCrossAJackServerWholeAsTheGoldenBytes)
     for (const char* M : GoldenParameterChanges)
         Expected << QByteArray::fromHex(M);
     Expected << QByteArray::fromHex(GoldenA4000Map) << QByteArray::fromHex(GoldenExMapOfOne);
-    EXPECT_TRUE(Dump.WaitForEvent(Bytes(Expected.last()), 20000));
+    EXPECT_TRUE(Dump.WaitForEvent(MessageBytes(Expected.last()), 20000));
     EXPECT_EQ(PrintedEvents(Dump.Printed()), Expected);
 
     // The libjack client takes the 100-sample EX map whole.
