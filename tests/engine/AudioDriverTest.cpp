@@ -5,10 +5,10 @@
 #include "engine/AudioDriver.h"
 #include "engine/CountingSemaphore.h"
 #include "platform/wavedev/NullWaveDevice.h"
+#include "tests/engine/EventPump.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int WaitMs = 30000;
+constexpr int DriverWaitMs = 30000;
 
 // Count bytes, byte k holding (Seed + k * 7) & 0xFF; blocks written with different seeds differ.
 QByteArray Pattern(int Count, int Seed)
@@ -29,7 +29,7 @@ QByteArray Pattern(int Count, int Seed)
 }
 
 // Blocks of Size bytes, block b filled with Pattern(Size, b * 13 + 1).
-QByteArray Blocks(int Count, int Size, int FirstSeed = 0)
+QByteArray PatternBlocks(int Count, int Size, int FirstSeed = 0)
 {
     QByteArray Bytes;
     for (int B = 0; B < Count; ++B)
@@ -40,13 +40,6 @@ QByteArray Blocks(int Count, int Size, int FirstSeed = 0)
 QByteArray Played()
 {
     return plat::NullWaveDevice::Played();
-}
-
-void PumpFor(int Milliseconds)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    WaitUntil([&] { return Timer.elapsed() >= Milliseconds; }, Milliseconds + 1000);
 }
 
 class AudioDriverTest : public ::testing::Test {
@@ -108,11 +101,11 @@ TEST_F(AudioDriverTest, APartBlockWaitsUntilLaterWritesFillIt)
     ASSERT_EQ(Driver.Open(plat::WAVE_MAPPER, 2, 16384, 16, 44100), plat::MMSYSERR_NOERROR);
     const QByteArray Data = Pattern(49152, 5);
     Driver.Write(Data.constData(), 40000);
-    ASSERT_TRUE(WaitUntil([] { return Played().size() >= 32768; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([] { return Played().size() >= 32768; }, DriverWaitMs));
     PumpFor(200);
     EXPECT_EQ(Played(), Data.left(32768)) << "the 7,232 bytes of the third block must wait";
     Driver.Write(Data.constData() + 40000, 49152 - 40000);
-    ASSERT_TRUE(WaitUntil([] { return Played().size() >= 49152; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([] { return Played().size() >= 49152; }, DriverWaitMs));
     EXPECT_EQ(Played(), Data);
 }
 
@@ -133,7 +126,7 @@ TEST_F(AudioDriverTest, TheWriterIsPacedByTheDevice)
 {
     constexpr int Block = 1600;
     ASSERT_EQ(Driver.Open(plat::WAVE_MAPPER, 1, Block, 16, 8000), plat::MMSYSERR_NOERROR);
-    const QByteArray Data = Blocks(20, Block);
+    const QByteArray Data = PatternBlocks(20, Block);
     StartWriter(Data, 1000);
     qint64 MostAhead = 0;
     ASSERT_TRUE(WaitUntil(
@@ -141,13 +134,13 @@ TEST_F(AudioDriverTest, TheWriterIsPacedByTheDevice)
             MostAhead = std::max<qint64>(MostAhead, Written - Played().size());
             return WriterDone.load();
         },
-        WaitMs));
+        DriverWaitMs));
     // Six blocks queued and one being filled at most; and the writer did run that far ahead.
     EXPECT_LE(MostAhead, 7 * Block);
     EXPECT_GE(MostAhead, 5 * Block);
-    ASSERT_TRUE(WaitUntil([&] { return Played().size() >= Data.size(); }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Played().size() >= Data.size(); }, DriverWaitMs));
     EXPECT_EQ(Played(), Data);
-    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount; }, DriverWaitMs));
 }
 
 // 4,000 Hz mono: a block of 4,800 bytes plays for 600 ms, longer than the writer's 500 ms wait.
@@ -155,10 +148,10 @@ TEST_F(AudioDriverTest, AWriterThatWaitedInVainNeverOverwritesAQueuedBlock)
 {
     constexpr int Block = 4800;
     ASSERT_EQ(Driver.Open(plat::WAVE_MAPPER, 1, Block, 16, 4000), plat::MMSYSERR_NOERROR);
-    const QByteArray Data = Blocks(8, Block);
+    const QByteArray Data = PatternBlocks(8, Block);
     StartWriter(Data, int(Data.size()));
-    ASSERT_TRUE(WaitUntil([&] { return WriterDone.load(); }, WaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return WriterDone.load(); }, DriverWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount; }, DriverWaitMs));
     // Blocks 0 to 5, then those of 6 and 7 that found a free block; each whole and unchanged.
     const QByteArray Got = Played();
     ASSERT_GE(Got.size(), 6 * Block);
@@ -177,29 +170,29 @@ TEST_F(AudioDriverTest, StopReleasesAWaitingWriterAndFlushDropsThePartBlock)
 {
     constexpr int Block = 1600;
     ASSERT_EQ(Driver.Open(plat::WAVE_MAPPER, 1, Block, 16, 8000), plat::MMSYSERR_NOERROR);
-    StartWriter(Blocks(40, Block), 40 * Block);
-    ASSERT_TRUE(WaitUntil([] { return Played().size() >= Block; }, WaitMs));
+    StartWriter(PatternBlocks(40, Block), 40 * Block);
+    ASSERT_TRUE(WaitUntil([] { return Played().size() >= Block; }, DriverWaitMs));
     Driver.Stop();
     Writer.join();
-    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount; }, DriverWaitMs));
     PumpFor(200);
     const qsizetype Mark = Played().size();
     EXPECT_LT(Mark, 40 * Block) << "the writer went on after the stop";
     EXPECT_EQ(Driver.FreeBlocks(), TAudioDriver::BlockCount) << "the count passed its maximum";
 
     // Three whole blocks and a part; once they have played, Flush drops the part.
-    const QByteArray Second = Blocks(3, Block, 50);
+    const QByteArray Second = PatternBlocks(3, Block, 50);
     Driver.Write(Second.constData(), qint32(Second.size()));
     const QByteArray Part = Pattern(200, 99);
     Driver.Write(Part.constData(), qint32(Part.size()));
-    ASSERT_TRUE(WaitUntil([&] { return Played().size() >= Mark + Second.size(); }, WaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount - 1; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Played().size() >= Mark + Second.size(); }, DriverWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount - 1; }, DriverWaitMs));
     Driver.Flush();
-    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Driver.FreeBlocks() == TAudioDriver::BlockCount; }, DriverWaitMs));
 
-    const QByteArray Third = Blocks(7, Block, 60);
+    const QByteArray Third = PatternBlocks(7, Block, 60);
     Driver.Write(Third.constData(), qint32(Third.size()));
-    ASSERT_TRUE(WaitUntil([&] { return Played().size() >= Mark + Second.size() + Third.size(); }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Played().size() >= Mark + Second.size() + Third.size(); }, DriverWaitMs));
     PumpFor(200);
     EXPECT_EQ(Played().mid(Mark), Second + Third);
 }

@@ -47,8 +47,6 @@ struct TMoveCase {
     qint32 Count;
 };
 
-}  // namespace
-
 // MoveStoreRange gives what memmove gives, over ranges larger than one 512,000-byte piece.
 TEST_F(BlockRoutinesTest, MoveStoreRangeMatchesMemmove)
 {
@@ -138,8 +136,6 @@ TEST_F(BlockRoutinesTest, ReadStoreChannelTakesOneChannelOrEverything)
     EXPECT_TRUE(QByteArray(Buffer.data(), 200000) == Sound().mid(6000, 200000));
 }
 
-namespace {
-
 struct TConvertCase {
     const char* Name;
     int Kind;
@@ -148,8 +144,6 @@ struct TConvertCase {
     qint32 KeptBytes;
     std::vector<qint16> After;
 };
-
-}  // namespace
 
 TEST_F(BlockRoutinesTest, CopyConvertChannelsKinds)
 {
@@ -261,3 +255,5 @@ TEST_F(BlockRoutinesTest, CopyConvertSegmentFitsTheSegmentAndKeepsTheOtherChanne
         }
     }
 }
+
+}  // namespace

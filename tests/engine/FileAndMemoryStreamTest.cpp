@@ -1,4 +1,5 @@
 #include "engine/FileAndMemoryStream.h"
+#include "tests/engine/ByteStaircase.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,6 @@
 #include <memory>
 
 namespace {
-
-// Byte i holds i mod 251, so a shifted or truncated copy shows.
-QByteArray Staircase(int Size, int From = 0)
-{
-    QByteArray Bytes(Size, '\0');
-    for (int i = 0; i < Size; ++i)
-        Bytes[i] = static_cast<char>((From + i) % 251);
-    return Bytes;
-}
 
 QByteArray ReadAll(plat::TStream& Stream)
 {
@@ -43,7 +35,7 @@ class StoreBothKindsTest : public StoreTest, public ::testing::WithParamInterfac
 TEST_P(StoreBothKindsTest, ReadsWritesSeeksAndSizesLikeOneStream)
 {
     auto Store = MakeStore(GetParam());
-    const QByteArray Data = Staircase(70000);
+    const QByteArray Data = ByteStaircase(70000);
     EXPECT_EQ(Store->Write(Data.constData(), Data.size()), Data.size());
     EXPECT_EQ(Store->GetPosition(), 70000);
     EXPECT_EQ(Store->GetSize(), 70000);
@@ -81,7 +73,7 @@ TEST_P(StoreBothKindsTest, ReadsWritesSeeksAndSizesLikeOneStream)
 TEST_P(StoreBothKindsTest, CopyFromCopiesCountFromPositionOrAllFromStart)
 {
     plat::TMemoryStream Source;
-    const QByteArray Data = Staircase(200000, 7);
+    const QByteArray Data = ByteStaircase(200000, 7);
     Source.WriteBuffer(Data.constData(), Data.size());
 
     auto Store = MakeStore(GetParam());
@@ -105,7 +97,7 @@ TEST_P(StoreBothKindsTest, RefusesToGrowPast2GiBWithoutWriting)
     auto Store = MakeStore(GetParam());
     constexpr qint32 NearLimit = 0x7FFFFFF0;
     EXPECT_EQ(Store->Seek(NearLimit, plat::soFromBeginning), NearLimit);
-    const QByteArray Block = Staircase(17);
+    const QByteArray Block = ByteStaircase(17);
     try {
         Store->Write(Block.constData(), Block.size());
         FAIL() << "a write ending past 2 GiB was accepted";
@@ -127,7 +119,7 @@ TEST_F(StoreTest, FileStoreWritesThroughToItsFileAndCreateTruncates)
     ASSERT_TRUE(WriteFileBytes(Path("CVT1.tmp"), "stale contents"));
     auto Store = MakeStore(false);
     EXPECT_EQ(Store->GetSize(), 0);
-    const QByteArray Data = Staircase(5000);
+    const QByteArray Data = ByteStaircase(5000);
     Store->WriteBuffer(Data.constData(), Data.size());
     EXPECT_EQ(ReadFileBytes(Path("CVT1.tmp")), Data);
     EXPECT_EQ(Store->FileName(), Path("CVT1.tmp"));
@@ -142,7 +134,7 @@ TEST_F(StoreTest, WriteUpToTheLastByteBelow2GiBIsAccepted)
     // Sparse: only 15 bytes are really written.
     auto Store = MakeStore(false);
     Store->SetPosition(0x7FFFFFF0);
-    const QByteArray Block = Staircase(15);
+    const QByteArray Block = ByteStaircase(15);
     EXPECT_EQ(Store->Write(Block.constData(), Block.size()), 15);
     EXPECT_EQ(Store->GetSize(), 0x7FFFFFFF);
     EXPECT_THROW(Store->WriteBuffer("x", 1), plat::EStreamError);
@@ -160,14 +152,14 @@ TEST_F(StoreTest, WriteOnAFullDeviceRaises)
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
     TFileAndMemoryStream Store(false, plat::fmOpenReadWrite, QStringLiteral("/dev/full"));
-    const QByteArray Block = Staircase(4096);
+    const QByteArray Block = ByteStaircase(4096);
     EXPECT_THROW(Store.Write(Block.constData(), Block.size()), plat::EWriteError);
 }
 
 TEST_F(StoreTest, ResetLeavesAnEmptyFileOfTheSameNameAndAUsableStore)
 {
     auto Store = MakeStore(false);
-    const QByteArray Data = Staircase(3000);
+    const QByteArray Data = ByteStaircase(3000);
     Store->WriteBuffer(Data.constData(), Data.size());
     Store->Reset();
     EXPECT_TRUE(QFileInfo::exists(Path("CVT1.tmp")));
@@ -222,7 +214,7 @@ TEST_F(StoreTest, FreeTempStoreIsSilentOnAMissingFileAReleasedStoreAndNull)
 
 TEST_F(StoreTest, LoadAndSaveFileActOnlyOnAMemoryStore)
 {
-    const QByteArray Data = Staircase(1234, 3);
+    const QByteArray Data = ByteStaircase(1234, 3);
     auto Memory = MakeStore(true);
     Memory->WriteBuffer(Data.constData(), Data.size());
     Memory->SaveToFile(Path("points.cvp"));

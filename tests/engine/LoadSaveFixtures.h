@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the load and save thread tests.
+// Shared pieces of the tests that load and save files.
 
 #include "tests/support/TestSupport.h"
 

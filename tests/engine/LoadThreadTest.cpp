@@ -214,7 +214,7 @@ QByteArray RiffFile(const QByteArray& Chunks)
     return File + Size + "WAVE" + Chunks;
 }
 
-QByteArray Chunk(const char* Id, const QByteArray& Data)
+QByteArray RiffChunk(const char* Id, const QByteArray& Data)
 {
     QByteArray Size(4, '\0');
     qToLittleEndian<quint32>(quint32(Data.size()), Size.data());
@@ -230,7 +230,7 @@ QByteArray FormatChunk(quint16 Tag, quint16 Channels, quint16 Bits)
     qToLittleEndian<quint32>(44100u * Channels * Bits / 8, Data.data() + 8);
     qToLittleEndian<quint16>(quint16(Channels * Bits / 8), Data.data() + 12);
     qToLittleEndian<quint16>(Bits, Data.data() + 14);
-    return Chunk("fmt ", Data);
+    return RiffChunk("fmt ", Data);
 }
 
 TEST_F(LoadThreadTest, RefusesABrokenFileAndLeavesThePreviousDocument)
@@ -241,11 +241,11 @@ TEST_F(LoadThreadTest, RefusesABrokenFileAndLeavesThePreviousDocument)
         QByteArray Bytes;
     } Cases[] = {
         {"text.wav", "this is not a sound file at all"},
-        {"nofmt.wav", RiffFile(Chunk("data", Samples))},
-        {"float.wav", RiffFile(FormatChunk(3, 1, 32) + Chunk("data", Samples))},
-        {"24bit.wav", RiffFile(FormatChunk(1, 2, 24) + Chunk("data", Samples))},
-        {"empty.wav", RiffFile(FormatChunk(1, 1, 16) + Chunk("data", QByteArray()))},
-        {"wave-named.aif", RiffFile(FormatChunk(1, 1, 16) + Chunk("data", Samples))},
+        {"nofmt.wav", RiffFile(RiffChunk("data", Samples))},
+        {"float.wav", RiffFile(FormatChunk(3, 1, 32) + RiffChunk("data", Samples))},
+        {"24bit.wav", RiffFile(FormatChunk(1, 2, 24) + RiffChunk("data", Samples))},
+        {"empty.wav", RiffFile(FormatChunk(1, 1, 16) + RiffChunk("data", QByteArray()))},
+        {"wave-named.aif", RiffFile(FormatChunk(1, 1, 16) + RiffChunk("data", Samples))},
         {"missing.wav", QByteArray()},
     };
     for (const auto& Case : Cases) {
@@ -315,7 +315,7 @@ TEST_F(LoadThreadTest, AFileThatFailsAfterTheCloseLeavesNoDocument)
 {
     OpenPreviousDocument();
     const QString Path = TestPath(QStringLiteral("vanishing.wav"));
-    ASSERT_TRUE(WriteFileBytes(Path, RiffFile(FormatChunk(1, 1, 16) + Chunk("data", QByteArray(400, '\1')))));
+    ASSERT_TRUE(WriteFileBytes(Path, RiffFile(FormatChunk(1, 1, 16) + RiffChunk("data", QByteArray(400, '\1')))));
     OnStep = [&Path](const QString& Step, ttload&) {
         if (Step == QLatin1String("Closing"))
             QFile::remove(Path);
@@ -350,9 +350,9 @@ TEST_F(LoadThreadTest, SoundAlreadyInTheStoreBecomesTheDocumentUnread)
 TEST_F(LoadThreadTest, StoreRoomCountsWidenedEightBitData)
 {
     const QString Eight = TestPath(QStringLiteral("eight.wav"));
-    ASSERT_TRUE(WriteFileBytes(Eight, RiffFile(FormatChunk(1, 1, 8) + Chunk("data", QByteArray(1000, '\x80')))));
+    ASSERT_TRUE(WriteFileBytes(Eight, RiffFile(FormatChunk(1, 1, 8) + RiffChunk("data", QByteArray(1000, '\x80')))));
     const QString Sixteen = TestPath(QStringLiteral("sixteen.wav"));
-    ASSERT_TRUE(WriteFileBytes(Sixteen, RiffFile(FormatChunk(1, 2, 16) + Chunk("data", QByteArray(4000, '\0')))));
+    ASSERT_TRUE(WriteFileBytes(Sixteen, RiffFile(FormatChunk(1, 2, 16) + RiffChunk("data", QByteArray(4000, '\0')))));
 
     EXPECT_EQ(LoadedStoreBytes(Eight), 2000);
     EXPECT_EQ(LoadedStoreBytes(Sixteen), 4000 + 80);

@@ -118,9 +118,9 @@ TEST_F(PeakCacheTest, SmallSounds)
 }
 
 // A memory store that notes which threads read it.
-class TWatchedStore : public TFileAndMemoryStream {
+class TThreadWatchedStore : public TFileAndMemoryStream {
 public:
-    TWatchedStore()
+    TThreadWatchedStore()
         : TFileAndMemoryStream(true, 0, QString())
     {
     }
@@ -135,7 +135,7 @@ public:
 
 TEST_F(PeakCacheTest, ScanThreadRebuildsOnItsWorker)
 {
-    auto* Watched = new TWatchedStore;
+    auto* Watched = new TThreadWatchedStore;
     Store.reset(Watched);
     SampleStore = Watched;
     const std::vector<qint16> Samples = NoiseSamples(400000, 2);

@@ -21,7 +21,7 @@
 namespace {
 
 // A point counts as a segment boundary above this level in these tests.
-constexpr qint32 Threshold = 32768;
+constexpr qint32 BoundaryThreshold = 32768;
 
 class TStatusWindow : public THeadlessDocumentWindow {
 public:
@@ -34,9 +34,9 @@ public:
 };
 
 // A memory store that records the lowest and highest byte any read touched.
-class TWatchedStore : public TFileAndMemoryStream {
+class TReadRangeStore : public TFileAndMemoryStream {
 public:
-    TWatchedStore()
+    TReadRangeStore()
         : TFileAndMemoryStream(true, 0, QString())
     {
     }
@@ -92,7 +92,7 @@ std::vector<double> ChannelSound(int Frames, quint32 Rate, const std::vector<int
 }
 
 // Interleaves channels (stereo: left first), clipped to 16 bits.
-std::vector<qint16> Interleave(const std::vector<std::vector<double>>& Channels)
+std::vector<qint16> InterleaveClipped(const std::vector<std::vector<double>>& Channels)
 {
     std::vector<qint16> Samples;
     for (size_t f = 0; f < Channels[0].size(); ++f)
@@ -116,13 +116,13 @@ protected:
         SoundDocumentTest::SetUp();
         Window.reset();
         Window = std::make_unique<TStatusWindow>();
-        Store = std::make_unique<TWatchedStore>();
+        Store = std::make_unique<TReadRangeStore>();
         SampleStore = Store.get();
         ProcessProgress.Reset();
     }
 
     TStatusWindow& StatusWindow() { return static_cast<TStatusWindow&>(*Window); }
-    TWatchedStore& Watched() { return static_cast<TWatchedStore&>(*Store); }
+    TReadRangeStore& Watched() { return static_cast<TReadRangeStore&>(*Store); }
 
     // Mono, or stereo with the hits in channel number HitChannel (2 left, 1 right) and the same kind
     // of background in the other channel.
@@ -132,11 +132,11 @@ protected:
         const int Frames = int(std::lround(Seconds * Rate));
         const auto Hits = ChannelSound(Frames, Rate, Onsets, Kind, NoiseLevel, 7);
         if (Channels == 1) {
-            LoadSamples(Interleave({Hits}), 1, Rate);
+            LoadSamples(InterleaveClipped({Hits}), 1, Rate);
             return;
         }
         const auto Quiet = ChannelSound(Frames, Rate, {}, Kind, NoiseLevel, 99);
-        LoadSamples(HitChannel == 2 ? Interleave({Hits, Quiet}) : Interleave({Quiet, Hits}), 2, Rate);
+        LoadSamples(HitChannel == 2 ? InterleaveClipped({Hits, Quiet}) : InterleaveClipped({Quiet, Hits}), 2, Rate);
     }
 
     // Runs one search on a worker until it ends, serving its main-thread calls meanwhile; checks that
@@ -222,7 +222,7 @@ TEST_P(SeekTransientTest, OnePointAboveTheThresholdJustBeforeEachHit)
     std::vector<int> AboveForOnset(Onsets.size(), 0);
     for (const TSlicePoint& Point : Points()) {
         const int Frame = FrameOf(Point);
-        const bool Above = Point.Level > Threshold;
+        const bool Above = Point.Level > BoundaryThreshold;
         auto Onset = std::find_if(Onsets.begin(), Onsets.end(), [&](int o) { return Frame <= o && Frame >= o - Early; });
         std::printf("    %8d %8d %3d %7d %s%s\n", Frame, Point.Position, Point.Channel, Point.Level,
                     Above ? "above" : "below",

@@ -1,6 +1,7 @@
 #include "engine/StreamWindow.h"
 
 #include "platform/streams/Streams.h"
+#include "tests/engine/ByteStaircase.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,12 @@
 
 namespace {
 
-// Byte i holds i mod 251, so a shifted or stale window shows.
-QByteArray Staircase(qint64 From, qint32 Count)
-{
-    QByteArray Bytes(Count, '\0');
-    for (qint32 i = 0; i < Count; ++i)
-        Bytes[i] = char((From + i) % 251);
-    return Bytes;
-}
-
 // A memory stream that counts the reads reaching it.
 class TCountingStream : public plat::TStream {
 public:
     explicit TCountingStream(qint32 Size)
     {
-        const QByteArray Bytes = Staircase(0, Size);
+        const QByteArray Bytes = ByteStaircase(Size);
         FInner.WriteBuffer(Bytes.constData(), Size);
     }
     qint32 Read(void* Buffer, qint32 Count) override
@@ -58,7 +50,7 @@ std::ostream& operator<<(std::ostream& Out, const WalkCase& Case)
     return Out << Case.Label;
 }
 
-std::vector<std::pair<qint64, qint32>> Blocks(qint64 From, qint64 End, qint32 Size, bool Backwards)
+std::vector<std::pair<qint64, qint32>> BlockReads(qint64 From, qint64 End, qint32 Size, bool Backwards)
 {
     std::vector<std::pair<qint64, qint32>> Reads;
     for (qint64 At = From; At < End; At += Size)
@@ -78,15 +70,16 @@ TEST_P(StreamWindowWalkTest, ServesTheStreamsBytesWithOneReadPerWindow)
     TStreamWindow Window(16);
     Window.Reset(&Stream, Case.First, Case.End);
     for (const auto& [Position, Count] : Case.Reads)
-        ASSERT_EQ(QByteArray(Window.Bytes(Position, Count), Count), Staircase(Position, Count)) << "at " << Position;
+        ASSERT_EQ(QByteArray(Window.Bytes(Position, Count), Count), ByteStaircase(Count, Position))
+            << "at " << Position;
     EXPECT_EQ(Stream.Reads, Case.StreamReads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, StreamWindowWalkTest, ::testing::Values(
     // Blocks straddle the window ends; the last window stops at the range's end, the last block is short.
-    WalkCase{"forward", 3, 60, Blocks(3, 60, 5, false), 4},
+    WalkCase{"forward", 3, 60, BlockReads(3, 60, 5, false), 4},
     // A walk towards the start fills each window so that it ends with the block asked for.
-    WalkCase{"backward", 0, 64, Blocks(0, 64, 4, true), 5},
+    WalkCase{"backward", 0, 64, BlockReads(0, 64, 4, true), 5},
     WalkCase{"jumps_back_and_on", 0, 64, {{10, 4}, {40, 8}, {12, 2}, {14, 2}, {0, 16}, {50, 14}}, 4},
     WalkCase{"whole_range_in_one", 20, 36, {{20, 16}, {20, 1}, {35, 1}}, 1}),
     [](const ::testing::TestParamInfo<WalkCase>& Info) { return std::string(Info.param.Label); });
@@ -116,7 +109,7 @@ TEST(StreamWindow, RefusesReadsOutsideItsRangeAndPastTheStreamsEnd)
     // The stream ends inside the range: what is there is served, a read past it fails.
     EXPECT_EQ(Failure(Window, 40, 10), "none");
     EXPECT_EQ(Failure(Window, 46, 8), "read");
-    EXPECT_EQ(QByteArray(Window.Bytes(44, 6), 6), Staircase(44, 6));
+    EXPECT_EQ(QByteArray(Window.Bytes(44, 6), 6), ByteStaircase(6, 44));
 }
 
 TEST(StreamWindow, ForgetsWhatItHeldOnReset)

@@ -15,7 +15,7 @@ namespace {
 
 using StripSilenceTest = ProcessDocumentTest;
 
-constexpr qint32 Threshold = 100;
+constexpr qint32 SilenceThreshold = 100;
 
 enum TKind { Silent, Loud, AtThreshold };
 struct TStretch {
@@ -32,7 +32,7 @@ std::vector<qint16> Compose(const std::vector<TStretch>& Layout, int Channels)
     for (const TStretch& Stretch : Layout)
         for (qint32 i = 0; i < Stretch.Frames; ++i, ++Frame) {
             const qint16 Value = Stretch.Kind == Silent        ? 0
-                                 : Stretch.Kind == AtThreshold ? Threshold
+                                 : Stretch.Kind == AtThreshold ? SilenceThreshold
                                                                : qint16(200 + Frame % 30000);
             Samples.push_back(Value);
             if (Channels == 2)
@@ -113,7 +113,7 @@ TEST_F(StripSilenceTest, RemovesTheRunsAndSetsPointsWhereItCut)
         SlicePointCount = 0;
 
         Silence Worker;
-        Worker.StripThreshold = Threshold;
+        Worker.StripThreshold = SilenceThreshold;
         Worker.StripRunGap = Row.Gap;
         ASSERT_EQ(Run(Worker), TProcessOutcome::Done);
 
@@ -148,7 +148,7 @@ TEST_F(StripSilenceTest, ARangeWithoutALongEnoughRunChangesNothing)
     SlicePoints[1].Position = 1000;
     SlicePoints[2].Position = SampleDataLength;
     Silence Worker;
-    Worker.StripThreshold = Threshold;
+    Worker.StripThreshold = SilenceThreshold;
     Worker.StripRunGap = 10;
     ASSERT_EQ(Run(Worker), TProcessOutcome::Done);
     EXPECT_EQ(UndoKind, 0);
@@ -170,7 +170,7 @@ TEST_F(StripSilenceTest, KeepOldMovesThePointsWithTheSoundAndDropsThoseInRemoved
         Point = {Position, 7, 1, 0, quint8(Channel), 0};
     }
     Silence Worker;
-    Worker.StripThreshold = Threshold;
+    Worker.StripThreshold = SilenceThreshold;
     Worker.StripRunGap = 2000;
     Worker.StripPointsMode = 1;
     ASSERT_EQ(Run(Worker), TProcessOutcome::Done);
@@ -207,7 +207,7 @@ TEST_F(StripSilenceTest, ThePointsModeDecidesTheScanAndTheLevel)
         KeepPoints = true;
         SensitivityThreshold = 500;
         Silence Worker;
-        Worker.StripThreshold = Threshold;
+        Worker.StripThreshold = SilenceThreshold;
         Worker.StripPointsMode = Row.Mode;
         Worker.SmoothChecked = Row.Smooth;
         Worker.AddAtCurrentLengthChecked = Row.AddAtCurrentLength;
@@ -248,7 +248,7 @@ TEST_F(StripSilenceTest, RunsStopAt16384AndPointsAt8191)
         LinkedChannels = false;
         SetRange(0, SampleDataLength);
         Silence Worker;
-        Worker.StripThreshold = Threshold;
+        Worker.StripThreshold = SilenceThreshold;
         Worker.StripRunGap = 10;
         ASSERT_EQ(Run(Worker), TProcessOutcome::Done);
 
@@ -289,7 +289,7 @@ TEST_F(StripSilenceTest, WithoutUndoTheScratchFileIsReleasedOnEveryPath)
         const QString Name = FileStore->FileName();
         EditScratchStream = FileStore.get();
         Silence Worker;
-        Worker.StripThreshold = Threshold;
+        Worker.StripThreshold = SilenceThreshold;
         EXPECT_EQ(Run(Worker), Row.Outcome);
         Window->CancelRequested = false;
         EXPECT_FALSE(QFile::exists(Name));

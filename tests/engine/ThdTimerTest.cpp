@@ -3,9 +3,8 @@
 #include "engine/ThdTimer.h"
 #include "platform/clock/Clock.h"
 #include "platform/threads/MainThread.h"
+#include "tests/engine/EventPump.h"
 #include "tests/support/TestSupport.h"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,7 @@
 
 namespace {
 
-constexpr int WaitMs = 10000;
-
-void PumpFor(int Milliseconds)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    WaitUntil([&] { return Timer.elapsed() >= Milliseconds; }, Milliseconds + 1000);
-}
+constexpr int TickWaitMs = 10000;
 
 TEST(ThreadedTimer, TurningItOnResetsElapsedAndSettingTheSameValueChangesNothing)
 {
@@ -52,7 +44,7 @@ TEST(ThreadedTimer, TicksRunOnTheMainThreadEveryInterval)
         AllOnMain = AllOnMain && plat::IsMainThread() && Sender == &Timer;
         ElapsedCounts = ElapsedCounts && Timer.Elapsed() == quint32(Ticks) * 5;
     });
-    ASSERT_TRUE(WaitUntil([&] { return Ticks >= 20; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Ticks >= 20; }, TickWaitMs));
     EXPECT_TRUE(AllOnMain);
     EXPECT_TRUE(ElapsedCounts);
     // Both are readings of the millisecond clock, not counts of their own.
@@ -94,7 +86,7 @@ TEST(ThreadedTimer, TicksCoalesceWhileTheMainThreadIsBusy)
     Timer.SetInterval(10);
     int Ticks = 0;
     Timer.SetOnTimer([&](QObject*) { ++Ticks; });
-    ASSERT_TRUE(WaitUntil([&] { return Ticks > 0; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Ticks > 0; }, TickWaitMs));
     const int Before = Ticks;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // about 30 periods end meanwhile
     plat::ProcessMainThreadCalls();
@@ -108,7 +100,7 @@ TEST(ThreadedTimer, DestroyingARunningTimerStopsItAndDropsItsPendingTick)
     auto Timer = std::make_unique<TThreadedTimer>();
     Timer->SetInterval(1);
     Timer->SetOnTimer([Ticks](QObject*) { ++*Ticks; });
-    ASSERT_TRUE(WaitUntil([&] { return *Ticks > 0; }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return *Ticks > 0; }, TickWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a tick is posted and waits
     const int Before = *Ticks;
     Timer.reset();

@@ -1,5 +1,6 @@
 #include "engine/WavParser.h"
 
+#include "tests/engine/LoadSaveFixtures.h"
 #include "tests/engine/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,11 +18,6 @@
 #include <cmath>
 
 namespace {
-
-QString PathOf(const char* Name)
-{
-    return TestDir() + QLatin1Char('/') + QLatin1String(Name);
-}
 
 QByteArray U16(quint16 Value, bool BigEndian)
 {
@@ -119,8 +115,8 @@ TEST_P(SoxFileTest, LoadsTheSamplesSoxReads)
 {
     const SoxCase& Case = GetParam();
     const int Frames = 40001;  // several copy, swap and widening pieces, and an odd frame count
-    const QString Raw = PathOf("in.raw");
-    const QString Path = PathOf(Case.Name);
+    const QString Raw = TestPath("in.raw");
+    const QString Path = TestPath(Case.Name);
     const bool IsAiff = !Path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
     ASSERT_TRUE(WriteFileBytes(Raw, SamplesToBytes(NoiseSamples(Frames * Case.Channels, Case.Rate))));
     ASSERT_TRUE(RunSox({"-D", "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-r", QString::number(Case.Rate),
@@ -168,15 +164,15 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoxFileTest, ::testing::Values(
 TEST_F(WavParserTest, WidensEightBitWaveAndSignedEightBitAiff)
 {
     const QByteArray Unsigned = QByteArray::fromHex("80ff00c04001");
-    ASSERT_TRUE(WriteFileBytes(PathOf("u8.wav"), Riff(Fmt(1, 1, 8000, 8) + Chunk("data", Unsigned, false))));
-    ReadWaveFile(PathOf("u8.wav"));
+    ASSERT_TRUE(WriteFileBytes(TestPath("u8.wav"), Riff(Fmt(1, 1, 8000, 8) + Chunk("data", Unsigned, false))));
+    ReadWaveFile(TestPath("u8.wav"));
     EXPECT_EQ(SampleDataLength, 12);
     EXPECT_EQ(StoreSamples(0, 12), (std::vector<qint16>{0, 32511, -32767, 16384, -16384, -32511}));
 
     // AIFF bytes are two's complement: the same values with the top bit flipped.
     const QByteArray Signed = QByteArray::fromHex("007f80c040");
-    ASSERT_TRUE(WriteFileBytes(PathOf("s8.aif"), Aiff(Comm(1, 5, 8, Rate8000) + Ssnd(Signed))));
-    ReadWaveFile(PathOf("s8.aif"));
+    ASSERT_TRUE(WriteFileBytes(TestPath("s8.aif"), Aiff(Comm(1, 5, 8, Rate8000) + Ssnd(Signed))));
+    ReadWaveFile(TestPath("s8.aif"));
     EXPECT_EQ(SampleDataLength, 10);
     EXPECT_EQ(SampleRate, 8000u);
     EXPECT_EQ(StoreSamples(0, 10), (std::vector<qint16>{0, 32511, -32767, -16384, 16384}));
@@ -190,13 +186,13 @@ TEST_F(WavParserTest, AiffSoundDataOffsetAndOddChunkBeforeIt)
     // A name that does not end in ".wav" takes the AIFF route whatever else it holds.
     for (const char* Name : {"offset.aif", "offset.wav.bak"}) {
         SCOPED_TRACE(Name);
-        ASSERT_TRUE(WriteFileBytes(PathOf(Name), File));
-        ReadWaveFile(PathOf(Name));
+        ASSERT_TRUE(WriteFileBytes(TestPath(Name), File));
+        ReadWaveFile(TestPath(Name));
         EXPECT_EQ(SampleRate, 44100u);
         ASSERT_EQ(SampleDataLength, 602);
         EXPECT_EQ(StoreSamples(0, 602), Samples);
     }
-    EXPECT_EQ(SoxSamples(PathOf("offset.aif")), Samples);
+    EXPECT_EQ(SoxSamples(TestPath("offset.aif")), Samples);
 }
 
 TEST_F(WavParserTest, DataLengthIsCutToWholeFramesPresent)
@@ -207,8 +203,8 @@ TEST_F(WavParserTest, DataLengthIsCutToWholeFramesPresent)
     const QByteArray Format = Fmt(1, 2, 44100, 16);
     const QByteArray File = "RIFF" + U32(quint32(4 + Format.size() + 8 + 100000), false) + "WAVE" + Format + "data"
         + U32(100000, false) + Data;
-    ASSERT_TRUE(WriteFileBytes(PathOf("cut.wav"), File));
-    ReadWaveFile(PathOf("cut.wav"));
+    ASSERT_TRUE(WriteFileBytes(TestPath("cut.wav"), File));
+    ReadWaveFile(TestPath("cut.wav"));
     ASSERT_EQ(SampleDataLength, 4000);
     EXPECT_EQ(StoreSamples(0, 4000), std::vector<qint16>(Samples.begin(), Samples.begin() + 2000));
 }
@@ -217,9 +213,9 @@ TEST_F(WavParserTest, CancelStopsAfterThePieceInProgress)
 {
     const std::vector<qint16> Samples = NoiseSamples(100000, 5);
     const QByteArray File = Aiff(Comm(1, 100000, 16, Rate44100) + Ssnd(SamplesToBytes(Samples, true)));
-    ASSERT_TRUE(WriteFileBytes(PathOf("long.aif"), File));
+    ASSERT_TRUE(WriteFileBytes(TestPath("long.aif"), File));
     Window->CancelRequested = true;
-    ReadWaveFile(PathOf("long.aif"));
+    ReadWaveFile(TestPath("long.aif"));
     // The first 64 KB were copied and are left as the file holds them (not yet byte-swapped).
     EXPECT_EQ(BytesToSamples(SamplesToBytes(StoreSamples(0, 65536)), true),
               std::vector<qint16>(Samples.begin(), Samples.begin() + 32768));
@@ -231,7 +227,7 @@ TEST_F(WavParserTest, AFifoIsRefusedWithoutBlocking)
 {
     for (const char* Name : {"pipe.wav", "pipe.aif"}) {
         SCOPED_TRACE(Name);
-        const QString Path = PathOf(Name);
+        const QString Path = TestPath(Name);
         ASSERT_EQ(::mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
         auto Read = std::async(std::launch::async, [&] {
             try {
@@ -265,12 +261,12 @@ class RefusedFileTest : public WavParserTest, public ::testing::WithParamInterfa
 TEST_P(RefusedFileTest, ThrowsTheReaderErrorAndLeavesTheDocument)
 {
     const RefusedCase& Case = GetParam();
-    ASSERT_TRUE(WriteFileBytes(PathOf(Case.Name), Case.Bytes));
+    ASSERT_TRUE(WriteFileBytes(TestPath(Case.Name), Case.Bytes));
     LoadSamples({1, 2, 3, 4}, 2, 12345);
     Window->DocumentBits = 16;
     Window->OutputBits = 16;
 
-    EXPECT_THROW(ReadWaveFile(PathOf(Case.Name)), EWavParserError);
+    EXPECT_THROW(ReadWaveFile(TestPath(Case.Name)), EWavParserError);
 
     EXPECT_EQ(SampleRate, 12345u);
     EXPECT_EQ(ChannelCount, 2);

@@ -5,12 +5,12 @@
 #include "engine/WaveDevice.h"
 #include "platform/wavedev/NullWaveDevice.h"
 #include "platform/wavedev/WaveDevices.h"
+#include "tests/engine/EventPump.h"
 #include "tests/engine/SoundFixtures.h"
 #include "tests/support/JackServerChild.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ constexpr int PlayTimeoutMs = 30000;
 
 // Count bytes of 16-bit little-endian samples, sample k holding First + k: a misplaced byte or block
 // shows as a break in the staircase.
-QByteArray Staircase(int Count, quint16 First = 0)
+QByteArray SampleStaircase(int Count, quint16 First = 0)
 {
     QByteArray Bytes(Count, '\0');
     for (int K = 0; K + 1 < Count; K += 2)
@@ -40,13 +40,6 @@ QByteArray Cyclic(const QByteArray& Region, qsizetype Count)
     return Bytes.left(Count);
 }
 
-void PumpFor(int Milliseconds)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    WaitUntil([&] { return Timer.elapsed() >= Milliseconds; }, Milliseconds + 1000);
-}
-
 // 16-bit mono at 4,000 Hz with one-second blocks: BL is 8,000 bytes.
 class WaveAudioTest : public ::testing::Test {
 protected:
@@ -56,7 +49,7 @@ protected:
     {
         qputenv("QUORVEL_WAVEDEV", "null");
         plat::NullWaveDevice::Clear();
-        Content = Staircase(120000);
+        Content = SampleStaircase(120000);
         Store = std::make_unique<TFileAndMemoryStream>(true, 0, QString());
         Store->WriteBuffer(Content.constData(), qint32(Content.size()));
         Audio = std::make_unique<TWaveDevice>();
@@ -187,7 +180,7 @@ TEST_F(WaveAudioTest, RefillBuffersRereadsTheQueuedBlocks)
     Audio->PlayRegion(0, 2 * BL, false);
     ASSERT_TRUE(WaitUntil([&] { return Played().size() > 0; }, PlayTimeoutMs));
     // An edit of the whole region while it plays: what is still to play is heard edited.
-    const QByteArray Edited = Staircase(2 * BL, 40000);
+    const QByteArray Edited = SampleStaircase(2 * BL, 40000);
     Store->Seek(0, plat::soFromBeginning);
     Store->WriteBuffer(Edited.constData(), Edited.size());
     const qsizetype Before = Played().size();
@@ -404,7 +397,7 @@ class WaveAudioRecording : public WaveAudioTest, public ::testing::WithParamInte
 TEST_P(WaveAudioRecording, EverythingRecordedUpToTheStopIsInTheStore)
 {
     const TRecordCase& Case = GetParam();
-    const QByteArray Sound = Staircase(400000, 11);
+    const QByteArray Sound = SampleStaircase(400000, 11);
     plat::NullWaveDevice::SetInputSound(Sound);
     Store->SetSize(0);
     Store->Seek(0, plat::soFromBeginning);

@@ -2,6 +2,7 @@
 
 #include "engine/WavParser.h"
 #include "engine/WaveSmoother.h"
+#include "tests/engine/LoadSaveFixtures.h"
 #include "tests/engine/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,11 +12,6 @@
 #include <cmath>
 
 namespace {
-
-QString PathOf(const QString& Name)
-{
-    return TestDir() + QLatin1Char('/') + Name;
-}
 
 // The store's first samples show the 8-bit conversion.
 std::vector<qint16> Sound(int Samples)
@@ -54,10 +50,10 @@ TEST_P(WriterHeaderTest, WritesTheExactLayout)
     LoadSamples(Samples, Case.Channels, 22050);
     Window->OutputBits = quint8(Case.Bits);
 
-    WriteSplit(PathOf(Case.Name), 0, Case.Frames * Case.Channels * 2, Case.Channels == 2 ? 3 : 1, 0);
+    WriteSplit(TestPath(Case.Name), 0, Case.Frames * Case.Channels * 2, Case.Channels == 2 ? 3 : 1, 0);
 
     ASSERT_FALSE(WriteFailed);
-    const QByteArray File = ReadFileBytes(PathOf(Case.Name));
+    const QByteArray File = ReadFileBytes(TestPath(Case.Name));
     const QByteArray Header = QByteArray::fromHex(Case.Header);
     ASSERT_EQ(File.left(Header.size()), Header);
     const QByteArray Data = File.mid(Header.size());
@@ -137,7 +133,7 @@ TEST_P(WriterReadBackTest, SoxAndOurReaderGetTheSamples)
             Sample = SavedAsEightBits(Sample);
     }
 
-    const QString Path = PathOf(Case.Name);
+    const QString Path = TestPath(Case.Name);
     WriteSplit(Path, Case.Start, Case.Length, Case.ChannelSel, 0);
     ASSERT_FALSE(WriteFailed);
 
@@ -172,11 +168,11 @@ TEST_F(WaveWriterTest, SmoothedSegmentHeadersCountTheWholeOutput)
     LoadSamples(Sound(10000), 1);
     EndPointSmoothing = 10;
     EXPECT_EQ(SmoothedSegmentLength(10000), 11000u);
-    WriteSplit(PathOf("s.wav"), 0, 10000, 1, 0);
-    WriteSplit(PathOf("s.aif"), 0, 10000, 1, 0);
+    WriteSplit(TestPath("s.wav"), 0, 10000, 1, 0);
+    WriteSplit(TestPath("s.aif"), 0, 10000, 1, 0);
     ASSERT_FALSE(WriteFailed);
-    const QByteArray Wave = ReadFileBytes(PathOf("s.wav"));
-    const QByteArray Aiff = ReadFileBytes(PathOf("s.aif"));
+    const QByteArray Wave = ReadFileBytes(TestPath("s.wav"));
+    const QByteArray Aiff = ReadFileBytes(TestPath("s.aif"));
     EXPECT_EQ(Wave.size(), 44 + 11000);
     EXPECT_EQ(Wave.mid(4, 4), QByteArray::fromHex("1c2b0000"));   // 11,036
     EXPECT_EQ(Wave.mid(40, 4), QByteArray::fromHex("f82a0000"));  // 11,000
@@ -194,7 +190,7 @@ TEST_F(WaveWriterTest, SmoothedSegmentHeadersCountTheWholeOutput)
 TEST_F(WaveWriterTest, FailedWriteSetsTheFlagAndKeepsTheOldFile)
 {
     LoadSamples(Sound(2000), 1);
-    const QString Path = PathOf("keep.wav");
+    const QString Path = TestPath("keep.wav");
     WriteSplit(Path, 0, 4000, 1, 0);
     ASSERT_FALSE(WriteFailed);
     const QByteArray Before = ReadFileBytes(Path);
@@ -205,14 +201,14 @@ TEST_F(WaveWriterTest, FailedWriteSetsTheFlagAndKeepsTheOldFile)
     EXPECT_EQ(ReadFileBytes(Path), Before);
     EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"keep.wav"});
 
-    WriteSplit(PathOf("missing/x.aif"), 0, 4000, 1, 0);
+    WriteSplit(TestPath("missing/x.aif"), 0, 4000, 1, 0);
     EXPECT_TRUE(WriteFailed);
 
     // Either route clears the flag of an earlier failure.
-    WriteSplit(PathOf("ok.aif"), 0, 4000, 1, 0);
+    WriteSplit(TestPath("ok.aif"), 0, 4000, 1, 0);
     EXPECT_FALSE(WriteFailed);
     WriteFailed = true;
-    WriteSplit(PathOf("ok.wav"), 0, 4000, 1, 0);
+    WriteSplit(TestPath("ok.wav"), 0, 4000, 1, 0);
     EXPECT_FALSE(WriteFailed);
 }
 
@@ -222,15 +218,15 @@ class EightBitRoundTripTest : public WaveWriterTest, public ::testing::WithParam
 
 TEST_P(EightBitRoundTripTest, AFileSoxWroteIsSavedBackByteForByte)
 {
-    const QString Raw = PathOf("source.raw");
+    const QString Raw = TestPath("source.raw");
     ASSERT_TRUE(WriteFileBytes(Raw, SamplesToBytes(NoiseSamples(2 * 30001, 5))));
-    const QString Source = PathOf(QStringLiteral("source.") + QLatin1String(GetParam()));
+    const QString Source = TestPath(QStringLiteral("source.") + QLatin1String(GetParam()));
     ASSERT_TRUE(RunSox({"-D", "-t", "raw", "-r", "22050", "-e", "signed-integer", "-b", "16", "-c", "2", "-L", Raw,
                         "-b", "8", Source}));
     ReadWaveFile(Source);
     ASSERT_EQ(Window->OutputBits, 8);
 
-    const QString Saved = PathOf(QStringLiteral("saved.") + QLatin1String(GetParam()));
+    const QString Saved = TestPath(QStringLiteral("saved.") + QLatin1String(GetParam()));
     WriteSplit(Saved, 0, qint32(SampleDataLength), 3, 0);
     ASSERT_FALSE(WriteFailed);
 

@@ -130,8 +130,6 @@ protected:
     std::unique_ptr<TRecordForm> Form;
 };
 
-}  // namespace
-
 // gtest names a case of a table by its Name.
 template <typename TCase>
     requires requires(const TCase& Case) { Case.Name; }
@@ -552,3 +550,5 @@ TEST(LedLadder, ASingleBorderIsABlackFrame)
     for (const QPoint Corner : {QPoint(0, 0), QPoint(29, 0), QPoint(0, 199), QPoint(29, 199)})
         EXPECT_EQ(Framed.pixelColor(Corner), QColor(Qt::black));
 }
+
+}  // namespace
