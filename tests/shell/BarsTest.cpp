@@ -2,8 +2,6 @@
 
 #include "tests/shell/MouseToolFixture.h"
 
-#include "platform/ui/QtColors.h"
-
 using namespace edittest;
 using namespace mousetest;
 
@@ -13,21 +11,9 @@ enum { BarColour = 6, SegColour = 7, RegBarColour = 8, RegSegColour = 9 };
 constexpr int SegmentRow = 4;
 constexpr int RegionRow = 12;
 
-QRgb Colour(int Index)
-{
-    return plat::ToQColor(DisplayColours[Index]).rgb() & 0xFFFFFF;
-}
-
 QRgb Pixel(TWaveBox* Box, int X, int Y)
 {
     return Box->Canvas().pixel(X, Y) & 0xFFFFFF;
-}
-
-void SetView(qint32 Start, qint32 End)
-{
-    ViewStart = Start;
-    ViewEnd = quint32(End);
-    ViewLength = End - Start;
 }
 
 std::pair<qint32, quint32> View()

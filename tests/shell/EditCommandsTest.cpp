@@ -16,7 +16,7 @@ using namespace edittest;
 
 namespace {
 
-constexpr qint32 SoundBytes = 300000;
+constexpr qint32 EditSoundBytes = 300000;
 const QString UndoWarning =
     QStringLiteral("Warning - cancelling this operation may mean it is impossible \r\nto undo\r\n\r\nCancel?");
 const QString ClipboardWarning = QStringLiteral(
@@ -42,7 +42,7 @@ struct TRoundTrip {
 const TRoundTrip RoundTrips[] = {
     {"ClearMono", TEdit::Clear, 19, 1, false, 70002, 150000},
     {"ClearLinkedStereo", TEdit::Clear, 19, 2, true, 4000, 130004},
-    {"ClearToTheEnd", TEdit::Clear, 19, 1, false, 100000, SoundBytes},
+    {"ClearToTheEnd", TEdit::Clear, 19, 1, false, 100000, EditSoundBytes},
     {"PasteKeepMonoOverSelection", TEdit::PasteKeep, 11, 1, false, 10000, 20000, 1, 150000},
     {"PasteKeepStereoAtCursor", TEdit::PasteKeep, 11, 2, true, 40000, 40000, 2, 140000},
     {"PasteKeepStereoMixedIntoMono", TEdit::PasteKeep, 11, 1, false, 50000, 60000, 2, 140000, 2},
@@ -55,7 +55,7 @@ const TRoundTrip RoundTrips[] = {
     {"PasteToNewStereoOverMono", TEdit::PasteToNew, 2, 1, false, 1000, 2000, 2, 100000},
     {"CropHeadAndTail", TEdit::Crop, 20, 1, false, 30000, 150000},
     {"CropFromTheStart", TEdit::Crop, 20, 2, true, 0, 120000},
-    {"CropToTheEnd", TEdit::Crop, 20, 2, true, 60000, SoundBytes},
+    {"CropToTheEnd", TEdit::Crop, 20, 2, true, 60000, EditSoundBytes},
 };
 
 void PrintTo(const TRoundTrip& Row, std::ostream* Out)
@@ -73,7 +73,7 @@ std::string RoundTripName(const ::testing::TestParamInfo<TRoundTrip>& Info)
 void SetCasePoints(const TRoundTrip& Row)
 {
     std::vector<qint32> Positions;
-    for (qint32 P = 24000; P < SoundBytes; P += 24000)
+    for (qint32 P = 24000; P < EditSoundBytes; P += 24000)
         Positions.push_back(P);
     EditCommandTest::SetPoints(Positions, Row.Channels == 2 && !Row.Linked ? 2 : 1);
     if (Row.Channels == 2 && !Row.Linked)
@@ -136,14 +136,12 @@ std::optional<QByteArray> ExpectedSound(const TRoundTrip& Row, const QByteArray&
     }
 }
 
-}  // namespace
-
 class EditRoundTripTest : public EditCommandTest, public ::testing::WithParamInterface<TRoundTrip> {};
 
 TEST_P(EditRoundTripTest, EditUndoRedoUndoGivesBackEachState)
 {
     const TRoundTrip& Row = GetParam();
-    LoadSound(Row.Channels, Row.Linked, SoundBytes);
+    LoadSound(Row.Channels, Row.Linked, EditSoundBytes);
     SetCasePoints(Row);
     MainForm->SetupSelections(Row.Start, Row.End);
     LoopStart = 12000;
@@ -262,13 +260,13 @@ TEST_F(EditCommandTest, NoCommandStartsWhileTheWindowIsBusy)
 TEST_F(EditCommandTest, AStaleAbortFlagDoesNotStopTheNextCommand)
 {
     // As left by a cancelled operation whose completion did not clear it.
-    LoadSound(2, true, SoundBytes);
+    LoadSound(2, true, EditSoundBytes);
     MainForm->SetupSelections(40000, 240000);
     const QByteArray Before = Sound();
     MainForm->CancelRequested = true;
     MainForm->mnuCutclick();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(SampleDataLength, SoundBytes - 200000);
+    EXPECT_EQ(SampleDataLength, EditSoundBytes - 200000);
     EXPECT_TRUE(Sound() == Before.left(40000) + Before.mid(240000));
     EXPECT_FALSE(MainForm->CancelRequested);
 }
@@ -321,8 +319,6 @@ TEST_F(EditCommandTest, EditMenuFollowsTheDocumentSelectionAndClipboard)
 }
 
 // ---- Cancel and store errors --------------------------------------------------------------------------
-
-namespace {
 
 // A store whose n-th read or write on a worker stops the worker until the test lets it go, or fails.
 class THookStore : public TFileAndMemoryStream {
@@ -386,8 +382,6 @@ THookStore* Hook(TFileAndMemoryStream*& Store)
     return Replacement;
 }
 
-}  // namespace
-
 struct TCancelCase {
     const char* Name;
     TEdit Edit;  // Clear, Crop, PasteKeep; Copy and Undo below
@@ -431,7 +425,7 @@ TEST_P(CancelTest, LeavesAConsistentDocumentThatUndoRestores)
 {
     const TCancelCase& Case = GetParam();
     THookStore* Store = Case.HookClipboard ? Hook(ClipboardStream) : Hook(SampleStore);
-    LoadSound(2, true, SoundBytes);
+    LoadSound(2, true, EditSoundBytes);
     SetPoints({24000, 100000, 200000});
     MainForm->SetupSelections(40000, 240000);
     const QByteArray Original = Sound();
@@ -526,7 +520,7 @@ TEST_F(EditCommandTest, StoreErrorsAreShownAndLeaveAConsistentDocument)
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         THookStore* Store = Hook(SampleStore);
-        LoadSound(1, false, SoundBytes);
+        LoadSound(1, false, EditSoundBytes);
         SetPoints({24000, 100000, 200000});
         MainForm->SetupSelections(40000, 240000);
         const QByteArray Original = Sound();
@@ -552,3 +546,5 @@ TEST_F(EditCommandTest, StoreErrorsAreShownAndLeaveAConsistentDocument)
         EXPECT_TRUE(Sound() == Original) << "put back by the worker or by undo";
     }
 }
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QtEndian>
 
 #include <sstream>
@@ -243,6 +244,9 @@ public:
     }
 
     static QAction* EditItem(QAction* TCoolEditOstrelPopup::*Item) { return CoolEditOstrelPopup->*Item; }
+
+    // The text of status-bar panel N.
+    static QString Panel(int N) { return MainForm->StatusPanel(N)->text(); }
 };
 
 }  // namespace edittest

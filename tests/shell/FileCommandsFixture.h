@@ -21,6 +21,10 @@
 
 enum TDialogHost { OpenHost, SaveHost };
 
+// The question asked when a save could not write its file.
+inline const QString SaveFailedQuestion = "Error saving file!\r\n\r\nA file of that name may be open in another program, "
+                                          "or its read only file attribute set.\r\n\r\nSave under a different name?";
+
 // What the user does in one dialog: the host it expects, the name typed into the file-name box (a
 // full path or a name in the dialog's folder), then the file type and the "Format:" entry chosen (0:
 // leave as they are; Format is 1-based: 1 is "8 Bit", 2 "16 Bit"), and OK or Cancel.

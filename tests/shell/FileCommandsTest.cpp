@@ -30,8 +30,6 @@ namespace {
 const QString NotFound = "File not found - file may have been moved or deleted";
 const QString Unreadable = "Unable to load file;\r\n\r\nFile is corrupted or is in an unrecognised format.";
 const QString Unrecognised = "File type is unrecognised;\r\nMust be 16bit uncompressed format";
-const QString SaveFailedQuestion = "Error saving file!\r\n\r\nA file of that name may be open in another program, "
-                                   "or its read only file attribute set.\r\n\r\nSave under a different name?";
 
 QString SaveQuestion(const QString& Name)
 {

@@ -5,12 +5,12 @@
 
 #include "tests/shell/EditDocumentFixture.h"
 
+#include "platform/ui/QtColors.h"
 #include "shell/MouseTools.h"
 #include "shell/RegionBar.h"
 #include "shell/ToolCursors.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 
 namespace mousetest {
 
@@ -18,6 +18,12 @@ constexpr int ViewW = 320;
 constexpr int ViewH = 200;
 constexpr qint32 SoundBytes = 40000;
 constexpr int IconRow = ViewH - 5;  // inside the icon band of a point of channel byte 1
+
+// Display colour Index as the pixels drawn with it read back (alpha dropped).
+inline QRgb Colour(int Index)
+{
+    return plat::ToQColor(DisplayColours[Index]).rgb() & 0xFFFFFF;
+}
 
 class MouseToolTest : public edittest::EditCommandTest {
 public:
@@ -89,8 +95,6 @@ public:
         Press(X, Y, Button);
         Release(X, Y, Button);
     }
-
-    static QString Panel(int N) { return MainForm->StatusPanel(N)->text(); }
 
     // Positions, enabled and locked bytes of the points.
     static std::vector<std::tuple<qint32, int, int>> Points()

@@ -3,18 +3,12 @@
 
 #include "tests/shell/MouseToolFixture.h"
 
-#include "platform/ui/QtColors.h"
 #include "shell/PointFiles.h"
 
 using namespace edittest;
 using namespace mousetest;
 
 namespace {
-
-QRgb Colour(int Index)
-{
-    return plat::ToQColor(DisplayColours[Index]).rgb() & 0xFFFFFF;
-}
 
 QRgb ScreenPixel(int X, int Y)
 {

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString SaveFailedQuestion = "Error saving file!\r\n\r\nA file of that name may be open in another program, "
-                                   "or its read only file attribute set.\r\n\r\nSave under a different name?";
 const QString SegmentsFailedQuestion = "Error saving files!\r\n\r\nFiles of may be open in another program, or "
                                        "their read only file attributes set.\r\n\r\nSave under a different name?";
 

@@ -160,8 +160,6 @@ public:
 const QString TempFolderWarning =
     "You have changed the temporary directory path;\r\n\r\nOstrel will only recognise the new path on restart.";
 
-}  // namespace
-
 // ---- OK against Cancel ----------------------------------------------------------------------------------
 
 TEST_F(PreferencesTest, OkAppliesEveryPageAndTheCloseKeepsThemAsSettings)
@@ -585,3 +583,5 @@ TEST_P(PreferencesEdition, CutEditionHidesItsControlsAndLeavesTheVSTPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, PreferencesEdition, ::testing::Values(&OstrelEdition, &CorvaneEdition));
+
+}  // namespace

@@ -48,7 +48,7 @@ std::vector<qint16> StereoSound(int Frames)
     return Samples;
 }
 
-TSlicePoint Point(qint32 Position, quint8 Channel, quint8 Locked = 1)
+TSlicePoint EnabledPoint(qint32 Position, quint8 Channel, quint8 Locked = 1)
 {
     TSlicePoint P;
     P.Position = Position;
@@ -238,7 +238,7 @@ TEST_F(ProcessCommandsTest, EachCommandGivesItsComputedResultAndUndoPutsTheSound
          10},
         {"silence the left channel's segment of separate stereo channels", 2,
          [](ProcessCommandsTest&) {
-             SlicePoints[1] = Point(1600, 2);  // frame 400, left
+             SlicePoints[1] = EnabledPoint(1600, 2);  // frame 400, left
              SlicePointCount = 1;
              SegmentList[1] = SlicePoints[1];
              SegmentListCount = 1;
@@ -379,7 +379,7 @@ TEST_F(ProcessCommandsTest, RandomiseAndKeepPointsSwapsThePiecesAroundABoundaryO
 {
     const std::vector<qint16> Original = MonoSound(1000);
     Load(Original, 1);
-    SlicePoints[1] = Point(800, 1);  // frame 400
+    SlicePoints[1] = EnabledPoint(800, 1);  // frame 400
     SlicePointCount = 1;
     SlicePoints[2].Position = SampleDataLength;
     SegmentList[1] = SlicePoints[1];
@@ -519,8 +519,8 @@ TEST_F(ProcessCommandsTest, AdjustSampleRateChangesOnlyTheRateTakesNoZeroAndIsUn
 TEST_F(ProcessCommandsTest, RecutFindsNewPointsAndItsUndoBringsBackThePointsAndLocators)
 {
     Load(std::vector<qint16>(4000, 0), 1);
-    SlicePoints[1] = Point(1000, 1);
-    SlicePoints[2] = Point(3000, 1);
+    SlicePoints[1] = EnabledPoint(1000, 1);
+    SlicePoints[2] = EnabledPoint(3000, 1);
     SlicePointCount = 2;
     SlicePoints[3].Position = SampleDataLength;
     // R on the sound's end, where the recut's snap to the segments leaves it; L snaps away and comes back.
@@ -599,7 +599,7 @@ TEST_F(ProcessCommandsTest, EveryCommandDoesNothingWhileTheWindowIsBusy)
 {
     const std::vector<qint16> Original = StereoSound(500);
     Load(Original, 2, true);
-    SlicePoints[1] = Point(400, 1);
+    SlicePoints[1] = EnabledPoint(400, 1);
     SlicePointCount = 1;
     MainForm->SetBusy(true);
     using TCommand = void (TMainForm::*)(QObject*);
@@ -625,8 +625,8 @@ TEST_F(ProcessCommandsTest, EveryCommandDoesNothingWhileTheWindowIsBusy)
 TEST_F(ProcessCommandsTest, SeparateChannelsGetEachLinkedPointTwiceTwoBytesApart)
 {
     Load(StereoSound(500), 2, true);
-    SlicePoints[1] = Point(400, 1);
-    SlicePoints[2] = Point(1200, 1, 0);
+    SlicePoints[1] = EnabledPoint(400, 1);
+    SlicePoints[2] = EnabledPoint(1200, 1, 0);
     SlicePointCount = 2;
     MainForm->LR1Click();
 
@@ -647,7 +647,7 @@ TEST_F(ProcessCommandsTest, SeparatingTooManyPointsStopsAtTheArrayAndSaysSo)
 {
     Load(StereoSound(20000), 2, true);
     for (int I = 1; I <= 5000; ++I)
-        SlicePoints[size_t(I)] = Point(I * 8, 1);
+        SlicePoints[size_t(I)] = EnabledPoint(I * 8, 1);
     SlicePointCount = 5000;
     ScriptedMessages Boxes;
     Boxes.ExpectContaining(QStringLiteral("Found points may exceed 8192"), plat::mrOk);
@@ -667,11 +667,11 @@ TEST_F(ProcessCommandsTest, LinkingMergesPointsWithinAColumnAndKeepsTheLastOneBe
     ASSERT_LT(Spacing, 398) << "the view is wide enough for the points below to stay apart";
     const qint32 NearEnd = SampleDataLength - 16;  // closer to the end entry than Spacing
     ASSERT_LT(SampleDataLength - (NearEnd + 2), Spacing);
-    SlicePoints[1] = Point(400, 2);
-    SlicePoints[2] = Point(402, 1);
-    SlicePoints[3] = Point(802, 1);
-    SlicePoints[4] = Point(NearEnd, 2);
-    SlicePoints[5] = Point(NearEnd + 2, 1);
+    SlicePoints[1] = EnabledPoint(400, 2);
+    SlicePoints[2] = EnabledPoint(402, 1);
+    SlicePoints[3] = EnabledPoint(802, 1);
+    SlicePoints[4] = EnabledPoint(NearEnd, 2);
+    SlicePoints[5] = EnabledPoint(NearEnd + 2, 1);
     SlicePointCount = 5;
     SlicePoints[6].Position = SampleDataLength;
 
@@ -695,8 +695,8 @@ TEST_F(ProcessCommandsTest, LinkingATinySoundLeavesOnePointPerFrame)
 {
     Load(StereoSound(10), 2);
     ASSERT_LT(double(SampleDataLength) / MainForm->WaveView->width() * 4, 2);
-    SlicePoints[1] = Point(16, 2);
-    SlicePoints[2] = Point(18, 1);
+    SlicePoints[1] = EnabledPoint(16, 2);
+    SlicePoints[2] = EnabledPoint(18, 1);
     SlicePointCount = 2;
     SlicePoints[3].Position = SampleDataLength;
 

@@ -3,7 +3,6 @@
 #include "tests/shell/EditDocumentFixture.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QToolButton>
 
 using namespace edittest;
@@ -16,11 +15,6 @@ std::vector<std::tuple<quint32, int, int>> Entries()
     for (const TSelectionBoundary& B : MainForm->SelectionList)
         List.emplace_back(B.Position, B.Selected, B.OneColumn);
     return List;
-}
-
-QString Panel(int N)
-{
-    return MainForm->StatusPanel(N)->text();
 }
 
 // A key as the window's event loop delivers it to whichever control has the focus.

@@ -131,6 +131,14 @@ public:
             ASSERT_TRUE(Key.DeleteValue(Name));
     }
 
+    // The visible range: bytes Start up to End of the sound.
+    static void SetView(qint64 Start, qint64 End)
+    {
+        ViewStart = qint32(Start);
+        ViewEnd = quint32(End);
+        ViewLength = qint32(End - Start);
+    }
+
     static QString TempDir() { return TestDir() + QStringLiteral("/tmp"); }
 
     // The store files ("CVT" temporary files) in Folder.

@@ -30,7 +30,7 @@ constexpr quint32 LeftHeard = 0x0000FFFF;
 constexpr quint32 RightHeard = 0xFFFF0000;
 
 // Sample k holds k: a misplaced byte or block breaks the staircase.
-std::vector<qint16> Staircase(size_t Samples)
+std::vector<qint16> StaircaseSamples(size_t Samples)
 {
     std::vector<qint16> Values(Samples);
     for (size_t K = 0; K < Samples; ++K)
@@ -89,7 +89,7 @@ public:
 
     static void Load(int Channels, size_t Frames)
     {
-        LoadSound(Staircase(Frames * size_t(Channels)), Channels, TestRate);
+        LoadSound(StaircaseSamples(Frames * size_t(Channels)), Channels, TestRate);
         LoopStart = 0;
         LoopEnd = quint32(SampleDataLength);
         Render();

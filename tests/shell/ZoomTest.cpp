@@ -16,13 +16,6 @@ namespace {
 
 constexpr int ViewWidthPx = 600;
 
-void SetView(qint64 Start, qint64 End)
-{
-    ViewStart = qint32(Start);
-    ViewEnd = quint32(End);
-    ViewLength = qint32(End - Start);
-}
-
 QString ZoomReadout()
 {
     return MainForm->StatusPanel(5)->text();
