@@ -26,8 +26,6 @@ function(ostrel_test name dir)
     return()
   endif()
   add_executable(${name} ${sources})
-  # Test files keep same-named helpers and fixtures of their own, so they compile one by one.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

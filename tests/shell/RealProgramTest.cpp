@@ -196,8 +196,9 @@ TEST_P(RealProgramTest, AFirstStartShowsTheWizardAndTheNextStartOpensTheFileName
     ASSERT_NE(First, 0u) << "no main window after the wizard";
     CloseAndExpectCleanEnd(First);
     EXPECT_EQ(Value("ShowWizardOnStartup"), "false");
-    if (CurrentEdition().WizardAtStart)
+    if (CurrentEdition().WizardAtStart) {
         EXPECT_EQ(Value("VSTPath"), VSTFolder) << "Finish applied the folder the wizard found";
+    }
 
     StartProgram({File});
     const quint32 Second = WaitForWindow(QStringLiteral("FIRST.wav - ") + CurrentEdition().Product());

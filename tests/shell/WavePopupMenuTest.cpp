@@ -39,7 +39,7 @@ public:
     // A right click on the wave view as the window system delivers it.
     static void RightClickView()
     {
-        QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(20, 20));
+        QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(20, 20), MainForm->WaveView->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(MainForm->WaveView, &Event);
     }
 
