@@ -52,6 +52,13 @@ std::vector<QByteArray> MessagesWithOp(const ScsiPeers::TAkaiSampler& Sampler, q
 
 class AkaiDriverTest : public testing::Test {
 protected:
+    // The closing command of a failed operation is not waited for by the driver, so the sampler may take
+    // it a moment after the operation has ended.
+    bool LeftRemoteMode() const
+    {
+        return WaitUntil([this] { return !Sampler->RemoteMode(); });
+    }
+
     void SetUp() override
     {
         qputenv("QUORVEL_SCSI", "sim");
@@ -225,7 +232,7 @@ TEST_F(AkaiDriverTest, SendWritesTheSampleAfterTheLastInThreeChunks)
     EXPECT_NE(std::search(Packets.begin(), Packets.end(), HeaderPackets.begin(), HeaderPackets.end()), Packets.end());
     const auto Received = Sampler->Received();
     EXPECT_EQ(Received.back(), (std::vector<quint8>{0x09, 0, 0, 0, 0, 0}));
-    EXPECT_FALSE(Sampler->RemoteMode());
+    EXPECT_TRUE(LeftRemoteMode());
 }
 
 TEST_F(AkaiDriverTest, SendReplacesASampleOfTheSameNameAfterAWait)
@@ -295,7 +302,7 @@ TEST_F(AkaiDriverTest, SendFailuresEndOnceWithTheirBox)
         EXPECT_TRUE(Send(Args));
         Boxes.VerifyAllShown();
         EXPECT_TRUE(Driver.HasFailed());
-        EXPECT_FALSE(Sampler->RemoteMode());
+        EXPECT_TRUE(LeftRemoteMode());
         EXPECT_EQ(!Sampler->MessagesReceived().empty(), C.SomethingSent);
         EXPECT_EQ(Sampler->RawChunksReceived(), C.Chunks);
     }
@@ -367,7 +374,7 @@ TEST_F(AkaiDriverTest, AnAbortDuringTheDataLeavesTheDocumentAsItWas)
     EXPECT_EQ(Got.Channels, 0);
     EXPECT_TRUE(Driver.HasFailed());
     EXPECT_EQ(Document(), StaircaseWords(40, 9));
-    EXPECT_FALSE(Sampler->RemoteMode());
+    EXPECT_TRUE(LeftRemoteMode());
     EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"doc.tmp"});
 }
 
@@ -394,7 +401,7 @@ TEST_F(AkaiDriverTest, ABadAnswerToAReceiveIsACommunicationError)
         EXPECT_EQ(Got.Length, 0);
         EXPECT_TRUE(Driver.HasFailed());
         EXPECT_EQ(Document(), StaircaseWords(40, 9));
-        EXPECT_FALSE(Sampler->RemoteMode());
+        EXPECT_TRUE(LeftRemoteMode());
     }
     // A number the 7-bit pair cannot carry is refused before anything is sent.
     Sampler->SetFault(TAkaiFault::None);
@@ -434,7 +441,7 @@ TEST_F(AkaiDriverTest, ListingAnEmptySamplerEndsAtOnce)
     EXPECT_EQ(List(View), 1);
     EXPECT_EQ(View.RowCount(), 0);
     EXPECT_TRUE(MessagesWithOp(*Sampler, 0x0A).empty());
-    EXPECT_FALSE(Sampler->RemoteMode());
+    EXPECT_TRUE(LeftRemoteMode());
 }
 
 // ---- program and keygroups ------------------------------------------------------------------------
@@ -513,7 +520,7 @@ TEST_F(AkaiDriverTest, AProgramSpreadsTheSamplesByTheKeymap)
         ASSERT_EQ(Keygroups.size(), 3u);
         for (int K = 0; K < 3; ++K)
             EXPECT_EQ(Keygroups[size_t(K)].mid(5, 3), QByteArray("\x7F\x01", 2) + char(K));
-        EXPECT_FALSE(Sampler->RemoteMode());
+        EXPECT_TRUE(LeftRemoteMode());
     }
 }
 
@@ -570,7 +577,7 @@ TEST_F(AkaiDriverTest, AProgramThatCannotBeWrittenStopsAtItsBox)
         Boxes.VerifyAllShown();
         EXPECT_TRUE(Driver.HasFailed());
         EXPECT_EQ(MessagesWithOp(*Sampler, 0x09).size(), C.Keygroups);
-        EXPECT_FALSE(Sampler->RemoteMode());
+        EXPECT_TRUE(LeftRemoteMode());
     }
 }
 
