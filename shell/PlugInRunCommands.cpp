@@ -140,6 +140,16 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
     TChoice Choice = TChoice::Fail;
     bool WasSetBusy = false;
     std::unique_ptr<TPlugInDialogAccess> Dialog;
+    // A run that does not start takes its graph down (the pages go before the dialog they live in)
+    // and gives the sound output back.
+    const auto AbandonRun = [&] {
+        Library.KillPage();
+        Library.KillFilter();
+        Dialog.reset();
+        RestoreFloatingPoint();
+        if (waveAudio1)
+            waveAudio1->OpenOutput();
+    };
     try {
         StopPlayback();
         if (waveAudio1)
@@ -171,14 +181,8 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
     if (Choice == TChoice::Cancel || Choice == TChoice::Fail) {
         if (WasSetBusy)
             SetBusy(false);
-        // A failed set-up may have built part of a graph: it goes as a cancelled one does. The pages
-        // go before the dialog they live in.
-        Library.KillPage();
-        Library.KillFilter();
-        Dialog.reset();
-        RestoreFloatingPoint();
-        if (waveAudio1)
-            waveAudio1->OpenOutput();
+        // A failed set-up may have built part of a graph: it goes as a cancelled one does.
+        AbandonRun();
         return;
     }
 
@@ -223,12 +227,7 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
     } catch (...) {
         FreeRunStore(PluginOutputStream);
         RollBackPlugInCommand();
-        Library.KillPage();
-        Library.KillFilter();
-        Dialog.reset();
-        RestoreFloatingPoint();
-        if (waveAudio1)
-            waveAudio1->OpenOutput();
+        AbandonRun();
         plat::MessageDlg(plat::CurrentExceptionMessage(), plat::mtError, plat::mbOK);
     }
 }

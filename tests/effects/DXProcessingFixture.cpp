@@ -4,20 +4,14 @@
 #include "effects/DXRunEnd.h"
 #include "effects/PlugInDataCallback.h"
 #include "effects/PlugInRun.h"
-#include "tests/peers/dshow/TestFilters.h"
 #include "tests/support/TestSupport.h"
-
-#include <dlfcn.h>
 
 void DXProcessingTest::SetUp()
 {
     PlugInDocumentTest::SetUp();
     qputenv("LADSPA_PATH", "/usr/lib/ladspa");
-    FServer = dlopen(DSHOW_TEST_FILTERS, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(FServer) << dlerror();
-    auto Register = reinterpret_cast<::DllRegisterServerProc>(dlsym(FServer, "DllRegisterServer"));
-    ASSERT_TRUE(Register);
-    ASSERT_EQ(Register(), plat::S_OK);
+    const QString ServerError = FServer.Load(DSHOW_TEST_FILTERS);
+    ASSERT_TRUE(ServerError.isEmpty()) << ServerError.toStdString();
     TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
     Library = std::make_unique<TDLib>(nullptr);
     ASSERT_FALSE(Library->Disabled);
@@ -36,8 +30,7 @@ void DXProcessingTest::TearDown()
         Library->KillFilter();
     Library.reset();
     TDLib::SetLibraryPath(QString());
-    if (FServer)
-        dlclose(FServer);
+    FServer.Unload();
     PlugInDocumentTest::TearDown();
 }
 

@@ -5,6 +5,7 @@
 
 #include "effects/DirectXLibrary.h"
 #include "tests/effects/PlugInDocument.h"
+#include "tests/support/TestFilterServer.h"
 
 #include <functional>
 #include <memory>
@@ -34,5 +35,5 @@ protected:
     std::unique_ptr<TDLib> Library;
 
 private:
-    void* FServer = nullptr;
+    TTestFilterServer FServer;
 };

@@ -28,12 +28,10 @@ void MarnexTest::SetUp()
         Received.clear();
         Callbacks = 0;
     }
-    FServer = dlopen(DSHOW_TEST_FILTERS, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(FServer) << dlerror();
-    auto Register = reinterpret_cast<::DllRegisterServerProc>(dlsym(FServer, "DllRegisterServer"));
-    FiltersLog = reinterpret_cast<::TestFiltersLogProc>(dlsym(FServer, "TestFiltersLog"));
-    ASSERT_TRUE(Register && FiltersLog);
-    ASSERT_EQ(Register(), S_OK);
+    const QString ServerError = FServer.Load(DSHOW_TEST_FILTERS);
+    ASSERT_TRUE(ServerError.isEmpty()) << ServerError.toStdString();
+    FiltersLog = FServer.FiltersLog();
+    ASSERT_TRUE(FiltersLog);
 
     FLibrary = dlopen(MARNEX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(FLibrary) << dlerror();
@@ -87,8 +85,7 @@ void MarnexTest::TearDown()
         dlclose(FLibrary);
         EXPECT_EQ(dlopen(MARNEX_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stays loaded";
     }
-    if (FServer)
-        dlclose(FServer);
+    FServer.Unload();
 }
 
 void MarnexTest::UseLadspaFolder(const QString& Folder)

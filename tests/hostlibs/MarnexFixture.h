@@ -6,6 +6,7 @@
 
 #include "hostlibs/marnex/MarnexInterface.h"
 #include "tests/peers/dshow/TestFilters.h"
+#include "tests/support/TestFilterServer.h"
 
 #include "platform/dshow/ComBase.h"
 
@@ -91,7 +92,7 @@ private:
     static std::int16_t Collect(void* Data, std::int32_t Count);
 
     void* FLibrary = nullptr;
-    void* FServer = nullptr;
+    TTestFilterServer FServer;
 };
 
 // 16-bit little-endian samples.

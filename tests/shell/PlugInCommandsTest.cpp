@@ -11,14 +11,12 @@
 #include "effects/ui/PlugInMenus.h"
 #include "engine/WaveDevice.h"
 #include "shell/PlugInDialogAccess.h"
-#include "tests/peers/dshow/TestFilters.h"
+#include "tests/support/TestFilterServer.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
-
-#include <dlfcn.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -67,11 +65,8 @@ class PlugInCommandTest : public EditCommandTest {
 public:
     void SetUp() override
     {
-        FServer = dlopen(DSHOW_TEST_FILTERS, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_TRUE(FServer) << dlerror();
-        auto Register = reinterpret_cast<::DllRegisterServerProc>(dlsym(FServer, "DllRegisterServer"));
-        ASSERT_TRUE(Register);
-        ASSERT_EQ(Register(), plat::S_OK);
+        const QString ServerError = FServer.Load(DSHOW_TEST_FILTERS);
+        ASSERT_TRUE(ServerError.isEmpty()) << ServerError.toStdString();
         TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
         TVSTLib::SetLibraryPath(QStringLiteral(QUILLET_LIBRARY));
         EditCommandTest::SetUp();
@@ -91,8 +86,7 @@ public:
         TDLib::SetLibraryPath(QString());
         TVSTLib::SetLibraryPath(QString());
         qunsetenv("TEST_VST");
-        if (FServer)
-            dlclose(FServer);
+        FServer.Unload();
     }
 
     // The item of the DirectX columns for the effect Name.
@@ -150,7 +144,7 @@ public:
     TScriptedDialog::TScript Script;
 
 private:
-    void* FServer = nullptr;
+    TTestFilterServer FServer;
 };
 
 QByteArray Inverted(const QByteArray& Sound, int First, int Step)
