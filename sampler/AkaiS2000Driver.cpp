@@ -749,8 +749,8 @@ void TAkaiS2000Driver::RequestHeader(int Number)
 // The new sample goes after the last one the sampler holds, whatever number the caller gave.
 void TAkaiS2000Driver::SendHeader()
 {
-    FHeader = akai::SampleHeader(FSend.SampleName, FSend.RootKey, quint32(FTotal / 2),
-                                 quint8(BandwidthForRate(FSend.SampleRate)));
+    FHeader = akai::SampleHeader(FSend.SampleName, FSend.RootNote(), quint32(FTotal / 2),
+                                 quint8(BandwidthForRate(FSend.SampleRate)), quint16(FSend.SampleRate));
     Exchange(akai::SampleHeaderMessage(FSampleCount, FHeader), TAnswer::Handshake);
 }
 

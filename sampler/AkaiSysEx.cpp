@@ -156,17 +156,19 @@ QByteArray KeygroupHeaderMessage(int Keygroup, const THeader& Header)
     return Out;
 }
 
-THeader SampleHeader(const QString& Name, quint8 RootKey, quint32 Words, quint8 Bandwidth)
+THeader SampleHeader(const QString& Name, quint8 RootNote, quint32 Words, quint8 Bandwidth, quint16 Rate)
 {
     THeader H{};
     H[0] = 3;
-    H[1] = Bandwidth;
-    H[2] = RootKey;
+    H[HeaderBandwidthOffset] = Bandwidth;
+    H[HeaderPitchOffset] = std::clamp(RootNote, LowestPitch, HighestPitch);
     PutName(H, HeaderNameOffset, Name);
-    H[15] = 128;
+    H[HeaderRateValidOffset] = 128;
     H[19] = 3;
     PutLittleEndian32(H, 26, Words);
     PutLittleEndian32(H, 34, Words - 1);
+    H[HeaderRateOffset] = quint8(Rate);
+    H[HeaderRateOffset + 1] = quint8(Rate >> 8);
     return H;
 }
 

@@ -88,9 +88,10 @@ QByteArray ProgramHeaderMessage(int Number, const THeader& Header);
 // Keygroup Keygroup (from 0) of program 255, the program created last.
 QByteArray KeygroupHeaderMessage(int Keygroup, const THeader& Header);
 
-// The sample header the driver sends: root key, name, length in words and the bandwidth byte (1 for
-// 44,100 Hz, 0 for 22,050 Hz).
-THeader SampleHeader(const QString& Name, quint8 RootKey, quint32 Words, quint8 Bandwidth);
+// The sample header the driver sends: the original pitch (RootNote, a MIDI note the sampler takes
+// from 21 to 127; nearer of the two outside), name, length in words, the bandwidth byte (1 for
+// 44,100 Hz, 0 for 22,050 Hz) and the sample rate in Hz, flagged valid.
+THeader SampleHeader(const QString& Name, quint8 RootNote, quint32 Words, quint8 Bandwidth, quint16 Rate);
 // The program header: name and play range.
 THeader ProgramHeader(const QString& Name, quint8 PlayLow, quint8 PlayHigh);
 // The keygroup header: key span and the name of its sample.
@@ -100,5 +101,10 @@ THeader KeygroupHeader(quint8 LowKey, quint8 HighKey, const QString& SampleName)
 quint32 HeaderWords(const THeader& Header);            // bytes 26 to 29, little-endian
 constexpr int HeaderNameOffset = 3;
 constexpr int HeaderBandwidthOffset = 1;
+constexpr int HeaderPitchOffset = 2;
+constexpr int HeaderRateValidOffset = 15;   // 128: the rate field holds the rate
+constexpr int HeaderRateOffset = 138;       // 16-bit little-endian, Hz
+constexpr quint8 LowestPitch = 21;
+constexpr quint8 HighestPitch = 127;
 
 }  // namespace akai

@@ -83,6 +83,11 @@ struct TSendSampleArgs {
     quint8 RootKey = 0;            // 0 when the send maps nothing
     quint8 LowKey = 0;
     quint8 HighKey = 0;
+
+    // The MIDI note the sample sounds at its own pitch: the root key, middle C when the send maps
+    // nothing.
+    quint8 RootNote() const { return RootKey != 0 ? RootKey : MiddleC; }
+    static constexpr quint8 MiddleC = 60;
 };
 
 // The 8 arguments of MapSamples, in their order.

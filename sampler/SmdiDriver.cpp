@@ -290,7 +290,7 @@ void TSMIDIDriver::SendSample(const TSendSampleArgs& Args)
         Header.LoopStart = 0;
         Header.LoopEnd = Header.Words - 1;
         Header.LoopControl = 0x7F;
-        Header.PitchInteger = 0x0041;
+        Header.PitchInteger = Args.RootNote();
         Header.PitchFraction = 0;
         Header.Name = smdi::NameBytes(Args.SampleName);
         if (Header.Name.isEmpty())

@@ -3,8 +3,7 @@
 
 namespace {
 
-constexpr int A3000BlockLimit = 4096;   // close once a block grows past this
-constexpr int A4000BlockLimit = 4095;   // cut a block to this and carry the rest
+constexpr int BlockLimit = 4096;        // counted bytes of one block, at most
 constexpr int EntryBytes = 40;
 constexpr int FirstEntryCode = 114;
 constexpr int ExPackStart = 273;
@@ -53,21 +52,18 @@ QByteArray MapValues()
     return V;
 }
 
-QByteArray BlockStart(quint8 DeviceId)
+// A block of a bulk dump: its byte count (two 7-bit bytes, high first), the counted bytes, and their
+// exclusive-or checksum.
+QByteArray Block(const QByteArray& Counted)
 {
-    return QByteArray::fromHex("f043") + char(DeviceId) + char(0x7A) + QByteArray(2, '\0');
-}
-
-// Byte count (the bytes after it, before the checksum), exclusive-or checksum of those bytes, F7.
-QByteArray CloseBlock(QByteArray Block)
-{
-    const int Count = Block.size() - 6;
-    Block[4] = char(Count / 128);
-    Block[5] = char(Count % 128);
+    QByteArray Out;
+    Out += char(Counted.size() / 128);
+    Out += char(Counted.size() % 128);
+    Out += Counted;
     quint8 Check = 0;
-    for (int I = 6; I < Block.size(); ++I)
-        Check ^= quint8(Block[I]);
-    return Block + char(Check) + char(0xF7);
+    for (char C : Counted)
+        Check ^= quint8(C);
+    return Out + char(Check);
 }
 
 const char* ModelDigits(TYamahaMapModel Model)
@@ -146,59 +142,47 @@ QList<QByteArray> YamahaSampleParameterChanges(quint8 DeviceId, const QByteArray
             KeyChange(0x06, RootKey), KeyChange(0x0A, HighKey), KeyChange(0x0B, LowKey)};
 }
 
-QList<QByteArray> YamahaMapBulkBlocks(TYamahaMapModel Model, quint8 DeviceId, const QString& MapName,
-                                      const QList<QByteArray>& Names16)
+QByteArray YamahaMapBulkDump(TYamahaMapModel Model, quint8 DeviceId, const QString& MapName,
+                             const QList<QByteArray>& Names16)
 {
     const bool A3000 = Model == TYamahaMapModel::A3000;
     const QByteArray MapName16 = YamahaName16(MapName);
 
-    QByteArray Block = BlockStart(DeviceId);
-    Block += QByteArray("LM  ") + ModelDigits(Model) + "SB";
-    Block += MapName16;
-    Block += QByteArray::fromHex("01010601");
-    Block += NibblesOf(MapName16);
-    Block += QByteArray(92, '\0');
-    Block += NibblesOf({74, 4, 1, 32, 71, 5, 1, 32, 73, 11, 1, 224, 72, 12, 1, 224});
+    // The counted bytes of the whole dump: the header, the map, the entries.
+    QByteArray Data = QByteArray("LM  ") + ModelDigits(Model) + "SB";
+    Data += MapName16;
+    Data += QByteArray::fromHex("01010601");
+    Data += NibblesOf(MapName16);
+    Data += QByteArray(92, '\0');
+    Data += NibblesOf({74, 4, 1, 32, 71, 5, 1, 32, 73, 11, 1, 224, 72, 12, 1, 224});
     if (A3000) {
-        Block += QByteArray(48, '\0');
+        Data += QByteArray(48, '\0');
     } else {
-        Block += QByteArray(8, '\0');
-        Block += NibblesOf({62, 32, 225, 198});
-        Block += QByteArray(16, '\0');
-        Block += NibblesOf({74, 4, 1, 32, 71, 5, 1, 32});
+        Data += QByteArray(8, '\0');
+        Data += NibblesOf({62, 32, 225, 198});
+        Data += QByteArray(16, '\0');
+        Data += NibblesOf({74, 4, 1, 32, 71, 5, 1, 32});
     }
-    Block += NibblesOf(MapValues());
-    Block += QByteArray(A3000 ? 48 : 120, '\0');
-    Block += YamahaNibblePair(quint32(Names16.size()));
-    Block += QByteArray(14, '\0');
+    Data += NibblesOf(MapValues());
+    Data += QByteArray(A3000 ? 48 : 120, '\0');
+    Data += YamahaNibblePair(quint32(Names16.size()));
+    Data += QByteArray(14, '\0');
 
-    QList<QByteArray> Entries;
     int Code = FirstEntryCode;
     for (const QByteArray& Name : Names16) {
-        Entries << NibblesOf(Name) + QByteArray::fromHex("0009010703") + YamahaNibblePair(quint32(Code)) + '\0';
+        Data += NibblesOf(Name) + QByteArray::fromHex("0009010703") + YamahaNibblePair(quint32(Code)) + '\0';
         Code += 3;
         if (Code > 255)
             Code -= 255;
     }
-    if (Names16.size() < 7) {
-        while (Entries.size() < 8)
-            Entries << QByteArray(EntryBytes, '\0');
-    }
+    if (Names16.size() < 7)
+        Data += QByteArray(EntryBytes * (8 - int(Names16.size())), '\0');
 
-    QList<QByteArray> Blocks;
-    for (const QByteArray& Entry : Entries) {
-        Block += Entry;
-        if (A3000 && Block.size() > A3000BlockLimit) {
-            Blocks << CloseBlock(Block);
-            Block = BlockStart(DeviceId);
-        } else if (!A3000 && Block.size() > A4000BlockLimit) {
-            const QByteArray Carried = Block.mid(A4000BlockLimit);
-            Blocks << CloseBlock(Block.left(A4000BlockLimit));
-            Block = BlockStart(DeviceId) + Carried;
-        }
-    }
-    Blocks << CloseBlock(Block);
-    return Blocks;
+    // One message: the blocks follow each other, F7 only after the last.
+    QByteArray Message = QByteArray::fromHex("f043") + char(DeviceId) + char(0x7A);
+    for (qsizetype At = 0; At < Data.size(); At += BlockLimit)
+        Message += Block(Data.mid(At, BlockLimit));
+    return Message + char(0xF7);
 }
 
 quint8 YamahaExChecksum(quint32 Sum)

@@ -24,13 +24,12 @@ QList<QByteArray> YamahaSampleParameterChanges(quint8 DeviceId, const QByteArray
 // The model of an A-series map bulk dump: the digits after "LM  " in its header.
 enum class TYamahaMapModel { A3000, A4000, A5000 };
 
-// The map bulk dump over the samples named Names16 (name16 each, in key order), as the blocks to
-// send: each block F0 ... F7 with its byte count and exclusive-or checksum. A3000 blocks are closed
-// once they grow past 4,096 bytes after an entry; A4000/A5000 blocks are cut at 4,095 bytes and the
-// rest carried into the next block. Fewer than 7 samples are padded with empty entries to 8.
-// DeviceId 0..15.
-QList<QByteArray> YamahaMapBulkBlocks(TYamahaMapModel Model, quint8 DeviceId, const QString& MapName,
-                                      const QList<QByteArray>& Names16);
+// The map bulk dump over the samples named Names16 (name16 each, in key order), as one message:
+// F0 43 device 7A, then the dump's bytes in blocks of at most 4,096 counted bytes, each block its byte
+// count, its bytes and their exclusive-or checksum (only the first block carries the "LM  " header),
+// F7 after the last block. Fewer than 7 samples are padded with empty entries to 8. DeviceId 0..15.
+QByteArray YamahaMapBulkDump(TYamahaMapModel Model, quint8 DeviceId, const QString& MapName,
+                             const QList<QByteArray>& Names16);
 
 // The EX map bulk dump: one entry per key in Keys (sample numbers from FirstNumber up), packed and
 // closed with its checksum and F7. Keys.size() 1..127, each key 0..127.

@@ -91,13 +91,12 @@ QString WriteASeries(const TYamahaMapJob& Job, const TYamahaMapLinks& Links, int
                 Send(Output, Message);
         }
         const TYamahaMapModel Model = ModelOf(Job.SamplerType);
-        for (const QByteArray& Block : YamahaMapBulkBlocks(Model, Job.DeviceId, Job.Map.MapName, NamesUsed)) {
-            if (Model != TYamahaMapModel::A3000) {
-                Send(Output, Block);
-                continue;
-            }
-            for (int Pos = 0; Pos < Block.size(); Pos += A3000PieceBytes)
-                Send(Output, Block.mid(Pos, A3000PieceBytes));
+        const QByteArray Dump = YamahaMapBulkDump(Model, Job.DeviceId, Job.Map.MapName, NamesUsed);
+        if (Model != TYamahaMapModel::A3000) {
+            Send(Output, Dump);
+        } else {
+            for (qsizetype Pos = 0; Pos < Dump.size(); Pos += A3000PieceBytes)
+                Send(Output, Dump.mid(Pos, A3000PieceBytes));
         }
         return QString();
     });

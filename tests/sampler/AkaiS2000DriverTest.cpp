@@ -235,6 +235,31 @@ TEST_F(AkaiDriverTest, SendWritesTheSampleAfterTheLastInThreeChunks)
     EXPECT_TRUE(LeftRemoteMode());
 }
 
+// The original pitch is the root key (middle C when the send maps nothing) within the 21..127 the
+// sampler takes; the rate-valid flag comes with the rate in Hz at bytes 138 and 139.
+TEST_F(AkaiDriverTest, TheSampleHeaderCarriesThePitchAndTheRate)
+{
+    const struct {
+        quint8 RootKey;
+        quint32 Rate;
+        quint8 Pitch;
+        quint8 Bandwidth;
+    } Cases[] = {{0, 44100, 60, 1}, {48, 22050, 48, 0}, {10, 44100, 21, 1}, {127, 44100, 127, 1}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.RootKey);
+        TSendSampleArgs Args = SendArgs(QStringLiteral("P%1").arg(C.RootKey), StaircaseWords(100, 3));
+        Args.RootKey = C.RootKey;
+        Args.SampleRate = C.Rate;
+        ASSERT_TRUE(Send(Args));
+        ASSERT_FALSE(Driver.HasFailed());
+        const ScsiPeers::TAkaiBlock Header = Sampler->Samples().back().Header;
+        EXPECT_EQ(Header[1], C.Bandwidth);
+        EXPECT_EQ(Header[2], C.Pitch);
+        EXPECT_EQ(Header[15], 128);
+        EXPECT_EQ(Header[138] | Header[139] << 8, int(C.Rate));
+    }
+}
+
 TEST_F(AkaiDriverTest, SendReplacesASampleOfTheSameNameAfterAWait)
 {
     AddSamples(4);

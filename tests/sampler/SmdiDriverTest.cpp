@@ -274,7 +274,7 @@ TEST_F(SmdiDriverTest, MonoAndLinkedStereoGoThereAndBackByteForByte)
         EXPECT_EQ(Sent.LoopStart, 0u);
         EXPECT_EQ(Sent.LoopEnd, quint32(20000 / Channels - 1));
         EXPECT_EQ(Sent.LoopControl, 0x7F);
-        EXPECT_EQ(Sent.PitchInteger, 0x41);
+        EXPECT_EQ(Sent.PitchInteger, 60) << "no root key: middle C";
         EXPECT_EQ(Sent.Name, QByteArray("Kick  /01"));
         EXPECT_FALSE(Sent.KeyZone);
         EXPECT_EQ(Sent.Data, SwappedWords(Data));
@@ -300,6 +300,25 @@ TEST_F(SmdiDriverTest, MonoAndLinkedStereoGoThereAndBackByteForByte)
     }
     // The driver's own store is gone: only the document's file is left.
     EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"doc.tmp"});
+}
+
+// The pitch integer names the MIDI note the sample sounds at its own pitch: its root key, middle C when
+// the send maps nothing.
+TEST_F(SmdiDriverTest, ThePitchIntegerIsTheRootKey)
+{
+    const struct {
+        quint8 RootKey;
+        quint16 Pitch;
+    } Cases[] = {{0, 60}, {36, 36}, {72, 72}, {127, 127}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.RootKey);
+        TSendSampleArgs Args = SendArgs("Pitch", StaircaseWords(100, 1));
+        Args.RootKey = C.RootKey;
+        ASSERT_EQ(Send(Args).Events, 1);
+        ASSERT_EQ(Sampler->Samples().count(5), 1u);
+        EXPECT_EQ(Sampler->Samples().at(5).PitchInteger, C.Pitch);
+        EXPECT_EQ(Sampler->Samples().at(5).PitchFraction, 0);
+    }
 }
 
 TEST_F(SmdiDriverTest, UnlinkedStereoSendsTheFirstChannelAlone)

@@ -178,12 +178,15 @@ TEST(YamahaKeymapWriter, ExMapOfAHundredSamplesDecodesToItsNumbersAndKeys)
     }
 }
 
-TEST(YamahaKeymapWriter, LongMapsSplitIntoBlocksTheSamplerReassembles)
+// A map longer than one block is one message: blocks of at most 4,096 counted bytes follow each other,
+// only the first with the header, F7 after the last.
+TEST(YamahaKeymapWriter, LongMapsAreOneMessageOfBlocksTheSamplerReassembles)
 {
     const struct {
         quint8 Type;
         QByteArray Model;
-    } Cases[] = {{2, "0278"}, {6, "0474"}, {7, "0475"}};
+        int Counted;  // the dump's bytes: header and map, then 40 per entry
+    } Cases[] = {{2, "0278", 578 + 4000}, {6, "0474", 650 + 4000}, {7, "0475", 650 + 4000}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Type);
         MapRun Run;
@@ -192,6 +195,8 @@ TEST(YamahaKeymapWriter, LongMapsSplitIntoBlocksTheSamplerReassembles)
         Run.Job.Map.Count = 100;
         Run.Job.CollectedNames.clear();
         ASSERT_TRUE(Run.Run());
+        ASSERT_EQ(Run.Messages.size(), 4 * 100 + 1) << "four parameter changes a sample, then one dump";
+        EXPECT_EQ(Run.Messages.last().count(char(0xF7)), 1);
         const TYamahaReceiver Sampler = Decode(Run.Messages);
         EXPECT_TRUE(Sampler.Faults.isEmpty()) << Sampler.Faults.join('\n').toStdString();
         ASSERT_EQ(Sampler.Samples.size(), 100);
@@ -199,7 +204,7 @@ TEST(YamahaKeymapWriter, LongMapsSplitIntoBlocksTheSamplerReassembles)
         const TYamahaMapDump& Map = Sampler.Maps[0];
         EXPECT_EQ(Map.Model, C.Model);
         EXPECT_EQ(Map.Device, 1);
-        EXPECT_EQ(Map.Blocks, 2);
+        EXPECT_EQ(Map.BlockCounts, (QList<int>{4096, C.Counted - 4096}));
         EXPECT_EQ(Map.SampleCount, 100);
         ASSERT_EQ(Map.EntryNames.size(), 100);
         int Code = 114;

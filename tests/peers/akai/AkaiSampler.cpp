@@ -163,8 +163,11 @@ void TAkaiSampler::AddSample(const QString& Name, const QByteArray& Data, bool H
     H[2] = 60;
     const auto Encoded = EncodeName(Name);
     std::copy(Encoded.begin(), Encoded.end(), H.begin() + NameOffset);
-    H[15] = 128;
+    H[15] = 128;  // the rate at 138 and 139 is valid
     H[19] = 2;
+    const quint16 Rate = HalfRate ? 22050 : 44100;
+    H[138] = quint8(Rate);
+    H[139] = quint8(Rate >> 8);
     PutLittleEndian32(H, 26, Words);
     PutLittleEndian32(H, 34, Words ? Words - 1 : 0);
     Sample.Data = Data;

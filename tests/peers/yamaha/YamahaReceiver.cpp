@@ -47,7 +47,7 @@ void TYamahaReceiver::Receive(const QByteArray& M)
     if (Kind == 0x10 && At(M, 3) == 0x58)
         ParameterChange(M);
     else if (Kind == 0x00 && At(M, 3) == 0x7A)
-        BulkBlock(M);
+        BulkDump(M);
     else if (At(M, 2) == 0x00 && At(M, 3) == 0x5B)
         ExDump(M);
     else
@@ -82,61 +82,58 @@ void TYamahaReceiver::ParameterChange(const QByteArray& M)
     Faults << QStringLiteral("unknown parameter change ") + M.toHex(' ');
 }
 
-void TYamahaReceiver::BulkBlock(const QByteArray& M)
+void TYamahaReceiver::BulkDump(const QByteArray& M)
 {
-    const int ByteCount = At(M, 4) * 128 + At(M, 5);
-    const QByteArray Data = M.mid(6, M.size() - 8);
-    if (ByteCount != Data.size())
-        Faults << QStringLiteral("byte count %1 for %2 data bytes").arg(ByteCount).arg(Data.size());
-    quint8 Check = 0;
-    for (char B : Data)
-        Check ^= quint8(B);
-    if (Check != At(M, M.size() - 2))
-        Faults << QStringLiteral("checksum %1, expected %2").arg(At(M, M.size() - 2)).arg(Check);
-
-    const bool Header = Data.startsWith("LM  ");
-    if (Header && FMapOpen)
-        FinishMap();
-    if (!Header && !FMapOpen) {
-        Faults << QStringLiteral("bulk block without a header");
+    constexpr int MostCounted = 4096;
+    TYamahaMapDump Map;
+    Map.Device = At(M, 2) & 0x0F;
+    QByteArray Data;
+    int Pos = 4;
+    const int End = int(M.size()) - 1;  // the F7
+    while (Pos < End) {
+        if (Pos + 2 > End) {
+            Faults << QStringLiteral("a byte count cut off by F7");
+            return;
+        }
+        const int ByteCount = At(M, Pos) * 128 + At(M, Pos + 1);
+        if (ByteCount > MostCounted)
+            Faults << QStringLiteral("a block of %1 counted bytes").arg(ByteCount);
+        if (Pos + 2 + ByteCount + 1 > End) {
+            Faults << QStringLiteral("byte count %1 runs past the message's end").arg(ByteCount);
+            return;
+        }
+        const QByteArray Block = M.mid(Pos + 2, ByteCount);
+        quint8 Check = 0;
+        for (char B : Block)
+            Check ^= quint8(B);
+        if (Check != At(M, Pos + 2 + ByteCount))
+            Faults << QStringLiteral("checksum %1, expected %2").arg(At(M, Pos + 2 + ByteCount)).arg(Check);
+        if (Map.Blocks > 0 && Block.startsWith("LM  "))
+            Faults << QStringLiteral("a header in block %1").arg(Map.Blocks + 1);
+        Map.BlockCounts << ByteCount;
+        ++Map.Blocks;
+        Data += Block;
+        Pos += 2 + ByteCount + 1;
+    }
+    if (!Data.startsWith("LM  ")) {
+        Faults << QStringLiteral("bulk dump without a header");
         return;
     }
-    if (Header) {
-        FMapOpen = true;
-        FMapDevice = At(M, 2) & 0x0F;
-        FMapBlocks = 0;
-        FMapData.clear();
-    }
-    ++FMapBlocks;
-    FMapData += Data;
-    // The dump is whole once every entry arrived: one per sample, at least 8 below 7 samples.
-    const int Start = EntriesStart(FMapData.mid(4, 4));
-    const int Samples = Nibbles(FMapData, Start - 16);
-    const int Entries = Samples < 7 ? 8 : Samples;
-    if (Samples >= 0 && FMapData.size() >= Start + 40 * Entries)
-        FinishMap();
-}
-
-void TYamahaReceiver::FinishMap()
-{
-    FMapOpen = false;
-    TYamahaMapDump Map;
-    Map.Device = FMapDevice;
-    Map.Blocks = FMapBlocks;
-    Map.Model = FMapData.mid(4, 4);
-    if (FMapData.mid(8, 2) != "SB")
+    Map.Model = Data.mid(4, 4);
+    if (Data.mid(8, 2) != "SB")
         Faults << QStringLiteral("not a sample bank dump");
-    Map.MapName = FMapData.mid(10, 16);
-    if (NibbleText(FMapData, 30, 16) != Map.MapName)
+    Map.MapName = Data.mid(10, 16);
+    if (NibbleText(Data, 30, 16) != Map.MapName)
         Faults << QStringLiteral("map name in nibbles differs");
     const int Start = EntriesStart(Map.Model);
-    Map.SampleCount = Nibbles(FMapData, Start - 16);
-    for (int Pos = Start; Pos + 40 <= FMapData.size(); Pos += 40) {
-        Map.EntryNames << (FMapData.mid(Pos, 32).count('\0') == 32 ? QByteArray() : NibbleText(FMapData, Pos, 16));
-        Map.EntryCodes << Nibbles(FMapData, Pos + 37);
+    Map.SampleCount = Nibbles(Data, Start - 16);
+    for (int Entry = Start; Entry + 40 <= Data.size(); Entry += 40) {
+        Map.EntryNames << (Data.mid(Entry, 32).count('\0') == 32 ? QByteArray() : NibbleText(Data, Entry, 16));
+        Map.EntryCodes << Nibbles(Data, Entry + 37);
     }
-    if ((FMapData.size() - Start) % 40 != 0)
-        Faults << QStringLiteral("entries do not fill the dump");
+    const int Entries = Map.SampleCount < 7 ? 8 : Map.SampleCount;
+    if (Data.size() != Start + 40 * Entries)
+        Faults << QStringLiteral("%1 bytes of entries for %2 samples").arg(Data.size() - Start).arg(Map.SampleCount);
     Maps << Map;
 }
 

@@ -2,10 +2,11 @@
 // A Yamaha sampler's receiving side of keymap system exclusive, decoding what arrives back into
 // names and keys. Written from Yamaha's published message formats:
 //   parameter change   F0 43 1n 58 ... F7              n = device number
-//   bulk dump          F0 43 0n 7A cc cc <data> ss F7  cc: byte count of <data>, 7 bits each, MSB
-//                      first; ss: exclusive-or of <data>; <data> of the first block begins with
-//                      "LM  " + model digits + "SB" and the 16-character object name, the rest is
-//                      nibble pairs (upper nibble first); later blocks carry only more data
+//   bulk dump          F0 43 0n 7A (cc cc <data> ss)... F7   one message of one or more blocks; cc:
+//                      byte count of the block's <data>, 7 bits each, MSB first, at most 4,096;
+//                      ss: exclusive-or of <data>; <data> of the first block begins with "LM  " +
+//                      model digits + "SB" and the 16-character object name, the rest is nibble
+//                      pairs (upper nibble first); later blocks carry only more data, no header
 //   EX bulk dump       F0 43 00 5B ... ss F7           7-bit groups with their top bits in the byte
 //                      after each group; ss brings the sum from the 5th byte on to 0 in 7 bits
 // Anything malformed (a data byte >= 0x80, a wrong count or checksum, a message of another kind) is
@@ -28,6 +29,7 @@ struct TYamahaMapDump {
     QByteArray Model;    // "0278", "0474", "0475"
     QByteArray MapName;  // 16 bytes
     int Blocks = 0;
+    QList<int> BlockCounts;  // the byte count of each block, in order
     int SampleCount = -1;
     QList<QByteArray> EntryNames;  // one per entry, empty entries included
     QList<int> EntryCodes;
@@ -52,12 +54,6 @@ public:
 
 private:
     void ParameterChange(const QByteArray& M);
-    void BulkBlock(const QByteArray& M);
-    void FinishMap();
+    void BulkDump(const QByteArray& M);
     void ExDump(const QByteArray& M);
-
-    bool FMapOpen = false;
-    int FMapDevice = -1;
-    int FMapBlocks = 0;
-    QByteArray FMapData;
 };
