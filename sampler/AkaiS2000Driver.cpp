@@ -196,14 +196,6 @@ void TAkaiS2000Driver::ReceiveSample(qint32 Number, TReceiveDone Done)
         Fail(CommunicationText, plat::mtError, false);
         return;
     }
-    // The sample arrives in a store of its own beside the receive stream's file (in memory when the
-    // receive stream is in memory) and reaches the receive stream only when it arrived whole.
-    try {
-        FStaging.Begin(*FReceiveStream);
-    } catch (const std::exception&) {
-        Fail(CommunicationText, plat::mtError, false);
-        return;
-    }
     FIndex = Number;
     Open();
 }
@@ -528,6 +520,9 @@ bool TAkaiS2000Driver::HandleAnswer(const quint8* Bytes, int Length)
             }
             return true;
         }
+        // A length no document holds is refused here. The sample arrives in a store of its own, made
+        // only now beside the receive stream's file (in memory when the receive stream is in memory),
+        // which grows as the chunks arrive and reaches the receive stream only when it arrived whole.
         if (Bytes16 < 2 || Bytes16 > plat::MaxStreamSize) {
             FailBadAnswer();
             return false;
@@ -537,7 +532,8 @@ bool TAkaiS2000Driver::HandleAnswer(const quint8* Bytes, int Length)
         FByteLength = Bytes16;
         FBytesLeft = Bytes16;
         FBytesAvailable = 0;
-        FStaging.Prepare(qint32(Bytes16));
+        FStaging.Begin(*FReceiveStream);
+        FStaging.Prepare();
         return true;
     }
     case TAnswer::Handshake:
@@ -667,8 +663,7 @@ void TAkaiS2000Driver::OnDataFetched()
     FStaging.Store()->WriteBuffer(FBuffer.data(), qint32(FFetchLength));
     FBytesLeft -= FFetchLength;
     FBytesAvailable -= FFetchLength;
-    TFileAndMemoryStream& Staged = *FStaging.Store();
-    ShowStatus(QStringLiteral("Receiving: ") + PercentText(Staged.GetPosition(), Staged.GetSize()) + "%");
+    ShowStatus(QStringLiteral("Receiving: ") + PercentText(FByteLength - FBytesLeft, FByteLength) + "%");
     if (FBytesLeft > 0) {
         if (FBytesAvailable > 0) {
             FFetchLength = quint32(std::min({qint64(ChunkBytes), FBytesLeft, FBytesAvailable}));

@@ -23,11 +23,10 @@ void TReceiveStaging::Begin(const TFileAndMemoryStream& Target)
     FStore = new TFileAndMemoryStream(false, plat::fmCreate, Name);
 }
 
-void TReceiveStaging::Prepare(qint32 Length)
+void TReceiveStaging::Prepare()
 {
     FStore->SetPosition(0);
     FStore->Clear();
-    FStore->SetSize(Length);
     FStore->SetPosition(0);
 }
 

@@ -4,8 +4,8 @@
 // the receive stream only through CommitTo, once every byte has arrived; a receive that fails frees it
 // and leaves the receive stream as it was.
 //
-// One thread at a time: Begin on the thread that starts the receive, the rest on the thread that runs
-// its steps. Free (also from the destructor) deletes a temporary file.
+// One thread at a time: Begin and the rest on the thread that runs the receive's steps, once the
+// sampler's header was accepted. Free (also from the destructor) deletes a temporary file.
 
 #include <QtGlobal>
 
@@ -23,8 +23,9 @@ public:
     void Begin(const TFileAndMemoryStream& Target);
     // The store; null before Begin and after Free.
     TFileAndMemoryStream* Store() const { return FStore; }
-    // Empties the store, sizes it to Length bytes at once and positions it at 0.
-    void Prepare(qint32 Length);
+    // Empties the store and positions it at 0; it grows as the received bytes are written to it, so
+    // what a sampler announces reserves nothing.
+    void Prepare();
     // Replaces Target's contents with the store's first Length bytes (Target left at position 0),
     // then frees the store. Throws on a failed read or write.
     void CommitTo(TFileAndMemoryStream& Target, qint32 Length);

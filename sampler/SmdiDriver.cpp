@@ -29,6 +29,8 @@ const QString SmdiCommunicationText = QStringLiteral("An error occurred during c
 const QString NotSmdiText = QStringLiteral("Device is not SMIDI compliant!");
 const QString OutOfRangeText = QStringLiteral("Error communicating with sampler\r\n\r\nSample out of range?");
 const QString NoSamplesText = QStringLiteral("No samples available for retrieval");
+const QString UnusableSampleText =
+    QStringLiteral("The sampler's sample cannot be received: it must be 16 bit, mono or stereo, and under 2 GB!");
 
 std::array<quint8, 6> TransferCdb(quint8 Op, quint32 Length)
 {
@@ -40,12 +42,13 @@ QString PacketPercentText(double Part, double Whole)
     return QString::number(Whole > 0 ? Part / Whole * 100.0 : 100.0, 'f', 2);
 }
 
-// Bytes of a sample the header describes, when it is one the store can take: a period, at least one
-// channel and one word, and at most the largest store.
+// Bytes of a sample the header describes, when a document can hold it: 16-bit words, one or two
+// channels, a period, at least one word, and at most the largest store. -1 otherwise.
 qint64 UsableBytes(const smdi::TSampleHeader& Header)
 {
     const qint64 Bytes = qint64(Header.Words) * Header.Channels * 2;
-    if (Header.Period == 0 || Bytes <= 0 || Bytes > plat::MaxStreamSize)
+    if (Header.Bits != 16 || Header.Channels < 1 || Header.Channels > 2 || Header.Period == 0 || Bytes <= 0 ||
+        Bytes > plat::MaxStreamSize)
         return -1;
     return Bytes;
 }
@@ -234,12 +237,6 @@ void TSMIDIDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
         return;
     }
     if (!FScsi || !FReceiveStream) {
-        Fail(SmdiCommunicationText);
-        return;
-    }
-    try {
-        FStaging.Begin(*FReceiveStream);
-    } catch (const std::exception&) {
         Fail(SmdiCommunicationText);
         return;
     }
@@ -534,11 +531,18 @@ void TSMIDIDriver::OnListHeader(std::span<const quint8> Answer)
 void TSMIDIDriver::OnReceiveHeader(std::span<const quint8> Answer)
 {
     smdi::TSampleHeader Header;
-    const qint64 Bytes = smdi::ReadSampleHeader(Answer, Header) ? UsableBytes(Header) : -1;
-    if (Bytes < 0) {
+    if (!smdi::ReadSampleHeader(Answer, Header)) {
         Fail(OutOfRangeText);
         return;
     }
+    // What the header claims sizes nothing: a sample no document can hold is refused here, and the
+    // store is made only now, to grow as the packets arrive.
+    const qint64 Bytes = UsableBytes(Header);
+    if (Bytes < 0) {
+        Fail(UnusableSampleText);
+        return;
+    }
+    FStaging.Begin(*FReceiveStream);
     FPendingName = smdi::FileSafeName(Header.Name);
     {
         std::lock_guard Guard(FLock);
@@ -555,7 +559,7 @@ void TSMIDIDriver::OnReceiveHeader(std::span<const quint8> Answer)
     FRate = smdi::RateForPeriod(Header.Period);
     FPacketCounter = 0;
     FPacketLength = 0;
-    FStaging.Prepare(qint32(Bytes));
+    FStaging.Prepare();
     const int Length = smdi::PutBeginTransfer(FMessage, FNumber, ReceivePacketRequest);
     Ask(std::span<quint8>(FMessage).first(Length), smdi::BeginTransferBytes, TPhase::ReceiveBegin);
 }

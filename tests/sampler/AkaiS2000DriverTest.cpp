@@ -382,6 +382,23 @@ TEST_F(AkaiDriverTest, ReceiveBringsTheWholeSampleWithItsNameAndRate)
     EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"doc.tmp"});
 }
 
+// The driver's own store holds what has arrived, never what the header announced.
+TEST_F(AkaiDriverTest, TheReceiveStoreGrowsAsTheChunksArrive)
+{
+    Sampler->AddSample("KICK", StaircaseWords(1500, 4));
+    std::vector<qint64> StoreSizes;
+    Sampler->SetDataFetchedHook([&StoreSizes](int) {
+        qint64 Size = 0;
+        for (const QFileInfo& File : QDir(TestDir()).entryInfoList(QDir::Files))
+            if (File.fileName() != "doc.tmp")
+                Size += File.size();
+        StoreSizes.push_back(Size);
+    });
+    EXPECT_EQ(Receive(0).Length, 3000);
+    EXPECT_EQ(Document(), StaircaseWords(1500, 4));
+    EXPECT_EQ(StoreSizes, (std::vector<qint64>{0, 1024, 2048}));
+}
+
 TEST_F(AkaiDriverTest, AnAbortDuringTheDataLeavesTheDocumentAsItWas)
 {
     Sampler->AddSample("KICK", StaircaseWords(1500, 4));

@@ -36,6 +36,8 @@ constexpr int SmdiTarget = 2;
 const QString Aborted = QStringLiteral("Operation aborted!");
 const QString Communication = QStringLiteral("An error occurred during communication with the sampler");
 const QString OutOfRange = QStringLiteral("Error communicating with sampler\r\n\r\nSample out of range?");
+const QString Unusable =
+    QStringLiteral("The sampler's sample cannot be received: it must be 16 bit, mono or stereo, and under 2 GB!");
 
 ScsiPeers::TSmdiStoredSample StoredSample(const QByteArray& Name, const QByteArray& LittleEndian, quint8 Channels = 1)
 {
@@ -430,8 +432,8 @@ TEST_F(SmdiDriverTest, ReceiveFaultsEndOnceAndLeaveTheDocument)
     };
     const TCase Cases[] = {
         {"no such sample", TSmdiFault::None, 0, 9, OutOfRange},
-        {"period 0", TSmdiFault::PeriodZero, 0, 1, OutOfRange},
-        {"huge length", TSmdiFault::HugeLength, 0, 1, OutOfRange},
+        {"period 0", TSmdiFault::PeriodZero, 0, 1, Unusable},
+        {"huge length", TSmdiFault::HugeLength, 0, 1, Unusable},
         {"grant 0", TSmdiFault::Grant, 0, 1, Communication},
         {"grant above the request", TSmdiFault::Grant, 200000, 1, Communication},
         {"sampler aborts at packet 1", TSmdiFault::AbortAt, 1, 1, Aborted},
@@ -460,6 +462,61 @@ TEST_F(SmdiDriverTest, ReceiveFaultsEndOnceAndLeaveTheDocument)
     EXPECT_FALSE(Driver.HasFailed());
     EXPECT_EQ(ErrorText(), OutOfRange);
     EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"doc.tmp"});
+}
+
+// A header that claims what no document holds is refused as it arrives: no transfer starts, no store
+// is made, the document keeps its bytes.
+TEST_F(SmdiDriverTest, AHeaderNoDocumentCanHoldIsRefusedBeforeAnyStoreIsMade)
+{
+    const struct {
+        const char* What;
+        quint8 Channels;
+        quint8 Bits;
+        quint32 Words;
+    } Cases[] = {
+        {"three channels", 3, 16, 1000},
+        {"8 bits", 1, 8, 1000},
+        {"246 channels of 0 bits, 2^21 words", 246, 0, 1u << 21},
+        {"more than 2 GB", 2, 16, 0x20000000},
+    };
+    SetDocument(StaircaseWords(40, 9));
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        ScsiPeers::TSmdiStoredSample Sample;
+        Sample.Name = "Liar";
+        Sample.Channels = C.Channels;
+        Sample.Bits = C.Bits;
+        Sample.Words = C.Words;
+        Sampler->PutSample(7, Sample);
+        const TReceived Got = Receive(7);
+        EXPECT_EQ(Got.Calls, 1);
+        EXPECT_EQ(Got.Length, 0);
+        EXPECT_TRUE(Driver.HasFailed());
+        EXPECT_EQ(ErrorText(), Unusable);
+        EXPECT_EQ(Sampler->MessagesReceived().back(), (TSmdiMessageSeen{0x0120, 0})) << "no transfer begun";
+        EXPECT_EQ(Store->GetSize(), 80);
+        EXPECT_EQ(Document(), StaircaseWords(40, 9));
+        EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"doc.tmp"});
+    }
+}
+
+// The driver's own store holds what has arrived, never what the header announced.
+TEST_F(SmdiDriverTest, TheReceiveStoreGrowsAsThePacketsArrive)
+{
+    const QByteArray Data = StaircaseWords(40000, 4);
+    Sampler->PutSample(1, StoredSample("Grows", Data));
+    std::vector<qint64> StoreSizes;
+    Sampler->SetPacketHook([&StoreSizes](quint32) {
+        qint64 Size = 0;
+        for (const QFileInfo& File : QDir(TestDir()).entryInfoList(QDir::Files))
+            if (File.fileName() != "doc.tmp")
+                Size += File.size();
+        StoreSizes.push_back(Size);
+    });
+    const TReceived Got = Receive(1);
+    EXPECT_EQ(Got.Length, 80000);
+    EXPECT_EQ(Document(), Data);
+    EXPECT_EQ(StoreSizes, (std::vector<qint64>{0, 32768, 65536}));
 }
 
 TEST_F(SmdiDriverTest, AnAbortDuringAReceiveClosesTheTransferAndEndsOnce)
