@@ -115,26 +115,26 @@ void TSMDISend::SendBlock(quint32 Start, qint64 Length, quint8 ChannelsToSend)
     FSent = Args.Ordinal;
 }
 
+// The region between the locators as one sample: a mono sound byte for byte; a stereo sound from the
+// frame the left locator lies in, every whole frame up to the right locator (both channels, or the
+// chosen one of a sound whose channels are handled separately). The block never reaches past the
+// sound.
 void TSMDISend::SendWholeRegion()
 {
-    const bool Stereo = FJob.ChannelCount == 2;
     const qint64 Sound = FJob.SampleDataLength;
+    const qint64 End = std::min<qint64>(FJob.LoopEnd, Sound);
     qint64 Start = FJob.LoopStart;
-    qint64 Length = qint64(FJob.LoopEnd) - Start;
+    qint64 Length = End - Start;
     quint8 ChannelsToSend = 1;
-    qint64 Span = 1;  // source bytes per byte of one channel
-    if (Stereo && FJob.LinkedChannels) {
-        Start = Start / 4 * 4;
-        Length = (qint64(FJob.LoopEnd) - Start) / 8 * 4;
-        ChannelsToSend = 2;
-        Span = 2;
-    } else if (Stereo) {
-        Start = Start / 4 * 4 + (FJob.RightChannel ? 2 : 0);
-        Length = (qint64(FJob.LoopEnd) - Start) / 8 * 4 - 2;
-        Span = 2;
+    if (FJob.ChannelCount == 2) {
+        const qint64 FrameStart = Start / 4 * 4;
+        Length = (End - FrameStart) / 4 * 2;  // bytes of one channel
+        Start = FrameStart;
+        if (FJob.LinkedChannels)
+            ChannelsToSend = 2;
+        else if (FJob.RightChannel)
+            Start += 2;
     }
-    // The block never reaches past the sound.
-    Length = std::min(Length, (Sound - Start) / Span);
     if (Length <= 0) {
         FRefusal = QStringLiteral("The region is too short to send!");
         return;
@@ -231,7 +231,9 @@ void TSMDISend::RunSegments()
         }
         if (Stopped())
             return;
-        SendBlock(quint32(U), (LoopEnd - U) / Halve, ChannelsToSend);
+        // The last segment runs to the end of the loop's last frame, in whole frames of a stereo sound.
+        const qint64 FrameEnd = std::min<qint64>(FJob.LoopEnd, Sound) / 4 * 4;
+        SendBlock(quint32(U), Stereo ? (FrameEnd - U / 4 * 4) / 2 : LoopEnd - U, ChannelsToSend);
         ++FNumber;
     }
 }

@@ -272,7 +272,7 @@ TEST_F(SampleTransferScsiTest, AStereoSoundSendsTheChosenChannelOrBothFrames)
     OpenAndSend(true, 0);
     ASSERT_EQ(Driver.Sends.size(), 1u);
     EXPECT_EQ(Driver.Sends[0].BlockStart, 4u);
-    EXPECT_EQ(Driver.Sends[0].BlockLength, 496u);
+    EXPECT_EQ(Driver.Sends[0].BlockLength, 498u);
     EXPECT_EQ(Driver.Sends[0].ChannelsToSend, 2);
     EXPECT_EQ(Driver.Sends[0].SampleName, "Breakbeat Loop");
 
@@ -285,18 +285,86 @@ TEST_F(SampleTransferScsiTest, AStereoSoundSendsTheChosenChannelOrBothFrames)
     ASSERT_EQ(Driver.Sends.size(), 2u);
     EXPECT_TRUE(Form->ChannelCombo->isVisibleTo(Form.get()));
     EXPECT_EQ(Driver.Sends[1].BlockStart, 2u);
-    EXPECT_EQ(Driver.Sends[1].BlockLength, 494u);
+    EXPECT_EQ(Driver.Sends[1].BlockLength, 500u);
     EXPECT_EQ(Driver.Sends[1].ChannelsToSend, 1);
 
-    // A region shorter than two frames is refused, not sent as a huge block.
+    // A region shorter than one frame is refused, not sent as a huge block.
     Form.reset();
     LoadDocument(1000, 2, false);
-    LoopStart = 100;
-    LoopEnd = 106;
+    LoopStart = 101;
+    LoopEnd = 103;
     Boxes.Expect("The region is too short to send!", plat::mrOk);
     OpenAndSend(true, 0);
     EXPECT_EQ(Driver.Sends.size(), 2u);
     Boxes.VerifyAllShown();
+}
+
+// One channel of a stereo sound whose channels are handled separately reaches an SMDI sampler whole:
+// every frame of the region (from the frame the left locator lies in to the last whole frame before
+// the right one) gives one sample, for odd and even frame counts, in one sample or in segments.
+TEST_F(SampleTransferScsiTest, EveryFrameOfTheChosenChannelReachesTheSampler)
+{
+    auto Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
+    plat::SimulatedScsiBus::Attach(0, 2, Sampler);
+    StoreProfile(1, 0);
+    const struct {
+        int Frames;
+        bool Right;
+        bool Segments;  // a boundary of the chosen channel after three frames
+        std::vector<int> Words;
+    } Cases[] = {
+        {7, false, false, {7}}, {7, true, false, {7}},       {8, false, false, {8}},
+        {8, true, false, {8}},  {9, false, true, {3, 6}},   {10, true, true, {3, 7}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Frames << (C.Right ? " right" : " left") << (C.Segments ? " segments" : ""));
+        // Frame i holds i on the left and 1000 + i on the right; two frames before the region, two after.
+        const int Frames = C.Frames + 4;
+        QByteArray Sound;
+        for (int I = 0; I < Frames; ++I)
+            for (const int Value : {I, 1000 + I})
+                Sound.append(char(Value & 0xFF)).append(char(Value >> 8));
+        LoadDocument(qint32(Sound.size()), 2, false,
+                     C.Segments ? std::vector<std::pair<int, quint8>>{{4 * 5 + (C.Right ? 2 : 0), quint8(C.Right ? 1 : 2)},
+                                                                      {4 * 6 + (C.Right ? 0 : 2), quint8(C.Right ? 2 : 1)}}
+                                : std::vector<std::pair<int, quint8>>{});
+        SampleStore->SetPosition(0);
+        SampleStore->WriteBuffer(Sound.constData(), qint32(Sound.size()));
+        LoopStart = 4 * 2 + 1;
+        LoopEnd = quint32(4 * (2 + C.Frames) + 3);
+        FirstChannel = LastChannel = C.Right ? 2 : 1;
+        Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
+        plat::SimulatedScsiBus::Attach(0, 2, Sampler);
+
+        Form = std::make_unique<TSMDIForm>();
+        SMDIForm = Form.get();
+        Form->show();
+        ASSERT_EQ(Form->ChannelCombo->currentIndex(), C.Right ? 1 : 0);
+        ScriptedMessages Boxes;
+        Boxes.Expect("Transfer complete!", plat::mrOk);
+        if (C.Segments)
+            Form->SendAllClick();
+        else
+            Form->SendRegionClick();
+        ASSERT_TRUE(WaitUntil([&] { return !Form->Transferring(); }, 20000));
+        Boxes.VerifyAllShown();
+
+        const auto Stored = Sampler->Samples();
+        ASSERT_EQ(Stored.size(), C.Words.size());
+        int Frame = 2;
+        for (std::size_t N = 0; N < C.Words.size(); ++N) {
+            ASSERT_EQ(Stored.count(quint32(N)), 1u);
+            const ScsiPeers::TSmdiStoredSample& Sample = Stored.at(quint32(N));
+            EXPECT_EQ(Sample.Channels, 1);
+            ASSERT_EQ(Sample.Words, quint32(C.Words[N])) << N;
+            for (int W = 0; W < C.Words[N]; ++W, ++Frame) {
+                const int Value = quint8(Sample.Data[2 * W]) << 8 | quint8(Sample.Data[2 * W + 1]);
+                EXPECT_EQ(Value, (C.Right ? 1000 : 0) + Frame) << "sample " << N << " word " << W;
+            }
+        }
+        Form.reset();
+        SMDIForm = nullptr;
+    }
 }
 
 TEST_F(SampleTransferScsiTest, ASampleFromAnSmdiSamplerIsNamedAfterItOrLeavesTheDocumentAlone)
