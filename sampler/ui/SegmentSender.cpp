@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr auto EventPoll = std::chrono::milliseconds(50);
-
 int Digits(int Number)
 {
     return static_cast<int>(QString::number(Number).size());
@@ -45,14 +43,11 @@ bool TSMDISend::Stopped() const
     return TransferAbort || FJob.Driver->HasFailed();
 }
 
-// Waits for the driver's end of one send: the event, or an abort and then at most the grace period.
-bool TSMDISend::WaitForEvent()
+// Waits for the driver's end of one send. Every driver signals it exactly once, also after Abort (the
+// Akai driver only at the end of the sample's data), so there is no time limit.
+void TSMDISend::WaitForEvent()
 {
-    while (!FEvent->WaitFor(EventPoll)) {
-        if (TransferAbort)
-            return FEvent->WaitFor(AbortGrace);
-    }
-    return true;
+    FEvent->WaitFor();
 }
 
 void TSMDISend::Keys(TSendSampleArgs& Args)

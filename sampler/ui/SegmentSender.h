@@ -8,7 +8,8 @@
 // values and the document's format, locators and segment list. The worker changes nothing of the
 // document; it reaches the main thread only through blocking calls (the question between samples and
 // the keymap step). An abort (TransferAbort, or the driver's failure) ends the run after the sample in
-// progress; a wait for the event ends on the event, or on an abort after a grace period.
+// progress; a wait for the event ends only on the event, also after an abort, so the run (and with it
+// the dialog's controls) ends only once the driver has ended its operation.
 //
 // Made for one run by the dialog, started once, and freed by its completion on the main thread.
 
@@ -57,9 +58,6 @@ class TSMDISend : public plat::TThread {
 public:
     explicit TSMDISend(TSegmentSendJob Job);
 
-    // How long a wait for the completion event lasts once an abort was asked for.
-    std::chrono::milliseconds AbortGrace{10000};
-
     // After the run: a segment run ran to its end, no sample was refused.
     bool SegmentModeRan() const { return !FJob.WholeRegion; }
     // The samples sent (the last number minus the first plus 1).
@@ -76,7 +74,7 @@ protected:
 private:
     bool Stopped() const;
     void SendBlock(quint32 Start, qint64 Length, quint8 ChannelsToSend);
-    bool WaitForEvent();
+    void WaitForEvent();
     QString SegmentSampleName() const;
     void Keys(TSendSampleArgs& Args);
     void MapStep();

@@ -367,6 +367,49 @@ TEST_F(SampleTransferScsiTest, EveryFrameOfTheChosenChannelReachesTheSampler)
     }
 }
 
+// After Abort the sender waits for the driver however long it takes to end (the Akai driver ends a send
+// only after the sample's last data): no second operation can start on a busy driver.
+TEST_F(SampleTransferScsiTest, AfterAnAbortTheControlsComeBackOnlyWhenTheDriverHasEnded)
+{
+    // Takes the send and ends it only when the test lets it.
+    class TBusyDriver : public TRecordingDriver {
+    public:
+        void SendSample(const TSendSampleArgs& Args) override
+        {
+            std::lock_guard Lock(Mutex);
+            Sends.push_back(Args);
+        }
+    };
+    TBusyDriver Busy;
+    StoreProfile(5, 0);
+    DriverTable[5] = &Busy;
+    LoadDocument(1000, 1, false);
+    Form = std::make_unique<TSMDIForm>();
+    SMDIForm = Form.get();
+    Form->show();
+    ScriptedMessages Boxes;
+    Boxes.Expect("Operation aborted!", plat::mrOk);
+    Form->SendRegionClick();
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard Lock(Busy.Mutex);
+        return !Busy.Sends.empty();
+    }));
+    Form->AbortClick();
+    EXPECT_TRUE(Busy.Failed);
+    // Longer than any time limit the sender could give the driver.
+    EXPECT_FALSE(WaitUntil([&] { return !Form->Transferring(); }, 11000));
+    EXPECT_FALSE(Form->SendRegionButton->isEnabled());
+    EXPECT_FALSE(Form->RequestButton->isEnabled());
+
+    Busy.Event->SetEvent();
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Transferring(); }));
+    Boxes.VerifyAllShown();
+    EXPECT_TRUE(Form->SendRegionButton->isEnabled());
+    EXPECT_EQ(Busy.Sends.size(), 1u);
+    Form.reset();
+    SMDIForm = nullptr;
+}
+
 TEST_F(SampleTransferScsiTest, ASampleFromAnSmdiSamplerIsNamedAfterItOrLeavesTheDocumentAlone)
 {
     auto Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
