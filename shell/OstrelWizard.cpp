@@ -35,12 +35,24 @@ void FillWaveList(QComboBox* List, int Count, const std::function<QString(int)>&
     List->setCurrentIndex(Count > 0 && Current >= plat::WAVE_MAPPER && Current < Count ? Current + 1 : 0);
 }
 
-// Names, with entry Current chosen when there is one (else the first).
+const QString NoDevicesText = QStringLiteral("No devices found");
+
+// Devices by name, each carrying its index, with entry Current chosen when there is one (else the
+// first); "No devices found", carrying -1, when there are none.
 void FillList(QComboBox* List, const QStringList& Names, int Current)
 {
     List->clear();
-    List->addItems(Names);
+    for (qsizetype I = 0; I < Names.size(); ++I)
+        List->addItem(Names[I], int(I));
+    if (Names.isEmpty())
+        List->addItem(NoDevicesText, -1);
     List->setCurrentIndex(Current >= 0 && Current < Names.size() ? Current : 0);
+}
+
+// The index of the device chosen in a list FillList filled; -1 for none.
+int ChosenDevice(const QComboBox* List)
+{
+    return List->currentIndex() < 0 ? -1 : List->currentData().toInt();
 }
 
 QLabel* AddText(QVBoxLayout* Layout, const QString& Text)
@@ -196,6 +208,11 @@ TOstrelWizard::TOstrelWizard(QWidget* Owner, const QStringList& ScsiDevices, con
         Form->addRow(QStringLiteral("MIDI Output:"), cmbOutput);
         Form->addRow(ChannelLabel, ChannelUpDown);
         Form->addRow(QString(), OpenLoopBox);
+        NoMidiPortsLabel = new QLabel;
+        NoMidiPortsLabel->setObjectName(QStringLiteral("NoMidiPortsLabel"));
+        NoMidiPortsLabel->setWordWrap(true);
+        Form->addRow(NoMidiPortsLabel);
+        MidiPage->OnValidate = [this](QObject*, QString&) { return MidiPortsChosen(); };
         MidiPage->OnEnter = [this](QObject*) { MidiPageEnter(); };
     }
 
@@ -292,6 +309,16 @@ void TOstrelWizard::MidiPageEnter()
     const bool Sds = ProtocolCombo->currentIndex() == SdsProtocol;
     for (QWidget* Control : std::initializer_list<QWidget*>{MidiInputLabel, cmbInput, ChannelLabel, ChannelUpDown, OpenLoopBox})
         Control->setEnabled(Sds);
+    NoMidiPortsLabel->setText(QStringLiteral("No MIDI ports found: this protocol needs a MIDI output%1. Connect a "
+                                             "MIDI interface, or go Back and choose another protocol.")
+                                  .arg(Sds ? QStringLiteral(" and a MIDI input") : QString()));
+    NoMidiPortsLabel->setVisible(!MidiPortsChosen());
+}
+
+// The ports the protocol uses are there: the output always, the input for the Sample Dump Standard.
+bool TOstrelWizard::MidiPortsChosen() const
+{
+    return ChosenDevice(cmbOutput) >= 0 && (ProtocolCombo->currentIndex() != SdsProtocol || ChosenDevice(cmbInput) >= 0);
 }
 
 void TOstrelWizard::SkipClick()
@@ -337,10 +364,10 @@ TWizardResults TOstrelWizard::GetResults() const
     const QString Protocol = ProtocolText();
     Results.ProfileName = ProfileNameEdit->text();
     TSamplerProfile& Profile = Results.Profile;
-    Profile.MidiInputDevice = ProfileIndexByte(cmbInput->currentIndex());
-    Profile.MidiOutputDevice = ProfileIndexByte(cmbOutput->currentIndex());
-    Profile.ScsiHostAdapter = ProfileIndexByte(cmbHaid->currentIndex());
-    Profile.ScsiTarget = ProfileIndexByte(cmbDevice->currentIndex());
+    Profile.MidiInputDevice = ProfileIndexByte(ChosenDevice(cmbInput));
+    Profile.MidiOutputDevice = ProfileIndexByte(ChosenDevice(cmbOutput));
+    Profile.ScsiHostAdapter = ProfileIndexByte(ChosenDevice(cmbHaid));
+    Profile.ScsiTarget = ProfileIndexByte(ChosenDevice(cmbDevice));
     Profile.SysexDeviceId = quint8(SysexIdUpDown->value());
     Profile.MidiChannel = quint8(ChannelUpDown->value());
     Profile.OpenLoop = OpenLoopBox->isChecked() ? 1 : 0;

@@ -9,7 +9,9 @@
 // ("SCSI" in it: the SCSI page; "MIDI" in it, or no "SCSI": the MIDI page), Miscellaneous Sampler
 // Options, Profile Name, Configuration Complete. "Skip" on Sampler Profile goes straight to the last
 // page. Nothing counts as finished until Finish is pressed; Cancel on any page leaves the results
-// unfinished.
+// unfinished. A device list with nothing to choose shows "No devices found" (stored as 255); the MIDI
+// page's Next stays disabled while a port the protocol uses is missing (the output, and for the
+// Sample Dump Standard the input), so no MIDI profile is made without its ports.
 
 #include "sampler/SamplerProfile.h"
 #include "shell/Wizard.h"
@@ -90,6 +92,7 @@ public:
     QComboBox* cmbInput;
     QComboBox* cmbOutput;
     QLabel* ChannelLabel;
+    QLabel* NoMidiPortsLabel;  // shown when the protocol's ports are missing
     QSpinBox* ChannelUpDown;  // 1..16
     QCheckBox* OpenLoopBox;   // "Open loop"
     QSpinBox* OffsetUpDown;   // -1024..1024
@@ -101,6 +104,7 @@ protected:
 
 private:
     TelWizardPage* MakePage(const QString& Name, const QString& Title);
+    bool MidiPortsChosen() const;
     QString ProtocolText() const;
 
     QString FVSTFolder;

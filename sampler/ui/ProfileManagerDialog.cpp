@@ -44,8 +44,6 @@ constexpr int InquiryLength = 96;
 constexpr int LastTarget = 7;
 constexpr int AdapterIdentifierLength = 14;
 
-const QString DeviceRangeText =
-    QStringLiteral("Device ID out of range;\r\nCheck settings in preset manager - midi or SCSI device may have been removed");
 const QString PresetCorruptText = QStringLiteral("Error reading preset - may be corrupted!");
 
 // Text of Length bytes of an answer from Offset, without its trailing blanks; the bytes the target did
@@ -452,7 +450,7 @@ void TGeneralProfileManagerForm::ProfileComboChange()
     const bool InputMissing = Type.UsesMidiInput && CurrentProfile.MidiInputDevice >= cmbInput->count();
     const bool OutputMissing = Type.UsesMidiOutput && CurrentProfile.MidiOutputDevice >= cmbOutput->count();
     if (InputMissing || OutputMissing) {
-        plat::MessageDlg(DeviceRangeText, plat::mtError, plat::mbOK);
+        plat::MessageDlg(DeviceRangeErrorText, plat::mtError, plat::mbOK);
         if (InputMissing)
             CurrentProfile.MidiInputDevice = 0;
         if (OutputMissing)

@@ -247,12 +247,12 @@ TEST_F(ConfigurationWizardTest, FinishOnFreshSettingsAppliesTheDevicesAndFolders
         W.BNext->click();
         W.CDPathEdit->setText(QStringLiteral("/tmp/rips/"));
         W.BNext->click();
-        WalkToTheEnd(W, 2);
+        WalkToTheEnd(W, 1);
         W.BNext->click();
     });
     MainForm->ShowWiz();
     ASSERT_EQ(Runs, 1);
-    EXPECT_EQ(StoredProfile(OstrelEdition, "Mine"), QByteArray::fromHex("ffff0000030100010102 0000 ffffffff"))
+    EXPECT_EQ(StoredProfile(OstrelEdition, "Mine"), QByteArray::fromHex("ffff0000030100010001 0000 ffffffff"))
         << "no MIDI ports: the MIDI bytes say nothing was chosen; the SCSI lists hold the one item without an adapter";
     EXPECT_EQ(MainForm->WaveDeviceID, 0);
     EXPECT_EQ(MainForm->WaveInputDeviceID, 0);
@@ -262,6 +262,7 @@ TEST_F(ConfigurationWizardTest, FinishOnFreshSettingsAppliesTheDevicesAndFolders
 
 TEST_F(ConfigurationWizardTest, AProfileTheRegistryRefusesIsReported)
 {
+    TwoMidiPorts Ports;
     ASSERT_TRUE(Start());
     int Runs = 0;
     PlayWizard(Runs, [](TOstrelWizard& W) {
@@ -348,6 +349,43 @@ TEST_F(ConfigurationWizardTest, SkipThenFinishAppliesDevicesAndFoldersButNoProfi
     EXPECT_EQ(MainForm->VSTPath, "/kept/vst") << "finished: the folder as the page showed it";
     EXPECT_EQ(MainForm->WaveDeviceID, 0);
     EXPECT_FALSE(ProfilesKeyExists(OstrelEdition));
+}
+
+// Without MIDI ports the lists say so and a protocol that uses MIDI goes no further than the MIDI page;
+// with ports the same page goes on.
+TEST_F(ConfigurationWizardTest, WithoutMidiPortsNoMidiProfileCanBeFinished)
+{
+    for (const bool WithPorts : {false, true}) {
+        std::unique_ptr<TwoMidiPorts> Ports = WithPorts ? std::make_unique<TwoMidiPorts>() : nullptr;
+        for (const int Protocol : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "protocol " << Protocol << (WithPorts ? " with ports" : " without ports"));
+            int Runs = 0;
+            PlayWizard(Runs, [&](TOstrelWizard& W) {
+                const TWalk Walk = WalkToTheEnd(W, Protocol);
+                EXPECT_TRUE(Walk.Titles.contains("MIDI devices"));
+                if (WithPorts) {
+                    EXPECT_EQ(W.CurrentPage(), W.CompletePage);
+                    EXPECT_EQ(W.cmbInput->itemText(0), "Alpha");
+                    W.BNext->click();
+                    return;
+                }
+                ASSERT_EQ(W.CurrentPage(), W.MidiPage);
+                EXPECT_FALSE(W.BNext->isEnabled());
+                EXPECT_TRUE(W.NoMidiPortsLabel->isVisible());
+                for (const QComboBox* List : {W.cmbInput, W.cmbOutput}) {
+                    ASSERT_EQ(List->count(), 1);
+                    EXPECT_EQ(List->itemText(0), "No devices found");
+                }
+                W.BNext->click();
+                EXPECT_EQ(W.CurrentPage(), W.MidiPage);
+                W.BCancel->click();
+            });
+            TOstrelWizard Wizard(nullptr, {"ID:1 YAMAHA A3000"}, {"Adapter 0"}, QString(), QString());
+            EXPECT_EQ(Wizard.Execute(), WithPorts);
+            ASSERT_EQ(Runs, 1);
+            EXPECT_EQ(Wizard.GetResults().ProfileMade, WithPorts);
+        }
+    }
 }
 
 TEST_F(ConfigurationWizardTest, DevicesThatAreGoneChooseTheDefaultDeviceAndTheFirstPort)
