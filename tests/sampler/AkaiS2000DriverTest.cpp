@@ -11,6 +11,7 @@
 #include "tests/peers/akai/AkaiSampler.h"
 #include "tests/peers/scsi/RecordingDisk.h"
 #include "tests/sampler/SampleWords.h"
+#include "tests/sampler/StoreBesideDocument.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -387,13 +388,7 @@ TEST_F(AkaiDriverTest, TheReceiveStoreGrowsAsTheChunksArrive)
 {
     Sampler->AddSample("KICK", StaircaseWords(1500, 4));
     std::vector<qint64> StoreSizes;
-    Sampler->SetDataFetchedHook([&StoreSizes](int) {
-        qint64 Size = 0;
-        for (const QFileInfo& File : QDir(TestDir()).entryInfoList(QDir::Files))
-            if (File.fileName() != "doc.tmp")
-                Size += File.size();
-        StoreSizes.push_back(Size);
-    });
+    Sampler->SetDataFetchedHook([&StoreSizes](int) { StoreSizes.push_back(BytesBesideDocument()); });
     EXPECT_EQ(Receive(0).Length, 3000);
     EXPECT_EQ(Document(), StaircaseWords(1500, 4));
     EXPECT_EQ(StoreSizes, (std::vector<qint64>{0, 1024, 2048}));

@@ -15,6 +15,7 @@
 #include "tests/peers/smdi/SmdiSampler.h"
 #include "tests/peers/yamaha/YamahaReceiver.h"
 #include "tests/sampler/SampleWords.h"
+#include "tests/sampler/StoreBesideDocument.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -506,13 +507,7 @@ TEST_F(SmdiDriverTest, TheReceiveStoreGrowsAsThePacketsArrive)
     const QByteArray Data = StaircaseWords(40000, 4);
     Sampler->PutSample(1, StoredSample("Grows", Data));
     std::vector<qint64> StoreSizes;
-    Sampler->SetPacketHook([&StoreSizes](quint32) {
-        qint64 Size = 0;
-        for (const QFileInfo& File : QDir(TestDir()).entryInfoList(QDir::Files))
-            if (File.fileName() != "doc.tmp")
-                Size += File.size();
-        StoreSizes.push_back(Size);
-    });
+    Sampler->SetPacketHook([&StoreSizes](quint32) { StoreSizes.push_back(BytesBesideDocument()); });
     const TReceived Got = Receive(1);
     EXPECT_EQ(Got.Length, 80000);
     EXPECT_EQ(Document(), Data);
