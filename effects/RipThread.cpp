@@ -18,6 +18,8 @@
 #include <memory>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int PlainBlockFrames = 23;
@@ -27,13 +29,14 @@ constexpr int ReadTries = 3;
 
 const char* const ReadErrorText = "An error occured whilst reading the CD.\r\n\r\nThe CD may be damaged or dirty.";
 
-// A file written beside its final name and renamed over it by Commit; dropped when never committed.
+// A file written beside its final name and renamed over it by Commit, once it is on the disk; dropped
+// when never committed. It gets the mode the user's umask gives any new file.
 class TRipFile {
 public:
     explicit TRipFile(const QString& Name)
         : FName(Name)
     {
-        FTemp = plat::GetTempFileName(QFileInfo(Name).absolutePath(), QStringLiteral("CVRIP"));
+        FTemp = plat::GetTempFileName(QFileInfo(Name).absolutePath(), QStringLiteral("CVRIP"), plat::NewFileMode);
         if (FTemp.isEmpty())
             throw plat::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(Name));
         FStream = std::make_unique<plat::TFileStream>(FTemp, plat::fmCreate);
@@ -51,6 +54,8 @@ public:
 
     void Commit()
     {
+        if (::fsync(FStream->Handle()) != 0)
+            throw plat::EWriteError(QStringLiteral("Cannot write file \"%1\"").arg(FName));
         FStream.reset();
         if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FName).constData()) != 0)
             throw plat::EWriteError(QStringLiteral("Cannot replace file \"%1\"").arg(FName));

@@ -11,10 +11,13 @@
 #include "tests/support/ScriptedMessages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -227,6 +230,23 @@ TEST_F(RipThreadTest, CancelStopsAfterTheBlockInHand)
     EXPECT_EQ(Be32At(Aiff, 4), quint32(Aiff.size() - 8));
     EXPECT_EQ(Be32At(Aiff, 22), 23u * 588);
     EXPECT_EQ(Be32At(Aiff, 42), quint32(Aiff.size() - 46));
+}
+
+TEST_F(RipThreadTest, RippedFilesGetTheModeTheUmaskGivesANewFile)
+{
+    for (const mode_t Mask : {mode_t(022), mode_t(027)}) {
+        const QString Folder = TestDir() + QStringLiteral("/umask%1/").arg(Mask, 3, 8, QLatin1Char('0'));
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        const mode_t Saved = ::umask(Mask);
+        RipTracks(Folder, 1);
+        RipDisc(Folder + QStringLiteral("disc.aif"), 16);
+        ::umask(Saved);
+        for (const char* Name : {"Track1.wav", "Track3.wav", "disc.aif"}) {
+            struct stat Info {};
+            ASSERT_EQ(::stat(QFile::encodeName(Folder + QLatin1String(Name)).constData(), &Info), 0) << Name;
+            EXPECT_EQ(Info.st_mode & 0777, 0666 & ~Mask) << Name << " with umask " << std::oct << Mask;
+        }
+    }
 }
 
 TEST_F(RipThreadTest, FileThatCannotBeMadeIsAFailureWithoutABox)
