@@ -29,6 +29,8 @@ constexpr int CdFrameBytes = plat::CdFrameBytes;
 
 const char* const NoDrives = "No CD-ROM devices found";
 const char* const NoTracks = "No tracks found";
+const char* const DataTrackTitle = "Data track";
+constexpr quint8 DataTrackControl = 0x04;  // control bit of a table-of-contents entry
 const char* const NoPathWarning =
     "No extraction path has been chosen!\r\n\r\nThe extract to disk option will not work until you select a path.";
 const char* const OpenFailed = "An error occurred when opening the CD drive.";
@@ -159,6 +161,7 @@ TCDExtractForm::TCDExtractForm(QWidget* Owner, quint8 DeJitter, quint8 DriveNumb
     RipButton = Button(QStringLiteral("Rip Selection"), 96);
     RipButton->setEnabled(false);
     RipEntireButton = Button(QStringLiteral("Rip Entire"), 126);
+    RipEntireButton->setEnabled(false);
     PreviewButton = Button(QStringLiteral("Preview"), 166);
     StopButton = Button(QStringLiteral("Stop"), 196);
     StopButton->setEnabled(false);
@@ -281,6 +284,7 @@ void TCDExtractForm::OpenDrive()
 void TCDExtractForm::RefreshTracks()
 {
     TrackList->clear();
+    DataTracks.fill(false);
     StopButton->setEnabled(false);
 
     plat::ModifyCDParms(Handle(), plat::CDP_MSF, 1);
@@ -301,6 +305,7 @@ void TCDExtractForm::RefreshTracks()
         TrackList->setEnabled(false);
         ImportButton->setEnabled(false);
         PreviewButton->setEnabled(false);
+        RipEntireButton->setEnabled(false);
         return;
     }
     TrackList->setEnabled(true);
@@ -323,11 +328,18 @@ void TCDExtractForm::RefreshTracks()
             }
             F += int(Frames);
         }
+        const bool Data = (Local.Tracks[std::size_t(N - First)].AdrControl & DataTrackControl) != 0;
+        DataTracks[std::size_t(N)] = Data;
         auto* Row = new QTreeWidgetItem(TrackList);
-        Row->setFlags(Row->flags() | Qt::ItemIsUserCheckable);
-        Row->setCheckState(CheckColumn, Qt::Unchecked);
+        if (Data) {
+            // Listed, but neither checked, chosen nor read.
+            Row->setFlags(Qt::NoItemFlags);
+        } else {
+            Row->setFlags(Row->flags() | Qt::ItemIsUserCheckable);
+            Row->setCheckState(CheckColumn, Qt::Unchecked);
+        }
         Row->setText(NumberColumn, QString::number(N));
-        Row->setText(TitleColumn, QStringLiteral("Track %1").arg(N));
+        Row->setText(TitleColumn, Data ? QString::fromLatin1(DataTrackTitle) : QStringLiteral("Track %1").arg(N));
         Row->setText(TimeColumn, QString::asprintf("%d:%.2d", M, S));
         Row->setTextAlignment(TimeColumn, Qt::AlignCenter);
         const double Minutes = (double(F) / Frames + S) / 60.0 + M;
@@ -358,9 +370,14 @@ void TCDExtractForm::RefreshTracks()
             break;
     }
 
-    ImportButton->setEnabled(true);
-    PreviewButton->setEnabled(true);
-    TrackList->setCurrentItem(TrackList->topLevelItem(0));
+    int FirstAudio = 0;
+    while (FirstAudio < TrackRows() && !AudioRow(FirstAudio))
+        ++FirstAudio;
+    const bool AnyAudio = FirstAudio < TrackRows();
+    ImportButton->setEnabled(AnyAudio);
+    PreviewButton->setEnabled(AnyAudio);
+    RipEntireButton->setEnabled(AnyAudio);
+    TrackList->setCurrentItem(TrackList->topLevelItem(AnyAudio ? FirstAudio : 0));
     RipButton->setEnabled(false);
 }
 
@@ -416,6 +433,8 @@ void TCDExtractForm::PlayPreview()
 {
     QTreeWidgetItem* Row = TrackList->currentItem();
     const int Index = Row != nullptr ? TrackList->indexOfTopLevelItem(Row) + 1 : 1;
+    if (!AudioRow(Index - 1))
+        return;
     const TCDTrackInfo& Track = Tracks[std::size_t(std::clamp(Index, 1, 100))];
     if (!FPreview.Play(PreviewLetter, MciPositionToBlock(Track.PreviewStart), MciPositionToBlock(Track.PreviewEnd),
                        FSteps.WaveOutputDevice)) {
@@ -483,6 +502,9 @@ void TCDExtractForm::cmbDeviceChange()
 void TCDExtractForm::ImportButtonClick()
 {
     StopPreview();
+    QTreeWidgetItem* Row = TrackList->currentItem();
+    if (Row == nullptr || !AudioRow(TrackList->indexOfTopLevelItem(Row)))
+        return;
     if (FSteps.QuerySaveThen)
         FSteps.QuerySaveThen([Self = QPointer<TCDExtractForm>(this)] {
             if (Self)
@@ -585,6 +607,30 @@ int TCDExtractForm::TrackRows() const
     return TrackList->topLevelItemCount();
 }
 
+bool TCDExtractForm::AudioRow(int Row) const
+{
+    const QTreeWidgetItem* Item = Row >= 0 && Row < std::min(TrackRows(), 100) ? TrackList->topLevelItem(Row) : nullptr;
+    return Item != nullptr && (Item->flags() & Qt::ItemIsUserCheckable) && !DataTracks[std::size_t(Row + 1)];
+}
+
+int TCDExtractForm::AudioRanges()
+{
+    int Count = 0;
+    for (int Row = 0; Row < std::min(TrackRows(), 100); ++Row) {
+        if (!AudioRow(Row))
+            continue;
+        const TCDTrackInfo& Track = Tracks[std::size_t(Row + 1)];
+        if (Count > 0 && Selection[std::size_t(Count - 1)].EndFrame == Track.StartFrame) {
+            Selection[std::size_t(Count - 1)].EndFrame = Track.EndFrame;
+            continue;
+        }
+        Selection[std::size_t(Count)].StartFrame = Track.StartFrame;
+        Selection[std::size_t(Count)].EndFrame = Track.EndFrame;
+        ++Count;
+    }
+    return Count;
+}
+
 void TCDExtractForm::RipButtonClick()
 {
     StopPreview();
@@ -595,7 +641,7 @@ void TCDExtractForm::RipButtonClick()
         int K = 0;
         qint64 Bytes = 0;
         for (int Row = 0; Row < TrackRows() && K < TRipThread::MaxTracks; ++Row) {
-            if (TrackList->topLevelItem(Row)->checkState(CheckColumn) != Qt::Checked)
+            if (!AudioRow(Row) || TrackList->topLevelItem(Row)->checkState(CheckColumn) != Qt::Checked)
                 continue;
             Selection[std::size_t(K)] = Tracks[std::size_t(std::min(Row + 1, 100))];
             Bytes += qint64(Selection[std::size_t(K)].EndFrame - Selection[std::size_t(K)].StartFrame) * CdFrameBytes;
@@ -619,9 +665,14 @@ void TCDExtractForm::RipEntireButtonClick()
 {
     StopPreview();
     setEnabled(false);
-    const int Rows = std::max(TrackRows(), 1);
-    Selection[0].StartFrame = Tracks[1].StartFrame;
-    Selection[0].EndFrame = Tracks[std::size_t(std::min(Rows, 100))].EndFrame;
+    const int Ranges = AudioRanges();
+    if (Ranges == 0) {
+        EndDiscRip();
+        return;
+    }
+    qint64 Bytes = 0;
+    for (int I = 0; I < Ranges; ++I)
+        Bytes += qint64(Selection[std::size_t(I)].EndFrame - Selection[std::size_t(I)].StartFrame) * CdFrameBytes;
     if (!FileLoaded)
         ChannelCount = 2;
     QString FileName;
@@ -634,12 +685,12 @@ void TCDExtractForm::RipEntireButtonClick()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         FBusyCursor = true;
         Selection[0].Name = FileName;
-        if (!EnoughSpaceFor(FileName, qint64(Selection[0].EndFrame - Selection[0].StartFrame) * CdFrameBytes)) {
+        if (!EnoughSpaceFor(FileName, Bytes)) {
             EndDiscRip();
             return;
         }
         ShowProgress(QStringLiteral("Ripping entire CD..."));
-        auto* Thread = new TRipThread(Selection.data(), 1, 2, QString(), nullptr, GetDeJitterIndex());
+        auto* Thread = new TRipThread(Selection.data(), quint8(Ranges), 2, QString(), nullptr, GetDeJitterIndex());
         Thread->OutputBits = Bits;
         StartThread(Thread, &TCDExtractForm::EndDiscRip);
     } catch (...) {

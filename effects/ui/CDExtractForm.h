@@ -2,6 +2,8 @@
 // The CD extractor: lists the CD drives, opens one, shows the disc's tracks with their times and sizes,
 // previews a track, and starts the extraction thread to import one track (a new document), to rip the
 // checked tracks into WAV files in the rip folder, or to rip the whole disc into one WAV or AIFF file.
+// Data tracks are listed as such and never read: they cannot be checked, imported or previewed, and
+// the whole-disc rip holds the audio tracks around them.
 //
 // Main thread only. The CD Extract command creates the dialog with the remembered reading mode, drive
 // and rip folder and the main window's share (Steps), shows it modally, reads those three values back,
@@ -94,6 +96,7 @@ public:
     QString PreviewLetter;  // the drive that plays the opened disc; empty when none
     quint8 DriveIndex = 0;
     std::array<TCDTrackInfo, 101> Tracks;  // entries 1..100: track n
+    std::array<bool, 101> DataTracks{};    // entry n: track n is a data track (never read as audio)
     std::array<TCDTrackInfo, TRipThread::MaxTracks> Selection;
     plat::TCDList Drives;
     plat::TCDToc Toc;
@@ -130,6 +133,11 @@ protected:
 private:
     void ShowFreeSpace();
     int TrackRows() const;
+    // The row lists an audio track (not "No tracks found", not a data track).
+    bool AudioRow(int Row) const;
+    // Fills Selection with the audio of the listed tracks, each run of adjacent audio tracks as one
+    // range; the number of ranges.
+    int AudioRanges();
     // A question when the rip folder's file system has less than Bytes free (or cannot say); false
     // when the user declines.
     bool EnoughSpaceFor(const QString& Path, qint64 Bytes);

@@ -150,6 +150,22 @@ TEST_F(RipThreadTest, WholeDiscReadBackBySox)
     }
 }
 
+TEST_F(RipThreadTest, WholeDiscRipJoinsItsRangesInOneFile)
+{
+    // Tracks 1 and 3, as the audio around a data track 2 would be given.
+    const auto Tracks = DiscTracks();
+    TCDTrackInfo Ranges[] = {Tracks[0], Tracks[2]};
+    Ranges[0].Name = TestDir() + QStringLiteral("/joined.aif");
+    const QByteArray Expected = Image.Bytes(0, 300) + Image.Bytes(500, 150);
+    for (quint8 Mode : {0, 1, 2}) {
+        TRipThread Thread(Ranges, 2, 2, QString(), nullptr, Mode);
+        Run(Thread);
+        const QByteArray File = ReadFileBytes(Ranges[0].Name);
+        EXPECT_EQ(Be32At(File, 4), quint32(File.size() - 8)) << int(Mode);
+        EXPECT_TRUE(SoxSamples(Ranges[0].Name, 16) == Expected) << int(Mode);
+    }
+}
+
 TEST_F(RipThreadTest, AiffHeaderOfAThousandFrames)
 {
     plat::TMemoryStream Stream;

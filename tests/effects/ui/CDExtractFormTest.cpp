@@ -181,6 +181,58 @@ TEST_F(CDExtractFormTest, NoTracksOnADriveThatDoesNotOpen)
     EXPECT_EQ(Cell(0, 1), "");
     EXPECT_FALSE(Form->ImportButton->isEnabled());
     EXPECT_FALSE(Form->PreviewButton->isEnabled());
+    EXPECT_FALSE(Form->RipEntireButton->isEnabled());
+}
+
+TEST_F(CDExtractFormTest, DataTrackIsListedAsDataAndTheAudioAroundItIsRippedInEveryMode)
+{
+    // A data track first (as on a mixed-mode disc), then two audio tracks.
+    const cdimage::TCdImage Mixed({160, 200, 150}, {0});
+    Cue = Mixed.Write(TestDir(), QStringLiteral("mixed"));
+    qputenv("QUORVEL_CD_IMAGES", Cue.toUtf8());
+    const QByteArray Track2 = ReferenceRip(2).mid(44);
+    const QByteArray Track3 = ReferenceRip(3).mid(44);
+    const QByteArray Audio = ReferenceRip(QStringLiteral("2-3")).mid(44);
+    ASSERT_EQ(Track2.size(), 200 * 2352);
+    ASSERT_TRUE(Audio == Track2 + Track3);
+    const auto Samples = [](const QString& File) { return ReadFileBytes(File).mid(44); };
+
+    for (quint8 Mode : {0, 1, 2}) {
+        SCOPED_TRACE(int(Mode));
+        Show(RipFolder, Mode);
+        ASSERT_EQ(Form->TrackList->topLevelItemCount(), 3);
+        EXPECT_EQ(Cell(0, 2), "Data track");
+        EXPECT_FALSE(Form->TrackList->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable) << "it cannot be checked";
+        EXPECT_EQ(Form->TrackList->currentItem(), Form->TrackList->topLevelItem(1)) << "the first audio track is chosen";
+        EXPECT_TRUE(Form->RipEntireButton->isEnabled());
+
+        const QString Folder = RipFolder + QStringLiteral("mode%1/").arg(Mode);
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        Form->Pathedit->setText(Folder);
+        Check(1);
+        Check(2);
+        ClickAndWait(Form->RipButton);
+        EXPECT_EQ(QDir(Folder).entryList(QDir::Files), (QStringList{"Track2.wav", "Track3.wav"}));
+        EXPECT_TRUE(Samples(Folder + "Track2.wav") == Track2);
+        EXPECT_TRUE(Samples(Folder + "Track3.wav") == Track3);
+
+        SaveName = Folder + "disc.wav";
+        ClickAndWait(Form->RipEntireButton);
+        EXPECT_TRUE(Samples(SaveName) == Audio);
+        EXPECT_FALSE(Window.CancelRequested);
+
+        ClickAndWait(Form->ImportButton);
+        ASSERT_TRUE(Form->Imported);
+        EXPECT_EQ(Form->ImportName, "Track 2.wav");
+        auto Store = Form->TakeImport();
+        ASSERT_NE(Store, nullptr);
+        QByteArray Bytes(Store->GetSize(), '\0');
+        Store->SetPosition(0);
+        Store->ReadBuffer(Bytes.data(), qint32(Bytes.size()));
+        EXPECT_TRUE(Bytes == Track2);
+        Store.reset();
+        Form.reset();
+    }
 }
 
 TEST_F(CDExtractFormTest, RipSelectionWritesTheCheckedTracks)
