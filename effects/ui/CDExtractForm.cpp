@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <vector>
@@ -137,7 +138,14 @@ TCDExtractForm::TCDExtractForm(QWidget* Owner, quint8 DeJitter, quint8 DriveNumb
     TrackList->setToolTip(QStringLiteral("Select tracks to rip"));
     TrackList->setHeaderLabels({QString(), QStringLiteral("#"), QStringLiteral("  Title"), QStringLiteral(" "),
                                 QStringLiteral("Time"), QStringLiteral("Size")});
-    const int Widths[] = {20, 25, 151, 5, 75, 80};
+    // The title takes what the other columns leave of the list's inside, with room kept for the
+    // scroll bar, so that the Size column always shows whole.
+    int Widths[] = {20, 25, 0, 5, 75, 80};
+    TrackList->header()->setMinimumSectionSize(Widths[3]);
+    Widths[TitleColumn] = TrackList->width() - 2 * TrackList->frameWidth()
+                          - TrackList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TrackList);
+    for (int C = 0; C < 6; ++C)
+        Widths[TitleColumn] -= C == TitleColumn ? 0 : Widths[C];
     for (int C = 0; C < 6; ++C)
         TrackList->setColumnWidth(C, Widths[C]);
     TrackList->headerItem()->setTextAlignment(TimeColumn, Qt::AlignCenter);

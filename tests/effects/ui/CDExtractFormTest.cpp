@@ -9,8 +9,11 @@
 #include "tests/support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,6 +152,21 @@ TEST_F(CDExtractFormTest, ListsTheImageDriveAndItsTracks)
     EXPECT_EQ(Form->GetDriveIndex(), Last == 0 ? 7 : Last) << "changed only by a choice of drive";
     EXPECT_EQ(Form->GetDeJitterIndex(), 0);
     EXPECT_EQ(Form->GetRipPath(), RipFolder);
+}
+
+TEST_F(CDExtractFormTest, EveryColumnFitsTheListAlsoWithItsScrollBar)
+{
+    const cdimage::TCdImage Many(std::vector<qint32>(40, 75));
+    qputenv("QUORVEL_CD_IMAGES", Many.Write(TestDir(), QStringLiteral("many")).toUtf8());
+    Show(RipFolder);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->TrackList->topLevelItemCount(), 40);
+    ASSERT_TRUE(Form->TrackList->verticalScrollBar()->isVisible());
+    const QHeaderView* Header = Form->TrackList->header();
+    EXPECT_LE(Header->sectionPosition(5) + Header->sectionSize(5), Form->TrackList->viewport()->width())
+        << "the Size column ends inside the list";
+    EXPECT_EQ(Header->sectionSize(5), 80);
+    EXPECT_EQ(Header->sectionSize(4), 75);
 }
 
 TEST_F(CDExtractFormTest, WithoutAPathWarnsAndBrowseSetsOne)
