@@ -41,17 +41,6 @@ const char* const RipFailed = "The CD tracks could not be written.";
 
 enum TColumn { CheckColumn, NumberColumn, TitleColumn, GapColumn, TimeColumn, SizeColumn };
 
-struct TMsf {
-    int Minutes = 0;
-    int Seconds = 0;
-    int Frames = 0;
-};
-
-TMsf MsfOf(qint32 Frames)
-{
-    return {Frames / (60 * FramesPerSecond), Frames / FramesPerSecond % 60, Frames % FramesPerSecond};
-}
-
 qint32 BlockOf(const plat::TTocEntry& Entry)
 {
     const auto& A = Entry.Address;
@@ -98,14 +87,6 @@ qint32 MciPositionToBlock(qint32 Position)
     const int Seconds = (Position >> 8) & 0xFF;
     const int Frames = (Position >> 16) & 0xFF;
     return (Minutes * 60 + Seconds) * FramesPerSecond + Frames - plat::CdMsfOffset;
-}
-
-int SumDigits(quint32 N)
-{
-    int Sum = 0;
-    for (; N > 0; N /= 10)
-        Sum += int(N % 10);
-    return Sum;
 }
 
 TCDExtractForm::TCDExtractForm(QWidget* Owner, quint8 DeJitter, quint8 DriveNumber, const QString& Path,
@@ -273,36 +254,42 @@ void TCDExtractForm::FormShow()
         plat::MessageDlg(QString::fromLatin1(NoPathWarning), plat::mtWarning, plat::mbOK);
 }
 
-void TCDExtractForm::OpenDrive()
+bool TCDExtractForm::ChosenDrive(plat::TCDHandleParams& Params) const
 {
     const int Index = cmbDevice->currentIndex();
+    if (Index < 0 || Index >= Drives.Num)
+        return false;
+    Params.HostAdapter = Drives.Cd[Index].HostAdapter;
+    Params.Target = Drives.Cd[Index].Target;
+    Params.Lun = Drives.Cd[Index].Lun;
+    return true;
+}
+
+void TCDExtractForm::OpenDrive()
+{
     plat::TCDHandleParams Params;
-    if (Index >= 0 && Index < Drives.Num) {
-        Params.HostAdapter = Drives.Cd[Index].HostAdapter;
-        Params.Target = Drives.Cd[Index].Target;
-        Params.Lun = Drives.Cd[Index].Lun;
-    }
+    const bool Chosen = ChosenDrive(Params);
     if (Handle() != 0)
         plat::CloseCDHandle(Handle());
-    Handle() = Index >= 0 && Index < Drives.Num ? plat::GetCDHandle(Params) : 0;
+    Handle() = Chosen ? plat::GetCDHandle(Params) : 0;
     if (Handle() == 0)
         plat::MessageDlg(QString::fromLatin1(OpenFailed), plat::mtError, plat::mbOK);
 }
 
 void TCDExtractForm::RefreshTracks()
 {
+    ShowDisc(ReadCdDisc(Handle(), CdLetters));
+}
+
+void TCDExtractForm::ShowDisc(const TCdDisc& Disc)
+{
     TrackList->clear();
     DataTracks.fill(false);
     StopButton->setEnabled(false);
 
-    plat::ModifyCDParms(Handle(), plat::CDP_MSF, 1);
-    quint32 Frames = plat::QueryCDParms(Handle(), plat::CDP_FRAMES_PER_SECOND);
-    if (Frames == 0)
-        Frames = FramesPerSecond;
-    plat::TCDToc Local;
-    int Result = plat::ReadTOC(Handle(), Local);
-    if (Result == plat::SS_ERR)
-        Result = plat::ReadTOC(Handle(), Local);
+    const quint32 Frames = Disc.FramesPerSecond;
+    const plat::TCDToc& Local = Disc.Msf;
+    const int Result = Disc.Result;
     const int First = Local.FirstTrack;
     const int Last = Local.LastTrack;
     // A table whose track numbers do not fit its entries counts as none.
@@ -355,8 +342,7 @@ void TCDExtractForm::RefreshTracks()
         Row->setTextAlignment(SizeColumn, Qt::AlignCenter);
     }
 
-    plat::ModifyCDParms(Handle(), plat::CDP_MSF, 0);
-    plat::ReadTOC(Handle(), Toc);
+    Toc = Disc.Blocks;
     for (int N = First; N <= Last; ++N) {
         const std::size_t Entry = std::size_t(N - First);
         Tracks[std::size_t(N)] = {BlockOf(Toc.Tracks[Entry]), BlockOf(Toc.Tracks[Entry + 1]),
@@ -364,19 +350,7 @@ void TCDExtractForm::RefreshTracks()
                                   MsfToMciPosition(Local.Tracks[Entry + 1].Address, true), QStringLiteral("Track%1").arg(N)};
     }
 
-    std::vector<quint32> Words(std::size_t(Last) + 3);
-    plat::GetCDDBDiskID(Handle(), Words);
-    const quint32 DiscId = Words[0];
-    PreviewLetter.clear();
-    for (const QString& Letter : CdLetters) {
-        const quint32 Id = GetMciDiscId(Letter);
-        if (Id == DiscId) {
-            PreviewLetter = Letter;
-            break;
-        }
-        if (Id == 0)
-            break;
-    }
+    PreviewLetter = Disc.PreviewLetter;
 
     int FirstAudio = 0;
     while (FirstAudio < TrackRows() && !AudioRow(FirstAudio))
@@ -391,42 +365,7 @@ void TCDExtractForm::RefreshTracks()
 
 quint32 TCDExtractForm::GetMciDiscId(const QString& Letter)
 {
-    std::unique_ptr<plat::TCdDrive> Drive;
-    for (const plat::TCdDriveInfo& Info : plat::ListCdDrives()) {
-        if (Info.Device == Letter) {
-            Drive = plat::TCdDrive::Open(Info);
-            break;
-        }
-    }
-    if (Drive == nullptr || Drive->Tracks().empty())
-        return 0;
-    const auto& Disc = Drive->Tracks();
-    const int N = int(Disc.size());
-    // Positions count from 0:02:00 before block 0; the last track's length is one frame short of the
-    // lead-out, as a CD-audio device gives it.
-    const auto Position = [&](int I) { return MsfOf(Disc[std::size_t(I)].Start + plat::CdMsfOffset); };
-    const auto Length = [&](int I) {
-        const qint32 End = I + 1 < N ? Disc[std::size_t(I) + 1].Start : Drive->LeadOut() - 1;
-        return MsfOf(End - Disc[std::size_t(I)].Start);
-    };
-    const TMsf LastPosition = Position(N - 1);
-    const TMsf LastLength = Length(N - 1);
-    TMsf LeadOut{LastPosition.Minutes + LastLength.Minutes, LastPosition.Seconds + LastLength.Seconds,
-                 LastPosition.Frames + LastLength.Frames + 1};
-    while (LeadOut.Frames > 74) {
-        ++LeadOut.Seconds;
-        LeadOut.Frames -= FramesPerSecond;
-    }
-    while (LeadOut.Seconds >= 60) {
-        ++LeadOut.Minutes;
-        LeadOut.Seconds -= 60;
-    }
-    quint32 Sum = 0;
-    for (int I = 0; I < N; ++I)
-        Sum += quint32(SumDigits(quint32(Position(I).Minutes * 60 + Position(I).Seconds)));
-    const TMsf Start = Position(0);
-    const quint32 Length2 = quint32((LeadOut.Minutes * 60 + LeadOut.Seconds) - (Start.Minutes * 60 + Start.Seconds));
-    return ((Sum % 255) << 24) ^ (Length2 << 8) ^ quint32(N);
+    return MciDiscId(Letter);
 }
 
 void TCDExtractForm::PreviewButtonClick()
@@ -500,11 +439,40 @@ void TCDExtractForm::HelpButtonClick()
 
 void TCDExtractForm::cmbDeviceChange()
 {
-    plat::CloseCDHandle(Handle());
-    Handle() = 0;
-    OpenDrive();
-    RefreshTracks();
-    DriveIndex = quint8(std::max(cmbDevice->currentIndex(), 0));
+    Q_ASSERT(plat::IsMainThread());
+    StopPreview();
+    plat::TCDHandleParams Params;
+    const bool Chosen = ChosenDrive(Params);
+    const int Index = cmbDevice->currentIndex();
+    // The drive is opened and read on a worker: the list's popup may still hold the pointer while this
+    // runs, and a drive can take minutes.
+    auto* Thread = new TDriveChangeThread(std::exchange(Handle(), 0), Chosen, Params, CdLetters);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FBusyCursor = true;
+    setEnabled(false);
+    Thread->FreeOnTerminate = true;
+    Thread->OnTerminate = [Self = QPointer<TCDExtractForm>(this), Index](plat::TThread* Done) {
+        auto& Change = static_cast<TDriveChangeThread&>(*Done);
+        if (Self)
+            Self->DriveChanged(Change, Index);
+        else
+            plat::CloseCDHandle(Change.Handle);
+    };
+    Thread->Start();
+}
+
+void TCDExtractForm::DriveChanged(const TDriveChangeThread& Change, int Index)
+{
+    Handle() = Change.Handle;
+    if (FBusyCursor) {
+        QApplication::restoreOverrideCursor();
+        FBusyCursor = false;
+    }
+    setEnabled(true);
+    if (Handle() == 0)
+        plat::MessageDlg(QString::fromLatin1(OpenFailed), plat::mtError, plat::mbOK);
+    ShowDisc(Change.Disc);
+    DriveIndex = quint8(std::max(Index, 0));
 }
 
 void TCDExtractForm::ImportButtonClick()

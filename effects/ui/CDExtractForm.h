@@ -12,6 +12,7 @@
 // (owned by the dialog) stands over it; the thread's completion enables it again, or closes it after an
 // import. The import goes into a store of its own: the document changes only when a track arrived whole.
 
+#include "effects/CdDiscReader.h"
 #include "effects/CdPreview.h"
 #include "effects/RipThread.h"
 #include "platform/cdrom/CdExtraction.h"
@@ -55,8 +56,6 @@ struct TCDExtractSteps {
 qint32 MsfToMciPosition(const std::array<quint8, 4>& Address, bool StepBack);
 // The block a packed preview position stands for.
 qint32 MciPositionToBlock(qint32 Position);
-// The sum of the decimal digits of N.
-int SumDigits(quint32 N);
 
 class TCDExtractForm : public QDialog {
     Q_OBJECT
@@ -105,6 +104,8 @@ public:
     void FormClose();
     void OpenDrive();
     void RefreshTracks();
+    // Lists the tracks of Disc, read from the drive in Handle().
+    void ShowDisc(const TCdDisc& Disc);
     // The CDDB disc identifier of the disc in drive Letter, computed from its tracks' positions and
     // lengths as a CD-audio device reports them; 0 when the drive cannot be opened.
     quint32 GetMciDiscId(const QString& Letter);
@@ -114,6 +115,8 @@ public:
     void EndRip();
     void EndDiscRip();
 
+    // Starts the change to the drive chosen in cmbDevice: the dialog is disabled until the drive is
+    // open and its tracks are listed.
     void cmbDeviceChange();
     void TrackListClick();
     void BrowseButtonClick();
@@ -132,6 +135,10 @@ protected:
 
 private:
     void ShowFreeSpace();
+    // The drive chosen in cmbDevice; false when it is none of the list.
+    bool ChosenDrive(plat::TCDHandleParams& Params) const;
+    // The completion of a change of drive to row Index of cmbDevice.
+    void DriveChanged(const TDriveChangeThread& Change, int Index);
     int TrackRows() const;
     // The row lists an audio track (not "No tracks found", not a data track).
     bool AudioRow(int Row) const;

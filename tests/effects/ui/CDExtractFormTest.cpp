@@ -4,6 +4,7 @@
 #include "effects/ui/CDExtractForm.h"
 #include "engine/HeadlessDocumentWindow.h"
 #include "engine/FileAndMemoryStream.h"
+#include "platform/cdrom/CdDrive.h"
 #include "platform/wavedev/NullWaveDevice.h"
 #include "tests/effects/CdDriveFixture.h"
 #include "tests/support/ScriptedMessages.h"
@@ -19,7 +20,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,8 +124,11 @@ TEST_F(CDExtractFormTest, ListsTheImageDriveAndItsTracks)
     Show(RipFolder, 3, 7);
     const int Last = Form->cmbDevice->count() - 1;
     EXPECT_EQ(Form->cmbDevice->itemText(Last), "Image timing CUE");
-    if (Last != 0)
-        Form->cmbDevice->setCurrentIndex(Last), Form->cmbDeviceChange();
+    if (Last != 0) {
+        Form->cmbDevice->setCurrentIndex(Last);
+        Form->cmbDeviceChange();
+        ASSERT_TRUE(WaitUntil([&] { return Form->isEnabled(); }, 60000));
+    }
     EXPECT_EQ(Form->DeJitterCombo->currentText(), "Always");
     EXPECT_TRUE(Form->TempPathCapLabel->text().startsWith("Rip Path: (")) << Form->TempPathCapLabel->text().toStdString();
     EXPECT_TRUE(Form->TempPathCapLabel->text().endsWith("MB Free):"));
@@ -167,6 +178,61 @@ TEST_F(CDExtractFormTest, EveryColumnFitsTheListAlsoWithItsScrollBar)
         << "the Size column ends inside the list";
     EXPECT_EQ(Header->sectionSize(5), 80);
     EXPECT_EQ(Header->sectionSize(4), 75);
+}
+
+TEST_F(CDExtractFormTest, AChangeOfDriveReturnsAtOnceAndListsTheDriveWhenItHasOpened)
+{
+    // Three image drives. The second one's BIN file is a FIFO: opening it waits until someone opens
+    // the other end, as a slow drive or a hung file system keeps a caller waiting.
+    const cdimage::TCdImage Slow({120, 80});
+    const QString SlowCue = Slow.Write(TestDir(), QStringLiteral("slow"));
+    const QByteArray SlowBin = QFile::encodeName(TestDir() + QStringLiteral("/slow.bin"));
+    ASSERT_EQ(::unlink(SlowBin.constData()), 0);
+    ASSERT_EQ(::mkfifo(SlowBin.constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(TestDir() + QStringLiteral("/third")));
+    const cdimage::TCdImage Third({90, 60, 45, 30});
+    const QString ThirdCue = Third.Write(TestDir() + QStringLiteral("/third"), QStringLiteral("third"));
+    qputenv("QUORVEL_CD_IMAGES", (Cue + QLatin1Char(':') + SlowCue + QLatin1Char(':') + ThirdCue).toUtf8());
+    const int FirstImage = int(plat::ListCdDrives().size()) - 3;
+    Show(RipFolder, 1, quint8(FirstImage));
+    ASSERT_EQ(Form->TrackList->topLevelItemCount(), 3);
+
+    // The FIFO's other end is opened only once the change has returned (or after 5 s, when it never
+    // does), and then again and again, so that every open of the slow drive ends.
+    std::atomic<bool> Returned{false};
+    std::atomic<bool> TimedOut{false};
+    std::atomic<bool> Stop{false};
+    std::thread Drive([&] {
+        for (int Wait = 0; Wait < 500 && !Returned; ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        TimedOut = !Returned;
+        while (!Stop) {
+            const int Fd = ::open(SlowBin.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (Fd >= 0)
+                ::close(Fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    Form->cmbDevice->setCurrentIndex(FirstImage + 1);
+    Form->cmbDeviceChange();
+    Returned = true;
+    EXPECT_FALSE(TimedOut) << "the drive was opened on the main thread";
+    EXPECT_FALSE(Form->isEnabled()) << "nothing else starts while the drive opens";
+    ScriptedMessages Boxes;  // the empty FIFO holds no disc: "No tracks found", no box
+    EXPECT_TRUE(WaitUntil([&] { return Form->isEnabled(); }, 60000));
+    EXPECT_EQ(Form->GetDriveIndex(), FirstImage + 1);
+    EXPECT_NE(Handle, 0);
+
+    // The third drive's preview search opens the slow drive too.
+    Form->cmbDevice->setCurrentIndex(FirstImage + 2);
+    Form->cmbDeviceChange();
+    EXPECT_TRUE(WaitUntil([&] { return Form->isEnabled(); }, 60000));
+    Stop = true;
+    Drive.join();
+    EXPECT_EQ(Form->GetDriveIndex(), FirstImage + 2);
+    ASSERT_EQ(Form->TrackList->topLevelItemCount(), 4);
+    EXPECT_EQ(Form->Tracks[4].EndFrame, Third.LeadOut());
+    EXPECT_TRUE(Form->ImportButton->isEnabled());
 }
 
 TEST_F(CDExtractFormTest, WithoutAPathWarnsAndBrowseSetsOne)
