@@ -106,6 +106,19 @@ protected:
 
     void Check(int Row) { Form->TrackList->topLevelItem(Row)->setCheckState(0, Qt::Checked); }
 
+    // What the import store handed over holds; empty when there is none.
+    QByteArray TakeImportedBytes()
+    {
+        const auto Store = Form->TakeImport();
+        EXPECT_NE(Store, nullptr);
+        if (Store == nullptr)
+            return {};
+        QByteArray Bytes(Store->GetSize(), '\0');
+        Store->SetPosition(0);
+        Store->ReadBuffer(Bytes.data(), qint32(Bytes.size()));
+        return Bytes;
+    }
+
     // Clicks Button and waits until the thread it started has ended.
     void ClickAndWait(QPushButton* Button)
     {
@@ -308,13 +321,7 @@ TEST_F(CDExtractFormTest, DataTrackIsListedAsDataAndTheAudioAroundItIsRippedInEv
         ClickAndWait(Form->ImportButton);
         ASSERT_TRUE(Form->Imported);
         EXPECT_EQ(Form->ImportName, "Track 2.wav");
-        auto Store = Form->TakeImport();
-        ASSERT_NE(Store, nullptr);
-        QByteArray Bytes(Store->GetSize(), '\0');
-        Store->SetPosition(0);
-        Store->ReadBuffer(Bytes.data(), qint32(Bytes.size()));
-        EXPECT_TRUE(Bytes == Track2);
-        Store.reset();
+        EXPECT_TRUE(TakeImportedBytes() == Track2);
         Form.reset();
     }
 }
@@ -372,12 +379,7 @@ TEST_F(CDExtractFormTest, ImportKeepsTheTrackInAStoreOfItsOwn)
     EXPECT_TRUE(Form->Imported);
     EXPECT_EQ(Form->result(), QDialog::Accepted);
     EXPECT_EQ(Form->ImportName, "Track 3.wav");
-    auto Store = Form->TakeImport();
-    ASSERT_NE(Store, nullptr);
-    QByteArray Bytes(Store->GetSize(), '\0');
-    Store->SetPosition(0);
-    Store->ReadBuffer(Bytes.data(), qint32(Bytes.size()));
-    EXPECT_TRUE(Bytes == Image.Bytes(500, 150));
+    EXPECT_TRUE(TakeImportedBytes() == Image.Bytes(500, 150));
 }
 
 TEST_F(CDExtractFormTest, FailedImportBringsNothing)
