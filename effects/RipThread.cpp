@@ -18,6 +18,8 @@
 #include <memory>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int PlainBlockFrames = 23;
@@ -27,13 +29,14 @@ constexpr int ReadTries = 3;
 
 const char* const ReadErrorText = "An error occured whilst reading the CD.\r\n\r\nThe CD may be damaged or dirty.";
 
-// A file written beside its final name and renamed over it by Commit; dropped when never committed.
+// A file written beside its final name and renamed over it by Commit, once it is on the disk; dropped
+// when never committed. It gets the mode the user's umask gives any new file.
 class TRipFile {
 public:
     explicit TRipFile(const QString& Name)
         : FName(Name)
     {
-        FTemp = plat::GetTempFileName(QFileInfo(Name).absolutePath(), QStringLiteral("CVRIP"));
+        FTemp = plat::GetTempFileName(QFileInfo(Name).absolutePath(), QStringLiteral("CVRIP"), plat::NewFileMode);
         if (FTemp.isEmpty())
             throw plat::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(Name));
         FStream = std::make_unique<plat::TFileStream>(FTemp, plat::fmCreate);
@@ -51,6 +54,8 @@ public:
 
     void Commit()
     {
+        if (::fsync(FStream->Handle()) != 0)
+            throw plat::EWriteError(QStringLiteral("Cannot write file \"%1\"").arg(FName));
         FStream.reset();
         if (std::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FName).constData()) != 0)
             throw plat::EWriteError(QStringLiteral("Cannot replace file \"%1\"").arg(FName));
@@ -208,7 +213,10 @@ void TRipThread::RipDiscToFile()
     const TCDTrackInfo& Entry = Tracks[0];
     const int Bits = OutputBits == 8 ? 8 : 16;
     const bool Aiff = IsAiffName(Entry.Name);
-    const quint32 Expected = RangeBytes(Entry.EndFrame - Entry.StartFrame, Bits);
+    qint64 Frames = 0;
+    for (int I = 0; I < TrackCount; ++I)
+        Frames += std::max(Tracks[I].EndFrame - Tracks[I].StartFrame, 0);
+    const quint32 Expected = RangeBytes(qint32(std::min<qint64>(Frames, plat::MaxStreamSize)), Bits);
     TRipFile File(Entry.Name);
     Output = &File.Stream();
     struct TClearOutput {
@@ -219,7 +227,7 @@ void TRipThread::RipDiscToFile()
     WriteAudioHeader(*Output, Entry.Name, Bits, Expected);
     quint32 Written = 0;
     QByteArray Converted;
-    ReadRange(Entry.StartFrame, Entry.EndFrame, [&](std::span<const quint8> Audio) {
+    const TBlockSink Sink = [&](std::span<const quint8> Audio) {
         const auto* Samples = reinterpret_cast<const char*>(Audio.data());
         const auto Count = quint32(Audio.size());
         if (Bits == 8) {
@@ -236,7 +244,10 @@ void TRipThread::RipDiscToFile()
         }
         Output->WriteBuffer(Converted.constData(), qint32(Converted.size()));
         Written += quint32(Converted.size());
-    });
+    };
+    // A stop (cancel or read failure) is seen after the block in hand, so it ends the ranges too.
+    for (int I = 0; I < TrackCount && (I == 0 || !Cancelled()); ++I)
+        ReadRange(Tracks[I].StartFrame, Tracks[I].EndFrame, Sink);
     if (Written != Expected) {
         Output->SetPosition(0);
         WriteAudioHeader(*Output, Entry.Name, Bits, Written);

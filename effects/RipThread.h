@@ -3,7 +3,8 @@
 // through the CD extraction layer and writes it out on a worker thread, for the CD extractor dialog.
 //
 // Jobs: 0 rips each of the tracks to "<folder>/<name>.wav"; 1 reads entry 0's range into the store
-// given as Output; 2 rips entry 0's range to the WAV or AIFF file its name gives, with OutputBits bits.
+// given as Output; 2 rips the ranges of all the entries, one after the other, into the one WAV or AIFF
+// file entry 0's name gives, with OutputBits bits (the audio of a disc whose data tracks are left out).
 // A range is read in blocks in the reading mode DeJitter (0 always verified, 1 never, 2 verified when a
 // plain read fails) and written block by block, exactly the range's frames; after each block the gauge
 // (ProcessProgress) is set and the job stops when DocWindow->CancelRequested is set.

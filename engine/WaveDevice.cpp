@@ -593,7 +593,8 @@ void TWaveDevice::StartRecording()
         return;
     }
     RecordedBytes = 0;
-    AddBuffer();
+    while (Recording && FInputQueued < RecordSlots() && AddBuffer()) {
+    }
 }
 
 void TWaveDevice::StopRecording()

@@ -101,9 +101,11 @@ public:
     // 1: right channel only, 2: left only, 3: both, at the louder side's volume; 4: the volume the
     // output had when opened. Only while the output is open.
     virtual void SetMonitorChannel(quint8 Mode);
-    // Starts recording into Store at its position; two buffers are in the device from now on. When a
-    // write to Store fails, the recording stops by itself: RecordedBytes counts the buffers written
-    // before, the input closes once the device has returned its buffers, and the error is shown once.
+    // Starts recording into Store at its position. From now on every buffer of the ring is in the
+    // device, each given back as soon as it is written, so that a main thread held up for as long as
+    // the other buffers last loses no input. When a write to Store fails, the recording stops by
+    // itself: RecordedBytes counts the buffers written before, the input closes once the device has
+    // returned its buffers, and the error is shown once.
     virtual void StartRecording();
     // Plays a WAV (name ending in ".wav") or AIFF file. False when playback started, true when the
     // file is unreadable or the output did not open.
@@ -119,6 +121,7 @@ public:
 
     // The state of the ring, for diagnostics and tests.
     int QueuedBlocks() const { return FQueued; }  // blocks in the device now
+    int QueuedRecordBuffers() const { return FInputQueued; }  // record buffers in the device now
     int BlocksInUse() const { return FInUse; }
     int RefillSlot() const { return FRefillSlot; }
     quint32 SlotLength(int Number) const;  // bytes of the block last filled into slot 1..10

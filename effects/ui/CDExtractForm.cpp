@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <vector>
@@ -29,6 +30,8 @@ constexpr int CdFrameBytes = plat::CdFrameBytes;
 
 const char* const NoDrives = "No CD-ROM devices found";
 const char* const NoTracks = "No tracks found";
+const char* const DataTrackTitle = "Data track";
+constexpr quint8 DataTrackControl = 0x04;  // control bit of a table-of-contents entry
 const char* const NoPathWarning =
     "No extraction path has been chosen!\r\n\r\nThe extract to disk option will not work until you select a path.";
 const char* const OpenFailed = "An error occurred when opening the CD drive.";
@@ -37,17 +40,6 @@ const char* const ImportFailed = "The CD track could not be imported.";
 const char* const RipFailed = "The CD tracks could not be written.";
 
 enum TColumn { CheckColumn, NumberColumn, TitleColumn, GapColumn, TimeColumn, SizeColumn };
-
-struct TMsf {
-    int Minutes = 0;
-    int Seconds = 0;
-    int Frames = 0;
-};
-
-TMsf MsfOf(qint32 Frames)
-{
-    return {Frames / (60 * FramesPerSecond), Frames / FramesPerSecond % 60, Frames % FramesPerSecond};
-}
 
 qint32 BlockOf(const plat::TTocEntry& Entry)
 {
@@ -97,14 +89,6 @@ qint32 MciPositionToBlock(qint32 Position)
     return (Minutes * 60 + Seconds) * FramesPerSecond + Frames - plat::CdMsfOffset;
 }
 
-int SumDigits(quint32 N)
-{
-    int Sum = 0;
-    for (; N > 0; N /= 10)
-        Sum += int(N % 10);
-    return Sum;
-}
-
 TCDExtractForm::TCDExtractForm(QWidget* Owner, quint8 DeJitter, quint8 DriveNumber, const QString& Path,
                                TCDExtractSteps Steps)
     : QDialog(Owner)
@@ -135,7 +119,14 @@ TCDExtractForm::TCDExtractForm(QWidget* Owner, quint8 DeJitter, quint8 DriveNumb
     TrackList->setToolTip(QStringLiteral("Select tracks to rip"));
     TrackList->setHeaderLabels({QString(), QStringLiteral("#"), QStringLiteral("  Title"), QStringLiteral(" "),
                                 QStringLiteral("Time"), QStringLiteral("Size")});
-    const int Widths[] = {20, 25, 151, 5, 75, 80};
+    // The title takes what the other columns leave of the list's inside, with room kept for the
+    // scroll bar, so that the Size column always shows whole.
+    int Widths[] = {20, 25, 0, 5, 75, 80};
+    TrackList->header()->setMinimumSectionSize(Widths[3]);
+    Widths[TitleColumn] = TrackList->width() - 2 * TrackList->frameWidth()
+                          - TrackList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TrackList);
+    for (int C = 0; C < 6; ++C)
+        Widths[TitleColumn] -= C == TitleColumn ? 0 : Widths[C];
     for (int C = 0; C < 6; ++C)
         TrackList->setColumnWidth(C, Widths[C]);
     TrackList->headerItem()->setTextAlignment(TimeColumn, Qt::AlignCenter);
@@ -159,6 +150,7 @@ TCDExtractForm::TCDExtractForm(QWidget* Owner, quint8 DeJitter, quint8 DriveNumb
     RipButton = Button(QStringLiteral("Rip Selection"), 96);
     RipButton->setEnabled(false);
     RipEntireButton = Button(QStringLiteral("Rip Entire"), 126);
+    RipEntireButton->setEnabled(false);
     PreviewButton = Button(QStringLiteral("Preview"), 166);
     StopButton = Button(QStringLiteral("Stop"), 196);
     StopButton->setEnabled(false);
@@ -262,35 +254,42 @@ void TCDExtractForm::FormShow()
         plat::MessageDlg(QString::fromLatin1(NoPathWarning), plat::mtWarning, plat::mbOK);
 }
 
-void TCDExtractForm::OpenDrive()
+bool TCDExtractForm::ChosenDrive(plat::TCDHandleParams& Params) const
 {
     const int Index = cmbDevice->currentIndex();
+    if (Index < 0 || Index >= Drives.Num)
+        return false;
+    Params.HostAdapter = Drives.Cd[Index].HostAdapter;
+    Params.Target = Drives.Cd[Index].Target;
+    Params.Lun = Drives.Cd[Index].Lun;
+    return true;
+}
+
+void TCDExtractForm::OpenDrive()
+{
     plat::TCDHandleParams Params;
-    if (Index >= 0 && Index < Drives.Num) {
-        Params.HostAdapter = Drives.Cd[Index].HostAdapter;
-        Params.Target = Drives.Cd[Index].Target;
-        Params.Lun = Drives.Cd[Index].Lun;
-    }
+    const bool Chosen = ChosenDrive(Params);
     if (Handle() != 0)
         plat::CloseCDHandle(Handle());
-    Handle() = Index >= 0 && Index < Drives.Num ? plat::GetCDHandle(Params) : 0;
+    Handle() = Chosen ? plat::GetCDHandle(Params) : 0;
     if (Handle() == 0)
         plat::MessageDlg(QString::fromLatin1(OpenFailed), plat::mtError, plat::mbOK);
 }
 
 void TCDExtractForm::RefreshTracks()
 {
+    ShowDisc(ReadCdDisc(Handle(), CdLetters));
+}
+
+void TCDExtractForm::ShowDisc(const TCdDisc& Disc)
+{
     TrackList->clear();
+    DataTracks.fill(false);
     StopButton->setEnabled(false);
 
-    plat::ModifyCDParms(Handle(), plat::CDP_MSF, 1);
-    quint32 Frames = plat::QueryCDParms(Handle(), plat::CDP_FRAMES_PER_SECOND);
-    if (Frames == 0)
-        Frames = FramesPerSecond;
-    plat::TCDToc Local;
-    int Result = plat::ReadTOC(Handle(), Local);
-    if (Result == plat::SS_ERR)
-        Result = plat::ReadTOC(Handle(), Local);
+    const quint32 Frames = Disc.FramesPerSecond;
+    const plat::TCDToc& Local = Disc.Msf;
+    const int Result = Disc.Result;
     const int First = Local.FirstTrack;
     const int Last = Local.LastTrack;
     // A table whose track numbers do not fit its entries counts as none.
@@ -301,6 +300,7 @@ void TCDExtractForm::RefreshTracks()
         TrackList->setEnabled(false);
         ImportButton->setEnabled(false);
         PreviewButton->setEnabled(false);
+        RipEntireButton->setEnabled(false);
         return;
     }
     TrackList->setEnabled(true);
@@ -323,11 +323,18 @@ void TCDExtractForm::RefreshTracks()
             }
             F += int(Frames);
         }
+        const bool Data = (Local.Tracks[std::size_t(N - First)].AdrControl & DataTrackControl) != 0;
+        DataTracks[std::size_t(N)] = Data;
         auto* Row = new QTreeWidgetItem(TrackList);
-        Row->setFlags(Row->flags() | Qt::ItemIsUserCheckable);
-        Row->setCheckState(CheckColumn, Qt::Unchecked);
+        if (Data) {
+            // Listed, but neither checked, chosen nor read.
+            Row->setFlags(Qt::NoItemFlags);
+        } else {
+            Row->setFlags(Row->flags() | Qt::ItemIsUserCheckable);
+            Row->setCheckState(CheckColumn, Qt::Unchecked);
+        }
         Row->setText(NumberColumn, QString::number(N));
-        Row->setText(TitleColumn, QStringLiteral("Track %1").arg(N));
+        Row->setText(TitleColumn, Data ? QString::fromLatin1(DataTrackTitle) : QStringLiteral("Track %1").arg(N));
         Row->setText(TimeColumn, QString::asprintf("%d:%.2d", M, S));
         Row->setTextAlignment(TimeColumn, Qt::AlignCenter);
         const double Minutes = (double(F) / Frames + S) / 60.0 + M;
@@ -335,8 +342,7 @@ void TCDExtractForm::RefreshTracks()
         Row->setTextAlignment(SizeColumn, Qt::AlignCenter);
     }
 
-    plat::ModifyCDParms(Handle(), plat::CDP_MSF, 0);
-    plat::ReadTOC(Handle(), Toc);
+    Toc = Disc.Blocks;
     for (int N = First; N <= Last; ++N) {
         const std::size_t Entry = std::size_t(N - First);
         Tracks[std::size_t(N)] = {BlockOf(Toc.Tracks[Entry]), BlockOf(Toc.Tracks[Entry + 1]),
@@ -344,64 +350,22 @@ void TCDExtractForm::RefreshTracks()
                                   MsfToMciPosition(Local.Tracks[Entry + 1].Address, true), QStringLiteral("Track%1").arg(N)};
     }
 
-    std::vector<quint32> Words(std::size_t(Last) + 3);
-    plat::GetCDDBDiskID(Handle(), Words);
-    const quint32 DiscId = Words[0];
-    PreviewLetter.clear();
-    for (const QString& Letter : CdLetters) {
-        const quint32 Id = GetMciDiscId(Letter);
-        if (Id == DiscId) {
-            PreviewLetter = Letter;
-            break;
-        }
-        if (Id == 0)
-            break;
-    }
+    PreviewLetter = Disc.PreviewLetter;
 
-    ImportButton->setEnabled(true);
-    PreviewButton->setEnabled(true);
-    TrackList->setCurrentItem(TrackList->topLevelItem(0));
+    int FirstAudio = 0;
+    while (FirstAudio < TrackRows() && !AudioRow(FirstAudio))
+        ++FirstAudio;
+    const bool AnyAudio = FirstAudio < TrackRows();
+    ImportButton->setEnabled(AnyAudio);
+    PreviewButton->setEnabled(AnyAudio);
+    RipEntireButton->setEnabled(AnyAudio);
+    TrackList->setCurrentItem(TrackList->topLevelItem(AnyAudio ? FirstAudio : 0));
     RipButton->setEnabled(false);
 }
 
 quint32 TCDExtractForm::GetMciDiscId(const QString& Letter)
 {
-    std::unique_ptr<plat::TCdDrive> Drive;
-    for (const plat::TCdDriveInfo& Info : plat::ListCdDrives()) {
-        if (Info.Device == Letter) {
-            Drive = plat::TCdDrive::Open(Info);
-            break;
-        }
-    }
-    if (Drive == nullptr || Drive->Tracks().empty())
-        return 0;
-    const auto& Disc = Drive->Tracks();
-    const int N = int(Disc.size());
-    // Positions count from 0:02:00 before block 0; the last track's length is one frame short of the
-    // lead-out, as a CD-audio device gives it.
-    const auto Position = [&](int I) { return MsfOf(Disc[std::size_t(I)].Start + plat::CdMsfOffset); };
-    const auto Length = [&](int I) {
-        const qint32 End = I + 1 < N ? Disc[std::size_t(I) + 1].Start : Drive->LeadOut() - 1;
-        return MsfOf(End - Disc[std::size_t(I)].Start);
-    };
-    const TMsf LastPosition = Position(N - 1);
-    const TMsf LastLength = Length(N - 1);
-    TMsf LeadOut{LastPosition.Minutes + LastLength.Minutes, LastPosition.Seconds + LastLength.Seconds,
-                 LastPosition.Frames + LastLength.Frames + 1};
-    while (LeadOut.Frames > 74) {
-        ++LeadOut.Seconds;
-        LeadOut.Frames -= FramesPerSecond;
-    }
-    while (LeadOut.Seconds >= 60) {
-        ++LeadOut.Minutes;
-        LeadOut.Seconds -= 60;
-    }
-    quint32 Sum = 0;
-    for (int I = 0; I < N; ++I)
-        Sum += quint32(SumDigits(quint32(Position(I).Minutes * 60 + Position(I).Seconds)));
-    const TMsf Start = Position(0);
-    const quint32 Length2 = quint32((LeadOut.Minutes * 60 + LeadOut.Seconds) - (Start.Minutes * 60 + Start.Seconds));
-    return ((Sum % 255) << 24) ^ (Length2 << 8) ^ quint32(N);
+    return MciDiscId(Letter);
 }
 
 void TCDExtractForm::PreviewButtonClick()
@@ -416,6 +380,8 @@ void TCDExtractForm::PlayPreview()
 {
     QTreeWidgetItem* Row = TrackList->currentItem();
     const int Index = Row != nullptr ? TrackList->indexOfTopLevelItem(Row) + 1 : 1;
+    if (!AudioRow(Index - 1))
+        return;
     const TCDTrackInfo& Track = Tracks[std::size_t(std::clamp(Index, 1, 100))];
     if (!FPreview.Play(PreviewLetter, MciPositionToBlock(Track.PreviewStart), MciPositionToBlock(Track.PreviewEnd),
                        FSteps.WaveOutputDevice)) {
@@ -473,16 +439,48 @@ void TCDExtractForm::HelpButtonClick()
 
 void TCDExtractForm::cmbDeviceChange()
 {
-    plat::CloseCDHandle(Handle());
-    Handle() = 0;
-    OpenDrive();
-    RefreshTracks();
-    DriveIndex = quint8(std::max(cmbDevice->currentIndex(), 0));
+    Q_ASSERT(plat::IsMainThread());
+    StopPreview();
+    plat::TCDHandleParams Params;
+    const bool Chosen = ChosenDrive(Params);
+    const int Index = cmbDevice->currentIndex();
+    // The drive is opened and read on a worker: the list's popup may still hold the pointer while this
+    // runs, and a drive can take minutes.
+    auto* Thread = new TDriveChangeThread(std::exchange(Handle(), 0), Chosen, Params, CdLetters);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FBusyCursor = true;
+    setEnabled(false);
+    Thread->FreeOnTerminate = true;
+    Thread->OnTerminate = [Self = QPointer<TCDExtractForm>(this), Index](plat::TThread* Done) {
+        auto& Change = static_cast<TDriveChangeThread&>(*Done);
+        if (Self)
+            Self->DriveChanged(Change, Index);
+        else
+            plat::CloseCDHandle(Change.Handle);
+    };
+    Thread->Start();
+}
+
+void TCDExtractForm::DriveChanged(const TDriveChangeThread& Change, int Index)
+{
+    Handle() = Change.Handle;
+    if (FBusyCursor) {
+        QApplication::restoreOverrideCursor();
+        FBusyCursor = false;
+    }
+    setEnabled(true);
+    if (Handle() == 0)
+        plat::MessageDlg(QString::fromLatin1(OpenFailed), plat::mtError, plat::mbOK);
+    ShowDisc(Change.Disc);
+    DriveIndex = quint8(std::max(Index, 0));
 }
 
 void TCDExtractForm::ImportButtonClick()
 {
     StopPreview();
+    QTreeWidgetItem* Row = TrackList->currentItem();
+    if (Row == nullptr || !AudioRow(TrackList->indexOfTopLevelItem(Row)))
+        return;
     if (FSteps.QuerySaveThen)
         FSteps.QuerySaveThen([Self = QPointer<TCDExtractForm>(this)] {
             if (Self)
@@ -585,6 +583,30 @@ int TCDExtractForm::TrackRows() const
     return TrackList->topLevelItemCount();
 }
 
+bool TCDExtractForm::AudioRow(int Row) const
+{
+    const QTreeWidgetItem* Item = Row >= 0 && Row < std::min(TrackRows(), 100) ? TrackList->topLevelItem(Row) : nullptr;
+    return Item != nullptr && (Item->flags() & Qt::ItemIsUserCheckable) && !DataTracks[std::size_t(Row + 1)];
+}
+
+int TCDExtractForm::AudioRanges()
+{
+    int Count = 0;
+    for (int Row = 0; Row < std::min(TrackRows(), 100); ++Row) {
+        if (!AudioRow(Row))
+            continue;
+        const TCDTrackInfo& Track = Tracks[std::size_t(Row + 1)];
+        if (Count > 0 && Selection[std::size_t(Count - 1)].EndFrame == Track.StartFrame) {
+            Selection[std::size_t(Count - 1)].EndFrame = Track.EndFrame;
+            continue;
+        }
+        Selection[std::size_t(Count)].StartFrame = Track.StartFrame;
+        Selection[std::size_t(Count)].EndFrame = Track.EndFrame;
+        ++Count;
+    }
+    return Count;
+}
+
 void TCDExtractForm::RipButtonClick()
 {
     StopPreview();
@@ -595,7 +617,7 @@ void TCDExtractForm::RipButtonClick()
         int K = 0;
         qint64 Bytes = 0;
         for (int Row = 0; Row < TrackRows() && K < TRipThread::MaxTracks; ++Row) {
-            if (TrackList->topLevelItem(Row)->checkState(CheckColumn) != Qt::Checked)
+            if (!AudioRow(Row) || TrackList->topLevelItem(Row)->checkState(CheckColumn) != Qt::Checked)
                 continue;
             Selection[std::size_t(K)] = Tracks[std::size_t(std::min(Row + 1, 100))];
             Bytes += qint64(Selection[std::size_t(K)].EndFrame - Selection[std::size_t(K)].StartFrame) * CdFrameBytes;
@@ -619,9 +641,14 @@ void TCDExtractForm::RipEntireButtonClick()
 {
     StopPreview();
     setEnabled(false);
-    const int Rows = std::max(TrackRows(), 1);
-    Selection[0].StartFrame = Tracks[1].StartFrame;
-    Selection[0].EndFrame = Tracks[std::size_t(std::min(Rows, 100))].EndFrame;
+    const int Ranges = AudioRanges();
+    if (Ranges == 0) {
+        EndDiscRip();
+        return;
+    }
+    qint64 Bytes = 0;
+    for (int I = 0; I < Ranges; ++I)
+        Bytes += qint64(Selection[std::size_t(I)].EndFrame - Selection[std::size_t(I)].StartFrame) * CdFrameBytes;
     if (!FileLoaded)
         ChannelCount = 2;
     QString FileName;
@@ -634,12 +661,12 @@ void TCDExtractForm::RipEntireButtonClick()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         FBusyCursor = true;
         Selection[0].Name = FileName;
-        if (!EnoughSpaceFor(FileName, qint64(Selection[0].EndFrame - Selection[0].StartFrame) * CdFrameBytes)) {
+        if (!EnoughSpaceFor(FileName, Bytes)) {
             EndDiscRip();
             return;
         }
         ShowProgress(QStringLiteral("Ripping entire CD..."));
-        auto* Thread = new TRipThread(Selection.data(), 1, 2, QString(), nullptr, GetDeJitterIndex());
+        auto* Thread = new TRipThread(Selection.data(), quint8(Ranges), 2, QString(), nullptr, GetDeJitterIndex());
         Thread->OutputBits = Bits;
         StartThread(Thread, &TCDExtractForm::EndDiscRip);
     } catch (...) {

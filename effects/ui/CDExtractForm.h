@@ -2,6 +2,8 @@
 // The CD extractor: lists the CD drives, opens one, shows the disc's tracks with their times and sizes,
 // previews a track, and starts the extraction thread to import one track (a new document), to rip the
 // checked tracks into WAV files in the rip folder, or to rip the whole disc into one WAV or AIFF file.
+// Data tracks are listed as such and never read: they cannot be checked, imported or previewed, and
+// the whole-disc rip holds the audio tracks around them.
 //
 // Main thread only. The CD Extract command creates the dialog with the remembered reading mode, drive
 // and rip folder and the main window's share (Steps), shows it modally, reads those three values back,
@@ -10,6 +12,7 @@
 // (owned by the dialog) stands over it; the thread's completion enables it again, or closes it after an
 // import. The import goes into a store of its own: the document changes only when a track arrived whole.
 
+#include "effects/CdDiscReader.h"
 #include "effects/CdPreview.h"
 #include "effects/RipThread.h"
 #include "platform/cdrom/CdExtraction.h"
@@ -53,8 +56,6 @@ struct TCDExtractSteps {
 qint32 MsfToMciPosition(const std::array<quint8, 4>& Address, bool StepBack);
 // The block a packed preview position stands for.
 qint32 MciPositionToBlock(qint32 Position);
-// The sum of the decimal digits of N.
-int SumDigits(quint32 N);
 
 class TCDExtractForm : public QDialog {
     Q_OBJECT
@@ -94,6 +95,7 @@ public:
     QString PreviewLetter;  // the drive that plays the opened disc; empty when none
     quint8 DriveIndex = 0;
     std::array<TCDTrackInfo, 101> Tracks;  // entries 1..100: track n
+    std::array<bool, 101> DataTracks{};    // entry n: track n is a data track (never read as audio)
     std::array<TCDTrackInfo, TRipThread::MaxTracks> Selection;
     plat::TCDList Drives;
     plat::TCDToc Toc;
@@ -102,6 +104,8 @@ public:
     void FormClose();
     void OpenDrive();
     void RefreshTracks();
+    // Lists the tracks of Disc, read from the drive in Handle().
+    void ShowDisc(const TCdDisc& Disc);
     // The CDDB disc identifier of the disc in drive Letter, computed from its tracks' positions and
     // lengths as a CD-audio device reports them; 0 when the drive cannot be opened.
     quint32 GetMciDiscId(const QString& Letter);
@@ -111,6 +115,8 @@ public:
     void EndRip();
     void EndDiscRip();
 
+    // Starts the change to the drive chosen in cmbDevice: the dialog is disabled until the drive is
+    // open and its tracks are listed.
     void cmbDeviceChange();
     void TrackListClick();
     void BrowseButtonClick();
@@ -129,7 +135,16 @@ protected:
 
 private:
     void ShowFreeSpace();
+    // The drive chosen in cmbDevice; false when it is none of the list.
+    bool ChosenDrive(plat::TCDHandleParams& Params) const;
+    // The completion of a change of drive to row Index of cmbDevice.
+    void DriveChanged(const TDriveChangeThread& Change, int Index);
     int TrackRows() const;
+    // The row lists an audio track (not "No tracks found", not a data track).
+    bool AudioRow(int Row) const;
+    // Fills Selection with the audio of the listed tracks, each run of adjacent audio tracks as one
+    // range; the number of ranges.
+    int AudioRanges();
     // A question when the rip folder's file system has less than Bytes free (or cannot say); false
     // when the user declines.
     bool EnoughSpaceFor(const QString& Path, qint64 Bytes);

@@ -173,9 +173,20 @@ bool TCdDrive::Readable(qint32 First, qint32 Count) const
                         [&](const auto& Bad) { return Bad.first <= Last && Bad.second >= First; });
 }
 
+bool TCdDrive::AllAudio(qint32 First, qint32 Count) const
+{
+    const qint32 End = First + Count;
+    for (std::size_t I = 0; I < FTracks.size(); ++I) {
+        const qint32 TrackEnd = I + 1 < FTracks.size() ? FTracks[I + 1].Start : FLeadOut;
+        if (!FTracks[I].Audio && FTracks[I].Start < End && TrackEnd > First)
+            return false;
+    }
+    return true;
+}
+
 bool TCdDrive::ReadAudio(qint32 First, qint32 Count, void* Buffer)
 {
-    if (FInfo.Image && !Readable(First, Count))
+    if ((FInfo.Image && !Readable(First, Count)) || !AllAudio(First, Count))
         return false;
     return Count > 0 && cdio_read_audio_sectors(FCdio, Buffer, First, quint32(Count)) == DRIVER_OP_SUCCESS;
 }
@@ -235,7 +246,7 @@ bool TCdDrive::OpenParanoia()
 
 bool TCdDrive::ReadAudioVerified(qint32 First, qint32 Count, void* Buffer)
 {
-    if (!Readable(First, Count) || !OpenParanoia())
+    if (!Readable(First, Count) || !AllAudio(First, Count) || !OpenParanoia())
         return false;
     if (First != FNextVerified)
         cdio_paranoia_seek(FParanoia, First, SEEK_SET);

@@ -3,6 +3,9 @@
 // libcdio-paranoia. A drive is a device of the machine (through libcdio) or an image drive: a CUE
 // sheet with its BIN file, shown as a drive so that everything above runs without a CD drive.
 //
+// Audio reads, plain or verified, refuse a range that touches a data track: a drive delivers no data
+// sector as audio.
+//
 // Image drives come from $QUORVEL_CD_IMAGES, a ':'-separated list of .cue files; they are listed after
 // the real drives. Like a drive they refuse to read a frame at or past the lead-out, and they fail
 // every read that touches a frame listed in $QUORVEL_CD_BAD_SECTORS (block numbers and ranges
@@ -66,6 +69,8 @@ private:
     bool OpenParanoia();
     // The frames First..First+Count-1 lie on the disc and, on an image drive, none is a bad sector.
     bool Readable(qint32 First, qint32 Count) const;
+    // None of the frames First..First+Count-1 belongs to a data track.
+    bool AllAudio(qint32 First, qint32 Count) const;
     static long HookedRead(cdrom_drive_s* Drive, void* Buffer, qint32 First, long Count);
 
     TCdDriveInfo FInfo;

@@ -37,7 +37,7 @@ QString JoinPath(const QString& Folder, const QString& Name)
 
 }  // namespace
 
-QString GetTempFileName(const QString& Folder, const QString& Prefix)
+QString GetTempFileName(const QString& Folder, const QString& Prefix, unsigned Mode)
 {
     if (!DirectoryExists(Folder))
         return {};
@@ -46,7 +46,7 @@ QString GetTempFileName(const QString& Folder, const QString& Prefix)
     for (int Attempt = 0; Attempt < 1000; ++Attempt, ++Number) {
         const QString Name =
             JoinPath(Folder, Prefix + QStringLiteral("%1").arg(Number, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral(".tmp"));
-        const int Fd = ::open(Native(Name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int Fd = ::open(Native(Name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(Mode & 0777));
         if (Fd >= 0) {
             ::close(Fd);
             return Name;

@@ -8,11 +8,14 @@
 
 namespace plat {
 
-// Makes a new empty file Folder/Prefix + hexadecimal number + ".tmp", created exclusively (O_EXCL, mode
-// 0600), so that no other caller, thread or process can get the same name; returns its full path.
+// Makes a new empty file Folder/Prefix + hexadecimal number + ".tmp", created exclusively (O_EXCL, with
+// Mode less the process's umask: private by default), so that no other caller, thread or process can
+// get the same name; returns its full path. A file that is to become a user's file beside the others
+// is made with NewFileMode, so that it gets the mode any new file of the user gets.
 // The number is random and eight upper-case digits long; on a name clash the next number is tried.
 // Returns an empty text when Folder does not exist or the file cannot be created.
-QString GetTempFileName(const QString& Folder, const QString& Prefix);
+inline constexpr unsigned NewFileMode = 0666;
+QString GetTempFileName(const QString& Folder, const QString& Prefix, unsigned Mode = 0600);
 
 // Deletes the files GetTempFileName made in Folder with Prefix that nobody holds any more: a file is
 // left alone while a process holds an flock on it (a live store keeps one for its whole life), while it

@@ -47,14 +47,14 @@ bool InputQueue::HasQueued() const
     return FQueued.Front() != nullptr;
 }
 
-void InputQueue::Push(const char* Data, std::uint32_t Count)
+std::uint32_t InputQueue::Push(const char* Data, std::uint32_t Count)
 {
     FMeter.Feed(Data, Count, FFormat);
     if (!FStarted)
-        return;
+        return 0;
     std::lock_guard lock(FMutex);
     if (!FStarted)
-        return;
+        return 0;
     std::uint32_t used = 0;
     while (WaveHeader* header = FQueued.Front()) {
         const std::uint32_t n = std::min(header->bufferLength - header->bytesRecorded, Count - used);
@@ -66,6 +66,7 @@ void InputQueue::Push(const char* Data, std::uint32_t Count)
             break;
         FNotices.Post(FQueued.PopFront());
     }
+    return used;
 }
 
 }  // namespace plat

@@ -34,8 +34,10 @@ public:
     bool HasQueued() const;
 
     // Audio thread: Count bytes of input in the device's format. They feed the peak meter always,
-    // and the queued buffers while started; a buffer that becomes full is posted as done.
-    void Push(const char* Data, std::uint32_t Count);
+    // and the queued buffers while started; a buffer that becomes full is posted as done. Returns
+    // the bytes the buffers took: fewer than Count when they ran out (the rest is lost to a real
+    // device), 0 when not started.
+    std::uint32_t Push(const char* Data, std::uint32_t Count);
 
 private:
     const WaveFormat FFormat;

@@ -91,23 +91,23 @@ private:
 
 class NullInput : public WaveInputStream {
 public:
+    // The sound is taken out of the input only as far as the queued buffers take it in: a caller
+    // late to hand buffers back delays the sound instead of losing it.
     NullInput(const WaveFormat& Format, InputQueue& Queue)
         : FThread(Format.rate, [&Queue, Format, chunk = std::vector<char>()](std::uint32_t Frames) mutable {
               if (!Queue.Started())
                   return;
               const char silence = Format.bits == 8 ? char(0x80) : 0;
               chunk.assign(std::size_t(Frames) * Format.BlockAlign(), silence);
-              {
-                  Recorded& record = Record();
-                  std::lock_guard lock(record.Mutex);
-                  const qsizetype n =
-                      std::min<qsizetype>(qsizetype(chunk.size()), record.InputSound.size() - record.InputPosition);
-                  if (n > 0) {
-                      std::memcpy(chunk.data(), record.InputSound.constData() + record.InputPosition, n);
-                      record.InputPosition += n;
-                  }
-              }
-              Queue.Push(chunk.data(), std::uint32_t(chunk.size()));
+              Recorded& record = Record();
+              std::lock_guard lock(record.Mutex);
+              const qsizetype n =
+                  std::min<qsizetype>(qsizetype(chunk.size()), record.InputSound.size() - record.InputPosition);
+              if (n > 0)
+                  std::memcpy(chunk.data(), record.InputSound.constData() + record.InputPosition, n);
+              const std::uint32_t taken = Queue.Push(chunk.data(), std::uint32_t(chunk.size()));
+              if (n > 0)
+                  record.InputPosition += std::min<qsizetype>(n, taken);
           })
     {
     }
@@ -171,6 +171,12 @@ std::uint32_t NullWaveDevice::Volume()
 {
     std::lock_guard lock(Record().Mutex);
     return Record().Volume;
+}
+
+qsizetype NullWaveDevice::InputLeft()
+{
+    std::lock_guard lock(Record().Mutex);
+    return Record().InputSound.size() - Record().InputPosition;
 }
 
 void NullWaveDevice::SetInputSound(const QByteArray& Sound)

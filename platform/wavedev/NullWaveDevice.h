@@ -5,7 +5,8 @@
 // Each open device runs a thread that moves sound at the real rate of its format, measured on the
 // steady clock in steps of a few milliseconds, so a one-second block is done after about a second.
 // An output consumes its queued blocks and keeps every byte it played; an input, while started,
-// records the sound given by SetInputSound and silence after its end. The devices take linear PCM
+// records the sound given by SetInputSound and silence after its end. An input never loses sound:
+// while it has no buffer to fill, the sound waits (the input falls behind, as a late output does). The devices take linear PCM
 // with 1 to 8 channels at 4,000 to 192,000 Hz.
 
 #include "platform/wavedev/WaveBackend.h"
@@ -38,6 +39,8 @@ public:
     // What the null inputs record from now on, from its first byte, in the format they were opened
     // with; silence after its end.
     static void SetInputSound(const QByteArray& Sound);
+    // Bytes of that sound not recorded yet.
+    static qsizetype InputLeft();
 };
 
 }  // namespace plat

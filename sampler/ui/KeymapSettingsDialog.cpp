@@ -15,6 +15,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QVBoxLayout>
 
 TKeymapSettingsDialog* KeymapSettingsDialog = nullptr;
@@ -42,10 +44,19 @@ QSpinBox* MakeUpDown(int Min, int Max, int Start)
     auto* Spin = new QSpinBox;
     Spin->setRange(Min, Max);
     Spin->setValue(Start);
-    // Only the arrows show: the value is shown by the edit beside it.
+    // Only the arrows show, whole: the value is shown by the edit beside it, so the box is as wide as
+    // its frame and buttons with no room for text.
     if (auto* Text = Spin->findChild<QLineEdit*>())
         Text->hide();
-    Spin->setFixedWidth(20);
+    QStyleOptionSpinBox Option;
+    Option.initFrom(Spin);
+    Option.rect = QRect(QPoint(), Spin->sizeHint());
+    Option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    Option.frame = Spin->hasFrame();
+    const QStyle* Style = Spin->style();
+    const QRect Buttons = Style->subControlRect(QStyle::CC_SpinBox, &Option, QStyle::SC_SpinBoxUp, Spin);
+    const QRect Text = Style->subControlRect(QStyle::CC_SpinBox, &Option, QStyle::SC_SpinBoxEditField, Spin);
+    Spin->setFixedWidth(Option.rect.width() - Buttons.left() + Text.left());
     return Spin;
 }
 

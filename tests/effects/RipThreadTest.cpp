@@ -11,10 +11,13 @@
 #include "tests/support/ScriptedMessages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -147,6 +150,22 @@ TEST_F(RipThreadTest, WholeDiscReadBackBySox)
     }
 }
 
+TEST_F(RipThreadTest, WholeDiscRipJoinsItsRangesInOneFile)
+{
+    // Tracks 1 and 3, as the audio around a data track 2 would be given.
+    const auto Tracks = DiscTracks();
+    TCDTrackInfo Ranges[] = {Tracks[0], Tracks[2]};
+    Ranges[0].Name = TestDir() + QStringLiteral("/joined.aif");
+    const QByteArray Expected = Image.Bytes(0, 300) + Image.Bytes(500, 150);
+    for (quint8 Mode : {0, 1, 2}) {
+        TRipThread Thread(Ranges, 2, 2, QString(), nullptr, Mode);
+        Run(Thread);
+        const QByteArray File = ReadFileBytes(Ranges[0].Name);
+        EXPECT_EQ(Be32At(File, 4), quint32(File.size() - 8)) << int(Mode);
+        EXPECT_TRUE(SoxSamples(Ranges[0].Name, 16) == Expected) << int(Mode);
+    }
+}
+
 TEST_F(RipThreadTest, AiffHeaderOfAThousandFrames)
 {
     plat::TMemoryStream Stream;
@@ -227,6 +246,23 @@ TEST_F(RipThreadTest, CancelStopsAfterTheBlockInHand)
     EXPECT_EQ(Be32At(Aiff, 4), quint32(Aiff.size() - 8));
     EXPECT_EQ(Be32At(Aiff, 22), 23u * 588);
     EXPECT_EQ(Be32At(Aiff, 42), quint32(Aiff.size() - 46));
+}
+
+TEST_F(RipThreadTest, RippedFilesGetTheModeTheUmaskGivesANewFile)
+{
+    for (const mode_t Mask : {mode_t(022), mode_t(027)}) {
+        const QString Folder = TestDir() + QStringLiteral("/umask%1/").arg(Mask, 3, 8, QLatin1Char('0'));
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        const mode_t Saved = ::umask(Mask);
+        RipTracks(Folder, 1);
+        RipDisc(Folder + QStringLiteral("disc.aif"), 16);
+        ::umask(Saved);
+        for (const char* Name : {"Track1.wav", "Track3.wav", "disc.aif"}) {
+            struct stat Info {};
+            ASSERT_EQ(::stat(QFile::encodeName(Folder + QLatin1String(Name)).constData(), &Info), 0) << Name;
+            EXPECT_EQ(Info.st_mode & 0777, 0666 & ~Mask) << Name << " with umask " << std::oct << Mask;
+        }
+    }
 }
 
 TEST_F(RipThreadTest, FileThatCannotBeMadeIsAFailureWithoutABox)

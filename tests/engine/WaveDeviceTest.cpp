@@ -408,6 +408,9 @@ TEST_P(WaveAudioRecording, EverythingRecordedUpToTheStopIsInTheStore)
     ASSERT_TRUE(Audio->InputOpen);
     Audio->StartRecording();
     ASSERT_TRUE(Audio->Recording);
+    // Every buffer is in the device while recording, so a busy main thread loses nothing until the
+    // whole ring is full.
+    EXPECT_EQ(Audio->QueuedRecordBuffers(), 4);
     const quint32 BufferLength = TWaveDevice::RecordBufferBytes;  // a multiple of 2 and of 4
     if (Case.FullBuffersFirst > 0) {
         ASSERT_TRUE(WaitUntil([&] { return Audio->RecordedBytes >= Case.FullBuffersFirst * qint32(BufferLength); },
@@ -415,6 +418,7 @@ TEST_P(WaveAudioRecording, EverythingRecordedUpToTheStopIsInTheStore)
     } else {
         PumpFor(300);
     }
+    EXPECT_EQ(Audio->QueuedRecordBuffers(), 4) << "each buffer written goes straight back";
     const qint32 BeforeStop = Audio->RecordedBytes;
 
     Audio->StopRecording();

@@ -196,6 +196,27 @@ TEST_F(CdExtractionTest, BadSectorsFailEveryReadThatTouchesThem)
     }
 }
 
+TEST_F(CdExtractionTest, DataTrackIsMarkedAndNeverReadAsAudio)
+{
+    // A data track first, as on a mixed-mode disc, then two audio tracks.
+    const cdimage::TCdImage Mixed({160, 200, 150}, {0});
+    qputenv("QUORVEL_CD_IMAGES", Mixed.Write(TestDir(), QStringLiteral("mixed")).toUtf8());
+    ASSERT_NE(OpenImage(), 0);
+    TCDToc Toc;
+    ASSERT_EQ(ReadTOC(Handle, Toc), SS_COMP);
+    EXPECT_EQ(Toc.Tracks[0].AdrControl & 0x04, 0x04);
+    EXPECT_EQ(Toc.Tracks[1].AdrControl & 0x04, 0);
+    EXPECT_EQ(Toc.Tracks[2].AdrControl & 0x04, 0);
+    QByteArray Audio;
+    for (bool Verified : {false, true}) {
+        EXPECT_EQ(Read(0, 20, Audio, Verified), SS_ERR) << Verified;
+        EXPECT_EQ(Read(150, 20, Audio, Verified), SS_ERR) << "the last data frames with audio " << Verified;
+        EXPECT_TRUE(Audio.isEmpty());
+        EXPECT_EQ(Read(160, 20, Audio, Verified), SS_COMP) << Verified;
+        EXPECT_TRUE(Audio == Mixed.Bytes(160, 20)) << Verified;
+    }
+}
+
 TEST_F(CdExtractionTest, NoHandleAndClosedHandlesFail)
 {
     TCDToc Toc;

@@ -129,3 +129,25 @@ TEST_F(WaveDevTest, StopReturnsThePartBufferAndResetTheRest)
     EXPECT_EQ(recorder.notices[1].user, 1u);
     EXPECT_TRUE(recorder.notices[1].recorded.isEmpty());
 }
+
+TEST_F(WaveDevTest, TheNullInputHoldsItsSoundWhileNoBufferIsQueued)
+{
+    const QByteArray sound = Staircase(1600);
+    NullWaveDevice::SetInputSound(sound);
+    Recorder recorder(1, 400);
+    ASSERT_EQ(recorder.result, MMSYSERR_NOERROR);
+    ASSERT_EQ(WaveInStart(recorder.handle), MMSYSERR_NOERROR);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.notices.size() == 1; }));
+    // Longer than the rest of the sound lasts: a device that runs on without a buffer loses it.
+    PumpFor(200);
+    EXPECT_EQ(NullWaveDevice::InputLeft(), 1200);
+    for (int again = 0; again < 3; ++again) {
+        ASSERT_EQ(WaveInAddBuffer(recorder.handle, &recorder.headers[0]), MMSYSERR_NOERROR);
+        ASSERT_TRUE(PumpUntil([&] { return recorder.notices.size() == std::size_t(again + 2); }));
+    }
+    QByteArray recorded;
+    for (const Recorder::Notice& n : recorder.notices)
+        recorded += n.recorded;
+    EXPECT_EQ(recorded, sound);
+    EXPECT_EQ(NullWaveDevice::InputLeft(), 0);
+}

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +398,35 @@ TEST_F(KeymapDialogTest, DoubleClickSelectsTheWholeName)
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Dialog.NameEdit, &Click);
     EXPECT_EQ(Dialog.NameEdit->selectedText(), QStringLiteral("Drum kit one"));
+}
+
+}  // namespace
+
+namespace {
+
+// Where the style draws Part of Spin when it is Size large.
+QRect SpinPart(const QSpinBox& Spin, QStyle::SubControl Part, QSize Size)
+{
+    QStyleOptionSpinBox Option;
+    Option.initFrom(&Spin);
+    Option.rect = QRect(QPoint(), Size);
+    Option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    Option.frame = Spin.hasFrame();
+    return Spin.style()->subControlRect(QStyle::CC_SpinBox, &Option, Part, &Spin);
+}
+
+TEST_F(KeymapDialogTest, UpDownArrowsShowWholeWithNoEmptyTextBeside)
+{
+    ShowWith(TKeymapSettings());
+    for (const QSpinBox* Spin : {Dialog.NoteSpin, Dialog.OctaveSpin, Dialog.IntervalSpin}) {
+        const QRect TextAtHint = SpinPart(*Spin, QStyle::SC_SpinBoxEditField, Spin->sizeHint());
+        for (QStyle::SubControl Part : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect Shown = SpinPart(*Spin, Part, Spin->size());
+            EXPECT_TRUE(Spin->rect().contains(Shown));
+            EXPECT_EQ(Shown.size(), SpinPart(*Spin, Part, Spin->sizeHint()).size()) << "as large as the style makes them";
+            EXPECT_LE(Shown.left(), TextAtHint.left()) << "the buttons follow the frame, with no sliver of text box";
+        }
+    }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ public:
         if (Form.cmbDevice->currentIndex() != Last) {
             Form.cmbDevice->setCurrentIndex(Last);
             Form.cmbDeviceChange();
+            ASSERT_TRUE(WaitUntil([&] { return Form.isEnabled(); }, 60000));
         }
     }
 

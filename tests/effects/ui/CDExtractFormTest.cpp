@@ -4,19 +4,30 @@
 #include "effects/ui/CDExtractForm.h"
 #include "engine/HeadlessDocumentWindow.h"
 #include "engine/FileAndMemoryStream.h"
+#include "platform/cdrom/CdDrive.h"
 #include "platform/wavedev/NullWaveDevice.h"
 #include "tests/effects/CdDriveFixture.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +106,19 @@ protected:
 
     void Check(int Row) { Form->TrackList->topLevelItem(Row)->setCheckState(0, Qt::Checked); }
 
+    // What the import store handed over holds; empty when there is none.
+    QByteArray TakeImportedBytes()
+    {
+        const auto Store = Form->TakeImport();
+        EXPECT_NE(Store, nullptr);
+        if (Store == nullptr)
+            return {};
+        QByteArray Bytes(Store->GetSize(), '\0');
+        Store->SetPosition(0);
+        Store->ReadBuffer(Bytes.data(), qint32(Bytes.size()));
+        return Bytes;
+    }
+
     // Clicks Button and waits until the thread it started has ended.
     void ClickAndWait(QPushButton* Button)
     {
@@ -113,8 +137,11 @@ TEST_F(CDExtractFormTest, ListsTheImageDriveAndItsTracks)
     Show(RipFolder, 3, 7);
     const int Last = Form->cmbDevice->count() - 1;
     EXPECT_EQ(Form->cmbDevice->itemText(Last), "Image timing CUE");
-    if (Last != 0)
-        Form->cmbDevice->setCurrentIndex(Last), Form->cmbDeviceChange();
+    if (Last != 0) {
+        Form->cmbDevice->setCurrentIndex(Last);
+        Form->cmbDeviceChange();
+        ASSERT_TRUE(WaitUntil([&] { return Form->isEnabled(); }, 60000));
+    }
     EXPECT_EQ(Form->DeJitterCombo->currentText(), "Always");
     EXPECT_TRUE(Form->TempPathCapLabel->text().startsWith("Rip Path: (")) << Form->TempPathCapLabel->text().toStdString();
     EXPECT_TRUE(Form->TempPathCapLabel->text().endsWith("MB Free):"));
@@ -151,6 +178,76 @@ TEST_F(CDExtractFormTest, ListsTheImageDriveAndItsTracks)
     EXPECT_EQ(Form->GetRipPath(), RipFolder);
 }
 
+TEST_F(CDExtractFormTest, EveryColumnFitsTheListAlsoWithItsScrollBar)
+{
+    const cdimage::TCdImage Many(std::vector<qint32>(40, 75));
+    qputenv("QUORVEL_CD_IMAGES", Many.Write(TestDir(), QStringLiteral("many")).toUtf8());
+    Show(RipFolder);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->TrackList->topLevelItemCount(), 40);
+    ASSERT_TRUE(Form->TrackList->verticalScrollBar()->isVisible());
+    const QHeaderView* Header = Form->TrackList->header();
+    EXPECT_LE(Header->sectionPosition(5) + Header->sectionSize(5), Form->TrackList->viewport()->width())
+        << "the Size column ends inside the list";
+    EXPECT_EQ(Header->sectionSize(5), 80);
+    EXPECT_EQ(Header->sectionSize(4), 75);
+}
+
+TEST_F(CDExtractFormTest, AChangeOfDriveReturnsAtOnceAndListsTheDriveWhenItHasOpened)
+{
+    // Three image drives. The second one's BIN file is a FIFO: opening it waits until someone opens
+    // the other end, as a slow drive or a hung file system keeps a caller waiting.
+    const cdimage::TCdImage Slow({120, 80});
+    const QString SlowCue = Slow.Write(TestDir(), QStringLiteral("slow"));
+    const QByteArray SlowBin = QFile::encodeName(TestDir() + QStringLiteral("/slow.bin"));
+    ASSERT_EQ(::unlink(SlowBin.constData()), 0);
+    ASSERT_EQ(::mkfifo(SlowBin.constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(TestDir() + QStringLiteral("/third")));
+    const cdimage::TCdImage Third({90, 60, 45, 30});
+    const QString ThirdCue = Third.Write(TestDir() + QStringLiteral("/third"), QStringLiteral("third"));
+    qputenv("QUORVEL_CD_IMAGES", (Cue + QLatin1Char(':') + SlowCue + QLatin1Char(':') + ThirdCue).toUtf8());
+    const int FirstImage = int(plat::ListCdDrives().size()) - 3;
+    Show(RipFolder, 1, quint8(FirstImage));
+    ASSERT_EQ(Form->TrackList->topLevelItemCount(), 3);
+
+    // The FIFO's other end is opened only once the change has returned (or after 5 s, when it never
+    // does), and then again and again, so that every open of the slow drive ends.
+    std::atomic<bool> Returned{false};
+    std::atomic<bool> TimedOut{false};
+    std::atomic<bool> Stop{false};
+    std::thread Drive([&] {
+        for (int Wait = 0; Wait < 500 && !Returned; ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        TimedOut = !Returned;
+        while (!Stop) {
+            const int Fd = ::open(SlowBin.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (Fd >= 0)
+                ::close(Fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    Form->cmbDevice->setCurrentIndex(FirstImage + 1);
+    Form->cmbDeviceChange();
+    Returned = true;
+    EXPECT_FALSE(TimedOut) << "the drive was opened on the main thread";
+    EXPECT_FALSE(Form->isEnabled()) << "nothing else starts while the drive opens";
+    ScriptedMessages Boxes;  // the empty FIFO holds no disc: "No tracks found", no box
+    EXPECT_TRUE(WaitUntil([&] { return Form->isEnabled(); }, 60000));
+    EXPECT_EQ(Form->GetDriveIndex(), FirstImage + 1);
+    EXPECT_NE(Handle, 0);
+
+    // The third drive's preview search opens the slow drive too.
+    Form->cmbDevice->setCurrentIndex(FirstImage + 2);
+    Form->cmbDeviceChange();
+    EXPECT_TRUE(WaitUntil([&] { return Form->isEnabled(); }, 60000));
+    Stop = true;
+    Drive.join();
+    EXPECT_EQ(Form->GetDriveIndex(), FirstImage + 2);
+    ASSERT_EQ(Form->TrackList->topLevelItemCount(), 4);
+    EXPECT_EQ(Form->Tracks[4].EndFrame, Third.LeadOut());
+    EXPECT_TRUE(Form->ImportButton->isEnabled());
+}
+
 TEST_F(CDExtractFormTest, WithoutAPathWarnsAndBrowseSetsOne)
 {
     {
@@ -181,6 +278,52 @@ TEST_F(CDExtractFormTest, NoTracksOnADriveThatDoesNotOpen)
     EXPECT_EQ(Cell(0, 1), "");
     EXPECT_FALSE(Form->ImportButton->isEnabled());
     EXPECT_FALSE(Form->PreviewButton->isEnabled());
+    EXPECT_FALSE(Form->RipEntireButton->isEnabled());
+}
+
+TEST_F(CDExtractFormTest, DataTrackIsListedAsDataAndTheAudioAroundItIsRippedInEveryMode)
+{
+    // A data track first (as on a mixed-mode disc), then two audio tracks.
+    const cdimage::TCdImage Mixed({160, 200, 150}, {0});
+    Cue = Mixed.Write(TestDir(), QStringLiteral("mixed"));
+    qputenv("QUORVEL_CD_IMAGES", Cue.toUtf8());
+    const QByteArray Track2 = ReferenceRip(2).mid(44);
+    const QByteArray Track3 = ReferenceRip(3).mid(44);
+    const QByteArray Audio = ReferenceRip(QStringLiteral("2-3")).mid(44);
+    ASSERT_EQ(Track2.size(), 200 * 2352);
+    ASSERT_TRUE(Audio == Track2 + Track3);
+    const auto Samples = [](const QString& File) { return ReadFileBytes(File).mid(44); };
+
+    for (quint8 Mode : {0, 1, 2}) {
+        SCOPED_TRACE(int(Mode));
+        Show(RipFolder, Mode);
+        ASSERT_EQ(Form->TrackList->topLevelItemCount(), 3);
+        EXPECT_EQ(Cell(0, 2), "Data track");
+        EXPECT_FALSE(Form->TrackList->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable) << "it cannot be checked";
+        EXPECT_EQ(Form->TrackList->currentItem(), Form->TrackList->topLevelItem(1)) << "the first audio track is chosen";
+        EXPECT_TRUE(Form->RipEntireButton->isEnabled());
+
+        const QString Folder = RipFolder + QStringLiteral("mode%1/").arg(Mode);
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        Form->Pathedit->setText(Folder);
+        Check(1);
+        Check(2);
+        ClickAndWait(Form->RipButton);
+        EXPECT_EQ(QDir(Folder).entryList(QDir::Files), (QStringList{"Track2.wav", "Track3.wav"}));
+        EXPECT_TRUE(Samples(Folder + "Track2.wav") == Track2);
+        EXPECT_TRUE(Samples(Folder + "Track3.wav") == Track3);
+
+        SaveName = Folder + "disc.wav";
+        ClickAndWait(Form->RipEntireButton);
+        EXPECT_TRUE(Samples(SaveName) == Audio);
+        EXPECT_FALSE(Window.CancelRequested);
+
+        ClickAndWait(Form->ImportButton);
+        ASSERT_TRUE(Form->Imported);
+        EXPECT_EQ(Form->ImportName, "Track 2.wav");
+        EXPECT_TRUE(TakeImportedBytes() == Track2);
+        Form.reset();
+    }
 }
 
 TEST_F(CDExtractFormTest, RipSelectionWritesTheCheckedTracks)
@@ -236,12 +379,7 @@ TEST_F(CDExtractFormTest, ImportKeepsTheTrackInAStoreOfItsOwn)
     EXPECT_TRUE(Form->Imported);
     EXPECT_EQ(Form->result(), QDialog::Accepted);
     EXPECT_EQ(Form->ImportName, "Track 3.wav");
-    auto Store = Form->TakeImport();
-    ASSERT_NE(Store, nullptr);
-    QByteArray Bytes(Store->GetSize(), '\0');
-    Store->SetPosition(0);
-    Store->ReadBuffer(Bytes.data(), qint32(Bytes.size()));
-    EXPECT_TRUE(Bytes == Image.Bytes(500, 150));
+    EXPECT_TRUE(TakeImportedBytes() == Image.Bytes(500, 150));
 }
 
 TEST_F(CDExtractFormTest, FailedImportBringsNothing)

@@ -103,16 +103,18 @@ protected:
         return QDir(Folder).entryList({QStringLiteral("CVT*")}, QDir::Files);
     }
 
-    // Records Sound from the null input until Sound has been recorded whole and at least MinBytes
-    // are in the store, then stops.
+    // Records Sound from the null input until the input has given Sound whole and at least MinBytes
+    // are in the store, then stops. However late the main thread is, the null input loses nothing, so
+    // the take holds Sound exactly.
     void RecordTake(const QByteArray& Sound, qint32 MinBytes = 0)
     {
         plat::NullWaveDevice::SetInputSound(Sound);
         Form->RecordButton->click();
         ASSERT_TRUE(Audio->Recording);
-        const int BytesPerSecond = int(Form->Rate) * Form->Channels * 2;
-        PumpFor(int(qint64(Sound.size()) * 1000 / BytesPerSecond) + 150);
-        ASSERT_TRUE(WaitUntil([&] { return Audio->RecordedBytes >= MinBytes; }, RecordTimeoutMs));
+        EXPECT_EQ(Audio->QueuedRecordBuffers(), Audio->RecordBufferCount) << "the whole ring is in the device";
+        ASSERT_TRUE(WaitUntil(
+            [&] { return plat::NullWaveDevice::InputLeft() == 0 && Audio->RecordedBytes >= MinBytes; },
+            RecordTimeoutMs));
         Form->StopButton->click();
         ASSERT_FALSE(Audio->InputOpen);
     }

@@ -30,9 +30,38 @@ QByteArray TrackBytes(int Track, qint64 First, qint64 FrameCount)
     return Bytes;
 }
 
-TCdImage::TCdImage(std::vector<qint32> TrackFrames)
-    : FTrackFrames(std::move(TrackFrames))
+QByteArray DataTrackBytes(qint32 TrackStart, qint64 First, qint64 FrameCount)
 {
+    const auto Bcd = [](qint64 Value) { return char((Value / 10) << 4 | Value % 10); };
+    QByteArray Bytes(FrameCount * FrameBytes, '\0');
+    for (qint64 F = 0; F < FrameCount; ++F) {
+        char* Sector = Bytes.data() + F * FrameBytes;
+        std::fill(Sector + 1, Sector + 11, char(0xFF));
+        const qint64 Address = TrackStart + First + F + 150;
+        Sector[12] = Bcd(Address / (75 * 60));
+        Sector[13] = Bcd(Address / 75 % 60);
+        Sector[14] = Bcd(Address % 75);
+        Sector[15] = 1;
+        for (int K = 0; K < 2048; ++K)
+            Sector[16 + K] = char((Address * 131 + K * 7) & 0xFF);
+    }
+    return Bytes;
+}
+
+TCdImage::TCdImage(std::vector<qint32> TrackFrames, std::vector<int> DataTracks)
+    : FTrackFrames(std::move(TrackFrames))
+    , FDataTracks(std::move(DataTracks))
+{
+}
+
+bool TCdImage::DataTrack(int Track) const
+{
+    return std::find(FDataTracks.begin(), FDataTracks.end(), Track) != FDataTracks.end();
+}
+
+QByteArray TCdImage::TrackPiece(int Track, qint64 First, qint64 FrameCount) const
+{
+    return DataTrack(Track) ? DataTrackBytes(TrackStart(Track), First, FrameCount) : TrackBytes(Track, First, FrameCount);
 }
 
 qint32 TCdImage::TrackStart(int Track) const
@@ -54,7 +83,7 @@ QByteArray TCdImage::Bytes(qint32 First, qint32 Count) const
         if (First >= End)
             continue;
         const qint32 Take = std::min(Count, End - First);
-        Result += TrackBytes(T, First - Start, Take);
+        Result += TrackPiece(T, First - Start, Take);
         First += Take;
         Count -= Take;
     }
@@ -70,7 +99,7 @@ QString TCdImage::Write(const QString& Folder, const QString& Name) const
     constexpr qint32 Piece = 1000;
     for (int T = 0; T < TrackCount(); ++T) {
         for (qint32 Done = 0; Done < FTrackFrames[std::size_t(T)]; Done += Piece) {
-            const QByteArray Bytes = TrackBytes(T, Done, std::min(Piece, FTrackFrames[std::size_t(T)] - Done));
+            const QByteArray Bytes = TrackPiece(T, Done, std::min(Piece, FTrackFrames[std::size_t(T)] - Done));
             if (Bin.write(Bytes) != Bytes.size())
                 return {};
         }
@@ -80,8 +109,9 @@ QString TCdImage::Write(const QString& Folder, const QString& Name) const
     QByteArray Cue = "FILE \"" + BinName.toUtf8() + "\" BINARY\r\n";
     for (int T = 0; T < TrackCount(); ++T) {
         const qint32 Start = TrackStart(T);
-        Cue += QStringLiteral("  TRACK %1 AUDIO\r\n    INDEX 01 %2:%3:%4\r\n")
+        Cue += QStringLiteral("  TRACK %1 %2\r\n    INDEX 01 %3:%4:%5\r\n")
                    .arg(T + 1, 2, 10, QLatin1Char('0'))
+                   .arg(DataTrack(T) ? QStringLiteral("MODE1/2352") : QStringLiteral("AUDIO"))
                    .arg(Start / (75 * 60), 2, 10, QLatin1Char('0'))
                    .arg(Start / 75 % 60, 2, 10, QLatin1Char('0'))
                    .arg(Start % 75, 2, 10, QLatin1Char('0'))
