@@ -11,6 +11,7 @@
 #include "effects/ui/PlugInMenus.h"
 #include "engine/WaveDevice.h"
 #include "shell/PlugInDialogAccess.h"
+#include "tests/support/LadspaPlugIns.h"
 #include "tests/support/TestFilterServer.h"
 
 #include <QAction>
@@ -70,8 +71,8 @@ public:
         TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
         TVSTLib::SetLibraryPath(QStringLiteral(QUILLET_LIBRARY));
         EditCommandTest::SetUp();
-        // The effects listed: the test filters and Debian's LADSPA plug-ins.
-        qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+        // The effects listed: the test filters and the two LADSPA plug-ins the tests run.
+        ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so")}));
         ASSERT_TRUE(MainForm->DXLib && !MainForm->DXLib->Disabled);
         MainForm->VSTPath = QStringLiteral(TEST_VST_FOLDER);
         MainForm->AddPlugInMenus();
