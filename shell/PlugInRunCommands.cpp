@@ -61,12 +61,19 @@ void RestoreFloatingPoint()
     std::fesetenv(&SavedFloatingPoint);
 }
 
+void FollowReshapedSound(TMainForm& Window)
+{
+    if (ChannelCount != PlugInCommand.ChannelsBefore || SampleDataLength != PlugInCommand.LengthBefore)
+        TakeLocatorsFromButtons(Window);
+}
+
 // The steps between the dialog and the worker: the undo snapshot (undo on) or a scratch store on a
 // new Prefix temporary file (undo off), the progress window (Operation 0 keeps its own label) and
 // the locked window.
 void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
 {
     PlugInCommand.ChannelsBefore = ChannelCount;
+    PlugInCommand.LengthBefore = SampleDataLength;
     if (EnableUndo) {
         SetupUndo(EditUndoRequest(UndoKindPlugIn, TUndoRange::Edit));
     } else {
@@ -238,9 +245,7 @@ void TMainForm::EndDXProcThread(plat::TThread* Sender)
     const bool WroteBack = static_cast<TDXProcThread*>(Sender)->WroteBack();
     RestoreFloatingPoint();
     EndDXRunDocument(WroteBack);
-    // The locators follow a sound whose channel count the run changed.
-    if (ChannelCount != PlugInCommand.ChannelsBefore)
-        TakeLocatorsFromButtons(*this);
+    FollowReshapedSound(*this);
     if (waveAudio1) {
         waveAudio1->CloseOutput();
         waveAudio1->Channels = quint8(ChannelCount);

@@ -280,6 +280,57 @@ TEST_F(PlugInCommandTest, AVSTEffectRunsFromItsItemsPathOverTheSelectedChannel)
     EXPECT_FALSE(MainForm->IsBusy());
 }
 
+TEST_F(PlugInCommandTest, RunsThatKeepTheSoundsShapeKeepItsLocatorsLoopAndSegments)
+{
+    for (const bool VST : {true, false}) {
+        SCOPED_TRACE(VST ? "VST" : "DirectX");
+        // A loop of 6 segments with the locators around it, the view zoomed in to part of it.
+        Load(2, 4 * 40000);
+        std::vector<qint32> Points;
+        for (qint32 I = 1; I < 8; ++I)
+            Points.push_back(4 * 5000 * I);
+        SetPoints(Points);
+        SensitivityThreshold = 500;  // every point is a boundary, also when the view is painted anew
+        SegmentsFromPoints();
+        LoopStart = 4 * 5000;
+        LoopEnd = 4 * 35000;
+        MainForm->PlaceLocatorButtons();
+        ViewStart = 4 * 10000;
+        ViewEnd = 4 * 14000;
+        ViewLength = qint32(ViewEnd - ViewStart);
+        MainForm->SetupSelections(4 * 11000, 4 * 12000);
+        const auto SegmentBoundaries = [] {
+            std::vector<qint32> Positions;
+            for (quint32 I = 0; I < SegmentListCount + 2; ++I)
+                Positions.push_back(SegmentList[I].Position);
+            return Positions;
+        };
+        const std::vector<qint32> Segments = SegmentBoundaries();
+        const TDocState Before = State();
+
+        ScriptedMessages Boxes;
+        if (VST) {
+            qputenv("TEST_VST", "mode=pass");
+            Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+        } else {
+            Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+            Click(DXItem(QStringLiteral("Inverter")));
+        }
+        Boxes.VerifyAllShown();
+        EXPECT_TRUE(MainForm->UndoItemEnabled()) << "the run went through";
+        TDocState After = State();
+        After.Sound = Before.Sound;
+        After.Selection = Before.Selection;  // the whole sound, after the DirectX question
+        After.SelStart = Before.SelStart;
+        After.SelEnd = Before.SelEnd;
+        EXPECT_EQ(Difference(After, Before), "") << "points and loop stay";
+        EXPECT_EQ(SegmentBoundaries(), Segments);
+
+        Undo();
+        EXPECT_EQ(Difference(State(), Before), "");
+    }
+}
+
 TEST_F(PlugInCommandTest, TheRealDialogRunsAVSTEffectOverAMonoSoundAsTheMeanOfItsOutputs)
 {
     MainForm->PlugInDialogFactory = nullptr;
@@ -306,7 +357,7 @@ TEST_F(PlugInCommandTest, AnInstrumentIsRefusedWithItsMessage)
 {
     const char* const ZynAddSubFX = "/usr/lib/vst/ZynAddSubFX.so";
     if (!QFileInfo::exists(QString::fromLatin1(ZynAddSubFX)))
-        GTEST_SKIP() << ZynAddSubFX << " is missing: install the Debian package zynaddsubfx-vst";
+        GTEST_FAIL() << ZynAddSubFX << " is missing: scripts/setup installs the Debian package zynaddsubfx-vst";
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_disable();
 #endif

@@ -122,7 +122,7 @@ protected:
 TEST_F(PlugInFormTest, ZynEchoShowsItsOwnParameterRows)
 {
     if (!QFileInfo::exists(ZynEcho))
-        GTEST_SKIP() << ZynEcho.toStdString() << " is missing: install the Debian package zynaddsubfx-vst";
+        GTEST_FAIL() << ZynEcho.toStdString() << " is missing: scripts/setup installs the Debian package zynaddsubfx-vst";
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_disable();  // what the plug-in keeps is its own
 #endif
@@ -418,7 +418,7 @@ TEST(PlugInFormEditor, DragonflyEditorOpensInTheDialogAndClosesAfterTheDialogIsG
 {
     const QString Dragonfly = QStringLiteral("/usr/lib/lxvst/DragonflyHallReverb-vst.so");
     if (!QFileInfo::exists(Dragonfly))
-        GTEST_SKIP() << Dragonfly.toStdString() << " is missing: install the Debian package dragonfly-reverb-vst";
+        GTEST_FAIL() << Dragonfly.toStdString() << " is missing: scripts/setup installs the Debian package dragonfly-reverb-vst";
     if (!TPrivateXServer::Available())
         GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TPrivateXServer Server;
