@@ -36,6 +36,7 @@
 
 const char* const PresetLoadErrorText = "An error occured loading the preset.";
 const char* const ProcessingErrorText = "A processing error occurred!";
+const char* const PresetTooLargeText = "This plugin has %1 parameters: a preset can hold at most %2, so none can be stored.";
 
 namespace {
 
@@ -215,7 +216,8 @@ void TPlugInForm::FormShow()
             // Without an X11 window the editor was never opened: the rows stand in for it.
             HasEditor = Library.checkFlag(1) && EditorParentWindow() != nullptr;
             ProgramCount = quint16(Library.GetSetInfo(0x2000, 0, 0, 0, nullptr));
-            ParamCount = quint16(Library.GetSetInfo(0x4000, 0, 0, 0, nullptr));
+            // The count is 16 bits wide: a larger one the effect declares is cut to the most it holds.
+            ParamCount = quint16(std::clamp(Library.GetSetInfo(0x4000, 0, 0, 0, nullptr), 0, 0xFFFF));
             if (HasEditor)
                 IdleTimer->start();
         }
@@ -312,6 +314,10 @@ void TPlugInForm::GetPlugPresets()
 
 void TPlugInForm::SaveAsClick()
 {
+    if (Mode == 1 && ParamCount > VSTPresetMaxParams) {
+        plat::MessageDlg(QString::fromLatin1(PresetTooLargeText).arg(ParamCount).arg(VSTPresetMaxParams), plat::mtWarning, plat::mbOK);
+        return;
+    }
     PlugInRun.PresetChanging = true;
     TPreNameF Prompt(this);
     Prompt.NameEdit->setText(presetbox->currentText() == NoProfileText ? QString() : presetbox->currentText());
@@ -326,9 +332,9 @@ void TPlugInForm::SaveAsClick()
             DXLibrary().SavePersistData(QFile::encodeName(Name).constData());
         } else {
             TVSTLib& Library = VSTLibrary();
-            Key.WriteBinaryData(Name, BuildVSTPresetRecord(ParamCount, [&Library](int Index) {
-                                    return Library.GetSetInfo(128, Index, 0, 0, nullptr);
-                                }));
+            const auto Record = BuildVSTPresetRecord(ParamCount, [&Library](int Index) { return Library.GetSetInfo(128, Index, 0, 0, nullptr); });
+            if (Record)
+                Key.WriteBinaryData(Name, *Record);
         }
         GetPlugPresets();
         presetbox->setCurrentIndex(NewIndex);

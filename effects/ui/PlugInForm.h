@@ -132,3 +132,5 @@ void ReleaseHeldEditorPanel();
 // The texts of the dialog's messages.
 extern const char* const PresetLoadErrorText;   // "An error occured loading the preset."
 extern const char* const ProcessingErrorText;   // "A processing error occurred!"
+// %1 the effect's parameter count, %2 the most a VST preset holds.
+extern const char* const PresetTooLargeText;

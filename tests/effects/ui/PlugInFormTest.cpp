@@ -231,10 +231,10 @@ TEST_F(PlugInFormTest, APresetThatDoesNotFitTheEffectIsRefusedWithTheWarning)
 {
     struct {
         int Params;
-        QByteArray Record;  // empty: stored by the dialog
+        QByteArray Record;
     } const Cases[] = {
-        {255, {}},
-        {300, {}},
+        {255, QByteArray(1, '\xFF') + QByteArray(255, '\x01')},  // a count that wrapped, one byte too long
+        {256, QByteArray(1, '\x00') + QByteArray(256, '\x01')},
         {3, QByteArray("\x03\x01\x02", 3)},         // shorter than its count says
         {3, QByteArray("\x03\x01\x02\x03\x04", 5)},  // longer
         {3, QByteArray("\x02\x01\x02", 3)},         // another effect's count
@@ -242,9 +242,7 @@ TEST_F(PlugInFormTest, APresetThatDoesNotFitTheEffectIsRefusedWithTheWarning)
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Params);
         Open(TestEffect, "params=" + QByteArray::number(Case.Params));
-        if (Case.Record.isEmpty()) {
-            Store(QStringLiteral("Stored"));
-        } else {
+        {
             plat::TRegistry Key(plat::HKEY_CURRENT_USER);
             ASSERT_TRUE(Key.OpenKey(VSTPresetKey(TestEffect), true));
             Key.WriteBinaryData(QStringLiteral("Stored"), Case.Record);
@@ -264,6 +262,32 @@ TEST_F(PlugInFormTest, APresetThatDoesNotFitTheEffectIsRefusedWithTheWarning)
         plat::TRegistry Key(plat::HKEY_CURRENT_USER);
         ASSERT_TRUE(Key.OpenKey(VSTPresetKey(TestEffect), false));
         Key.DeleteValue(QStringLiteral("Stored"));
+    }
+}
+
+TEST_F(PlugInFormTest, StoringRefusesAnEffectWithMoreParametersThanAPresetHolds)
+{
+    for (int Params : {255, 4097}) {
+        SCOPED_TRACE(Params);
+        Open(TestEffect, "params=" + QByteArray::number(Params));
+        {
+            ScriptedMessages Boxes;
+            Boxes.Expect(QStringLiteral("This plugin has %1 parameters: a preset can hold at most 254, so none can be stored.").arg(Params),
+                         plat::mtWarning, plat::mbOK, plat::mrOk);
+            SetSamplerDialogRunner([](QDialog&) {
+                ADD_FAILURE() << "no name is asked for";
+                return int(QDialog::Rejected);
+            });
+            Form->SaveAsClick();
+            Boxes.VerifyAllShown();
+        }
+        EXPECT_EQ(Entries(*Form->presetbox), QStringList({"No profile selected"}));
+        plat::TRegistry Key(plat::HKEY_CURRENT_USER);
+        EXPECT_TRUE(!Key.OpenKey(VSTPresetKey(TestEffect), false) || Key.GetValueNames().isEmpty()) << "nothing stored";
+        EXPECT_FALSE(PlugInRun.PresetChanging);
+        Form.reset();
+        Library.RemovePlugin();
+        Library.Unload();
     }
 }
 
