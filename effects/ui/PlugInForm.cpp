@@ -228,12 +228,11 @@ void TPlugInForm::FormShow()
             Height = std::max<int>(EditorRect.Bottom, 182);
             Width = EditorRect.Right - EditorRect.Left;
         } else {
-            for (int I = 0; I < ParamCount; ++I) {
-                ParamPanel->AddParamRow();
-                ParamPanel->SetParamRow(ParamText(8, I), ParamText(7, I), Library.GetSetInfo(128, I, 0, 0, nullptr),
-                                        ParamText(6, I));
-            }
-            Height = ParamCount > 4 ? ParamCount * 37 : 182;
+            ParamPanel->SetParams(ParamCount, [this, &Library](int I) {
+                return TParamRowTexts{ParamText(8, I), ParamText(7, I), ParamText(6, I), Library.GetSetInfo(128, I, 0, 0, nullptr)};
+            });
+            // Rows beyond what the screen leaves room for scroll.
+            Height = std::min(ParamCount > 4 ? ParamCount * 37 : 182, std::max(MaxPlugTabHeight() - ParamPanel->y() - 5, 182));
             Width = ParamCount < 11 ? 308 : 325;
         }
         ParamPanel->resize(Width, Height);
@@ -249,12 +248,30 @@ void TPlugInForm::OpenPreviewOutput()
     PreviewButton->setEnabled(Opened);
 }
 
+QRect TPlugInForm::ScreenRoom() const
+{
+    QScreen* Screen = screen();
+    return Screen ? Screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
+}
+
+int TPlugInForm::MaxPlugTabHeight() const
+{
+    return ScreenRoom().height() - FrameAllowance - 86;
+}
+
 void TPlugInForm::Layout()
 {
+    // Whatever the effect asks for, the dialog fits the screen: what the tab area cannot show scrolls.
+    const QRect Room = ScreenRoom();
+    PlugTab->resize(std::min(PlugTab->width(), Room.width() - FrameAllowance - 120), std::min(PlugTab->height(), MaxPlugTabHeight()));
     resize(PlugTab->width() + 120, PlugTab->height() + 86);
     if (QScreen* Screen = screen()) {
         const QRect Whole = Screen->geometry();
-        move(Whole.x() + (Whole.width() - width()) / 2, Whole.y() + (Whole.height() - height()) / 2);
+        // Centred on the whole screen, then moved into its free area where it would stick out.
+        const int Left = Whole.x() + (Whole.width() - width()) / 2;
+        const int Top = Whole.y() + (Whole.height() - height()) / 2;
+        move(std::clamp(Left, Room.left(), std::max(Room.left(), Room.right() + 1 - width() - FrameAllowance)),
+             std::clamp(Top, Room.top(), std::max(Room.top(), Room.bottom() + 1 - height() - FrameAllowance)));
     }
     ProfileBox->resize(width() - 20, ProfileBox->height());
     Remove->move(ProfileBox->width() - 48, Remove->y());
@@ -375,12 +392,10 @@ void TPlugInForm::presetboxChange()
         plat::MessageDlg(QString::fromLatin1(PresetLoadErrorText), plat::mtWarning, plat::mbOK);
         return;
     }
-    for (int I = 0; I < int(Values->size()); ++I) {
+    for (int I = 0; I < int(Values->size()); ++I)
         Library.GetSetInfo(64, I, (*Values)[I], 0, nullptr);
-        if (!HasEditor && ParamPanel != nullptr)
-            if (TVSTSubParamPanel* Row = ParamPanel->Row(I))
-                Row->Slider->setValue((*Values)[I]);
-    }
+    if (!HasEditor && ParamPanel != nullptr)
+        ParamPanel->RefreshRows();
     Library.GetSetInfo(16, 0, 0, 0, nullptr);
 }
 

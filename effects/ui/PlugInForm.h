@@ -118,6 +118,11 @@ protected:
 private:
     void OpenPreviewOutput();
     void Layout();
+    // The free area of the dialog's screen, and the tallest tab area the dialog may have within it.
+    QRect ScreenRoom() const;
+    int MaxPlugTabHeight() const;
+    // Room left for the window manager's frame and title bar around the dialog.
+    static constexpr int FrameAllowance = 40;
     QString PresetKey() const;
     QString ParamText(int Selector, int Index) const;
     bool FullEdition;

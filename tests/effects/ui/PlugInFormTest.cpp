@@ -21,6 +21,9 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -171,6 +174,43 @@ TEST_F(PlugInFormTest, ParameterTextsAreCutToThirtyTwoCharacters)
         EXPECT_EQ(Label->text().size(), 32);
     EXPECT_EQ(Form->ParamPanel->width(), 325);
     EXPECT_EQ(Form->ParamPanel->height(), 12 * 37);
+}
+
+TEST_F(PlugInFormTest, HugeParameterCountsScrollInADialogThatFitsTheScreen)
+{
+    // 2^31 - 1 declared parameters, cut to the 16-bit count; 40 fill more than the screen.
+    for (const QByteArray Params : {QByteArray("2147483647"), QByteArray("40")}) {
+        SCOPED_TRACE(Params.toStdString());
+        Open(TestEffect, "params=" + Params);
+        TVSTParamPanel& Panel = *Form->ParamPanel;
+        const int Count = Params.size() > 2 ? 65535 : 40;
+        ASSERT_EQ(Panel.RowCount, Count);
+        const QRect Room = Form->screen()->availableGeometry();
+        EXPECT_TRUE(Room.contains(Form->geometry())) << "dialog " << Form->width() << "x" << Form->height();
+        EXPECT_LT(Panel.height(), Count * 37);
+        // Each row has one slider.
+        const int RowsMade = int(Panel.findChildren<QSlider*>().size());
+        EXPECT_LE(RowsMade, Panel.height() / 37 + 1) << "rows only for what is in view";
+
+        // The last parameter is reached by scrolling and answers its slider.
+        Panel.ScrollToRow(Count - 1);
+        TVSTSubParamPanel* Last = Panel.Row(Count - 1);
+        ASSERT_TRUE(Last);
+        EXPECT_EQ(Last->Slider->value(), std::min(Param(Count - 1), 255));
+        Last->Slider->setValue(64);
+        EXPECT_EQ(Param(Count - 1), 64);
+        EXPECT_FALSE(Panel.Row(0)) << "scrolled out of view";
+        EXPECT_EQ(int(Panel.findChildren<QSlider*>().size()), RowsMade);
+
+        // Escape closes the dialog.
+        QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(Form.get(), &Escape);
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(Form->result(), QDialog::Rejected);
+        Form.reset();
+        Library.RemovePlugin();
+        Library.Unload();
+    }
 }
 
 TEST_F(PlugInFormTest, APresetIsTheCountAndTheValuesAndComesBackAsStored)
