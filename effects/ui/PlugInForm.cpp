@@ -84,6 +84,12 @@ TPlugInForm::TPlugInForm(QWidget* Owner, bool FullEdition)
     PlugTab = new QFrame(this);
     static_cast<QFrame*>(PlugTab)->setFrameShape(QFrame::StyledPanel);
     PlugTab->setGeometry(8, 56, 300, 200);
+    PageScroller = new QScrollArea(PlugTab);
+    PageScroller->setFrameShape(QFrame::NoFrame);
+    PageScroller->setGeometry(0, 0, 300, 200);
+    PageHost = new QWidget;
+    PageHost->resize(300, 200);
+    PageScroller->setWidget(PageHost);
     PlugTabs = new QTabBar(PlugTab);
     PlugTabs->move(0, 0);
     CPUUsage = new QLabel(IdleCpuText, PlugTab);
@@ -200,11 +206,13 @@ void TPlugInForm::FormShow()
         SheetHeight = Library.GetSheetSizeY(0);
         Library.SetOrig(PlugTab->x() + 3, PlugTab->y() - 29);
         PlugTab->resize(SheetWidth + 22, SheetHeight + 29 >= 160 ? SheetHeight + 37 : 160);
+        PageHost->resize(PlugTab->size());
         GetPlugPresets();
         OpenPreviewOutput();
         Library.ShowPage(0);
     } else {
         TVSTLib& Library = VSTLibrary();
+        PageScroller->hide();
         const QSignalBlocker Quiet(PlugTabs);
         PlugTabs->addTab(QStringLiteral("VST Plugin"));
         if (ParamPanel == nullptr)
@@ -264,6 +272,9 @@ void TPlugInForm::Layout()
     // Whatever the effect asks for, the dialog fits the screen: what the tab area cannot show scrolls.
     const QRect Room = ScreenRoom();
     PlugTab->resize(std::min(PlugTab->width(), Room.width() - FrameAllowance - 120), std::min(PlugTab->height(), MaxPlugTabHeight()));
+    PageScroller->resize(PlugTab->size());
+    PlugTabs->raise();
+    CPUUsage->raise();
     resize(PlugTab->width() + 120, PlugTab->height() + 86);
     if (QScreen* Screen = screen()) {
         const QRect Whole = Screen->geometry();

@@ -15,6 +15,7 @@
 #include "sampler/ui/ProfileNameDialog.h"
 #include "sampler/ui/SamplerDialogRunner.h"
 
+#include "tests/support/LadspaPlugIns.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -503,6 +505,42 @@ TEST(PlugInFormEditor, DragonflyEditorOpensInTheDialogAndClosesAfterTheDialogIsG
     EXPECT_EQ(Program.exitCode(), 0) << Program.readAllStandardError().toStdString();
     EXPECT_TRUE(Output.startsWith(QStringLiteral("editor "))) << Output.toStdString();
     EXPECT_TRUE(Output.endsWith(QStringLiteral("closed\n"))) << Output.toStdString();
+}
+
+TEST(PlugInFormPages, APageTallerThanTheScreenScrollsInADialogThatFits)
+{
+    qputenv("QUORVEL_WAVEDEV", "null");
+    ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral(LADSPA_HOSTILE_PLUGINS)}));
+    TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
+    {
+        TDLib Library(nullptr);
+        ASSERT_EQ(Library.InitPlugins(), 0);
+        int Index = -1;
+        for (int I = 0; I < Library.GetNumPlugs(); ++I)
+            if (QString::fromUtf16(Library.GetNextPlugInName(quint16(I))) == QStringLiteral("Peer Sixty Controls"))
+                Index = I;
+        ASSERT_GE(Index, 0);
+        PlugInRun.Library = &Library;
+        PlugInRun.PlugInRangeMode = 0;
+        {
+            TPlugInForm Form(nullptr);
+            Form.Mode = 0;
+            Library.SetSampleParams(16, 44100, 1);
+            ASSERT_EQ(Library.SetupFilter(quint16(Index), Form.PageHost) & 0xFFFF, 0);
+            Form.show();
+            const QRect Room = Form.screen()->availableGeometry();
+            EXPECT_GT(Library.GetSheetSizeY(0), Room.height()) << "the page asks for more than the screen has";
+            EXPECT_TRUE(Room.contains(Form.geometry())) << "dialog " << Form.width() << "x" << Form.height();
+            EXPECT_GT(Form.PageScroller->verticalScrollBar()->maximum(), 0);
+            for (QWidget* Button : {static_cast<QWidget*>(Form.ProcessButton), static_cast<QWidget*>(Form.CancelButton)})
+                EXPECT_TRUE(Form.rect().contains(QRect(Button->mapTo(&Form, QPoint(0, 0)), Button->size())));
+            Form.close();
+            Library.KillPage();
+        }
+        Library.KillFilter();
+        PlugInRun.Library = nullptr;
+    }
+    TDLib::SetLibraryPath(QString());
 }
 
 }  // namespace
