@@ -12,8 +12,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/Hints.h"
-#include "sampler/ui/ProfileNameDialog.h"
-#include "sampler/ui/SamplerDialogRunner.h"
+#include "platform/ui/ModalDialogRunner.h"
+#include "platform/ui/NamePrompt.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -349,7 +349,7 @@ void TPlugInForm::SaveAsClick()
     PlugInRun.PresetChanging = true;
     TPreNameF Prompt(this);
     Prompt.NameEdit->setText(presetbox->currentText() == NoProfileText ? QString() : presetbox->currentText());
-    const QString Name = RunSamplerDialog(Prompt) == Accepted ? Prompt.NameEdit->text() : QString();
+    const QString Name = RunModalDialog(Prompt) == Accepted ? Prompt.NameEdit->text() : QString();
     plat::TRegistry Key(plat::HKEY_CURRENT_USER);
     if (!Name.isEmpty() && Key.OpenKey(PresetKey(), false)) {
         int NewIndex = presetbox->count();

@@ -12,8 +12,8 @@
 #include "engine/FileAndMemoryStream.h"
 #include "engine/HeadlessDocumentWindow.h"
 #include "platform/registry/Registry.h"
-#include "sampler/ui/ProfileNameDialog.h"
-#include "sampler/ui/SamplerDialogRunner.h"
+#include "platform/ui/ModalDialogRunner.h"
+#include "platform/ui/NamePrompt.h"
 
 #include "tests/support/LadspaPlugIns.h"
 #include "tests/support/PrivateXServer.h"
@@ -66,7 +66,7 @@ protected:
         ReleaseHeldEditorPanel();
         PlugInRun.VSTLibrary = nullptr;
         TVSTLib::SetLibraryPath(QString());
-        SetSamplerDialogRunner(nullptr);
+        SetModalDialogRunner(nullptr);
         qunsetenv("TEST_VST");
         delete SampleStore;
         SampleStore = nullptr;
@@ -91,7 +91,7 @@ protected:
     // Store with Name typed into the name prompt.
     void Store(const QString& Name)
     {
-        SetSamplerDialogRunner([Name](QDialog& Dialog) {
+        SetModalDialogRunner([Name](QDialog& Dialog) {
             auto* Prompt = qobject_cast<TPreNameF*>(&Dialog);
             EXPECT_TRUE(Prompt);
             Prompt->NameEdit->setText(Name);
@@ -316,7 +316,7 @@ TEST_F(PlugInFormTest, StoringRefusesAnEffectWithMoreParametersThanAPresetHolds)
             ScriptedMessages Boxes;
             Boxes.Expect(QStringLiteral("This plugin has %1 parameters: a preset can hold at most 254, so none can be stored.").arg(Params),
                          plat::mtWarning, plat::mbOK, plat::mrOk);
-            SetSamplerDialogRunner([](QDialog&) {
+            SetModalDialogRunner([](QDialog&) {
                 ADD_FAILURE() << "no name is asked for";
                 return int(QDialog::Rejected);
             });
