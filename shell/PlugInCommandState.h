@@ -13,7 +13,15 @@ struct TPlugInCommandState {
     // The document's channel count and length when the run started.
     quint16 ChannelsBefore = 0;
     qint32 LengthBefore = 0;
+    // A worker the window gave up on because its effect did not respond to Cancel: its completion,
+    // should it ever come, changes nothing.
+    void* AbandonedWorker = nullptr;
 };
+
+// How long a DirectX run has to end after Cancel before the window gives it up.
+constexpr int PlugInResponseMs = 3000;
+// What the window says when it gave a run up.
+extern const char* const PlugInNoResponseText;
 
 extern TPlugInCommandState PlugInCommand;
 

@@ -10,6 +10,8 @@
 #include "effects/ui/PlugInForm.h"
 #include "effects/ui/PlugInMenus.h"
 #include "engine/WaveDevice.h"
+#include "engine/ui/ProgressWindow.h"
+#include "shell/PlugInCommandState.h"
 #include "shell/PlugInDialogAccess.h"
 #include "tests/support/LadspaPlugIns.h"
 #include "tests/support/TestFilterServer.h"
@@ -17,7 +19,10 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QWidget>
+
+#include <dlfcn.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -71,8 +76,9 @@ public:
         TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
         TVSTLib::SetLibraryPath(QStringLiteral(QUILLET_LIBRARY));
         EditCommandTest::SetUp();
-        // The effects listed: the test filters and the two LADSPA plug-ins the tests run.
-        ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so")}));
+        // The effects listed: the test filters, two of Debian's LADSPA plug-ins and the hostile ones.
+        ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so"),
+                                                                            QStringLiteral(LADSPA_HOSTILE_PLUGINS)}));
         ASSERT_TRUE(MainForm->DXLib && !MainForm->DXLib->Disabled);
         MainForm->VSTPath = QStringLiteral(TEST_VST_FOLDER);
         MainForm->AddPlugInMenus();
@@ -329,6 +335,42 @@ TEST_F(PlugInCommandTest, RunsThatKeepTheSoundsShapeKeepItsLocatorsLoopAndSegmen
         Undo();
         EXPECT_EQ(Difference(State(), Before), "");
     }
+}
+
+TEST_F(PlugInCommandTest, CancelGivesUpAnEffectThatNeverAnswersAndLeavesTheSoundAsItWas)
+{
+    void* Hostile = dlopen(LADSPA_HOSTILE_PLUGINS, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(Hostile) << dlerror();
+    const auto Entered = reinterpret_cast<int (*)()>(dlsym(Hostile, "peer_hang_entered"));
+    const auto Release = reinterpret_cast<void (*)()>(dlsym(Hostile, "peer_release_hang"));
+    ASSERT_TRUE(Entered && Release);
+    const int EnteredBefore = Entered();
+    Load(2, 4 * 3000, -1500);
+    MainForm->SetupSelections(400, 800);
+    const TDocState Before = State();
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+        Boxes.Expect(QString::fromLatin1(PlugInNoResponseText), plat::mtError, plat::mbOK, plat::mrOk);
+        QAction* Item = DXItem(QStringLiteral("Peer Hanging Start"));
+        ASSERT_TRUE(Item);
+        Item->trigger();
+        // The run's worker is stuck inside the plug-in's instantiate.
+        ASSERT_TRUE(WaitUntil([&] { return Entered() > EnteredBefore; }, 30000));
+        ASSERT_TRUE(MainForm->ProgressForm);
+        MainForm->ProgressForm->epEfButton12->click();
+        ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
+        Boxes.VerifyAllShown();
+    }
+    EXPECT_EQ(Difference(State(), Before), "");
+    EXPECT_TRUE(MainForm->isEnabled());
+    EXPECT_EQ(MainForm->CurrentThread, nullptr);
+
+    // The plug-in returns at last: its run changes nothing.
+    Release();
+    EXPECT_TRUE(WaitUntil([] { return PlugInCommand.AbandonedWorker == nullptr; }, 30000));
+    EXPECT_EQ(Difference(State(), Before), "");
+    dlclose(Hostile);
 }
 
 TEST_F(PlugInCommandTest, TheRealDialogRunsAVSTEffectOverAMonoSoundAsTheMeanOfItsOutputs)
