@@ -83,6 +83,9 @@ void TDXProcThread::Execute()
         Window.CancelRequested = true;
         return;
     }
+    // A run the window gave up on while the effect was connecting touches no store any more.
+    if (Terminated())
+        return;
     int Step = Window.NewChannels == 3 ? 1 : 2;
     Library.StartGraph();
     PlugInRun.OutChannels = Library.GetNumOutChans();

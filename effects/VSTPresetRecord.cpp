@@ -9,13 +9,14 @@ QString VSTPresetKey(const QString& PlugInPath)
     return QStringLiteral("Software\\Quorvel Software\\Ostrel\\VSTPresets\\") + QFileInfo(PlugInPath).fileName();
 }
 
-QByteArray BuildVSTPresetRecord(int ParamCount, const std::function<int(int Index)>& Value)
+std::optional<QByteArray> BuildVSTPresetRecord(int ParamCount, const std::function<int(int Index)>& Value)
 {
-    const int Stored = std::clamp(ParamCount, 0, VSTPresetMaxParams);
+    if (ParamCount < 0 || ParamCount > VSTPresetMaxParams)
+        return std::nullopt;
     QByteArray Record;
-    Record.reserve(Stored + 1);
-    Record.append(char(quint8(ParamCount & 0xFF)));
-    for (int I = 0; I < Stored; ++I)
+    Record.reserve(ParamCount + 1);
+    Record.append(char(quint8(ParamCount)));
+    for (int I = 0; I < ParamCount; ++I)
         Record.append(char(quint8(std::clamp(Value(I), 0, 255))));
     return Record;
 }

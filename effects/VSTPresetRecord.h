@@ -13,15 +13,15 @@
 
 // The longest value a preset read accepts; longer ones are refused.
 constexpr int VSTPresetMaxBytes = 255;
-// The most parameters a record holds.
-constexpr int VSTPresetMaxParams = 4096;
+// The most parameters a record holds so that it can be read back: the count byte and one byte each.
+constexpr int VSTPresetMaxParams = VSTPresetMaxBytes - 1;
 
 // The registry key of the presets of the plug-in library at PlugInPath (its file name with extension).
 QString VSTPresetKey(const QString& PlugInPath);
 
-// The record of ParamCount parameters, each read through Value (0..256); parameters beyond
-// VSTPresetMaxParams are not stored.
-QByteArray BuildVSTPresetRecord(int ParamCount, const std::function<int(int Index)>& Value);
+// The record of ParamCount parameters, each read through Value (0..256); none when ParamCount is
+// above VSTPresetMaxParams, since such a record could never be read back.
+std::optional<QByteArray> BuildVSTPresetRecord(int ParamCount, const std::function<int(int Index)>& Value);
 
 // The parameter values of Record for an effect of ParamCount parameters; none when the record does not
 // fit it: longer than VSTPresetMaxBytes, a count byte that is not ParamCount, or a length other than

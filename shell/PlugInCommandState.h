@@ -10,9 +10,18 @@ struct TPlugInCommandState {
     bool MadeScratch = false;
     // The completion asks for the undo of the run, to run once the window is idle again.
     bool UndoWanted = false;
-    // The document's channel count when the run started.
+    // The document's channel count and length when the run started.
     quint16 ChannelsBefore = 0;
+    qint32 LengthBefore = 0;
+    // A worker the window gave up on because its effect did not respond to Cancel: its completion,
+    // should it ever come, changes nothing.
+    void* AbandonedWorker = nullptr;
 };
+
+// How long a DirectX run has to end after Cancel before the window gives it up.
+constexpr int PlugInResponseMs = 3000;
+// What the window says when it gave a run up.
+extern const char* const PlugInNoResponseText;
 
 extern TPlugInCommandState PlugInCommand;
 
@@ -20,6 +29,12 @@ extern TPlugInCommandState PlugInCommand;
 // the state from before the command back.
 void MaskForPlugIn();
 void RestoreFloatingPoint();
+
+class TMainForm;
+// At the end of a run: when it changed the document's channel count or length, the locators follow
+// the sound (each to the segment boundary nearest its button); otherwise they, and so the loop
+// region, stay where they were.
+void FollowReshapedSound(TMainForm& Window);
 
 // The undo kind of a plug-in run.
 constexpr quint8 UndoKindPlugIn = 11;

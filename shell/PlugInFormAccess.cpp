@@ -27,7 +27,7 @@ public:
             ReleaseHeldEditorPanel();
     }
 
-    QWidget* PageParent() override { return FForm->PlugTab; }
+    QWidget* PageParent() override { return FForm->PageHost; }
     void SetPlugInPath(const QString& Path) override { FForm->PlugInPath = Path; }
     void* EditorParent() override
     {

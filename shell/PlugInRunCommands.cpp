@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cfenv>
 
@@ -61,12 +63,58 @@ void RestoreFloatingPoint()
     std::fesetenv(&SavedFloatingPoint);
 }
 
+const char* const PlugInNoResponseText =
+    "The effect did not respond, so the run was abandoned and the sound is as it was before it.\r\n\r\n"
+    "DirectX plugins are unavailable until the program is started again.";
+
+namespace {
+
+// Cancel in the progress window of a DirectX run: the worker is asked to stop between blocks (the
+// completion then undoes what the run did); when the effect keeps it from ending, the run is given
+// up: the window is handed back with the sound untouched (the worker writes the sound only at its
+// end), the worker is left to itself, and no DirectX effect runs again in this process, since the
+// stuck effect still holds the effect host's state.
+void CancelDXRun(TMainForm& Window)
+{
+    plat::TThread* Worker = Window.CurrentThread;
+    if (!PlugInCommand.Running || Worker == nullptr)
+        return;
+    Window.CancelRequested = true;
+    Worker->Terminate();
+    QTimer::singleShot(PlugInResponseMs, &Window, [&Window, Worker] {
+        if (Window.CurrentThread != Worker || !PlugInCommand.Running)
+            return;
+        PlugInCommand.AbandonedWorker = Worker;
+        Window.CurrentThread = nullptr;
+        Window.CancelRequested = false;
+        Window.PlugInError = false;
+        if (Window.DXLib)
+            Window.DXLib->Disabled = true;
+        RestoreFloatingPoint();
+        Window.RollBackPlugInCommand();
+        if (Window.waveAudio1)
+            Window.waveAudio1->OpenOutput();
+        WaveNeedsRedraw = true;
+        Window.RequestRepaint();
+        plat::MessageDlg(QString::fromLatin1(PlugInNoResponseText), plat::mtError, plat::mbOK);
+    });
+}
+
+}  // namespace
+
+void FollowReshapedSound(TMainForm& Window)
+{
+    if (ChannelCount != PlugInCommand.ChannelsBefore || SampleDataLength != PlugInCommand.LengthBefore)
+        TakeLocatorsFromButtons(Window);
+}
+
 // The steps between the dialog and the worker: the undo snapshot (undo on) or a scratch store on a
 // new Prefix temporary file (undo off), the progress window (Operation 0 keeps its own label) and
 // the locked window.
 void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
 {
     PlugInCommand.ChannelsBefore = ChannelCount;
+    PlugInCommand.LengthBefore = SampleDataLength;
     if (EnableUndo) {
         SetupUndo(EditUndoRequest(UndoKindPlugIn, TUndoRange::Edit));
     } else {
@@ -77,6 +125,8 @@ void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
     ProgressForm = new TProcessForm(this);
     if (Operation != 0)
         ProgressForm->SetOperation(Operation);
+    else
+        connect(ProgressForm->epEfButton12, &QPushButton::clicked, this, [this] { CancelDXRun(*this); });
     ProgressForm->show();
     LockUI();
     PlugInCommand.Running = true;
@@ -235,12 +285,18 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
 void TMainForm::EndDXProcThread(plat::TThread* Sender)
 {
     Q_ASSERT(plat::IsMainThread());
+    if (Sender == PlugInCommand.AbandonedWorker) {
+        // The effect returned after all: what the run held goes now, the sound is not touched.
+        PlugInCommand.AbandonedWorker = nullptr;
+        FreeRunStore(PluginOutputStream);
+        if (DXLib)
+            DXLib->KillFilter();
+        return;
+    }
     const bool WroteBack = static_cast<TDXProcThread*>(Sender)->WroteBack();
     RestoreFloatingPoint();
     EndDXRunDocument(WroteBack);
-    // The locators follow a sound whose channel count the run changed.
-    if (ChannelCount != PlugInCommand.ChannelsBefore)
-        TakeLocatorsFromButtons(*this);
+    FollowReshapedSound(*this);
     if (waveAudio1) {
         waveAudio1->CloseOutput();
         waveAudio1->Channels = quint8(ChannelCount);

@@ -11,7 +11,6 @@
 #include "engine/WaveDevice.h"
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"
-#include "shell/LocatorButtons.h"
 #include "shell/MainWindow.h"
 #include "shell/PlugInCommandState.h"
 #include "shell/PlugInDialogAccess.h"
@@ -126,7 +125,7 @@ void TMainForm::EndVSTThread(plat::TThread*)
 {
     Q_ASSERT(plat::IsMainThread());
     RestoreFloatingPoint();
-    TakeLocatorsFromButtons(*this);
+    FollowReshapedSound(*this);
     FirstChannel = 1;
     LastChannel = quint8(ChannelCount);
     if (waveAudio1) {

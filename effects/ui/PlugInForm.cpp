@@ -12,8 +12,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/Hints.h"
-#include "sampler/ui/ProfileNameDialog.h"
-#include "sampler/ui/SamplerDialogRunner.h"
+#include "platform/ui/ModalDialogRunner.h"
+#include "platform/ui/NamePrompt.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,6 +36,7 @@
 
 const char* const PresetLoadErrorText = "An error occured loading the preset.";
 const char* const ProcessingErrorText = "A processing error occurred!";
+const char* const PresetTooLargeText = "This plugin has %1 parameters: a preset can hold at most %2, so none can be stored.";
 
 namespace {
 
@@ -83,6 +84,12 @@ TPlugInForm::TPlugInForm(QWidget* Owner, bool FullEdition)
     PlugTab = new QFrame(this);
     static_cast<QFrame*>(PlugTab)->setFrameShape(QFrame::StyledPanel);
     PlugTab->setGeometry(8, 56, 300, 200);
+    PageScroller = new QScrollArea(PlugTab);
+    PageScroller->setFrameShape(QFrame::NoFrame);
+    PageScroller->setGeometry(0, 0, 300, 200);
+    PageHost = new QWidget;
+    PageHost->resize(300, 200);
+    PageScroller->setWidget(PageHost);
     PlugTabs = new QTabBar(PlugTab);
     PlugTabs->move(0, 0);
     CPUUsage = new QLabel(IdleCpuText, PlugTab);
@@ -199,11 +206,13 @@ void TPlugInForm::FormShow()
         SheetHeight = Library.GetSheetSizeY(0);
         Library.SetOrig(PlugTab->x() + 3, PlugTab->y() - 29);
         PlugTab->resize(SheetWidth + 22, SheetHeight + 29 >= 160 ? SheetHeight + 37 : 160);
+        PageHost->resize(PlugTab->size());
         GetPlugPresets();
         OpenPreviewOutput();
         Library.ShowPage(0);
     } else {
         TVSTLib& Library = VSTLibrary();
+        PageScroller->hide();
         const QSignalBlocker Quiet(PlugTabs);
         PlugTabs->addTab(QStringLiteral("VST Plugin"));
         if (ParamPanel == nullptr)
@@ -215,7 +224,8 @@ void TPlugInForm::FormShow()
             // Without an X11 window the editor was never opened: the rows stand in for it.
             HasEditor = Library.checkFlag(1) && EditorParentWindow() != nullptr;
             ProgramCount = quint16(Library.GetSetInfo(0x2000, 0, 0, 0, nullptr));
-            ParamCount = quint16(Library.GetSetInfo(0x4000, 0, 0, 0, nullptr));
+            // The count is 16 bits wide: a larger one the effect declares is cut to the most it holds.
+            ParamCount = quint16(std::clamp(Library.GetSetInfo(0x4000, 0, 0, 0, nullptr), 0, 0xFFFF));
             if (HasEditor)
                 IdleTimer->start();
         }
@@ -226,12 +236,11 @@ void TPlugInForm::FormShow()
             Height = std::max<int>(EditorRect.Bottom, 182);
             Width = EditorRect.Right - EditorRect.Left;
         } else {
-            for (int I = 0; I < ParamCount; ++I) {
-                ParamPanel->AddParamRow();
-                ParamPanel->SetParamRow(ParamText(8, I), ParamText(7, I), Library.GetSetInfo(128, I, 0, 0, nullptr),
-                                        ParamText(6, I));
-            }
-            Height = ParamCount > 4 ? ParamCount * 37 : 182;
+            ParamPanel->SetParams(ParamCount, [this, &Library](int I) {
+                return TParamRowTexts{ParamText(8, I), ParamText(7, I), ParamText(6, I), Library.GetSetInfo(128, I, 0, 0, nullptr)};
+            });
+            // Rows beyond what the screen leaves room for scroll.
+            Height = std::min(ParamCount > 4 ? ParamCount * 37 : 182, std::max(MaxPlugTabHeight() - ParamPanel->y() - 5, 182));
             Width = ParamCount < 11 ? 308 : 325;
         }
         ParamPanel->resize(Width, Height);
@@ -247,12 +256,33 @@ void TPlugInForm::OpenPreviewOutput()
     PreviewButton->setEnabled(Opened);
 }
 
+QRect TPlugInForm::ScreenRoom() const
+{
+    QScreen* Screen = screen();
+    return Screen ? Screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
+}
+
+int TPlugInForm::MaxPlugTabHeight() const
+{
+    return ScreenRoom().height() - FrameAllowance - 86;
+}
+
 void TPlugInForm::Layout()
 {
+    // Whatever the effect asks for, the dialog fits the screen: what the tab area cannot show scrolls.
+    const QRect Room = ScreenRoom();
+    PlugTab->resize(std::min(PlugTab->width(), Room.width() - FrameAllowance - 120), std::min(PlugTab->height(), MaxPlugTabHeight()));
+    PageScroller->resize(PlugTab->size());
+    PlugTabs->raise();
+    CPUUsage->raise();
     resize(PlugTab->width() + 120, PlugTab->height() + 86);
     if (QScreen* Screen = screen()) {
         const QRect Whole = Screen->geometry();
-        move(Whole.x() + (Whole.width() - width()) / 2, Whole.y() + (Whole.height() - height()) / 2);
+        // Centred on the whole screen, then moved into its free area where it would stick out.
+        const int Left = Whole.x() + (Whole.width() - width()) / 2;
+        const int Top = Whole.y() + (Whole.height() - height()) / 2;
+        move(std::clamp(Left, Room.left(), std::max(Room.left(), Room.right() + 1 - width() - FrameAllowance)),
+             std::clamp(Top, Room.top(), std::max(Room.top(), Room.bottom() + 1 - height() - FrameAllowance)));
     }
     ProfileBox->resize(width() - 20, ProfileBox->height());
     Remove->move(ProfileBox->width() - 48, Remove->y());
@@ -312,10 +342,14 @@ void TPlugInForm::GetPlugPresets()
 
 void TPlugInForm::SaveAsClick()
 {
+    if (Mode == 1 && ParamCount > VSTPresetMaxParams) {
+        plat::MessageDlg(QString::fromLatin1(PresetTooLargeText).arg(ParamCount).arg(VSTPresetMaxParams), plat::mtWarning, plat::mbOK);
+        return;
+    }
     PlugInRun.PresetChanging = true;
     TPreNameF Prompt(this);
     Prompt.NameEdit->setText(presetbox->currentText() == NoProfileText ? QString() : presetbox->currentText());
-    const QString Name = RunSamplerDialog(Prompt) == Accepted ? Prompt.NameEdit->text() : QString();
+    const QString Name = RunModalDialog(Prompt) == Accepted ? Prompt.NameEdit->text() : QString();
     plat::TRegistry Key(plat::HKEY_CURRENT_USER);
     if (!Name.isEmpty() && Key.OpenKey(PresetKey(), false)) {
         int NewIndex = presetbox->count();
@@ -326,9 +360,9 @@ void TPlugInForm::SaveAsClick()
             DXLibrary().SavePersistData(QFile::encodeName(Name).constData());
         } else {
             TVSTLib& Library = VSTLibrary();
-            Key.WriteBinaryData(Name, BuildVSTPresetRecord(ParamCount, [&Library](int Index) {
-                                    return Library.GetSetInfo(128, Index, 0, 0, nullptr);
-                                }));
+            const auto Record = BuildVSTPresetRecord(ParamCount, [&Library](int Index) { return Library.GetSetInfo(128, Index, 0, 0, nullptr); });
+            if (Record)
+                Key.WriteBinaryData(Name, *Record);
         }
         GetPlugPresets();
         presetbox->setCurrentIndex(NewIndex);
@@ -369,12 +403,10 @@ void TPlugInForm::presetboxChange()
         plat::MessageDlg(QString::fromLatin1(PresetLoadErrorText), plat::mtWarning, plat::mbOK);
         return;
     }
-    for (int I = 0; I < int(Values->size()); ++I) {
+    for (int I = 0; I < int(Values->size()); ++I)
         Library.GetSetInfo(64, I, (*Values)[I], 0, nullptr);
-        if (!HasEditor && ParamPanel != nullptr)
-            if (TVSTSubParamPanel* Row = ParamPanel->Row(I))
-                Row->Slider->setValue((*Values)[I]);
-    }
+    if (!HasEditor && ParamPanel != nullptr)
+        ParamPanel->RefreshRows();
     Library.GetSetInfo(16, 0, 0, 0, nullptr);
 }
 

@@ -7,7 +7,7 @@
 //
 // Main thread only. The plug-in command creates it per use and, before showing it:
 //   mode 0: PlugInRun.Library set, Mode 0, caption, PlugInIndex; the effect set up in the library with
-//           PlugTab as the property pages' parent window;
+//           PageHost as the property pages' parent window;
 //   mode 1: PlugInRun.VSTLibrary set, Mode 1, caption, PlugInIndex, PlugInPath; CreateParamPanel();
 //           OpenPlugin with EditorParentWindow(); EditorRect := the rectangle it handed back.
 // Then it shows the dialog modally (FormShow runs on showing; FormClose when it closes). A VST editor
@@ -18,6 +18,7 @@
 #include "hostlibs/quillet/QuilletProcs.h"
 
 #include <QDialog>
+#include <QScrollArea>
 #include <QImage>
 
 #include <memory>
@@ -71,6 +72,10 @@ public:
 
     // Controls.
     QWidget* PlugTab;
+    // Mode 0: the property pages' parent window, the size of PlugTab as the pages ask for it, inside
+    // a scroll area that fills PlugTab (which the screen may make smaller).
+    QScrollArea* PageScroller;
+    QWidget* PageHost;
     QTabBar* PlugTabs;
     QLabel* CPUUsage;
     QGroupBox* ProfileBox;
@@ -118,6 +123,11 @@ protected:
 private:
     void OpenPreviewOutput();
     void Layout();
+    // The free area of the dialog's screen, and the tallest tab area the dialog may have within it.
+    QRect ScreenRoom() const;
+    int MaxPlugTabHeight() const;
+    // Room left for the window manager's frame and title bar around the dialog.
+    static constexpr int FrameAllowance = 40;
     QString PresetKey() const;
     QString ParamText(int Selector, int Index) const;
     bool FullEdition;
@@ -132,3 +142,5 @@ void ReleaseHeldEditorPanel();
 // The texts of the dialog's messages.
 extern const char* const PresetLoadErrorText;   // "An error occured loading the preset."
 extern const char* const ProcessingErrorText;   // "A processing error occurred!"
+// %1 the effect's parameter count, %2 the most a VST preset holds.
+extern const char* const PresetTooLargeText;

@@ -33,9 +33,19 @@ QString ColumnCaption(const QString& Base, quint8 ExistingColumns)
 
 }  // namespace
 
+QString ShownName(const QString& Name)
+{
+    QString Shown = Name;
+    for (QChar& C : Shown) {
+        if (C.category() == QChar::Other_Control)
+            C = QLatin1Char(' ');
+    }
+    return Shown;
+}
+
 QString MenuCaption(const QString& Text)
 {
-    QString Caption = Text;
+    QString Caption = ShownName(Text);
     return Caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
@@ -172,8 +182,8 @@ QAction* TPlugInMenus::AddItem(QMenu* Window, const QString& Caption, const QStr
 {
     QAction* Item = Window->addAction(MenuCaption(Caption));
     Item->setFont(FFont);
-    Item->setProperty(CaptionProperty, Caption);
-    plat::SetHint(Item, Hint);
+    Item->setProperty(CaptionProperty, ShownName(Caption));
+    plat::SetHint(Item, ShownName(Hint));
     return Item;
 }
 
@@ -184,7 +194,7 @@ void TPlugInMenus::AddVSTMenuItems(QMenu* Window, std::vector<FileInfo>& List, c
         if (Entry.IsFolder) {
             auto* Sub = new QMenu(MenuCaption(Entry.Name), Window);
             Sub->setFont(FFont);
-            Sub->menuAction()->setProperty(CaptionProperty, Entry.Name);
+            Sub->menuAction()->setProperty(CaptionProperty, ShownName(Entry.Name));
             Window->addMenu(Sub);
             AddVSTMenuItems(Sub, Entry.SubList, Path + QLatin1Char('/'));
         } else {

@@ -72,5 +72,7 @@ QString PlugInItemCaption(const QObject* Item);
 // The path, relative to the VST folder, of the plug-in a VST item stands for ("Delay/Echo.so");
 // empty for any other item.
 QString VSTItemPath(const QObject* Item);
-// The caption a menu shows for Text: "&" stays "&" rather than marking an accelerator.
+// Name as it is shown: every control character (a tab would open a shortcut column) becomes a space.
+QString ShownName(const QString& Name);
+// The caption a menu shows for Text: ShownName, and "&" stays "&" rather than marking an accelerator.
 QString MenuCaption(const QString& Text);

@@ -1,8 +1,12 @@
 #include "effects/ui/VSTParamPanel.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,12 +109,6 @@ void TVSTSubParamPanel::SetBitmaps(const QImage& Background, const QImage& Thumb
     update();
 }
 
-void TVSTSubParamPanel::SetIndex(int Index)
-{
-    Tag = Index;
-    move(0, Index * RowHeight);
-}
-
 void TVSTSubParamPanel::SliderChange()
 {
     if (OnChange)
@@ -126,54 +124,112 @@ void TVSTSubParamPanel::paintEvent(QPaintEvent*)
 }
 
 TVSTParamPanel::TVSTParamPanel(QWidget* Parent)
-    : QScrollArea(Parent)
-    , FRows(new QWidget)
+    : QWidget(Parent)
+    , FScroll(new QScrollBar(Qt::Vertical, this))
 {
     resize(RowWidth, 20);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FRows->resize(RowWidth, 0);
-    setWidget(FRows);
+    FScroll->hide();
+    FScroll->setSingleStep(1);
+    connect(FScroll, &QScrollBar::valueChanged, this, [this] { LayoutRows(); });
 }
 
 void TVSTParamPanel::SetBitmaps(const QImage& Background, const QImage& Thumb)
 {
     BackgroundBitmap = Background;
     ThumbBitmap = Thumb;
+    for (TVSTSubParamPanel* Row : FRows)
+        Row->SetBitmaps(Background, Thumb);
 }
 
-void TVSTParamPanel::AddParamRow()
+void TVSTParamPanel::SetParams(int Count, TParamSource Source)
 {
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ++RowCount;
-    auto* Row = new TVSTSubParamPanel(FRows);
-    Row->SetIndex(RowCount - 1);
-    Row->OnChange = [this](TVSTSubParamPanel& Changed) {
-        if (OnChange)
-            OnChange(Changed);
-    };
-    if (!BackgroundBitmap.isNull() && !ThumbBitmap.isNull())
-        Row->SetBitmaps(BackgroundBitmap, ThumbBitmap);
-    FRows->resize(RowWidth, RowCount * RowHeight);
-    Row->show();
-    LastRow = Row;
+    RowCount = std::max(Count, 0);
+    FSource = std::move(Source);
+    const QSignalBlocker Quiet(FScroll);
+    FScroll->setValue(0);
+    LayoutRows();
 }
 
-void TVSTParamPanel::SetParamRow(const QString& Name, const QString& Display, int Value, const QString& Unit)
+void TVSTParamPanel::RefreshRows()
 {
-    if (LastRow == nullptr)
-        return;
-    LastRow->SetTexts(Name.trimmed(), Display.trimmed(), Unit.trimmed());
-    const QSignalBlocker Quiet(LastRow->Slider);
-    LastRow->Slider->setValue(Value);
+    for (TVSTSubParamPanel* Row : FRows) {
+        if (Row->isVisibleTo(this))
+            BindRow(*Row, Row->Tag);
+    }
+}
+
+void TVSTParamPanel::ScrollToRow(int Index)
+{
+    FScroll->setValue(Index);
+}
+
+int TVSTParamPanel::FirstRow() const
+{
+    return FScroll->value();
 }
 
 TVSTSubParamPanel* TVSTParamPanel::Row(int Index) const
 {
-    const QList<TVSTSubParamPanel*> Rows = FRows->findChildren<TVSTSubParamPanel*>(Qt::FindDirectChildrenOnly);
-    for (TVSTSubParamPanel* Candidate : Rows)
-        if (Candidate->Tag == Index)
+    for (TVSTSubParamPanel* Candidate : FRows)
+        if (Candidate->Tag == Index && Candidate->isVisibleTo(this))
             return Candidate;
     return nullptr;
+}
+
+void TVSTParamPanel::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    LayoutRows();
+}
+
+void TVSTParamPanel::wheelEvent(QWheelEvent* Event)
+{
+    if (FScroll->isVisible())
+        QCoreApplication::sendEvent(FScroll, Event);
+}
+
+void TVSTParamPanel::LayoutRows()
+{
+    // Whole rows in view; one more is made for the part row at the bottom.
+    const int Whole = std::max(height() / RowHeight, 1);
+    const bool Scrolls = qint64(RowCount) * RowHeight > height();
+    {
+        const QSignalBlocker Quiet(FScroll);
+        FScroll->setRange(0, Scrolls ? RowCount - Whole : 0);
+        FScroll->setPageStep(Whole);
+    }
+    FScroll->setGeometry(RowWidth, 0, std::max(width() - RowWidth, 0), height());
+    FScroll->setVisible(Scrolls && width() > RowWidth);
+    const int First = FScroll->value();
+    const int InView = std::min(RowCount - First, Whole + 1);
+    while (int(FRows.size()) < InView) {
+        auto* Row = new TVSTSubParamPanel(this);
+        if (!BackgroundBitmap.isNull() && !ThumbBitmap.isNull())
+            Row->SetBitmaps(BackgroundBitmap, ThumbBitmap);
+        Row->OnChange = [this](TVSTSubParamPanel& Changed) {
+            if (OnChange)
+                OnChange(Changed);
+        };
+        FRows.push_back(Row);
+    }
+    for (int I = 0; I < int(FRows.size()); ++I) {
+        TVSTSubParamPanel& Row = *FRows[size_t(I)];
+        if (I < InView) {
+            Row.move(0, I * RowHeight);
+            BindRow(Row, First + I);
+            Row.show();
+        } else {
+            Row.hide();
+            Row.Tag = -1;
+        }
+    }
+}
+
+void TVSTParamPanel::BindRow(TVSTSubParamPanel& Row, int Index)
+{
+    Row.Tag = Index;
+    const TParamRowTexts Texts = FSource ? FSource(Index) : TParamRowTexts();
+    Row.SetTexts(Texts.Name.trimmed(), Texts.Display.trimmed(), Texts.Unit.trimmed());
+    const QSignalBlocker Quiet(Row.Slider);
+    Row.Slider->setValue(Texts.Value);
 }

@@ -1,15 +1,16 @@
 #pragma once
 // The parameter panel of a VST effect without an editor of its own: a scrolling column of rows, one
-// per parameter, each with the parameter's name, its value text and unit, and a slider 0..255 over a
+// per parameter in view, each with the parameter's name, its value text and unit, and a slider 0..255 over a
 // background bitmap. Made by the VST command inside the plug-in dialog's tab area; the dialog fills
 // the rows and answers their changes (OnChange). Main thread only.
 
 #include <QImage>
 #include <QLabel>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <functional>
+#include <vector>
 
 class TVSTSubParamPanel;
 
@@ -38,8 +39,6 @@ public:
     void SetTexts(const QString& Name, const QString& Display, const QString& Unit);
     // The row's background and the slider's thumb.
     void SetBitmaps(const QImage& Background, const QImage& Thumb);
-    // Tag := Index, top := Index x 37.
-    void SetIndex(int Index);
 
     QLabel* ParamLabel;
     QLabel* LevelLabel;
@@ -57,27 +56,53 @@ private:
     QImage FBackground;
 };
 
-class TVSTParamPanel : public QScrollArea {
+// What a row shows for one parameter.
+struct TParamRowTexts {
+    QString Name;
+    QString Display;
+    QString Unit;
+    int Value = 0;
+};
+// Reads parameter Index for its row, when the row comes into view.
+using TParamSource = std::function<TParamRowTexts(int Index)>;
+
+// The rows of any number of parameters in a scrolled column: only the rows in view exist, bound to
+// the parameters the scroll bar shows and read through the source as they come into view, so the
+// panel costs the same for 3 parameters as for 65,535.
+class TVSTParamPanel : public QWidget {
 public:
-    // Made 308 x 20 with both scroll bars hidden.
+    // Made 308 x 20 with no rows and no scroll bar.
     explicit TVSTParamPanel(QWidget* Parent);
 
     void SetBitmaps(const QImage& Background, const QImage& Thumb);
-    // A new last row (shows the vertical scroll bar).
-    void AddParamRow();
-    // The last row's texts (trimmed) and slider value.
-    void SetParamRow(const QString& Name, const QString& Display, int Value, const QString& Unit);
-    // Row Index; null when there is none.
+    // Count parameters (at least 0), each read through Source when its row comes into view; the view
+    // starts at the first.
+    void SetParams(int Count, TParamSource Source);
+    // Reads every row in view again (after the parameters changed behind the panel).
+    void RefreshRows();
+    // Scrolls so that the row of parameter Index is the top row in view (or as near as it goes).
+    void ScrollToRow(int Index);
+    // The row showing parameter Index; null when it is not in view.
     TVSTSubParamPanel* Row(int Index) const;
+    // The index of the top row in view.
+    int FirstRow() const;
 
     int RowCount = 0;
-    TVSTSubParamPanel* LastRow = nullptr;
     TParamChange OnChange;
     QImage BackgroundBitmap;
     QImage ThumbBitmap;
 
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+
 private:
-    QWidget* FRows;
+    void LayoutRows();
+    void BindRow(TVSTSubParamPanel& Row, int Index);
+
+    QScrollBar* FScroll;
+    std::vector<TVSTSubParamPanel*> FRows;
+    TParamSource FSource;
 };
 
 // The two bitmaps of the parameter rows: the background of a row and the slider's thumb.

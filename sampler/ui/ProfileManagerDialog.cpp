@@ -493,7 +493,7 @@ void TGeneralProfileManagerForm::StoreButtonClick()
         if (!NoPresetsStored(*ProfileCombo))
             for (int I = 0; I < ProfileCombo->count(); ++I)
                 Names << ProfileCombo->itemText(I);
-        const int Index = TPreNameF::WriP(ProfilesKey(), Prompt.NameEdit->text(), Profile, Names);
+        const int Index = WriP(ProfilesKey(), Prompt.NameEdit->text(), Profile, Names);
         FillList();
         SelectProfileIndex(*ProfileCombo, Index);
         return;

@@ -4,12 +4,13 @@
 #include "effects/DXRunEnd.h"
 #include "effects/PlugInDataCallback.h"
 #include "effects/PlugInRun.h"
+#include "tests/support/LadspaPlugIns.h"
 #include "tests/support/TestSupport.h"
 
 void DXProcessingTest::SetUp()
 {
     PlugInDocumentTest::SetUp();
-    qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+    ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("amp.so"), QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so")}));
     const QString ServerError = FServer.Load(DSHOW_TEST_FILTERS);
     ASSERT_TRUE(ServerError.isEmpty()) << ServerError.toStdString();
     TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));

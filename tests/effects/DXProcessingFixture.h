@@ -1,6 +1,6 @@
 #pragma once
 // A DirectX processing run without the window: libMarnex.so bound through TDLib, the test filter
-// server registered, Debian's LADSPA plug-ins listed, and the steps of the main window's command and
+// server registered, three of Debian's LADSPA plug-ins listed (amplifier, inverter, splitter), and the steps of the main window's command and
 // completion that set the run up and end it around TDXProcThread.
 
 #include "effects/DirectXLibrary.h"

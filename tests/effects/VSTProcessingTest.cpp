@@ -27,9 +27,9 @@ const char* const LspCrossoverStereo = "/usr/lib/vst/lsp-plugins/crossover-stere
 const char* const ZynAddSubFX = "/usr/lib/vst/ZynAddSubFX.so";
 const char* const ZynEcho = "/usr/lib/vst/ZynEcho.so";
 
-#define SKIP_UNLESS_INSTALLED(Path, Package)                                                                           \
+#define FAIL_UNLESS_INSTALLED(Path, Package)                                                                           \
     if (!QFileInfo::exists(QString::fromLatin1(Path)))                                                                 \
-    GTEST_SKIP() << Path << " is missing: install the Debian package " << Package
+    GTEST_FAIL() << Path << " is missing: scripts/setup installs the Debian package " << Package
 
 class VSTProcessingTest : public PlugInDocumentTest {
 protected:
@@ -206,7 +206,7 @@ TEST_F(VSTProcessingTest, APreviewPlaysEachPassWithSilenceAfterTheLoopEnd)
 
 TEST_F(RealVSTProcessingTest, ZynEchoGivesItsFirstEchoAtTheSameTimeAtEveryRate)
 {
-    SKIP_UNLESS_INSTALLED(ZynEcho, "zynaddsubfx-vst");
+    FAIL_UNLESS_INSTALLED(ZynEcho, "zynaddsubfx-vst");
     double EchoMs[2] = {};
     const quint32 Rates[2] = {44100, 48000};
     for (int R = 0; R < 2; ++R) {
@@ -231,7 +231,7 @@ TEST_F(RealVSTProcessingTest, ZynEchoGivesItsFirstEchoAtTheSameTimeAtEveryRate)
 
 TEST_F(RealVSTProcessingTest, LspEffectsProcessSound)
 {
-    SKIP_UNLESS_INSTALLED(LspLimiterMono, "lsp-plugins-vst");
+    FAIL_UNLESS_INSTALLED(LspLimiterMono, "lsp-plugins-vst");
     std::vector<qint16> Sine(44100);
     for (std::size_t I = 0; I < Sine.size(); ++I)
         Sine[I] = qint16(std::lround(16000 * std::sin(2 * M_PI * 440 * double(I) / 44100)));
@@ -254,7 +254,7 @@ TEST_F(RealVSTProcessingTest, LspEffectsProcessSound)
 
 TEST_F(RealVSTProcessingTest, AnInstrumentIsRefused)
 {
-    SKIP_UNLESS_INSTALLED(ZynAddSubFX, "zynaddsubfx-vst");
+    FAIL_UNLESS_INSTALLED(ZynAddSubFX, "zynaddsubfx-vst");
     LoadSamples(std::vector<qint16>(100, 0), 1);
     try {
         Open(QString::fromLatin1(ZynAddSubFX));

@@ -90,12 +90,13 @@ TEST_F(MarnexTest, NothingToListIsNoFailure)
 
 TEST_F(MarnexTest, ListsTheLadspaPlugInsOnTheSearchPath)
 {
-    UseLadspaFolder(QStringLiteral("/usr/lib/ladspa"));
+    ASSERT_TRUE(UseLadspaLibraries({QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so"), QStringLiteral("noise.so"),
+                                    QStringLiteral("sine.so"), QStringLiteral("cmt.so")}));
     const QStringList Names = ListEffects();
     EXPECT_TRUE(Names.contains(QStringLiteral("Inverter")));
     EXPECT_TRUE(Names.contains(QStringLiteral("Mono to Stereo splitter")));
-    EXPECT_FALSE(Names.contains(QStringLiteral("White Noise Source")));
-    // Two libraries ship plug-ins of this name under different unique ids.
+    EXPECT_FALSE(Names.contains(QStringLiteral("White Noise Source"))) << "no audio input";
+    // The SDK's sine.so and cmt.so each ship a plug-in of this name, under different unique ids.
     EXPECT_EQ(Names.count(QStringLiteral("Sine Oscillator (Freq:audio, Amp:control)")), 2);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/dshow/ComRuntime.h"
 #include "platform/dshow/FilterMapper.h"
 #include "platform/dshow/Guid.h"
+#include "tests/support/LadspaPlugIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ int Callbacks = 0;
 
 void MarnexTest::SetUp()
 {
-    UseLadspaFolder(TestDir() + QStringLiteral("/no-ladspa"));
+    UseLadspaLibraries({});
     {
         const std::lock_guard<std::mutex> Guard(ReceivedLock);
         Received.clear();
@@ -32,6 +33,8 @@ void MarnexTest::SetUp()
     ASSERT_TRUE(ServerError.isEmpty()) << ServerError.toStdString();
     FiltersLog = FServer.FiltersLog();
     ASSERT_TRUE(FiltersLog);
+    // The server stays loaded from one test to the next: each test counts only its own samples.
+    ASSERT_TRUE(FServer.ClearLog());
 
     FLibrary = dlopen(MARNEX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(FLibrary) << dlerror();
@@ -88,9 +91,9 @@ void MarnexTest::TearDown()
     FServer.Unload();
 }
 
-void MarnexTest::UseLadspaFolder(const QString& Folder)
+bool MarnexTest::UseLadspaLibraries(const QStringList& Libraries)
 {
-    qputenv("LADSPA_PATH", QFile::encodeName(Folder));
+    return UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), Libraries);
 }
 
 void MarnexTest::RegisterEffect(const CLSID& Class, const QString& Name, DWORD Merit)

@@ -62,8 +62,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Points LADSPA_PATH at Folder (before the library lists its effects).
-    static void UseLadspaFolder(const QString& Folder);
+    // Lists these LADSPA libraries and no others (before the library lists its effects); a name
+    // without a '/' is a file of Debian's LADSPA folder. False (and the test failed) when one is missing.
+    static bool UseLadspaLibraries(const QStringList& Libraries);
     // An extra registration of Class as an audio effect named Name, served by the test filter server.
     static void RegisterEffect(const plat::CLSID& Class, const QString& Name, plat::DWORD Merit = 0x600000);
     // The class id text of a test filter kind.

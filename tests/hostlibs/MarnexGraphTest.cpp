@@ -73,7 +73,7 @@ QByteArray WaveData(const QByteArray& File)
 
 TEST_F(MarnexTest, LadspaAmplifierAgreesWithApplyplugin)
 {
-    UseLadspaFolder(QStringLiteral("/usr/lib/ladspa"));
+    ASSERT_TRUE(UseLadspaLibraries({QStringLiteral("amp.so")}));
     ListEffects();
     ASSERT_EQ(SetUpEffect(QStringLiteral("Mono Amplifier"), 1), 0);
     // Gain 0.5 through the plug-in's own state format, stored as a preset: "LDSP", id 1048, one entry,

@@ -75,7 +75,7 @@ TEST_F(MarnexTest, APageWhoseInformationFailsHasNoSizeOrTitleAndIsNotShown)
 
 TEST_F(MarnexTest, TheLadspaPageSendsItsChangesToThePlugInAtOnce)
 {
-    UseLadspaFolder(QStringLiteral("/usr/lib/ladspa"));
+    ASSERT_TRUE(UseLadspaLibraries({QStringLiteral("amp.so")}));
     ListEffects();
     QWidget Window;
     ASSERT_EQ(SetUpEffect(QStringLiteral("Mono Amplifier"), 1, 44100, &Window), 0);

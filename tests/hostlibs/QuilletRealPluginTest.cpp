@@ -34,9 +34,9 @@ const char* const DragonflyHall = "/usr/lib/lxvst/DragonflyHallReverb-vst.so";
 
 constexpr int32_t BlockFrames = 4096;
 
-#define SKIP_UNLESS_INSTALLED(Path, Package)                                                                           \
+#define FAIL_UNLESS_INSTALLED(Path, Package)                                                                           \
     if (!QFileInfo::exists(QString::fromLatin1(Path)))                                                                 \
-    GTEST_SKIP() << Path << " is missing: install the Debian package " << Package
+    GTEST_FAIL() << Path << " is missing: scripts/setup installs the Debian package " << Package
 
 class QuilletRealPluginTest : public testing::Test {
 protected:
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(QuilletRealPluginTest, LspLimiterReturnsSound)
 {
-    SKIP_UNLESS_INSTALLED(LspLimiterMono, "lsp-plugins-vst");
+    FAIL_UNLESS_INSTALLED(LspLimiterMono, "lsp-plugins-vst");
     ASSERT_EQ(Open(LspLimiterMono), 0);
     EXPECT_EQ(Lib.checkFlag(256), 0);
     // A limiter with its default settings passes a half-scale sine on, a little delayed.
@@ -101,7 +101,7 @@ TEST_F(QuilletRealPluginTest, LspLimiterReturnsSound)
 
 TEST_F(QuilletRealPluginTest, LspCrossoverRunsStereoBlocks)
 {
-    SKIP_UNLESS_INSTALLED(LspCrossoverStereo, "lsp-plugins-vst");
+    FAIL_UNLESS_INSTALLED(LspCrossoverStereo, "lsp-plugins-vst");
     ASSERT_EQ(Open(LspCrossoverStereo), 0);
     EXPECT_GT(Lib.GetSetInfo(0x4000, 0, 0, 0, nullptr), 0);
     EXPECT_GT(RunSine(8, 2), 0);
@@ -109,14 +109,14 @@ TEST_F(QuilletRealPluginTest, LspCrossoverRunsStereoBlocks)
 
 TEST_F(QuilletRealPluginTest, ZynAddSubFXCallsItselfAnInstrument)
 {
-    SKIP_UNLESS_INSTALLED(ZynAddSubFX, "zynaddsubfx-vst");
+    FAIL_UNLESS_INSTALLED(ZynAddSubFX, "zynaddsubfx-vst");
     ASSERT_EQ(Open(ZynAddSubFX), 0);
     EXPECT_EQ(Lib.checkFlag(256), 1);
 }
 
 TEST_F(QuilletRealPluginTest, ZynEchoNamesItsParametersAndEchoes)
 {
-    SKIP_UNLESS_INSTALLED(ZynEcho, "zynaddsubfx-vst");
+    FAIL_UNLESS_INSTALLED(ZynEcho, "zynaddsubfx-vst");
     ASSERT_EQ(Open(ZynEcho), 0);
     EXPECT_EQ(Lib.checkFlag(256), 0);
     const int32_t Count = Lib.GetSetInfo(0x4000, 0, 0, 0, nullptr);
@@ -150,7 +150,7 @@ TWindowState QueryWindow(xcb_connection_t* Connection, xcb_window_t Window)
 
 TEST_F(QuilletRealPluginTest, DragonflyHallEditorOpensInsideTheCallersX11Window)
 {
-    SKIP_UNLESS_INSTALLED(DragonflyHall, "dragonfly-reverb-vst");
+    FAIL_UNLESS_INSTALLED(DragonflyHall, "dragonfly-reverb-vst");
     if (!TPrivateXServer::Available())
         GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TPrivateXServer Server;

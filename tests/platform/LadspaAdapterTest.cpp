@@ -7,6 +7,7 @@
 #include "platform/dshow/LadspaCatalogue.h"
 #include "platform/dshow/LadspaFilter.h"
 #include "platform/ui/LadspaPropertyPage.h"
+#include "tests/support/LadspaPlugIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ void UsePeerFolder()
 
 TEST(LadspaCatalogue, RegistersPlugInsWithAudioInAndOutOnly)
 {
-    qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+    ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so"), QStringLiteral("noise.so")}));
     const QStringList Names = RegisteredNames();
     EXPECT_TRUE(Names.contains(QStringLiteral("Inverter")));
     EXPECT_TRUE(Names.contains(QStringLiteral("Mono to Stereo splitter")));
@@ -76,7 +77,7 @@ TEST(LadspaCatalogue, LeavesOutMalformedDescriptorsAndLibrariesThatDoNotLoad)
 
 TEST(LadspaFilter, TakesTheChannelCountsItsAudioPortsAllow)
 {
-    qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+    ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so"), QStringLiteral("amp.so"), QStringLiteral("cmt.so")}));
     struct TCase {
         unsigned long Id;
         const char* Label;
@@ -140,7 +141,7 @@ TEST(LadspaFilter, ControlsStartAtTheirDefaultsWithinTheirHints)
 
 TEST(LadspaFilter, StateIsWrittenFieldByFieldAndRefusedWhenItIsNotThisPlugInsOwn)
 {
-    qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+    ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("amp.so")}));
     ComPtr<IBaseFilter> Holder;
     CLadspaFilter* Amp = MakeFilter(1048, "amp_mono", Holder);
     ASSERT_TRUE(Amp);

@@ -10,13 +10,19 @@
 #include "effects/ui/PlugInForm.h"
 #include "effects/ui/PlugInMenus.h"
 #include "engine/WaveDevice.h"
+#include "engine/ui/ProgressWindow.h"
+#include "shell/PlugInCommandState.h"
 #include "shell/PlugInDialogAccess.h"
+#include "tests/support/LadspaPlugIns.h"
 #include "tests/support/TestFilterServer.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QWidget>
+
+#include <dlfcn.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -70,8 +76,9 @@ public:
         TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
         TVSTLib::SetLibraryPath(QStringLiteral(QUILLET_LIBRARY));
         EditCommandTest::SetUp();
-        // The effects listed: the test filters and Debian's LADSPA plug-ins.
-        qputenv("LADSPA_PATH", "/usr/lib/ladspa");
+        // The effects listed: the test filters, two of Debian's LADSPA plug-ins and the hostile ones.
+        ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so"),
+                                                                            QStringLiteral(LADSPA_HOSTILE_PLUGINS)}));
         ASSERT_TRUE(MainForm->DXLib && !MainForm->DXLib->Disabled);
         MainForm->VSTPath = QStringLiteral(TEST_VST_FOLDER);
         MainForm->AddPlugInMenus();
@@ -279,6 +286,93 @@ TEST_F(PlugInCommandTest, AVSTEffectRunsFromItsItemsPathOverTheSelectedChannel)
     EXPECT_FALSE(MainForm->IsBusy());
 }
 
+TEST_F(PlugInCommandTest, RunsThatKeepTheSoundsShapeKeepItsLocatorsLoopAndSegments)
+{
+    for (const bool VST : {true, false}) {
+        SCOPED_TRACE(VST ? "VST" : "DirectX");
+        // A loop of 6 segments with the locators around it, the view zoomed in to part of it.
+        Load(2, 4 * 40000);
+        std::vector<qint32> Points;
+        for (qint32 I = 1; I < 8; ++I)
+            Points.push_back(4 * 5000 * I);
+        SetPoints(Points);
+        SensitivityThreshold = 500;  // every point is a boundary, also when the view is painted anew
+        SegmentsFromPoints();
+        LoopStart = 4 * 5000;
+        LoopEnd = 4 * 35000;
+        MainForm->PlaceLocatorButtons();
+        ViewStart = 4 * 10000;
+        ViewEnd = 4 * 14000;
+        ViewLength = qint32(ViewEnd - ViewStart);
+        MainForm->SetupSelections(4 * 11000, 4 * 12000);
+        const auto SegmentBoundaries = [] {
+            std::vector<qint32> Positions;
+            for (quint32 I = 0; I < SegmentListCount + 2; ++I)
+                Positions.push_back(SegmentList[I].Position);
+            return Positions;
+        };
+        const std::vector<qint32> Segments = SegmentBoundaries();
+        const TDocState Before = State();
+
+        ScriptedMessages Boxes;
+        if (VST) {
+            qputenv("TEST_VST", "mode=pass");
+            Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+        } else {
+            Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+            Click(DXItem(QStringLiteral("Inverter")));
+        }
+        Boxes.VerifyAllShown();
+        EXPECT_TRUE(MainForm->UndoItemEnabled()) << "the run went through";
+        TDocState After = State();
+        After.Sound = Before.Sound;
+        After.Selection = Before.Selection;  // the whole sound, after the DirectX question
+        After.SelStart = Before.SelStart;
+        After.SelEnd = Before.SelEnd;
+        EXPECT_EQ(Difference(After, Before), "") << "points and loop stay";
+        EXPECT_EQ(SegmentBoundaries(), Segments);
+
+        Undo();
+        EXPECT_EQ(Difference(State(), Before), "");
+    }
+}
+
+TEST_F(PlugInCommandTest, CancelGivesUpAnEffectThatNeverAnswersAndLeavesTheSoundAsItWas)
+{
+    void* Hostile = dlopen(LADSPA_HOSTILE_PLUGINS, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(Hostile) << dlerror();
+    const auto Entered = reinterpret_cast<int (*)()>(dlsym(Hostile, "peer_hang_entered"));
+    const auto Release = reinterpret_cast<void (*)()>(dlsym(Hostile, "peer_release_hang"));
+    ASSERT_TRUE(Entered && Release);
+    const int EnteredBefore = Entered();
+    Load(2, 4 * 3000, -1500);
+    MainForm->SetupSelections(400, 800);
+    const TDocState Before = State();
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+        Boxes.Expect(QString::fromLatin1(PlugInNoResponseText), plat::mtError, plat::mbOK, plat::mrOk);
+        QAction* Item = DXItem(QStringLiteral("Peer Hanging Start"));
+        ASSERT_TRUE(Item);
+        Item->trigger();
+        // The run's worker is stuck inside the plug-in's instantiate.
+        ASSERT_TRUE(WaitUntil([&] { return Entered() > EnteredBefore; }, 30000));
+        ASSERT_TRUE(MainForm->ProgressForm);
+        MainForm->ProgressForm->epEfButton12->click();
+        ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
+        Boxes.VerifyAllShown();
+    }
+    EXPECT_EQ(Difference(State(), Before), "");
+    EXPECT_TRUE(MainForm->isEnabled());
+    EXPECT_EQ(MainForm->CurrentThread, nullptr);
+
+    // The plug-in returns at last: its run changes nothing.
+    Release();
+    EXPECT_TRUE(WaitUntil([] { return PlugInCommand.AbandonedWorker == nullptr; }, 30000));
+    EXPECT_EQ(Difference(State(), Before), "");
+    dlclose(Hostile);
+}
+
 TEST_F(PlugInCommandTest, TheRealDialogRunsAVSTEffectOverAMonoSoundAsTheMeanOfItsOutputs)
 {
     MainForm->PlugInDialogFactory = nullptr;
@@ -305,7 +399,7 @@ TEST_F(PlugInCommandTest, AnInstrumentIsRefusedWithItsMessage)
 {
     const char* const ZynAddSubFX = "/usr/lib/vst/ZynAddSubFX.so";
     if (!QFileInfo::exists(QString::fromLatin1(ZynAddSubFX)))
-        GTEST_SKIP() << ZynAddSubFX << " is missing: install the Debian package zynaddsubfx-vst";
+        GTEST_FAIL() << ZynAddSubFX << " is missing: scripts/setup installs the Debian package zynaddsubfx-vst";
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_disable();
 #endif

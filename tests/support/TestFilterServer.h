@@ -32,6 +32,15 @@ public:
         return FHandle ? reinterpret_cast<::TestFiltersLogProc>(dlsym(FHandle, "TestFiltersLog")) : nullptr;
     }
 
+    // Clears the log of TestFiltersLog; false when the server is not loaded.
+    bool ClearLog() const
+    {
+        auto Clear = FHandle ? reinterpret_cast<::TestFiltersClearLogProc>(dlsym(FHandle, "TestFiltersClearLog")) : nullptr;
+        if (Clear)
+            Clear();
+        return Clear != nullptr;
+    }
+
     void Unload()
     {
         if (FHandle)

@@ -70,6 +70,8 @@ public:
         // No test reaches a real SCSI device; a test that wants the simulated bus sets "sim".
         qputenv("QUORVEL_SCSI", "none");
         plat::SimulatedScsiBus::Reset();
+        // No test lists the machine's LADSPA plug-ins; a test names the ones it uses (LadspaPlugIns.h).
+        qputenv("LADSPA_PATH", "");
     }
 
     void OnTestEnd(const testing::TestInfo&) override

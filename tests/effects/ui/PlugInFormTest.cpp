@@ -12,15 +12,20 @@
 #include "engine/FileAndMemoryStream.h"
 #include "engine/HeadlessDocumentWindow.h"
 #include "platform/registry/Registry.h"
-#include "sampler/ui/ProfileNameDialog.h"
-#include "sampler/ui/SamplerDialogRunner.h"
+#include "platform/ui/ModalDialogRunner.h"
+#include "platform/ui/NamePrompt.h"
 
+#include "tests/support/LadspaPlugIns.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -61,7 +66,7 @@ protected:
         ReleaseHeldEditorPanel();
         PlugInRun.VSTLibrary = nullptr;
         TVSTLib::SetLibraryPath(QString());
-        SetSamplerDialogRunner(nullptr);
+        SetModalDialogRunner(nullptr);
         qunsetenv("TEST_VST");
         delete SampleStore;
         SampleStore = nullptr;
@@ -86,7 +91,7 @@ protected:
     // Store with Name typed into the name prompt.
     void Store(const QString& Name)
     {
-        SetSamplerDialogRunner([Name](QDialog& Dialog) {
+        SetModalDialogRunner([Name](QDialog& Dialog) {
             auto* Prompt = qobject_cast<TPreNameF*>(&Dialog);
             EXPECT_TRUE(Prompt);
             Prompt->NameEdit->setText(Name);
@@ -122,7 +127,7 @@ protected:
 TEST_F(PlugInFormTest, ZynEchoShowsItsOwnParameterRows)
 {
     if (!QFileInfo::exists(ZynEcho))
-        GTEST_SKIP() << ZynEcho.toStdString() << " is missing: install the Debian package zynaddsubfx-vst";
+        GTEST_FAIL() << ZynEcho.toStdString() << " is missing: scripts/setup installs the Debian package zynaddsubfx-vst";
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_disable();  // what the plug-in keeps is its own
 #endif
@@ -171,6 +176,43 @@ TEST_F(PlugInFormTest, ParameterTextsAreCutToThirtyTwoCharacters)
         EXPECT_EQ(Label->text().size(), 32);
     EXPECT_EQ(Form->ParamPanel->width(), 325);
     EXPECT_EQ(Form->ParamPanel->height(), 12 * 37);
+}
+
+TEST_F(PlugInFormTest, HugeParameterCountsScrollInADialogThatFitsTheScreen)
+{
+    // 2^31 - 1 declared parameters, cut to the 16-bit count; 40 fill more than the screen.
+    for (const QByteArray Params : {QByteArray("2147483647"), QByteArray("40")}) {
+        SCOPED_TRACE(Params.toStdString());
+        Open(TestEffect, "params=" + Params);
+        TVSTParamPanel& Panel = *Form->ParamPanel;
+        const int Count = Params.size() > 2 ? 65535 : 40;
+        ASSERT_EQ(Panel.RowCount, Count);
+        const QRect Room = Form->screen()->availableGeometry();
+        EXPECT_TRUE(Room.contains(Form->geometry())) << "dialog " << Form->width() << "x" << Form->height();
+        EXPECT_LT(Panel.height(), Count * 37);
+        // Each row has one slider.
+        const int RowsMade = int(Panel.findChildren<QSlider*>().size());
+        EXPECT_LE(RowsMade, Panel.height() / 37 + 1) << "rows only for what is in view";
+
+        // The last parameter is reached by scrolling and answers its slider.
+        Panel.ScrollToRow(Count - 1);
+        TVSTSubParamPanel* Last = Panel.Row(Count - 1);
+        ASSERT_TRUE(Last);
+        EXPECT_EQ(Last->Slider->value(), std::min(Param(Count - 1), 255));
+        Last->Slider->setValue(64);
+        EXPECT_EQ(Param(Count - 1), 64);
+        EXPECT_FALSE(Panel.Row(0)) << "scrolled out of view";
+        EXPECT_EQ(int(Panel.findChildren<QSlider*>().size()), RowsMade);
+
+        // Escape closes the dialog.
+        QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(Form.get(), &Escape);
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(Form->result(), QDialog::Rejected);
+        Form.reset();
+        Library.RemovePlugin();
+        Library.Unload();
+    }
 }
 
 TEST_F(PlugInFormTest, APresetIsTheCountAndTheValuesAndComesBackAsStored)
@@ -231,10 +273,10 @@ TEST_F(PlugInFormTest, APresetThatDoesNotFitTheEffectIsRefusedWithTheWarning)
 {
     struct {
         int Params;
-        QByteArray Record;  // empty: stored by the dialog
+        QByteArray Record;
     } const Cases[] = {
-        {255, {}},
-        {300, {}},
+        {255, QByteArray(1, '\xFF') + QByteArray(255, '\x01')},  // a count that wrapped, one byte too long
+        {256, QByteArray(1, '\x00') + QByteArray(256, '\x01')},
         {3, QByteArray("\x03\x01\x02", 3)},         // shorter than its count says
         {3, QByteArray("\x03\x01\x02\x03\x04", 5)},  // longer
         {3, QByteArray("\x02\x01\x02", 3)},         // another effect's count
@@ -242,9 +284,7 @@ TEST_F(PlugInFormTest, APresetThatDoesNotFitTheEffectIsRefusedWithTheWarning)
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Params);
         Open(TestEffect, "params=" + QByteArray::number(Case.Params));
-        if (Case.Record.isEmpty()) {
-            Store(QStringLiteral("Stored"));
-        } else {
+        {
             plat::TRegistry Key(plat::HKEY_CURRENT_USER);
             ASSERT_TRUE(Key.OpenKey(VSTPresetKey(TestEffect), true));
             Key.WriteBinaryData(QStringLiteral("Stored"), Case.Record);
@@ -264,6 +304,32 @@ TEST_F(PlugInFormTest, APresetThatDoesNotFitTheEffectIsRefusedWithTheWarning)
         plat::TRegistry Key(plat::HKEY_CURRENT_USER);
         ASSERT_TRUE(Key.OpenKey(VSTPresetKey(TestEffect), false));
         Key.DeleteValue(QStringLiteral("Stored"));
+    }
+}
+
+TEST_F(PlugInFormTest, StoringRefusesAnEffectWithMoreParametersThanAPresetHolds)
+{
+    for (int Params : {255, 4097}) {
+        SCOPED_TRACE(Params);
+        Open(TestEffect, "params=" + QByteArray::number(Params));
+        {
+            ScriptedMessages Boxes;
+            Boxes.Expect(QStringLiteral("This plugin has %1 parameters: a preset can hold at most 254, so none can be stored.").arg(Params),
+                         plat::mtWarning, plat::mbOK, plat::mrOk);
+            SetModalDialogRunner([](QDialog&) {
+                ADD_FAILURE() << "no name is asked for";
+                return int(QDialog::Rejected);
+            });
+            Form->SaveAsClick();
+            Boxes.VerifyAllShown();
+        }
+        EXPECT_EQ(Entries(*Form->presetbox), QStringList({"No profile selected"}));
+        plat::TRegistry Key(plat::HKEY_CURRENT_USER);
+        EXPECT_TRUE(!Key.OpenKey(VSTPresetKey(TestEffect), false) || Key.GetValueNames().isEmpty()) << "nothing stored";
+        EXPECT_FALSE(PlugInRun.PresetChanging);
+        Form.reset();
+        Library.RemovePlugin();
+        Library.Unload();
     }
 }
 
@@ -418,7 +484,7 @@ TEST(PlugInFormEditor, DragonflyEditorOpensInTheDialogAndClosesAfterTheDialogIsG
 {
     const QString Dragonfly = QStringLiteral("/usr/lib/lxvst/DragonflyHallReverb-vst.so");
     if (!QFileInfo::exists(Dragonfly))
-        GTEST_SKIP() << Dragonfly.toStdString() << " is missing: install the Debian package dragonfly-reverb-vst";
+        GTEST_FAIL() << Dragonfly.toStdString() << " is missing: scripts/setup installs the Debian package dragonfly-reverb-vst";
     if (!TPrivateXServer::Available())
         GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TPrivateXServer Server;
@@ -439,6 +505,42 @@ TEST(PlugInFormEditor, DragonflyEditorOpensInTheDialogAndClosesAfterTheDialogIsG
     EXPECT_EQ(Program.exitCode(), 0) << Program.readAllStandardError().toStdString();
     EXPECT_TRUE(Output.startsWith(QStringLiteral("editor "))) << Output.toStdString();
     EXPECT_TRUE(Output.endsWith(QStringLiteral("closed\n"))) << Output.toStdString();
+}
+
+TEST(PlugInFormPages, APageTallerThanTheScreenScrollsInADialogThatFits)
+{
+    qputenv("QUORVEL_WAVEDEV", "null");
+    ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral(LADSPA_HOSTILE_PLUGINS)}));
+    TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
+    {
+        TDLib Library(nullptr);
+        ASSERT_EQ(Library.InitPlugins(), 0);
+        int Index = -1;
+        for (int I = 0; I < Library.GetNumPlugs(); ++I)
+            if (QString::fromUtf16(Library.GetNextPlugInName(quint16(I))) == QStringLiteral("Peer Sixty Controls"))
+                Index = I;
+        ASSERT_GE(Index, 0);
+        PlugInRun.Library = &Library;
+        PlugInRun.PlugInRangeMode = 0;
+        {
+            TPlugInForm Form(nullptr);
+            Form.Mode = 0;
+            Library.SetSampleParams(16, 44100, 1);
+            ASSERT_EQ(Library.SetupFilter(quint16(Index), Form.PageHost) & 0xFFFF, 0);
+            Form.show();
+            const QRect Room = Form.screen()->availableGeometry();
+            EXPECT_GT(Library.GetSheetSizeY(0), Room.height()) << "the page asks for more than the screen has";
+            EXPECT_TRUE(Room.contains(Form.geometry())) << "dialog " << Form.width() << "x" << Form.height();
+            EXPECT_GT(Form.PageScroller->verticalScrollBar()->maximum(), 0);
+            for (QWidget* Button : {static_cast<QWidget*>(Form.ProcessButton), static_cast<QWidget*>(Form.CancelButton)})
+                EXPECT_TRUE(Form.rect().contains(QRect(Button->mapTo(&Form, QPoint(0, 0)), Button->size())));
+            Form.close();
+            Library.KillPage();
+        }
+        Library.KillFilter();
+        PlugInRun.Library = nullptr;
+    }
+    TDLib::SetLibraryPath(QString());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "effects/DirectXLibrary.h"
 #include "effects/ui/PlugInMenus.h"
 
+#include "tests/support/LadspaPlugIns.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -204,6 +205,46 @@ TEST_F(PlugInMenusTest, VSTFolderTreeBecomesSortedItemsWithRealPaths)
     }
     Sub[0]->trigger();
     EXPECT_EQ(VSTClicks, QList<QAction*>{Sub[0]});
+}
+
+TEST_F(PlugInMenusTest, ControlCharactersInNamesShowAsSpaces)
+{
+    // A DirectX effect whose plug-in names itself with a tab and a control character.
+    ASSERT_TRUE(UseLadspaPlugIns(Folder(QStringLiteral("ladspa")), {QStringLiteral(LADSPA_HOSTILE_PLUGINS)}));
+    TDLib Real(nullptr);
+    Menus.AddDXPlugsToMenus(Real, Folder(QStringLiteral("program")));
+    // A VST plug-in file named with a tab, in a sub-folder named with one.
+    const QString Top = Folder(QStringLiteral("vst"));
+    ASSERT_TRUE(QDir().mkpath(Top + QStringLiteral("/Sub\tFolder")));
+    ASSERT_TRUE(WriteFileBytes(Top + QStringLiteral("/Tab\tName.so"), "x"));
+    ASSERT_TRUE(WriteFileBytes(Top + QStringLiteral("/Sub\tFolder/Echo.so"), "x"));
+    Menus.AddVSTPlugsToMenus(Top, QStringLiteral(QUILLET_LIBRARY), true);
+
+    QAction* DX = nullptr;
+    for (QAction* Item : Menus.MenuBarItems[0]->menu()->actions())
+        if (Item->text().startsWith(QStringLiteral("Peer")) && Item->text().endsWith(QStringLiteral("Name")))
+            DX = Item;
+    const QList<QAction*> VST = Menus.MenuBarItems[Menus.FirstVSTColumn - 1]->menu()->actions();
+    ASSERT_TRUE(DX);
+    ASSERT_EQ(VST.size(), 2);
+    struct {
+        QAction* Item;
+        QString Shown;
+    } const Cases[] = {
+        {DX, QStringLiteral("Peer Tabbed Name")},
+        {VST[0], QStringLiteral("Sub Folder")},
+        {VST[1], QStringLiteral("Tab Name")},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Shown.toStdString());
+        EXPECT_EQ(Case.Item->text(), Case.Shown);
+        EXPECT_EQ(PlugInItemCaption(Case.Item), Case.Shown);
+        if (!Case.Item->menu()) {
+            EXPECT_EQ(Case.Item->statusTip(), QStringLiteral("Show ") + Case.Shown);
+        }
+    }
+    // The file is still found under its own name.
+    EXPECT_EQ(VSTItemPath(VST[1]), QStringLiteral("Tab\tName.so"));
 }
 
 TEST_F(PlugInMenusTest, PlugInFileNameRule)

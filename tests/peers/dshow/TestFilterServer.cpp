@@ -155,3 +155,9 @@ extern "C" TEST_FILTER_EXPORT int TestFiltersLog(std::uint8_t Kind, std::int64_t
     }
     return int(Times.size());
 }
+
+extern "C" TEST_FILTER_EXPORT void TestFiltersClearLog()
+{
+    std::lock_guard<std::mutex> Guard(Log().Lock);
+    Log().Times.clear();
+}

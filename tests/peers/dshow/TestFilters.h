@@ -93,6 +93,9 @@ TEST_FILTER_EXPORT plat::HRESULT DllRegisterServer();
 // Sample times of the samples received by filters of Kind since the object was loaded (up to Max
 // pairs into Starts and Ends); returns how many there are in all.
 TEST_FILTER_EXPORT int TestFiltersLog(std::uint8_t Kind, std::int64_t* Starts, std::int64_t* Ends, int Max);
+// Forgets every sample time logged so far (the object may stay loaded from one test to the next).
+TEST_FILTER_EXPORT void TestFiltersClearLog();
 }
 using DllRegisterServerProc = plat::HRESULT (*)();
 using TestFiltersLogProc = int (*)(std::uint8_t, std::int64_t*, std::int64_t*, int);
+using TestFiltersClearLogProc = void (*)();

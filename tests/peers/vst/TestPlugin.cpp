@@ -17,10 +17,11 @@
 //   inputs (0)            1: every block also writes "inputs equal" or "inputs differ" (the first two)
 //   log                   file that receives one line per call; every call that arrives after
 //                         effClose is written "after-close <call>"
-// Parameter i starts at (i mod 5) / 4.
+// Parameter i starts at (i mod 5) / 4 (parameters beyond the first 65,536 stay 0).
 
 #include "platform/vst/VstEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -295,7 +296,8 @@ extern "C" vst::Effect* TestEntry(vst::HostCallbackProc Callback)
     Log("host-other %ld", long(Host(nullptr, 16, 0, 0, nullptr, 0.0f)));
     if (Config.NullEffect)
         return nullptr;
-    Values.assign(size_t(Config.Params > 0 ? Config.Params : 0), 0.0f);
+    // A huge declared count keeps values for the first 65,536 parameters only; the rest read 0.
+    Values.assign(size_t(std::clamp(Config.Params, 0, 65536)), 0.0f);
     for (size_t I = 0; I < Values.size(); ++I)
         Values[I] = float(I % 5) / 4.0f;
     Fx = vst::Effect();

@@ -1,19 +1,19 @@
-#include "sampler/ui/SamplerDialogRunner.h"
+#include "platform/ui/ModalDialogRunner.h"
 
 #include <utility>
 
 namespace {
 
-TSamplerDialogRunner Installed;
+TModalDialogRunner Installed;
 
 }  // namespace
 
-TSamplerDialogRunner SetSamplerDialogRunner(TSamplerDialogRunner Runner)
+TModalDialogRunner SetModalDialogRunner(TModalDialogRunner Runner)
 {
     return std::exchange(Installed, std::move(Runner));
 }
 
-int RunSamplerDialog(QDialog& Dialog)
+int RunModalDialog(QDialog& Dialog)
 {
     if (Installed)
         return Installed(Dialog);
