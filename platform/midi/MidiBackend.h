@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -43,6 +44,9 @@ class MidiOutputConnection {
 public:
     virtual ~MidiOutputConnection() = default;
     virtual MidiResult Send(const quint8* Bytes, std::size_t Length) = 0;
+    // How long after Send a message may still be on its way out of the port, beyond its time on a
+    // MIDI wire (a sound server's process cycles); 0 when it leaves at once.
+    virtual std::chrono::microseconds Latency() const { return {}; }
 };
 
 class MidiBackend {

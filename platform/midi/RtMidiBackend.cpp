@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -84,6 +85,29 @@ int FindPort(Port& Object, const QString& Name)
     return -1;
 }
 
+// A client of the JACK server $JACK_DEFAULT_SERVER names, never starting one; null when none runs.
+// libjack's complaints about a missing server are silenced: a probe that finds none is no error.
+jack_client_t* OpenJackProbe()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { jack_set_error_function([](const char*) {}); });
+    jack_status_t status{};
+    return jack_client_open((ClientName() + "-probe").c_str(), JackNoStartServer, &status);
+}
+
+// Two process cycles of the JACK server: a message waits for the next cycle to leave the port, and
+// an answer to it for the cycle after the peer has sent it.
+std::chrono::microseconds JackLatency()
+{
+    jack_client_t* client = OpenJackProbe();
+    if (!client)
+        return {};
+    const qint64 frames = jack_get_buffer_size(client);
+    const qint64 rate = jack_get_sample_rate(client);
+    jack_client_close(client);
+    return std::chrono::microseconds(rate > 0 ? 2 * frames * 1000000 / rate : 0);
+}
+
 class RtInputConnection final : public MidiInputConnection {
 public:
     RtInputConnection(RtMidi::Api Api, MidiInputSink& Sink)
@@ -120,7 +144,8 @@ private:
 class RtOutputConnection final : public MidiOutputConnection {
 public:
     explicit RtOutputConnection(RtMidi::Api Api)
-        : FPort(Api, ClientName())
+        : FPort(Api, ClientName()),
+          FLatency(Api == RtMidi::UNIX_JACK ? JackLatency() : std::chrono::microseconds{})
     {
         FPort.setErrorCallback(&ErrorTrap::Callback, &FTrap);
     }
@@ -144,9 +169,12 @@ public:
         return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
     }
 
+    std::chrono::microseconds Latency() const override { return FLatency; }
+
 private:
     ErrorTrap FTrap;
     RtMidiOut FPort;
+    const std::chrono::microseconds FLatency;
 };
 
 }  // namespace
@@ -200,11 +228,7 @@ MidiResult RtMidiBackend::OpenOutput(const QString& Name, std::unique_ptr<MidiOu
 bool RtMidiBackend::Available(RtMidi::Api Api)
 {
     if (Api == RtMidi::UNIX_JACK) {
-        // libjack reports a missing server on stderr; a probe that finds none is no error.
-        static std::once_flag quiet;
-        std::call_once(quiet, [] { jack_set_error_function([](const char*) {}); });
-        jack_status_t status{};
-        jack_client_t* client = jack_client_open((ClientName() + "-probe").c_str(), JackNoStartServer, &status);
+        jack_client_t* client = OpenJackProbe();
         if (!client)
             return false;
         jack_client_close(client);
