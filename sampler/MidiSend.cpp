@@ -45,11 +45,21 @@ bool TMidiSend::SendHeader(const sds::TMessage& Header)
     int naks = 0;
     bool held = false;
     TClock::time_point deadline = TClock::now() + FDriver.HeaderTimeout;
+    // A header lost on the way goes again a few times within the wait: a sampler that never got it
+    // would ignore the packets.
+    const auto repeat = FDriver.HeaderTimeout / 4;
+    TClock::time_point again = TClock::now() + repeat;
     for (;;) {
         TSampleDumpLink::TReply reply;
-        if (!link.NextReply(reply, deadline)) {
+        if (!link.NextReply(reply, held ? deadline : std::min(deadline, again))) {
             if (link.Aborted())
                 return false;
+            if (!held && TClock::now() < deadline) {
+                if (!link.Send(Header))
+                    return false;
+                again = TClock::now() + repeat;
+                continue;
+            }
             if (held) {
                 link.Fail(TSDSDriver::HeldTooLongText);
                 return false;
@@ -121,9 +131,13 @@ bool TMidiSend::SendPackets()
                 return false;
             ++next;
             FDriver.FPacketsSent = int(next);
-            // Only a NAK still changes the course of an open-loop send.
+            // A sampler whose answer to the header came late answers the packets: the handshakes
+            // resume. A NAK sends the packet it names again.
             TSampleDumpLink::TReply reply;
             while (link.NextReply(reply, TClock::now())) {
+                FOpenLoop = link.OpenLoop;
+                if (reply.Kind == sds::Ack)
+                    progress(KeptPacket(reply.Packet, sent));
                 if (reply.Kind == sds::Nak && goBack(reply.Packet, sent))
                     break;
             }

@@ -5,10 +5,12 @@
 //
 // The handshakes follow the Sample Dump Standard, so that a lost, late or repeated message costs
 // time, never the transfer:
-// - the header waits HeaderTimeout for an answer; with none the sampler is taken to listen without
-//   handshakes and the packets go out as the port takes them (open loop);
+// - the header waits HeaderTimeout for an answer, and goes again every quarter of it meanwhile;
+//   with none the sampler is taken to listen without
+//   handshakes and the packets go out as the port takes them (open loop), until it answers after
+//   all;
 // - a packet waits for its ACK until its wire time, the port's latency and PacketReplyTime have
-//   passed; with none the next packet goes (the last packet goes again, a few times); an ACK of
+//   passed; with none the next packet goes (the last packet goes again); an ACK of
 //   another packet is a late one and changes nothing;
 // - a NAK sends the packet it names again, also one sent earlier (the packets from there on go
 //   again); more than MaxNaks NAKs without progress fail the send;

@@ -2,6 +2,7 @@
 
 #include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
+#include "platform/midi/MidiBackend.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiOutput.h"
 #include "platform/threads/MainThread.h"
@@ -136,7 +137,8 @@ bool TSDSDriver::OpenPorts(bool NeedInput, bool NeedOutput)
     }
     if (!opened) {
         ClosePorts(NeedInput, NeedOutput);
-        FLink.Fail(PortsText);
+        const QString missing = plat::TakeMissingMidiSystemNotice();
+        FLink.Fail(missing.isEmpty() ? PortsText : missing);
     }
     return opened;
 }
@@ -276,7 +278,8 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
     FRate = 0;
     FExpectedWords = 0;
     FPacketsTaken = 0;
-    FRefusals = 0;
+    FDamaged = 0;
+    FSkipped = 0;
     FLink.ResetPackets();
     FReceiveMode = true;
     FHeaderAwaited = true;
@@ -429,7 +432,8 @@ void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
         return;
     }
     FPacketsTaken = taken + 1;
-    FRefusals = 0;
+    FDamaged = 0;
+    FSkipped = 0;
     if (packet % 5 == 0) {
         const double percent = 100.0 * (wordsTaken + quint32(count)) / words;
         FLink.Status(QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%'));
@@ -449,7 +453,10 @@ void TSDSDriver::Refuse(quint8 Expected, bool Damaged)
             FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(Expected));
         return;
     }
-    if (++FRefusals > MaxNaks) {
+    // A sender that went on without our answers may stream a whole window of packets past the one
+    // missing before our NAK reaches it: those count against a larger bound than damaged copies.
+    constexpr int MaxSkipped = 128;
+    if (Damaged ? ++FDamaged > MaxNaks : ++FSkipped > MaxSkipped) {
         FLink.Fail(Damaged ? QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Expected).arg(MaxNaks)
                            : QStringLiteral("Packet %1 never arrived!").arg(Expected));
         return;

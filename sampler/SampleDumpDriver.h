@@ -64,7 +64,7 @@ public:
     // has arrived (the expected packet is asked for again every PromptInterval meanwhile).
     std::chrono::milliseconds ReplyTimeout{5000};
     std::chrono::milliseconds PromptInterval{250};
-    // NAKs (sender) or refused packets (receiver) in a row after which a transfer gives up.
+    // NAKs (sender) or damaged packets (receiver) in a row after which a transfer gives up.
     static constexpr int MaxNaks = 10;
     static constexpr const char* NoAnswerText = "No answer from the sampler!";
     static constexpr const char* HeldTooLongText = "The sampler kept the dump waiting too long!";
@@ -113,7 +113,9 @@ private:
     std::atomic<quint32> FRate{0};
     std::atomic<quint32> FExpectedWords{0};
     std::atomic<quint32> FPacketsTaken{0};
-    int FRefusals = 0;  // packets refused since the last one taken
+    // Packets refused since the last one taken: damaged copies of the one expected, and others.
+    int FDamaged = 0;
+    int FSkipped = 0;
     TReceiveDone FDone;
     std::unique_ptr<TMidiReceive> FReceiver;
 };

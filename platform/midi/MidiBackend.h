@@ -61,10 +61,17 @@ public:
     virtual MidiResult OpenInput(const QString& Name, MidiInputSink& Sink,
                                  std::unique_ptr<MidiInputConnection>& Opened) = 0;
     virtual MidiResult OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened) = 0;
+    // Whether the MIDI system behind the back end answers now (a JACK server runs, the sequencer
+    // opens). Asked without a word on stderr.
+    virtual bool Present() { return true; }
 };
 
 // The back end QUORVEL_MIDI selects now (see above). Each kind is made once and kept for the life of
 // the process. Any thread.
 MidiBackend& ActiveMidiBackend();
+
+// The first time a MIDI function finds no MIDI system (the active back end not Present), the text
+// that says so; empty afterwards and whenever a system answers. Any thread.
+QString TakeMissingMidiSystemNotice();
 
 }  // namespace plat

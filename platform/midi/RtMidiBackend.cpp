@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace plat {
 
@@ -95,6 +97,20 @@ jack_client_t* OpenJackProbe()
     return jack_client_open((ClientName() + "-probe").c_str(), JackNoStartServer, &status);
 }
 
+// ALSA's complaints go nowhere: a sequencer that cannot be opened is a machine without one.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+bool AlsaSequencerOpens()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(&SilentAlsaError); });
+    snd_seq_t* sequencer = nullptr;
+    if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
+        return false;
+    snd_seq_close(sequencer);
+    return true;
+}
+
 // Two process cycles of the JACK server: a message waits for the next cycle to leave the port, and
 // an answer to it for the cycle after the peer has sent it.
 std::chrono::microseconds JackLatency()
@@ -108,10 +124,38 @@ std::chrono::microseconds JackLatency()
     return std::chrono::microseconds(rate > 0 ? 2 * frames * 1000000 / rate : 0);
 }
 
+// JACK makes a connection asynchronously, and what is sent before it holds is lost: waits, at most
+// two seconds, until the port called Name is connected to one of our ports. Other systems connect
+// before openPort returns.
+void AwaitConnection(RtMidi::Api Api, const QString& Name)
+{
+    if (Api != RtMidi::UNIX_JACK)
+        return;
+    jack_client_t* client = OpenJackProbe();
+    if (!client)
+        return;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const std::string wanted = Name.toStdString();
+    for (;;) {
+        bool connected = false;
+        if (jack_port_t* port = jack_port_by_name(client, wanted.c_str())) {
+            if (const char** peers = jack_port_get_all_connections(client, port)) {
+                for (const char** peer = peers; *peer && !connected; ++peer)
+                    connected = IsOwnPort(*peer);
+                jack_free(peers);
+            }
+        }
+        if (connected || std::chrono::steady_clock::now() >= limit)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    jack_client_close(client);
+}
+
 class RtInputConnection final : public MidiInputConnection {
 public:
     RtInputConnection(RtMidi::Api Api, MidiInputSink& Sink)
-        : FSink(Sink), FPort(Api, ClientName())
+        : FApi(Api), FSink(Sink), FPort(Api, ClientName())
     {
         FPort.setErrorCallback(&ErrorTrap::Callback, &FTrap);
     }
@@ -126,7 +170,10 @@ public:
         FPort.ignoreTypes(false, false, false);
         FPort.setCallback(&RtInputConnection::Deliver, this);
         FPort.openPort(unsigned(index), "in");
-        return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
+        if (FTrap.Failed)
+            return MIDI_ERROR;
+        AwaitConnection(FApi, Name);
+        return MIDI_NOERROR;
     }
 
 private:
@@ -136,6 +183,7 @@ private:
             static_cast<RtInputConnection*>(Data)->FSink.MidiReceived(Message->data(), Message->size());
     }
 
+    const RtMidi::Api FApi;
     ErrorTrap FTrap;
     MidiInputSink& FSink;
     RtMidiIn FPort;
@@ -144,7 +192,7 @@ private:
 class RtOutputConnection final : public MidiOutputConnection {
 public:
     explicit RtOutputConnection(RtMidi::Api Api)
-        : FPort(Api, ClientName()),
+        : FApi(Api), FPort(Api, ClientName()),
           FLatency(Api == RtMidi::UNIX_JACK ? JackLatency() : std::chrono::microseconds{})
     {
         FPort.setErrorCallback(&ErrorTrap::Callback, &FTrap);
@@ -159,7 +207,10 @@ public:
         if (index < 0)
             return MIDI_NODEVICE;
         FPort.openPort(unsigned(index), "out");
-        return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
+        if (FTrap.Failed)
+            return MIDI_ERROR;
+        AwaitConnection(FApi, Name);
+        return MIDI_NOERROR;
     }
 
     MidiResult Send(const quint8* Bytes, std::size_t Length) override
@@ -172,6 +223,7 @@ public:
     std::chrono::microseconds Latency() const override { return FLatency; }
 
 private:
+    const RtMidi::Api FApi;
     ErrorTrap FTrap;
     RtMidiOut FPort;
     const std::chrono::microseconds FLatency;
@@ -186,17 +238,24 @@ RtMidiBackend::RtMidiBackend(RtMidi::Api Api)
 
 QStringList RtMidiBackend::InputNames()
 {
-    return PortNames<RtMidiIn>(FApi);
+    return Available(FApi) ? PortNames<RtMidiIn>(FApi) : QStringList();
 }
 
 QStringList RtMidiBackend::OutputNames()
 {
-    return PortNames<RtMidiOut>(FApi);
+    return Available(FApi) ? PortNames<RtMidiOut>(FApi) : QStringList();
+}
+
+bool RtMidiBackend::Present()
+{
+    return Available(FApi);
 }
 
 MidiResult RtMidiBackend::OpenInput(const QString& Name, MidiInputSink& Sink,
                                     std::unique_ptr<MidiInputConnection>& Opened)
 {
+    if (!Available(FApi))
+        return MIDI_NODRIVER;
     try {
         auto connection = std::make_unique<RtInputConnection>(FApi, Sink);
         const MidiResult result = connection->Open(Name);
@@ -212,6 +271,8 @@ MidiResult RtMidiBackend::OpenInput(const QString& Name, MidiInputSink& Sink,
 
 MidiResult RtMidiBackend::OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened)
 {
+    if (!Available(FApi))
+        return MIDI_NODRIVER;
     try {
         auto connection = std::make_unique<RtOutputConnection>(FApi);
         const MidiResult result = connection->Open(Name);
@@ -234,12 +295,7 @@ bool RtMidiBackend::Available(RtMidi::Api Api)
         jack_client_close(client);
         return true;
     }
-    try {
-        RtMidiOut probe(Api, ClientName());
-        return true;
-    } catch (const RtMidiError&) {
-        return false;
-    }
+    return Api == RtMidi::LINUX_ALSA && AlsaSequencerOpens();
 }
 
 }  // namespace plat
