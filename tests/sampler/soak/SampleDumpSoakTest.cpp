@@ -36,9 +36,9 @@ using namespace std::chrono_literals;
 constexpr int Frames = 44100;  // one second at 44.1 kHz: 1,103 packets
 constexpr int Lanes = 1;
 constexpr int RoundsPerLane = 20;
-// Frames per JACK cycle: 1.45 ms, and a cycle's MIDI buffer (4 bytes a frame) still holds a data
-// packet.
-constexpr int Period = 64;
+// Frames per JACK cycle: 2.9 ms, and room for more than one data packet in a cycle's MIDI buffer
+// (4 bytes a frame). Shorter cycles cost the loaded machine more than they save.
+constexpr int Period = 128;
 
 // One busy loop per core, in processes of their own, for as long as the object lives.
 class TBusyCores {
