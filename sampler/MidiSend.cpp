@@ -1,66 +1,254 @@
 #include "sampler/MidiSend.h"
 
 #include "engine/WaveSmoother.h"
+#include "platform/midi/MidiOutput.h"
 #include "sampler/SampleDumpDriver.h"
 
 #include <QtEndian>
 
 #include <array>
 
+namespace {
+
+// Packets kept for a NAK that names one sent earlier: fewer than 128, so that a packet number names
+// one of them only.
+constexpr std::size_t KeptPackets = 120;
+
+QString Refused(const QString& What, int Count)
+{
+    return QStringLiteral("The sampler refused %1 %2 times!").arg(What).arg(Count);
+}
+
+}  // namespace
+
 void TMidiSend::Execute()
 {
     TSampleDumpLink& link = FDriver.FLink;
     TWaveSmoother& reader = *FDriver.FReader;
-    const quint32 frameBytes = 2u * reader.Channels;
-    const quint32 frames = reader.GetOutputLength() / frameBytes;
-    quint8 packet = 0;
-
-    if (SendAndAwait(sds::BuildHeader(link.Channel, FDriver.FSend.SampleNumber, FDriver.FSend.SampleRate, frames), -1)) {
-        std::array<qint16, sds::SamplesPerPacket> samples{};
-        for (quint32 sent = 0; sent < frames && !link.Aborted();) {
-            const quint32 count = std::min<quint32>(sds::SamplesPerPacket, frames - sent);
-            quint32 got = 0;
-            while (got < count) {
-                const quint32 bytes = reader.ReadBlock();
-                if (bytes < frameBytes)
-                    break;
-                const char* out = reader.Output();
-                for (quint32 at = 0; at + frameBytes <= bytes && got < count; at += frameBytes) {
-                    const qint16 left = qFromLittleEndian<qint16>(out + at);
-                    samples[got++] = frameBytes == 4 ? qint16((left + qFromLittleEndian<qint16>(out + at + 2)) / 2) : left;
-                }
-            }
-            for (quint32 i = got; i < count; ++i)
-                samples[i] = 0;  // the source ended early: silence keeps the promised length
-            const sds::TMessage message = sds::BuildPacket(link.Channel, packet, samples.data(), int(count));
-            if (!SendAndAwait(message, packet))
-                break;
-            packet = quint8((packet + 1) & 0x7F);
-            sent += count;
-            ++FDriver.FPacketsSent;
-        }
-    }
+    FFrames = reader.GetOutputLength() / (2u * reader.Channels);
+    FPackets = (FFrames + sds::SamplesPerPacket - 1) / sds::SamplesPerPacket;
+    FOpenLoop = link.OpenLoop;
+    link.ClearReplies();
+    if (SendHeader(sds::BuildHeader(link.Channel, FDriver.FSend.SampleNumber, FDriver.FSend.SampleRate, FFrames)))
+        SendPackets();
     if (link.Aborted())
-        link.Send(sds::BuildHandshake(sds::Cancel, link.Channel, packet));
+        link.Send(sds::BuildHandshake(sds::Cancel, link.Channel, FNumber));
 }
 
-bool TMidiSend::SendAndAwait(const sds::TMessage& Message, int Packet)
+bool TMidiSend::SendHeader(const sds::TMessage& Header)
 {
     TSampleDumpLink& link = FDriver.FLink;
+    if (FOpenLoop)
+        return SendUnanswered(Header);
+    if (!link.Send(Header))
+        return false;
+    int naks = 0;
+    bool held = false;
+    TClock::time_point deadline = TClock::now() + FDriver.HeaderTimeout;
+    // A header lost on the way goes again a few times within the wait: a sampler that never got it
+    // would ignore the packets.
+    const auto repeat = FDriver.HeaderTimeout / 4;
+    TClock::time_point again = TClock::now() + repeat;
     for (;;) {
-        link.ExpectReply(link.OpenLoop ? -1 : Packet);
-        if (!link.Send(Message))
-            return false;
-        switch (link.AwaitReply(FDriver.ReplyTimeout)) {
-        case TSampleDumpLink::TReply::Ack:
+        TSampleDumpLink::TReply reply;
+        if (!link.NextReply(reply, held ? deadline : std::min(deadline, again))) {
+            if (link.Aborted())
+                return false;
+            if (!held && TClock::now() < deadline) {
+                if (!link.Send(Header))
+                    return false;
+                again = TClock::now() + repeat;
+                continue;
+            }
+            if (held) {
+                link.Fail(TSDSDriver::HeldTooLongText);
+                return false;
+            }
+            // The sampler listens without handshakes: the packets go as the port takes them.
+            link.Status(QStringLiteral("No answer to the dump header: sending open loop"));
+            FOpenLoop = true;
             return true;
-        case TSampleDumpLink::TReply::Resend:
-            link.Status(QStringLiteral("Resending packet ") + QString::number(Packet < 0 ? 0 : Packet));
-            continue;
-        case TSampleDumpLink::TReply::None:
-            if (!link.Aborted())
-                link.Fail(QStringLiteral("No answer from the sampler!"));
-            return false;
+        }
+        if (reply.Kind == sds::Ack)
+            return true;
+        if (reply.Kind == sds::Nak) {
+            if (++naks > TSDSDriver::MaxNaks) {
+                link.Fail(Refused(QStringLiteral("the dump header"), naks - 1));
+                return false;
+            }
+            if (!link.Send(Header))
+                return false;
+            held = false;
+            deadline = TClock::now() + FDriver.HeaderTimeout;
+        } else if (!held) {  // WAIT: until the next message
+            held = true;
+            deadline = TClock::now() + FDriver.HoldLimit;
         }
     }
+}
+
+bool TMidiSend::SendPackets()
+{
+    TSampleDumpLink& link = FDriver.FLink;
+    quint32 next = 0;
+    qint64 acknowledged = -1;  // the newest packet the sampler has acknowledged
+    int naks = 0;              // NAKs since the sampler last acknowledged a new packet
+    int wrongAcks = 0;         // ACKs of no packet newer than the newest acknowledged, since then
+    quint8 wrongNumber = 0;
+    TClock::time_point answered = TClock::now();  // when the sampler last acknowledged a new packet
+    const auto progress = [&](qint64 Index) {
+        if (Index <= acknowledged)
+            return false;
+        acknowledged = Index;
+        answered = TClock::now();
+        naks = 0;
+        wrongAcks = 0;
+        FDriver.FPacketsSent = int(Index + 1);
+        return true;
+    };
+    // A NAK goes back to the packet it names; false when it names none we sent.
+    const auto goBack = [&](quint8 Number, quint32 Newest) {
+        const qint64 named = KeptPacket(Number, Newest);
+        if (named < 0)
+            return false;
+        if (++naks > TSDSDriver::MaxNaks) {
+            link.Fail(Refused(QStringLiteral("packet %1").arg(Number), naks - 1));
+            return true;
+        }
+        link.Status(QStringLiteral("Resending packet ") + QString::number(Number));
+        next = quint32(named);
+        return true;
+    };
+
+    while (next < FPackets) {
+        if (link.Aborted())
+            return false;
+        const sds::TMessage& message = Packet(next);
+        const quint32 sent = next;
+        FNumber = message[4];
+        if (FOpenLoop) {
+            if (!SendUnanswered(message))
+                return false;
+            ++next;
+            FDriver.FPacketsSent = int(next);
+            // A sampler whose answer to the header came late answers the packets: the handshakes
+            // resume. A NAK sends the packet it names again.
+            TSampleDumpLink::TReply reply;
+            while (link.NextReply(reply, TClock::now())) {
+                FOpenLoop = link.OpenLoop;
+                if (reply.Kind == sds::Ack)
+                    progress(KeptPacket(reply.Packet, sent));
+                if (reply.Kind == sds::Nak && goBack(reply.Packet, sent))
+                    break;
+            }
+            continue;
+        }
+        if (!link.Send(message))
+            return false;
+        bool held = false;
+        TClock::time_point deadline = ReplyDeadline(message);
+        for (;;) {
+            TSampleDumpLink::TReply reply;
+            if (link.NextReply(reply, deadline)) {
+                if (reply.Kind == sds::Ack) {
+                    const qint64 index = KeptPacket(reply.Packet, sent);
+                    const bool advanced = progress(index);
+                    if (index == qint64(sent)) {
+                        ++next;
+                        break;
+                    }
+                    if (!advanced) {
+                        ++wrongAcks;
+                        wrongNumber = reply.Packet;
+                    }
+                    continue;  // a late ACK: this packet still waits for its own
+                }
+                if (reply.Kind == sds::Nak) {
+                    if (goBack(reply.Packet, sent))
+                        break;
+                    continue;
+                }
+                if (!held) {  // WAIT: until the next message
+                    held = true;
+                    deadline = TClock::now() + FDriver.HoldLimit;
+                }
+                continue;
+            }
+            if (link.Aborted())
+                return false;
+            if (held) {
+                link.Fail(TSDSDriver::HeldTooLongText);
+                return false;
+            }
+            if (TClock::now() - answered >= FDriver.SilenceLimit) {
+                if (wrongAcks > 0)
+                    link.Fail(QStringLiteral("The sampler's answers name packet %1, not the packets sent!").arg(wrongNumber));
+                else
+                    link.Fail(QString::fromLatin1(TSDSDriver::NoAnswerText));
+                return false;
+            }
+            // No answer in time: the next packet goes; the last one goes again until it is answered.
+            if (next + 1 < FPackets)
+                ++next;
+            break;
+        }
+    }
+    return !link.Aborted();
+}
+
+const sds::TMessage& TMidiSend::Packet(quint32 Index)
+{
+    if (Index < FKeptFrom + FKept.size())
+        return FKept[Index - FKeptFrom];
+    // The next packet: its frames come from the reader.
+    TWaveSmoother& reader = *FDriver.FReader;
+    const quint32 frameBytes = 2u * reader.Channels;
+    const quint32 count = std::min<quint32>(sds::SamplesPerPacket, FFrames - Index * sds::SamplesPerPacket);
+    std::array<qint16, sds::SamplesPerPacket> samples{};
+    quint32 got = 0;
+    while (got < count) {
+        const quint32 bytes = reader.ReadBlock();
+        if (bytes < frameBytes)
+            break;
+        const char* out = reader.Output();
+        for (quint32 at = 0; at + frameBytes <= bytes && got < count; at += frameBytes) {
+            const qint16 left = qFromLittleEndian<qint16>(out + at);
+            samples[got++] = frameBytes == 4 ? qint16((left + qFromLittleEndian<qint16>(out + at + 2)) / 2) : left;
+        }
+    }
+    // A source that ended early leaves silence (zeros), which keeps the promised length.
+    FKept.push_back(sds::BuildPacket(FDriver.FLink.Channel, quint8(Index & 0x7F), samples.data(), int(count)));
+    if (FKept.size() > KeptPackets) {
+        FKept.pop_front();
+        ++FKeptFrom;
+    }
+    return FKept.back();
+}
+
+qint64 TMidiSend::KeptPacket(quint8 Number, quint32 Newest) const
+{
+    const quint32 newest = std::min<quint32>(Newest, FKeptFrom + quint32(FKept.size()) - 1);
+    if (FKept.empty() || newest < FKeptFrom)
+        return -1;
+    const quint32 back = (newest - Number) & 0x7F;  // how far before the newest a packet so numbered is
+    if (back > newest - FKeptFrom)
+        return -1;
+    return qint64(newest - back);
+}
+
+bool TMidiSend::SendUnanswered(const sds::TMessage& Message)
+{
+    TSampleDumpLink& link = FDriver.FLink;
+    if (!link.Send(Message))
+        return false;
+    // The output reports each block when a wire would have carried it; a notice that never comes
+    // holds the send no longer than a second beyond that.
+    link.AwaitBlocksLeft(TClock::now() + TMidiOutput::WireTime(Message.size()) + std::chrono::seconds(1));
+    return !link.Aborted();
+}
+
+TSampleDumpLink::TClock::time_point TMidiSend::ReplyDeadline(const sds::TMessage& Message) const
+{
+    const TMidiOutput* output = FDriver.FLink.Output;
+    return TClock::now() + TMidiOutput::WireTime(Message.size()) + output->Latency() + FDriver.PacketReplyTime;
 }

@@ -1,11 +1,28 @@
 #pragma once
 // TMidiSend: the Sample Dump sender thread. Sends the header and the data packets of the segment
-// the driver's segment reader has begun, each after the one before was answered (a handshake in
-// closed loop, the output-done notice in open loop), sends a packet again when asked, and sends
-// CANCEL when the transfer was aborted. Created, started and, at its completion, ended by TSDSDriver.
+// the driver's segment reader has begun, and CANCEL when the transfer was aborted. Created, started
+// and, at its completion, ended by TSDSDriver.
+//
+// The handshakes follow the Sample Dump Standard, so that a lost, late or repeated message costs
+// time, never the transfer:
+// - the header waits HeaderTimeout for an answer, and goes again every quarter of it meanwhile;
+//   with none the sampler is taken to listen without
+//   handshakes and the packets go out as the port takes them (open loop), until it answers after
+//   all;
+// - a packet waits for its ACK until its wire time, the port's latency and PacketReplyTime have
+//   passed; with none the next packet goes (the last packet goes again); an ACK of
+//   another packet is a late one and changes nothing;
+// - a NAK sends the packet it names again, also one sent earlier (the packets from there on go
+//   again); more than MaxNaks NAKs without progress fail the send;
+// - a WAIT holds the packet until the next message, at most HoldLimit;
+// - a sampler that answered the header and then gives no ACK of the packet awaited for SilenceLimit
+//   fails the send, with a text that says what it did instead.
 
 #include "platform/threads/Thread.h"
+#include "sampler/SampleDumpLink.h"
 #include "sampler/SampleDumpMessages.h"
+
+#include <deque>
 
 class TSDSDriver;
 
@@ -17,8 +34,26 @@ protected:
     void Execute() override;
 
 private:
-    // Sends Message until it is answered; false when the transfer was aborted or failed meanwhile.
-    bool SendAndAwait(const sds::TMessage& Message, int Packet);
+    using TClock = TSampleDumpLink::TClock;
+
+    // False when the transfer was aborted or failed.
+    bool SendHeader(const sds::TMessage& Header);
+    bool SendPackets();
+    // Packet Index (from 0), built from the reader when it is the next one, else from the packets
+    // kept for resending.
+    const sds::TMessage& Packet(quint32 Index);
+    // Index of the packet numbered Number among those still kept, up to Newest; -1 when none.
+    qint64 KeptPacket(quint8 Number, quint32 Newest) const;
+    // Sends Message, then waits until the port has taken it (open loop).
+    bool SendUnanswered(const sds::TMessage& Message);
+    TClock::time_point ReplyDeadline(const sds::TMessage& Message) const;
 
     TSDSDriver& FDriver;
+    quint32 FFrames = 0;
+    quint32 FPackets = 0;
+    bool FOpenLoop = false;
+    // The packets last built, for NAKs of packets sent earlier: FKept[0] is packet FKeptFrom.
+    std::deque<sds::TMessage> FKept;
+    quint32 FKeptFrom = 0;
+    quint8 FNumber = 0;  // the number of the packet last sent
 };

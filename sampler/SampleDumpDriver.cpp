@@ -2,6 +2,7 @@
 
 #include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
+#include "platform/midi/MidiBackend.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiOutput.h"
 #include "platform/threads/MainThread.h"
@@ -17,6 +18,7 @@ namespace {
 
 const QString PortsText = QStringLiteral("Error opening midi devices!");
 const QString FormatText = QStringLiteral("Incorrect sample format (must be 16 bit!)");
+const QString CancelledText = QStringLiteral("The sampler cancelled the dump!");
 
 constexpr qint32 WaitForDumpBase = 100000;
 
@@ -135,7 +137,8 @@ bool TSDSDriver::OpenPorts(bool NeedInput, bool NeedOutput)
     }
     if (!opened) {
         ClosePorts(NeedInput, NeedOutput);
-        FLink.Fail(PortsText);
+        const QString missing = plat::TakeMissingMidiSystemNotice();
+        FLink.Fail(missing.isEmpty() ? PortsText : missing);
     }
     return opened;
 }
@@ -253,14 +256,15 @@ QString TSDSDriver::SendProgress() const
     return QStringLiteral("Sending # %1: ").arg(FSend.Ordinal) + figure;
 }
 
-// Output-done notice, main thread: in open loop each block that left the port releases the next.
+// Output-done notice, main thread: counts the blocks that left the port (in open loop each one
+// releases the next).
 void TSDSDriver::MidiOutputHandler()
 {
-    if (FReceiveMode || !FLink.OpenLoop)
+    if (FReceiveMode)
         return;
-    if (FPacketsSent.load() % 5 == 0)
+    if (FLink.OpenLoop && FPacketsSent.load() % 5 == 0)
         FLink.Status(SendProgress());
-    FLink.Acknowledge(-1);
+    FLink.BlockLeft();
 }
 
 // ---- receiving ----
@@ -274,6 +278,8 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
     FRate = 0;
     FExpectedWords = 0;
     FPacketsTaken = 0;
+    FDamaged = 0;
+    FSkipped = 0;
     FLink.ResetPackets();
     FReceiveMode = true;
     FHeaderAwaited = true;
@@ -323,8 +329,7 @@ void TSDSDriver::EndReceive()
         done(0, 0, 0);
 }
 
-// MIDI input notice, main thread: every queued event, or up to the first whole packet taken (the
-// rest waits for the next notice).
+// MIDI input notice, main thread: every queued event.
 void TSDSDriver::MidiInputHandler()
 {
     while (std::unique_ptr<TMyMidiEvent> event = FLink.Input->GetMidiEvent()) {
@@ -332,36 +337,35 @@ void TSDSDriver::MidiInputHandler()
         if (event->SysexLength == 0 || bytes.size() != event->SysexLength)
             continue;
         const quint8 id = sds::SubIdOf(bytes.data(), bytes.size(), FLink.Channel);
-        if (id == 0)
+        if (id == 0) {
+            // A dump on another device channel: the profile's channel may be the wrong one.
+            if (FReceiveMode && bytes.size() >= 5 && bytes[0] == 0xF0 && bytes[1] == 0x7E
+                && (bytes[3] == sds::DumpHeader || bytes[3] == sds::DataPacket))
+                FLink.NoteForeignChannel(bytes[2]);
             continue;
-        if (id == sds::Cancel && sds::IsHandshake(bytes.data(), bytes.size())) {
-            FLink.Fail(OperationAbortedText);
+        }
+        // Other system-exclusive traffic on the channel is no handshake.
+        const bool handshake = sds::IsHandshake(bytes.data(), bytes.size());
+        if (id == sds::Cancel && handshake) {
+            FLink.Fail(CancelledText);
             continue;
         }
         if (FReceiveMode) {
-            if (FHeaderAwaited && id == sds::DumpHeader)
+            if (id == sds::DumpHeader && FHeaderAwaited)
                 TakeHeader(*event);
-            else if (!FHeaderAwaited && id == sds::DataPacket && TakePacket(*event))
-                return;
+            else if (id == sds::DumpHeader && FPacketsTaken.load() == 0 && !FLink.OpenLoop)
+                FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));  // our ACK was lost
+            else if (id == sds::DataPacket && !FHeaderAwaited)
+                TakePacket(*event);
+            else if (id == sds::Wait && handshake)
+                FLink.NoteWait();
             continue;
         }
-        if (!sds::IsHandshake(bytes.data(), bytes.size())) {
-            FLink.AskResend();
+        if (!handshake || (id != sds::Ack && id != sds::Nak && id != sds::Wait))
             continue;
-        }
-        switch (id) {
-        case sds::Ack:
-            if (bytes[4] % 5 == 0)
-                FLink.Status(SendProgress());
-            FLink.Acknowledge(bytes[4]);
-            return;
-        case sds::Wait:
-            FLink.Hold();
-            break;
-        default:  // a NAK above all
-            FLink.AskResend();
-            break;
-        }
+        if (id == sds::Ack && bytes[4] % 5 == 0)
+            FLink.Status(SendProgress());
+        FLink.Reply(sds::TSubId(id), bytes[4]);
     }
 }
 
@@ -389,33 +393,35 @@ void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
     FLink.PacketTaken(0, -1);
 }
 
-// True when a whole packet was taken.
-bool TSDSDriver::TakePacket(const TMyMidiEvent& Event)
+// A packet is taken only when it is the one expected and whole; the packet taken last, sent again
+// because our ACK was lost, is acknowledged again and dropped; any other is refused with a NAK of
+// the packet expected, so that a sender that went on without our answer goes back to it.
+void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
 {
     const std::vector<quint8>& bytes = Event.Sysex;
     const quint8 packet = bytes[4] & 0x7F;
     const bool closed = !FLink.OpenLoop;
-    const auto refuse = [&] {
-        FLink.Status(QStringLiteral("Error in packet:") + QString::number(packet));
-        if (closed)
-            FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, packet));
-        return false;
-    };
-    if (bytes.size() != sds::PacketBytes || bytes.back() != 0xF7)
-        return refuse();
-    if (FPacketsTaken > 0 && packet == ((FPacketsTaken - 1) & 0x7F)) {
-        // The sampler sent the packet taken last again (our ACK was lost): acknowledge it again.
+    const quint32 taken = FPacketsTaken.load();
+    const quint8 expected = quint8(taken & 0x7F);
+    if (taken > 0 && packet == quint8((taken - 1) & 0x7F)) {
         if (closed)
             FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
-        return false;
+        return;
+    }
+    const bool whole = bytes.size() == sds::PacketBytes && bytes.back() == 0xF7;
+    if (!whole || packet != expected) {
+        Refuse(expected, whole && packet == expected);
+        return;
     }
     const quint8 sum = sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes);
-    if (closed && (sum != bytes[125] || packet != (FPacketsTaken & 0x7F)))
-        return refuse();
+    if (closed && sum != bytes[125]) {
+        Refuse(expected, true);
+        return;
+    }
 
-    const quint32 expected = FExpectedWords.load();
-    const quint32 taken = FLink.WordsTaken();
-    const int count = int(std::min<quint32>(sds::SamplesPerPacket, expected - std::min(taken, expected)));
+    const quint32 words = FExpectedWords.load();
+    const quint32 wordsTaken = FLink.WordsTaken();
+    const int count = int(std::min<quint32>(sds::SamplesPerPacket, words - std::min(wordsTaken, words)));
     char data[2 * sds::SamplesPerPacket];
     for (int i = 0; i < count; ++i)
         qToLittleEndian<qint16>(sds::DecodeSample(bytes.data() + 5 + 3 * i), data + 2 * i);
@@ -423,15 +429,60 @@ bool TSDSDriver::TakePacket(const TMyMidiEvent& Event)
         FReceiveStream->WriteBuffer(data, 2 * count);
     } catch (...) {
         FLink.Fail(PortsText);
-        return false;
+        return;
     }
-    ++FPacketsTaken;
+    FPacketsTaken = taken + 1;
+    FDamaged = 0;
+    FSkipped = 0;
     if (packet % 5 == 0) {
-        const double percent = 100.0 * (taken + quint32(count)) / expected;
+        const double percent = 100.0 * (wordsTaken + quint32(count)) / words;
         FLink.Status(QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%'));
     }
-    FLink.PacketTaken(taken + quint32(count), packet);
+    FLink.PacketTaken(wordsTaken + quint32(count), packet);
     if (closed)
         FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
-    return true;
+}
+
+// Main thread. In open loop nothing can be asked again: a packet missing or cut short ends the
+// receive. In closed loop the packet expected is asked for, MaxNaks times in a row at most.
+void TSDSDriver::Refuse(quint8 Expected, bool Damaged)
+{
+    FLink.Status(QStringLiteral("Error in packet:") + QString::number(Expected));
+    if (FLink.OpenLoop) {
+        if (!Damaged)
+            FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(Expected));
+        return;
+    }
+    // A sender that went on without our answers may stream a whole window of packets past the one
+    // missing before our NAK reaches it: those count against a larger bound than damaged copies.
+    constexpr int MaxSkipped = 128;
+    if (Damaged ? ++FDamaged > MaxNaks : ++FSkipped > MaxSkipped) {
+        FLink.Fail(Damaged ? QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Expected).arg(MaxNaks)
+                           : QStringLiteral("Packet %1 never arrived!").arg(Expected));
+        return;
+    }
+    FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, Expected));
+}
+
+void TSDSDriver::Prompt()
+{
+    if (FLink.OpenLoop || FHeaderAwaited.load())
+        return;
+    const quint32 taken = FPacketsTaken.load();
+    // Before the first packet the header's ACK may be the message that was lost.
+    FLink.Send(sds::BuildHandshake(taken == 0 ? sds::Ack : sds::Nak, FLink.Channel, quint8(taken & 0x7F)));
+}
+
+QString TSDSDriver::SilenceText() const
+{
+    const int foreign = FLink.ForeignChannel();
+    if (FLink.WaitsSincePacket() > 0)
+        return QString::fromLatin1(HeldTooLongText);
+    if (foreign >= 0 && (FHeaderAwaited.load() || FPacketsTaken.load() == 0))
+        return QStringLiteral("The sampler sends on MIDI channel %1, not on channel %2!").arg(foreign + 1).arg(FLink.Channel + 1);
+    if (FHeaderAwaited.load())
+        return QString::fromLatin1(NoAnswerText);
+    if (FPacketsTaken.load() == 0)
+        return QStringLiteral("The sampler stopped sending after the dump header!");
+    return QStringLiteral("The sampler stopped sending after packet %1!").arg(FLink.LastPacket());
 }

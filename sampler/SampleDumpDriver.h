@@ -53,10 +53,21 @@ public:
     // sampler (Number - 100000 is not used further).
     void ReceiveSample(qint32 Number, TReceiveDone Done) override;
 
-    // How long a silent sampler is waited for: a handshake in closed loop, a block leaving the port
-    // in open loop, the next packet once a header has arrived. A WAIT from the sampler stretches the
-    // handshake wait to a minute.
+    // The sender's waits (MidiSend.h): the answer to the header (then open loop), the answer to a
+    // packet beyond its wire time and the port's latency, how long a sampler that answered the
+    // header may give no ACK of the packet awaited, and how long a WAIT may hold a message.
+    std::chrono::milliseconds HeaderTimeout{2000};
+    std::chrono::milliseconds PacketReplyTime{20};
+    std::chrono::milliseconds SilenceLimit{2000};
+    std::chrono::milliseconds HoldLimit{60000};
+    // The receiver's wait: for the header after a request, and for the next packet once the header
+    // has arrived (the expected packet is asked for again every PromptInterval meanwhile).
     std::chrono::milliseconds ReplyTimeout{5000};
+    std::chrono::milliseconds PromptInterval{250};
+    // NAKs (sender) or damaged packets (receiver) in a row after which a transfer gives up.
+    static constexpr int MaxNaks = 10;
+    static constexpr const char* NoAnswerText = "No answer from the sampler!";
+    static constexpr const char* HeldTooLongText = "The sampler kept the dump waiting too long!";
     // The pause between the end of a send (ports closed) and its completion event, outside a batch.
     std::chrono::milliseconds SettleTime{2000};
 
@@ -72,7 +83,13 @@ private:
     void MidiInputHandler();
     void MidiOutputHandler();
     void TakeHeader(const TMyMidiEvent& Event);
-    bool TakePacket(const TMyMidiEvent& Event);
+    void TakePacket(const TMyMidiEvent& Event);
+    void Refuse(quint8 Expected, bool Damaged);
+    // Receiver thread: asks again for what the receive waits for (the first packet, or the one
+    // expected) after the sampler fell silent.
+    void Prompt();
+    // Receiver thread: why the sampler is not sending, after a silence of ReplyTimeout.
+    QString SilenceText() const;
     QString SendProgress() const;
 
     TSamplerProfile FProfile;
@@ -95,7 +112,10 @@ private:
     qint32 FRequestNumber = 0;
     std::atomic<quint32> FRate{0};
     std::atomic<quint32> FExpectedWords{0};
-    quint32 FPacketsTaken = 0;
+    std::atomic<quint32> FPacketsTaken{0};
+    // Packets refused since the last one taken: damaged copies of the one expected, and others.
+    int FDamaged = 0;
+    int FSkipped = 0;
     TReceiveDone FDone;
     std::unique_ptr<TMidiReceive> FReceiver;
 };

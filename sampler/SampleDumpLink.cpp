@@ -5,13 +5,6 @@
 
 #include <utility>
 
-namespace {
-
-// How long a WAIT lets the sender hold on for the next reply.
-constexpr std::chrono::seconds HoldTimeout{60};
-
-}  // namespace
-
 void TSampleDumpLink::Abort()
 {
     {
@@ -44,64 +37,52 @@ void TSampleDumpLink::Clear()
     FAborted = false;
     FFailed = false;
     FErrorText.clear();
-    FReply = TReply::None;
-    FHeld = false;
+    FReplies.clear();
 }
 
-void TSampleDumpLink::ExpectReply(int Packet)
+void TSampleDumpLink::ClearReplies()
 {
     std::lock_guard lock(FMutex);
-    FReply = TReply::None;
-    FExpected = Packet;
-    FHeld = false;
+    FReplies.clear();
+    FBlocksPut = 0;
+    FBlocksLeft = 0;
 }
 
-TSampleDumpLink::TReply TSampleDumpLink::AwaitReply(std::chrono::milliseconds Timeout)
+void TSampleDumpLink::Reply(sds::TSubId Kind, quint8 Packet)
+{
+    {
+        std::lock_guard lock(FMutex);
+        if (FReplies.size() >= MaxQueuedReplies)
+            FReplies.pop_front();
+        FReplies.push_back({Kind, Packet});
+    }
+    FChanged.notify_all();
+}
+
+bool TSampleDumpLink::NextReply(TReply& Reply, TClock::time_point Deadline)
 {
     std::unique_lock lock(FMutex);
-    auto deadline = std::chrono::steady_clock::now() + Timeout;
-    for (;;) {
-        if (FAborted)
-            return TReply::None;
-        if (FReply != TReply::None)
-            return std::exchange(FReply, TReply::None);
-        if (FHeld) {  // a WAIT: the receiver needs time; each one starts the longer wait again
-            FHeld = false;
-            deadline = std::chrono::steady_clock::now() + HoldTimeout;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return TReply::None;
-        FChanged.wait_until(lock, deadline);
-    }
+    FChanged.wait_until(lock, Deadline, [&] { return FAborted || !FReplies.empty(); });
+    if (FAborted || FReplies.empty())
+        return false;
+    Reply = FReplies.front();
+    FReplies.pop_front();
+    return true;
 }
 
-void TSampleDumpLink::Acknowledge(int Packet)
+void TSampleDumpLink::BlockLeft()
 {
     {
         std::lock_guard lock(FMutex);
-        if (FExpected >= 0 && Packet != FExpected)
-            return;  // a late ACK of an earlier message
-        FReply = TReply::Ack;
+        ++FBlocksLeft;
     }
     FChanged.notify_all();
 }
 
-void TSampleDumpLink::Hold()
+bool TSampleDumpLink::AwaitBlocksLeft(TClock::time_point Deadline)
 {
-    {
-        std::lock_guard lock(FMutex);
-        FHeld = true;
-    }
-    FChanged.notify_all();
-}
-
-void TSampleDumpLink::AskResend()
-{
-    {
-        std::lock_guard lock(FMutex);
-        FReply = TReply::Resend;
-    }
-    FChanged.notify_all();
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_until(lock, Deadline, [&] { return FAborted || FBlocksLeft >= FBlocksPut; });
 }
 
 void TSampleDumpLink::PacketTaken(quint32 WordsSoFar, int Packet)
@@ -111,6 +92,7 @@ void TSampleDumpLink::PacketTaken(quint32 WordsSoFar, int Packet)
         FWordsTaken = WordsSoFar;
         FLastPacket = Packet;
         ++FPacketsTaken;
+        FWaitsSincePacket = 0;
     }
     FChanged.notify_all();
 }
@@ -129,10 +111,16 @@ void TSampleDumpLink::ResetPackets()
     FPacketsTaken = 0;
     FWordsTaken = 0;
     FLastPacket = -1;
+    FWaitsSincePacket = 0;
+    FForeignChannel = -1;
 }
 
 bool TSampleDumpLink::Send(const sds::TMessage& Message)
 {
+    {
+        std::lock_guard lock(FMutex);
+        ++FBlocksPut;
+    }
     try {
         Output->PutLong(Message.data(), quint16(Message.size()));
         return true;

@@ -1,10 +1,11 @@
 #pragma once
 // What the Sample Dump driver's MIDI handlers (main thread) share with its sender and receiver
-// threads: the abort and failure state, the replies the sender waits for, the receiver's progress,
-// and the ports, channel and status panel of the running transfer.
+// threads: the abort and failure state, the replies the sender waits for, the blocks that have left
+// the output, the receiver's progress and what else the sampler said, and the ports, channel and
+// status panel of the running transfer.
 //
 // Every member may be called from any thread. Waits end on their event, on Abort, or on their
-// time-out; nothing spins.
+// deadline; nothing spins.
 
 #include "sampler/SampleDumpMessages.h"
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 class TMidiInput;
@@ -21,11 +23,12 @@ class TStatusPanel;
 
 class TSampleDumpLink {
 public:
-    // What answered the message the sender sent last.
-    enum class TReply {
-        None,    // nothing: time-out, or the transfer was aborted
-        Ack,     // handshake (or, in open loop, the message has left the port)
-        Resend,  // NAK or another unexpected reply: send the same message again
+    using TClock = std::chrono::steady_clock;
+
+    // A handshake from the sampler, in the order it arrived.
+    struct TReply {
+        sds::TSubId Kind = sds::Ack;  // Ack, Nak or Wait
+        quint8 Packet = 0;
     };
 
     // The transfer's links; set on the main thread (the channel and loop mode with the profile) before
@@ -44,15 +47,16 @@ public:
     QString ErrorText() const;
     void Clear();
 
-    // Sender: clears the reply, then the message goes out (Send), then AwaitReply waits for the
-    // handlers. Packet is the number an ACK must carry (-1: any, as after the header).
-    void ExpectReply(int Packet);
-    TReply AwaitReply(std::chrono::milliseconds Timeout);
-    // Handlers: an ACK (with its packet number), a WAIT (the sender holds on longer), a reply that
-    // asks for the message again.
-    void Acknowledge(int Packet);
-    void Hold();
-    void AskResend();
+    // Sender: NextReply takes the oldest handshake not yet taken, waiting for one until Deadline;
+    // false at the deadline or when the transfer was aborted. The handlers add them with Reply.
+    // ClearReplies forgets those not taken and the block counts (a new send).
+    void ClearReplies();
+    void Reply(sds::TSubId Kind, quint8 Packet);
+    bool NextReply(TReply& Reply, TClock::time_point Deadline);
+    // Sender: every block handed to Send is counted; the output-done handler counts each one that
+    // has left the port. AwaitBlocksLeft waits until all of them have, or Deadline.
+    void BlockLeft();
+    bool AwaitBlocksLeft(TClock::time_point Deadline);
 
     // Receiver: a packet was taken (Words in all so far), or the header (Words expected).
     void PacketTaken(quint32 WordsSoFar, int Packet);
@@ -62,6 +66,12 @@ public:
     quint32 WordsTaken() const { return FWordsTaken.load(); }
     int LastPacket() const { return FLastPacket.load(); }
     void ResetPackets();
+    // Receiver: what else the sampler sent since the last packet taken: WAITs, and Sample Dump
+    // messages on another device channel (the last such channel; -1 for none).
+    void NoteWait() { ++FWaitsSincePacket; }
+    int WaitsSincePacket() const { return FWaitsSincePacket.load(); }
+    void NoteForeignChannel(quint8 Channel) { FForeignChannel = Channel; }
+    int ForeignChannel() const { return FForeignChannel.load(); }
 
     // Sends Message through the output; a refusal fails the transfer with "Error opening midi
     // devices!" and answers false.
@@ -69,16 +79,21 @@ public:
     void Status(const QString& Text);
 
 private:
+    // At most this many handshakes wait to be taken; a sampler that floods loses the oldest.
+    static constexpr std::size_t MaxQueuedReplies = 256;
+
     mutable std::mutex FMutex;  // guards the fields below it and the waits
     std::condition_variable FChanged;
     QString FErrorText;
-    TReply FReply = TReply::None;
-    int FExpected = -1;
-    bool FHeld = false;
+    std::deque<TReply> FReplies;
+    quint64 FBlocksPut = 0;
+    quint64 FBlocksLeft = 0;
     quint64 FPacketsTaken = 0;
 
     std::atomic<bool> FAborted{false};
     std::atomic<bool> FFailed{false};
     std::atomic<quint32> FWordsTaken{0};
     std::atomic<int> FLastPacket{-1};
+    std::atomic<int> FWaitsSincePacket{0};
+    std::atomic<int> FForeignChannel{-1};
 };

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
 namespace plat {
 
 namespace {
@@ -19,6 +21,7 @@ public:
         return MIDI_NODRIVER;
     }
     MidiResult OpenOutput(const QString&, std::unique_ptr<MidiOutputConnection>&) override { return MIDI_NODRIVER; }
+    bool Present() override { return false; }
 };
 
 MidiBackend& Jack()
@@ -57,6 +60,14 @@ MidiBackend& ActiveMidiBackend()
     if (RtMidiBackend::Available(RtMidi::LINUX_ALSA))
         return Alsa();
     return None();
+}
+
+QString TakeMissingMidiSystemNotice()
+{
+    static std::atomic<bool> told{false};
+    if (ActiveMidiBackend().Present() || told.exchange(true))
+        return {};
+    return QStringLiteral("No MIDI system found: neither a JACK server nor the ALSA sequencer answers.");
 }
 
 }  // namespace plat

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -43,6 +44,9 @@ class MidiOutputConnection {
 public:
     virtual ~MidiOutputConnection() = default;
     virtual MidiResult Send(const quint8* Bytes, std::size_t Length) = 0;
+    // How long after Send a message may still be on its way out of the port, beyond its time on a
+    // MIDI wire (a sound server's process cycles); 0 when it leaves at once.
+    virtual std::chrono::microseconds Latency() const { return {}; }
 };
 
 class MidiBackend {
@@ -57,10 +61,17 @@ public:
     virtual MidiResult OpenInput(const QString& Name, MidiInputSink& Sink,
                                  std::unique_ptr<MidiInputConnection>& Opened) = 0;
     virtual MidiResult OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened) = 0;
+    // Whether the MIDI system behind the back end answers now (a JACK server runs, the sequencer
+    // opens). Asked without a word on stderr.
+    virtual bool Present() { return true; }
 };
 
 // The back end QUORVEL_MIDI selects now (see above). Each kind is made once and kept for the life of
 // the process. Any thread.
 MidiBackend& ActiveMidiBackend();
+
+// The first time a MIDI function finds no MIDI system (the active back end not Present), the text
+// that says so; empty afterwards and whenever a system answers. Any thread.
+QString TakeMissingMidiSystemNotice();
 
 }  // namespace plat

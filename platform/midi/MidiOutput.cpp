@@ -290,6 +290,17 @@ void TMidiOutput::PutLong(const void* Data, quint16 Length)
         throw EmidioutputError(plat::MidiGetErrorText(result));
 }
 
+std::chrono::microseconds TMidiOutput::WireTime(std::size_t Bytes)
+{
+    return WireTimePerByte * Bytes;
+}
+
+std::chrono::microseconds TMidiOutput::Latency() const
+{
+    std::lock_guard lock(FLine->Mutex);
+    return FLine->Connection ? FLine->Connection->Latency() : std::chrono::microseconds{};
+}
+
 int TMidiOutput::PendingBlocks() const
 {
     return FLine->PendingBlocks.load();

@@ -3,7 +3,7 @@
 // on the main thread when each block has gone out.
 //
 // Threads: Open, Close and the properties on the main thread; PutShort, PutLong and PutMidiEvent from
-// any thread, one caller at a time (a sender thread, or the main thread). Onmidioutput runs on the
+// any thread, the calls taking turns (a sender thread, the main thread). Onmidioutput runs on the
 // main thread, once per block given to PutLong, in order, and never earlier than the time the
 // block's bytes take on a 31,250-baud MIDI wire (320 µs per byte, counted from when the line is free
 // of the bytes sent before it). So a sender that waits for each notice cannot outrun a real port.
@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -73,6 +74,11 @@ public:
 
     bool IsOpen() const { return FOpen; }
     plat::MidiResult Error() const { return FError; }
+    // Time on a 31,250-baud wire of Bytes bytes.
+    static std::chrono::microseconds WireTime(std::size_t Bytes);
+    // What the open port adds to a message's way out beyond its wire time (a sound server's cycles);
+    // 0 when closed. Any thread.
+    std::chrono::microseconds Latency() const;
     // Blocks and bytes handed to PutLong and not yet reported. Any thread.
     int PendingBlocks() const;
     quint32 PendingBytes() const;

@@ -2,13 +2,16 @@
 
 #include <QCoreApplication>
 
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace plat {
 
@@ -84,10 +87,75 @@ int FindPort(Port& Object, const QString& Name)
     return -1;
 }
 
+// A client of the JACK server $JACK_DEFAULT_SERVER names, never starting one; null when none runs.
+// libjack's complaints about a missing server are silenced: a probe that finds none is no error.
+jack_client_t* OpenJackProbe()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { jack_set_error_function([](const char*) {}); });
+    jack_status_t status{};
+    return jack_client_open((ClientName() + "-probe").c_str(), JackNoStartServer, &status);
+}
+
+// ALSA's complaints go nowhere: a sequencer that cannot be opened is a machine without one.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+bool AlsaSequencerOpens()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(&SilentAlsaError); });
+    snd_seq_t* sequencer = nullptr;
+    if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
+        return false;
+    snd_seq_close(sequencer);
+    return true;
+}
+
+// Two process cycles of the JACK server: a message waits for the next cycle to leave the port, and
+// an answer to it for the cycle after the peer has sent it.
+std::chrono::microseconds JackLatency()
+{
+    jack_client_t* client = OpenJackProbe();
+    if (!client)
+        return {};
+    const qint64 frames = jack_get_buffer_size(client);
+    const qint64 rate = jack_get_sample_rate(client);
+    jack_client_close(client);
+    return std::chrono::microseconds(rate > 0 ? 2 * frames * 1000000 / rate : 0);
+}
+
+// JACK makes a connection asynchronously, and what is sent before it holds is lost: waits, at most
+// two seconds, until the port called Name is connected to one of our ports. Other systems connect
+// before openPort returns.
+void AwaitConnection(RtMidi::Api Api, const QString& Name)
+{
+    if (Api != RtMidi::UNIX_JACK)
+        return;
+    jack_client_t* client = OpenJackProbe();
+    if (!client)
+        return;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const std::string wanted = Name.toStdString();
+    for (;;) {
+        bool connected = false;
+        if (jack_port_t* port = jack_port_by_name(client, wanted.c_str())) {
+            if (const char** peers = jack_port_get_all_connections(client, port)) {
+                for (const char** peer = peers; *peer && !connected; ++peer)
+                    connected = IsOwnPort(*peer);
+                jack_free(peers);
+            }
+        }
+        if (connected || std::chrono::steady_clock::now() >= limit)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    jack_client_close(client);
+}
+
 class RtInputConnection final : public MidiInputConnection {
 public:
     RtInputConnection(RtMidi::Api Api, MidiInputSink& Sink)
-        : FSink(Sink), FPort(Api, ClientName())
+        : FApi(Api), FSink(Sink), FPort(Api, ClientName())
     {
         FPort.setErrorCallback(&ErrorTrap::Callback, &FTrap);
     }
@@ -102,7 +170,10 @@ public:
         FPort.ignoreTypes(false, false, false);
         FPort.setCallback(&RtInputConnection::Deliver, this);
         FPort.openPort(unsigned(index), "in");
-        return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
+        if (FTrap.Failed)
+            return MIDI_ERROR;
+        AwaitConnection(FApi, Name);
+        return MIDI_NOERROR;
     }
 
 private:
@@ -112,6 +183,7 @@ private:
             static_cast<RtInputConnection*>(Data)->FSink.MidiReceived(Message->data(), Message->size());
     }
 
+    const RtMidi::Api FApi;
     ErrorTrap FTrap;
     MidiInputSink& FSink;
     RtMidiIn FPort;
@@ -120,7 +192,8 @@ private:
 class RtOutputConnection final : public MidiOutputConnection {
 public:
     explicit RtOutputConnection(RtMidi::Api Api)
-        : FPort(Api, ClientName())
+        : FApi(Api), FPort(Api, ClientName()),
+          FLatency(Api == RtMidi::UNIX_JACK ? JackLatency() : std::chrono::microseconds{})
     {
         FPort.setErrorCallback(&ErrorTrap::Callback, &FTrap);
     }
@@ -134,7 +207,10 @@ public:
         if (index < 0)
             return MIDI_NODEVICE;
         FPort.openPort(unsigned(index), "out");
-        return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
+        if (FTrap.Failed)
+            return MIDI_ERROR;
+        AwaitConnection(FApi, Name);
+        return MIDI_NOERROR;
     }
 
     MidiResult Send(const quint8* Bytes, std::size_t Length) override
@@ -144,9 +220,13 @@ public:
         return FTrap.Failed ? MIDI_ERROR : MIDI_NOERROR;
     }
 
+    std::chrono::microseconds Latency() const override { return FLatency; }
+
 private:
+    const RtMidi::Api FApi;
     ErrorTrap FTrap;
     RtMidiOut FPort;
+    const std::chrono::microseconds FLatency;
 };
 
 }  // namespace
@@ -158,17 +238,24 @@ RtMidiBackend::RtMidiBackend(RtMidi::Api Api)
 
 QStringList RtMidiBackend::InputNames()
 {
-    return PortNames<RtMidiIn>(FApi);
+    return Available(FApi) ? PortNames<RtMidiIn>(FApi) : QStringList();
 }
 
 QStringList RtMidiBackend::OutputNames()
 {
-    return PortNames<RtMidiOut>(FApi);
+    return Available(FApi) ? PortNames<RtMidiOut>(FApi) : QStringList();
+}
+
+bool RtMidiBackend::Present()
+{
+    return Available(FApi);
 }
 
 MidiResult RtMidiBackend::OpenInput(const QString& Name, MidiInputSink& Sink,
                                     std::unique_ptr<MidiInputConnection>& Opened)
 {
+    if (!Available(FApi))
+        return MIDI_NODRIVER;
     try {
         auto connection = std::make_unique<RtInputConnection>(FApi, Sink);
         const MidiResult result = connection->Open(Name);
@@ -184,6 +271,8 @@ MidiResult RtMidiBackend::OpenInput(const QString& Name, MidiInputSink& Sink,
 
 MidiResult RtMidiBackend::OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened)
 {
+    if (!Available(FApi))
+        return MIDI_NODRIVER;
     try {
         auto connection = std::make_unique<RtOutputConnection>(FApi);
         const MidiResult result = connection->Open(Name);
@@ -200,22 +289,13 @@ MidiResult RtMidiBackend::OpenOutput(const QString& Name, std::unique_ptr<MidiOu
 bool RtMidiBackend::Available(RtMidi::Api Api)
 {
     if (Api == RtMidi::UNIX_JACK) {
-        // libjack reports a missing server on stderr; a probe that finds none is no error.
-        static std::once_flag quiet;
-        std::call_once(quiet, [] { jack_set_error_function([](const char*) {}); });
-        jack_status_t status{};
-        jack_client_t* client = jack_client_open((ClientName() + "-probe").c_str(), JackNoStartServer, &status);
+        jack_client_t* client = OpenJackProbe();
         if (!client)
             return false;
         jack_client_close(client);
         return true;
     }
-    try {
-        RtMidiOut probe(Api, ClientName());
-        return true;
-    } catch (const RtMidiError&) {
-        return false;
-    }
+    return Api == RtMidi::LINUX_ALSA && AlsaSequencerOpens();
 }
 
 }  // namespace plat

@@ -17,8 +17,11 @@ public:
     MidiResult OpenInput(const QString& Name, MidiInputSink& Sink,
                          std::unique_ptr<MidiInputConnection>& Opened) override;
     MidiResult OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened) override;
+    bool Present() override;
 
-    // True when a client of Api can be made now: a JACK server answers, the sequencer opens.
+    // True when a client of Api can be made now: a JACK server answers, the sequencer opens. Asked
+    // before any RtMidi object is made, and silently: without a system the lists are empty and
+    // every open answers MIDI_NODRIVER, and nothing is printed.
     static bool Available(RtMidi::Api Api);
 
 private:

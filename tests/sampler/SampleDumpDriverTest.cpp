@@ -61,6 +61,14 @@ protected:
         }
     }
 
+    QByteArray StoredBytes()
+    {
+        QByteArray Bytes(qsizetype(Store.GetSize()), '\0');
+        Store.Seek(0, plat::soFromBeginning);
+        Store.ReadBuffer(Bytes.data(), qint32(Bytes.size()));
+        return Bytes;
+    }
+
     std::vector<qint16> StoredSamples()
     {
         std::vector<qint16> Samples(std::size_t(Store.GetSize() / 2));
@@ -177,6 +185,8 @@ TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
         {"NAK on the first copy of packet 3", TMode::NakPacket3Once, false, "Resending packet 3", 0},
         {"WAIT before the ACK of packet 2", TMode::Wait200ms, false, nullptr, 200},
         {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000},
+        // The standard's sender goes on without handshakes when the header gets no answer in 2 s.
+        {"a sampler that never answers", TMode::OpenLoop, false, "No answer to the dump header: sending open loop", 2000},
     };
     const std::vector<qint16> Samples = FullScaleRamp(230, 997);  // 6 packets
     for (const auto& Row : Rows) {
@@ -218,7 +228,8 @@ TEST_F(SampleDumpDriverTest, LinkedStereoFramesGoOutAsTheirMeanRoundedTowardZero
 }
 
 // Every failure ends the send once (the event) with its text, and the sampler hears CANCEL whenever
-// the transfer stops after it began.
+// the transfer stops after it began. A sampler that answers the header and then goes wrong ends the
+// send within 5 s. The document the send reads stays as it was.
 TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
 {
     const struct {
@@ -231,8 +242,11 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
         const char* Text;
         bool CancelHeard;
     } Rows[] = {
-        {"CANCEL from the sampler", TMode::CancelAtPacket5, 1, 400, 0, false, "Operation aborted!", true},
-        {"a silent sampler", TMode::Silent, 1, 400, 0, false, "No answer from the sampler!", true},
+        {"CANCEL from the sampler", TMode::CancelAtPacket5, 1, 400, 0, false, "The sampler cancelled the dump!", true},
+        {"silent after the header's ACK", TMode::SilentAfterHeader, 1, 44100, 0, false, "No answer from the sampler!", true},
+        {"ACKs of the header only", TMode::HeaderAckOnly, 1, 44100, 0, false,
+         "The sampler's answers name packet 0, not the packets sent!", true},
+        {"NAKs for ever", TMode::NakForEver, 1, 44100, 0, false, "The sampler refused packet 0 10 times!", true},
         {"the user's abort", TMode::Wait200ms, 1, 400, 0, true, "Operation aborted!", true},
         {"a port that does not open", TMode::ClosedLoop, 1, 400, 4, false, "Error opening midi devices!", false},
         {"a number beyond 14 bits", TMode::ClosedLoop, 16384, 400, 0, false,
@@ -240,7 +254,8 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
         {"a length beyond 21 bits", TMode::ClosedLoop, 1, 0x200000, 0, false,
          "Sample length 2097152 cannot be sent by MIDI Sample Dump (1 to 2097151 frames)!", false},
     };
-    Fill(FullScaleRamp(400));
+    Fill(FullScaleRamp(44100));
+    const QByteArray Document = StoredBytes();
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         Peer->Sampler.Mode = Row.Mode;
@@ -254,7 +269,8 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
             ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x02) >= 3; }));
             Driver.Abort();
         }
-        ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 5000));
+        EXPECT_EQ(StoredBytes(), Document);
         EXPECT_TRUE(Event->WaitFor(0ms));
         EXPECT_FALSE(Event->WaitFor(300ms)) << "the send ended once";
         EXPECT_TRUE(Driver.HasFailed());
@@ -351,6 +367,9 @@ TEST_F(SampleDumpDriverTest, AFaultyDumpIsRefusedOrRepaired)
         {"one bad checksum", TFault::BadChecksumOnce, nullptr},
         {"a period of 0", TFault::ZeroPeriod, "Invalid sample dump header!"},
         {"a 15-byte header", TFault::ShortHeader, "Invalid sample dump header!"},
+        {"bad checksums for ever", TFault::BadChecksumAlways, "Packet 0 arrived damaged 10 times!"},
+        {"packets for another channel", TFault::WrongChannel, "The sampler sends on MIDI channel 4, not on channel 3!"},
+        {"WAIT for ever", TFault::WaitForEver, "The sampler kept the dump waiting too long!"},
     };
     const std::vector<qint16> Samples = FullScaleRamp(100, 123);
     for (const auto& Row : Rows) {
@@ -386,40 +405,102 @@ TEST_F(SampleDumpDriverTest, AFaultyDumpIsRefusedOrRepaired)
 
 TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
 {
-    // A header of another channel is not taken: the receive waits until the user aborts.
-    Peer->Sampler.Fault = TFault::WrongChannel;
-    Peer->Sampler.Store(2, FullScaleRamp(60), 22676);
+    // A dump the user is to start on the sampler is awaited until the user aborts.
     TDone Done;
-    Driver.ReceiveSample(2, Recorder(Done));
+    Driver.ReceiveSample(100002, Recorder(Done));
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(Done.Calls, 0);
-    EXPECT_EQ(Peer->Sampler.CountHeard(0x7F), 0) << "nothing was acknowledged";
     Driver.Abort();
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
     EXPECT_EQ(Done.Length, 0);
     EXPECT_EQ(ErrorText(), QStringLiteral("Operation aborted!"));
 
-    // A sampler that falls silent after its header, or sends an 8-bit header.
+    // A request nobody answers, a sampler that falls silent after its header, an 8-bit header.
     const struct {
         const char* Name;
-        quint8 Bits;
+        qint32 Number;
+        quint8 Bits;  // of the header sent by hand; 0: none
         const char* Text;
     } Rows[] = {
-        {"silent after the header", 16, "No answer from the sampler!"},
-        {"8-bit samples", 8, "Incorrect sample format (must be 16 bit!)"},
+        {"a request nobody answers", 55, 0, "No answer from the sampler!"},
+        {"silent after the header", 100000, 16, "The sampler stopped sending after the dump header!"},
+        {"8-bit samples", 100000, 8, "Incorrect sample format (must be 16 bit!)"},
     };
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         Driver.ClearAbort();
         Done = {};
-        Driver.ReceiveSample(100000, Recorder(Done));
+        Driver.ReceiveSample(Row.Number, Recorder(Done));
         ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
-        Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, Row.Bits, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00, 0x00, 0x00,
-                    0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7});
-        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+        if (Row.Bits) {
+            Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, Row.Bits, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7});
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 5000));
         EXPECT_EQ(Done.Length, 0);
         EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
     }
+}
+
+// As the receiver: a packet that skips the one expected gets a NAK of the missing one; a copy of the
+// packet taken last is acknowledged again and dropped.
+TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndACopyIsDropped)
+{
+    Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
+    const std::vector<qint16> Samples = FullScaleRamp(120, 311);
+    const auto PacketOf = [&](quint8 Number) {
+        Bytes M{0xF0, 0x7E, DumpChannel, 0x02, Number};
+        quint8 Sum = quint8(0x7E ^ DumpChannel ^ 0x02 ^ Number);
+        for (int W = 0; W < 40; ++W) {
+            for (quint8 B : TSdsSampler::EncodeWord(Samples[std::size_t(Number) * 40 + std::size_t(W)])) {
+                M.push_back(B);
+                Sum ^= B;
+            }
+        }
+        M.push_back(Sum);
+        M.push_back(0xF7);
+        return M;
+    };
+    TDone Done;
+    Driver.ReceiveSample(100000, Recorder(Done));
+    ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
+    // 120 words at 44.1 kHz.
+    Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, 0x78, 0x00, 0x00, 0x00, 0x00, 0x00,
+                0x78, 0x00, 0x00, 0x7F, 0xF7});
+    for (quint8 Number : {0, 0, 2, 1, 2})
+        Peer->Send(PacketOf(Number));
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+    EXPECT_EQ(Done.Length, 240);
+    EXPECT_EQ(StoredSamples(), Samples);
+    std::vector<Bytes> Answers;
+    for (const Bytes& M : Peer->Sampler.Heard())
+        if (M.size() == 6)
+            Answers.push_back(M);
+    const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
+    EXPECT_EQ(Answers, (std::vector<Bytes>{Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 0),
+                                           Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7F, 2)}));
+}
+
+// A link that loses every 50th message in each direction: a one-second sound goes to the sampler and
+// comes back sample-exact.
+TEST_F(SampleDumpDriverTest, ALinkThatLosesEveryFiftiethMessageCostsTimeNotTheTransfer)
+{
+    Peer->DropEvery = 50;
+    const std::vector<qint16> Samples = FullScaleRamp(44100, 263);
+    Fill(Samples);
+    ASSERT_TRUE(SendAndWait(MonoSend(44100, 21), 120000));
+    EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+    EXPECT_EQ(Peer->Sampler.Sample(21).Data, Samples);
+
+    Fill({});
+    Driver.ClearAbort();
+    TDone Done;
+    Driver.ReceiveSample(21, Recorder(Done));
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 120000));
+    EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+    EXPECT_EQ(Done.Length, 2 * 44100);
+    EXPECT_EQ(StoredSamples(), Samples);
+    EXPECT_GE(Peer->Dropped.load(), 4 * 1103 / 50 - 2) << "messages were lost both ways, both times";
 }
 
 }  // namespace

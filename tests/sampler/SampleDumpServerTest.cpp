@@ -9,7 +9,7 @@
 #include "sampler/StatusPanel.h"
 #include "tests/peers/midi/JackMidiClient.h"
 #include "tests/peers/midi/JackMidiDump.h"
-#include "tests/peers/sds/SdsSampler.h"
+#include "tests/peers/sds/JackSdsSampler.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -35,34 +33,6 @@ std::vector<qint16> Noise(int Count)
     }
     return Samples;
 }
-
-// An SDS sampler on a JACK client: a thread hands what arrives at the client to the sampler.
-class TJackSdsSampler {
-public:
-    TJackSdsSampler(const QString& Name, quint8 Channel)
-        : Client(Name), Sampler(Channel, [this](const TSdsSampler::TBytes& Message) { Client.Send(Message); })
-    {
-        FPump = std::thread([this] {
-            while (!FStop) {
-                for (const auto& Message : Client.TakeReceived())
-                    Sampler.Receive(Message);
-                std::this_thread::sleep_for(1ms);
-            }
-        });
-    }
-    ~TJackSdsSampler()
-    {
-        FStop = true;
-        FPump.join();
-    }
-
-    TJackMidiClient Client;
-    TSdsSampler Sampler;
-
-private:
-    std::atomic<bool> FStop{false};
-    std::thread FPump;
-};
 
 class SampleDumpServerTest : public ::testing::Test {
 protected:

@@ -20,8 +20,12 @@ TJackMidiClient::TJackMidiClient(const QString& Name)
     FOut = jack_port_register(FClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     FToSend = jack_ringbuffer_create(RingBytes);
     FReceived = jack_ringbuffer_create(RingBytes);
+    const auto CountXrun = [](void* Data) {
+        ++static_cast<TJackMidiClient*>(Data)->FXruns;
+        return 0;
+    };
     if (!FIn || !FOut || !FToSend || !FReceived || jack_set_process_callback(FClient, &Process, this) != 0
-        || jack_activate(FClient) != 0) {
+        || jack_set_xrun_callback(FClient, CountXrun, this) != 0 || jack_activate(FClient) != 0) {
         jack_client_close(FClient);
         FClient = nullptr;
     }

@@ -34,6 +34,8 @@ public:
     bool AllSent() const;
     // Takes the messages that arrived at "in" since the last call, oldest first.
     std::vector<std::vector<quint8>> TakeReceived();
+    // Cycles the server reported as missed (xruns) since the client was opened.
+    int Xruns() const { return FXruns.load(); }
 
 private:
     static int Process(jack_nframes_t Frames, void* Data);
@@ -46,4 +48,5 @@ private:
     jack_ringbuffer_t* FReceived = nullptr;
     std::atomic<int> FQueued{0};
     std::atomic<int> FWritten{0};
+    std::atomic<int> FXruns{0};
 };

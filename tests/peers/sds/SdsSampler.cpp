@@ -23,6 +23,11 @@ TSdsSampler::TSdsSampler(quint8 Channel, std::function<void(const TBytes&)> Tran
 {
 }
 
+TSdsSampler::~TSdsSampler()
+{
+    EndDump();
+}
+
 TSdsSampler::TBytes TSdsSampler::EncodeWord(qint16 Value)
 {
     const quint32 Unsigned = quint32(qint32(Value) + 32768);
@@ -118,13 +123,21 @@ void TSdsSampler::OnPacket(const TBytes& M)
         return;
     TSample& S = FSamples[FReceiving];
     const quint8 Expected = quint8(FPacketsTaken & 0x7F);
+    if (Mode == TReceiveMode::SilentAfterHeader)
+        return;
+    if (Mode == TReceiveMode::HeaderAckOnly || Mode == TReceiveMode::NakForEver) {
+        Lock.unlock();
+        Answer(Mode == TReceiveMode::NakForEver ? 0x7E : 0x7F, Mode == TReceiveMode::NakForEver ? Packet : 0);
+        return;
+    }
     if (Packet != Expected) {
-        // A copy of the packet taken last (its ACK was lost): acknowledge it again.
+        // A copy of the packet taken last (its ACK was lost) is acknowledged again; any other packet
+        // gets a NAK of the one expected, which the sender then sends again.
         Lock.unlock();
         if (Closed && FPacketsTaken > 0 && Packet == quint8((FPacketsTaken - 1) & 0x7F))
             Answer(0x7F, Packet);
         else if (Closed)
-            Answer(0x7E, Packet);
+            Answer(0x7E, Expected);
         return;
     }
     if (Mode == TReceiveMode::NakPacket3Once && FPacketsTaken == 3 && !FNakGiven) {
@@ -142,7 +155,7 @@ void TSdsSampler::OnPacket(const TBytes& M)
     }
     if (Closed && Sum != M[125]) {
         Lock.unlock();
-        Answer(0x7E, Packet);
+        Answer(0x7E, Expected);
         return;
     }
     for (int w = 0; w < WordsPerPacket && S.Data.size() < S.LengthWords; ++w)
@@ -166,38 +179,117 @@ void TSdsSampler::OnPacket(const TBytes& M)
 
 void TSdsSampler::OnHandshake(quint8 Id, quint8 Packet)
 {
-    std::unique_lock Lock(FMutex);
+    std::lock_guard Lock(FMutex);
     if (Id == 0x7D) {  // CANCEL ends whatever runs
         if (FReceiving >= 0)
             FSamples[FReceiving].Cancelled = true;
         FReceiving = -1;
-        FSending = -1;
-        return;
+        FStopDump = FSending >= 0;
+    } else if (FSending >= 0) {
+        FHandshakes.emplace_back(Id, Packet);
     }
-    if (FSending < 0)
-        return;
-    const TSample& S = FSamples[FSending];
-    const int Packets = int((S.Data.size() + WordsPerPacket - 1) / WordsPerPacket);
-    if (Id == 0x7C)
-        return;  // WAIT: hold on until the next message
-    if (Id == 0x7E) {  // NAK: the packet named goes again
-        const int Index = FNextPacket - 1;
-        Lock.unlock();
-        if (Index >= 0 && quint8(Index & 0x7F) == Packet)
-            SendPacket(Index, false);
-        return;
+}
+
+bool TSdsSampler::NextHandshake(std::pair<quint8, quint8>& Handshake, std::chrono::steady_clock::time_point Deadline)
+{
+    std::unique_lock Lock(FMutex);
+    FChanged.wait_until(Lock, Deadline, [&] { return FStopDump || !FHandshakes.empty(); });
+    if (FStopDump || FHandshakes.empty())
+        return false;
+    Handshake = FHandshakes.front();
+    FHandshakes.pop_front();
+    return true;
+}
+
+// The dump thread.
+void TSdsSampler::RunDump(TBytes Header, int Packets)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto Stopped = [this] {
+        std::lock_guard Lock(FMutex);
+        return FStopDump;
+    };
+    std::pair<quint8, quint8> Handshake;
+    FTransmit(Header);
+    // The header: an ACK starts the packets, a NAK sends it again, a WAIT holds; without an answer
+    // in 2 s the packets go without handshakes.
+    bool Open = true;
+    Clock::time_point Deadline = Clock::now() + std::chrono::seconds(2);
+    while (NextHandshake(Handshake, Deadline)) {
+        if (Handshake.first == 0x7F) {
+            Open = false;
+            break;
+        }
+        if (Handshake.first == 0x7E)
+            FTransmit(Header);
+        Deadline = Clock::now() + (Handshake.first == 0x7C ? std::chrono::hours(1) : std::chrono::seconds(2));
     }
-    // ACK releases the next packet.
-    if (FNextPacket >= Packets) {
-        FSending = -1;
-        return;
+    if (Fault == TSendFault::WaitForEver && !Open) {
+        FTransmit({0xF0, 0x7E, FChannel, 0x7C, 0x00, 0xF7});
+        Packets = 0;
     }
-    const int Index = FNextPacket++;
-    const bool Corrupt = Fault == TSendFault::BadChecksumOnce && Index == 1 && !FCorruptGiven;
-    if (Corrupt)
-        FCorruptGiven = true;
-    Lock.unlock();
-    SendPacket(Index, Corrupt);
+    int Index = 0;
+    while (Index < Packets && !Stopped()) {
+        bool Corrupt = Fault == TSendFault::BadChecksumAlways;
+        {
+            std::lock_guard Lock(FMutex);
+            if (Fault == TSendFault::BadChecksumOnce && Index == 1 && !FCorruptGiven)
+                Corrupt = FCorruptGiven = true;
+        }
+        SendPacket(Index, Corrupt);
+        // 127 bytes on a 31,250-baud wire, then the time an answer may take.
+        Deadline = Clock::now() + std::chrono::microseconds(127 * 320) + PacketTimeout;
+        if (Open) {
+            std::this_thread::sleep_until(Deadline);
+            ++Index;
+            continue;
+        }
+        const int Sent = Index;
+        for (;;) {
+            if (!NextHandshake(Handshake, Deadline)) {
+                if (Index + 1 < Packets)
+                    ++Index;  // no answer: the next packet goes (the last one goes again)
+                break;
+            }
+            const auto [Id, Number] = Handshake;
+            if (Id == 0x7F && Number == quint8(Sent & 0x7F)) {
+                ++Index;
+                break;
+            }
+            const int Back = (Sent - Number) & 0x7F;  // packets before the one sent last
+            if (Id == 0x7E && Back <= Sent) {
+                Index = Sent - Back;
+                break;
+            }
+            if (Id == 0x7C)
+                Deadline = Clock::now() + std::chrono::hours(1);
+            // a late ACK: the packet still waits for its own
+        }
+    }
+    std::lock_guard Lock(FMutex);
+    FSending = -1;
+    FChanged.notify_all();
+}
+
+void TSdsSampler::EndDump()
+{
+    {
+        std::lock_guard Lock(FMutex);
+        FStopDump = true;
+    }
+    FChanged.notify_all();
+    if (FDumper.joinable())
+        FDumper.join();
+    std::lock_guard Lock(FMutex);
+    FStopDump = false;
+    FSending = -1;
+    FHandshakes.clear();
+}
+
+bool TSdsSampler::DumpEnded() const
+{
+    std::lock_guard Lock(FMutex);
+    return FSending < 0;
 }
 
 void TSdsSampler::SendPacket(int Index, bool Corrupt)
@@ -238,7 +330,9 @@ void TSdsSampler::Store(int Number, const std::vector<qint16>& Data, quint32 Per
 
 void TSdsSampler::StartDump(int Number)
 {
+    EndDump();
     TBytes H;
+    int Packets = 0;
     {
         std::lock_guard Lock(FMutex);
         const auto Found = FSamples.find(Number);
@@ -246,8 +340,8 @@ void TSdsSampler::StartDump(int Number)
             return;  // nothing to send: a real sampler would stay silent or refuse
         const TSample& S = Found->second;
         FSending = Number;
-        FNextPacket = 0;
         FCorruptGiven = false;
+        Packets = int((S.Data.size() + WordsPerPacket - 1) / WordsPerPacket);
         const quint8 Channel = Fault == TSendFault::WrongChannel ? quint8((FChannel + 1) & 0x0F) : FChannel;
         H = {0xF0, 0x7E, Channel, 0x01};
         const auto Add = [&](const TBytes& B) { H.insert(H.end(), B.begin(), B.end()); };
@@ -264,7 +358,7 @@ void TSdsSampler::StartDump(int Number)
             H.push_back(0xF7);
         }
     }
-    FTransmit(H);
+    FDumper = std::thread([this, H, Packets] { RunDump(H, Packets); });
 }
 
 TSdsSampler::TSample TSdsSampler::Sample(int Number) const

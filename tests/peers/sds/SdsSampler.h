@@ -14,13 +14,23 @@
 //   ACK 7F, NAK 7E, CANCEL 7D, WAIT 7C: F0 7E cc <id> pp F7
 // A 16-bit sample travels left-justified in three 7-bit bytes, most significant first, as an
 // unsigned value with the centre (silence) at 8000H.
+//
+// Handshakes as the standard describes them. Receiving, every packet is answered: ACK when it is the
+// packet expected and its checksum is right, ACK again for a copy of the packet taken last (its ACK
+// was lost), NAK of the packet expected for anything else. Sending, the sampler waits 2 s for an
+// answer to its header (then it sends without handshakes), and PacketTimeout for the answer to a
+// packet (then it goes on with the next; the last one goes again); a NAK sends the packet it names
+// again and goes on from there, a WAIT holds the dump until the next message, a CANCEL ends it.
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class TSdsSampler {
@@ -34,12 +44,17 @@ public:
         NakPacket3Once, // as ClosedLoop, but the first copy of packet 3 gets a NAK
         Wait200ms,      // as ClosedLoop, but packet 2 gets a WAIT, then 200 ms later its ACK
         CancelAtPacket5,// as ClosedLoop until packet 5, which gets a CANCEL
-        Silent          // hears everything, answers nothing, stores nothing
+        Silent,         // hears everything, answers nothing, stores nothing
+        SilentAfterHeader, // ACKs the header, then answers nothing
+        HeaderAckOnly,  // ACKs the header, then answers every packet with that same ACK (packet 0)
+        NakForEver      // ACKs the header, then NAKs every packet
     };
     // What goes wrong in a dump the sampler sends.
     enum class TSendFault {
         None,
         BadChecksumOnce,  // the first copy of packet 1 carries a wrong checksum
+        BadChecksumAlways,// every packet carries a wrong checksum
+        WaitForEver,      // after the header's ACK the sampler sends WAIT, then nothing
         WrongChannel,     // every message carries another device channel
         ZeroPeriod,       // the header gives a sample period of 0
         ShortHeader       // the header is cut to 15 bytes
@@ -58,19 +73,25 @@ public:
     };
 
     TSdsSampler(quint8 Channel, std::function<void(const TBytes&)> Transmit);
+    // Ends a dump still being sent.
+    ~TSdsSampler();
 
     // Set before traffic starts.
     TReceiveMode Mode = TReceiveMode::ClosedLoop;
     TSendFault Fault = TSendFault::None;
+    // How long a packet sent waits for its answer (20 ms, plus what the transport needs).
+    std::chrono::milliseconds PacketTimeout{20};
 
     // The transport's thread: one whole message that arrived.
     void Receive(const TBytes& Message);
 
     // Puts a sample into the sampler's memory (what a dump request then sends).
     void Store(int Number, const std::vector<qint16>& Data, quint32 PeriodNs);
-    // Starts sending sample Number as if the user had started a dump on the sampler: the header now,
-    // each packet after the ACK of the one before.
+    // Starts sending sample Number as if the user had started a dump on the sampler, on a thread of
+    // the sampler's own (a dump still running ends first).
     void StartDump(int Number);
+    // Every dump started has ended.
+    bool DumpEnded() const;
 
     // A copy of sample Number as held now (empty when none).
     TSample Sample(int Number) const;
@@ -89,7 +110,11 @@ private:
     void OnHeader(const TBytes& M);
     void OnPacket(const TBytes& M);
     void OnHandshake(quint8 Id, quint8 Packet);
+    void RunDump(TBytes Header, int Packets);
+    // The dump thread: the next handshake (id, packet) until Deadline; false at the deadline.
+    bool NextHandshake(std::pair<quint8, quint8>& Handshake, std::chrono::steady_clock::time_point Deadline);
     void SendPacket(int Index, bool Corrupt);
+    void EndDump();
     void Answer(quint8 Id, quint8 Packet);
     TBytes Field(quint32 Value, int Bytes) const;
 
@@ -104,8 +129,10 @@ private:
     int FReceiving = -1;
     int FPacketsTaken = 0;
     bool FNakGiven = false;
-    // The dump being sent.
+    // The dump being sent, by FDumper.
     int FSending = -1;
-    int FNextPacket = 0;  // index of the packet the next ACK releases
     bool FCorruptGiven = false;
+    bool FStopDump = false;
+    std::deque<std::pair<quint8, quint8>> FHandshakes;  // for the dump thread
+    std::thread FDumper;
 };

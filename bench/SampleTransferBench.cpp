@@ -1,0 +1,269 @@
+// Sample transfers of a one-second 44.1 kHz mono sound (88,200 bytes of samples):
+// - MIDI Sample Dump, closed loop, over a JACK server with its dummy driver (period 128 frames) to a
+//   sampler written from the standard on a JACK client of its own: a send and a receive (1,103
+//   packets, 140,102 bytes on the wire), each beside the 3,125 bytes/s of a MIDI wire;
+// - SMDI over the simulated SCSI bus to a simulated SMDI sampler: a send and a receive.
+// Each figure is the median of 5 transfers, timed from the call to the sampler holding every word
+// (send) or the driver's done step (receive); every transfer is checked to be sample-exact.
+
+#include "bench/support/BenchTiming.h"
+#include "engine/FileAndMemoryStream.h"
+#include "engine/WaveSmoother.h"
+#include "platform/aspi/AspiLayer.h"
+#include "platform/aspi/SimulatedScsiBus.h"
+#include "platform/midi/MidiInput.h"
+#include "platform/midi/MidiOutput.h"
+#include "platform/threads/MainThread.h"
+#include "sampler/SampleDumpDriver.h"
+#include "sampler/SmdiDriver.h"
+#include "sampler/StatusPanel.h"
+#include "tests/peers/sds/JackSdsSampler.h"
+#include "tests/peers/smdi/SmdiSampler.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QtEndian>
+
+#include <cstdio>
+#include <functional>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int Frames = 44100;
+constexpr int Transfers = 5;
+constexpr double WireBytesPerSecond = 3125.0;  // 31,250 baud, 10 bits a byte
+// Bytes a one-second Sample Dump puts on the wire: the header and 1,103 packets.
+constexpr double DumpWireBytes = 21.0 + 1103.0 * 127.0;
+constexpr double SampleBytes = 2.0 * Frames;
+
+QByteArray Noise()
+{
+    QByteArray Bytes(2 * Frames, '\0');
+    quint32 Seed = 4711;
+    for (int i = 0; i < Frames; ++i) {
+        Seed = Seed * 1103515245u + 12345u;
+        qToLittleEndian(qint16(Seed >> 16), Bytes.data() + 2 * i);
+    }
+    return Bytes;
+}
+
+std::vector<qint16> Words(const QByteArray& Bytes)
+{
+    std::vector<qint16> Out(std::size_t(Bytes.size() / 2));
+    for (std::size_t i = 0; i < Out.size(); ++i)
+        Out[i] = qFromLittleEndian<qint16>(Bytes.constData() + 2 * i);
+    return Out;
+}
+
+// Serves the main thread's queue until Done holds or Seconds pass; the seconds it took, -1 on time-out.
+double Serve(const std::function<bool()>& Done, double Seconds)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Done()) {
+        if (Timer.elapsed() > Seconds * 1000)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        plat::ProcessMainThreadCalls();
+        QThread::usleep(200);
+    }
+    return Timer.nsecsElapsed() / 1e9;
+}
+
+void Fill(TFileAndMemoryStream& Store, const QByteArray& Bytes)
+{
+    Store.SetSize(0);
+    Store.Seek(0, plat::soFromBeginning);
+    Store.WriteBuffer(Bytes.constData(), qint32(Bytes.size()));
+}
+
+QByteArray Contents(TFileAndMemoryStream& Store)
+{
+    QByteArray Bytes(qsizetype(Store.GetSize()), '\0');
+    Store.Seek(0, plat::soFromBeginning);
+    Store.ReadBuffer(Bytes.data(), qint32(Bytes.size()));
+    return Bytes;
+}
+
+TSendSampleArgs MonoSend(qint32 Number)
+{
+    TSendSampleArgs Args;
+    Args.SampleName = QStringLiteral("Bench");
+    Args.SampleNumber = Number;
+    Args.BlockLength = quint32(2 * Frames);
+    Args.SourceChannels = 1;
+    Args.ChannelsToSend = 1;
+    Args.SampleRate = 44100;
+    Args.WholeBlock = true;
+    Args.Ordinal = 1;
+    return Args;
+}
+
+void Line(const char* Job, double Seconds, double Bytes, double BaselineBytesPerSecond, const char* Baseline)
+{
+    if (Seconds <= 0) {
+        std::printf("%-30s failed\n", Job);
+        return;
+    }
+    const double Rate = Bytes / Seconds;
+    std::printf("%-30s %8.3f s %10.0f bytes/s   %s %8.0f bytes/s   x%.1f\n", Job, Seconds, Rate, Baseline,
+                BaselineBytesPerSecond, Rate / BaselineBytesPerSecond);
+}
+
+// ---- Sample Dump over JACK ----
+
+void SampleDumpOverJack(const QByteArray& Sound)
+{
+    const QString Name = QStringLiteral("ostrel-bench-sds-%1").arg(QCoreApplication::applicationPid());
+    QProcess Server;
+    // The server also goes when the benchmark dies, and then it unregisters itself (a killed server
+    // would keep its place among the few a machine may run).
+    Server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    Server.setProcessChannelMode(QProcess::MergedChannels);
+    Server.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), Name, QStringLiteral("-d"),
+                                           QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                           QStringLiteral("-p"), QStringLiteral("128")});
+    QProcess Wait;
+    Wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), Name, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("15")});
+    if (!Server.waitForStarted(10000) || !Wait.waitForFinished(30000) || Wait.exitCode() != 0) {
+        std::printf("Sample Dump over JACK: no JACK server (jackd2)\n");
+        return;
+    }
+    qputenv("JACK_DEFAULT_SERVER", Name.toUtf8());
+    qputenv("QUORVEL_MIDI", "jack");
+    {
+        TJackSdsSampler Peer(QStringLiteral("bench-sampler"), 0);
+        TMidiInput Input;
+        TMidiOutput Output;
+        TStatusPanel Panel;
+        TWaveSmoother Reader;
+        TFileAndMemoryStream Store(true, 0, QString());
+        auto Event = std::make_shared<TCompletionEvent>();
+        TSDSDriver Driver;
+        Driver.SetMidiPorts(&Input, &Output);
+        Driver.SetStatusPanel(&Panel);
+        Driver.SetWaveReader(&Reader);
+        Driver.SetReceiveStream(&Store);
+        Driver.SetCompletionEvent(Event);
+        Driver.SettleTime = 0ms;
+        Serve([&] { return TMidiOutput::DeviceNames().contains(Peer.Client.InputPort()); }, 10);
+        TSamplerProfile Profile;
+        Profile.MidiChannel = 1;
+        Profile.MidiInputDevice = quint8(TMidiInput::DeviceNames().indexOf(Peer.Client.OutputPort()));
+        Profile.MidiOutputDevice = quint8(TMidiOutput::DeviceNames().indexOf(Peer.Client.InputPort()));
+        Driver.SetProfile(Profile);
+
+        const std::vector<qint16> Expected = Words(Sound);
+        std::vector<double> Sends, Receives;
+        for (int Run = 0; Run < Transfers; ++Run) {
+            Fill(Store, Sound);
+            Driver.ClearAbort();
+            Event->ResetEvent();
+            Driver.SendSample(MonoSend(20 + Run));
+            const double Sent = Serve([&] { return Peer.Sampler.Sample(20 + Run).Complete || Event->IsSet(); }, 120);
+            const bool SendExact = Peer.Sampler.Sample(20 + Run).Data == Expected;
+            Serve([&] { return Event->IsSet(); }, 30);  // the ports close before the next transfer
+            Sends.push_back(SendExact && !Driver.HasFailed() ? Sent : -1);
+
+            Fill(Store, {});
+            Driver.ClearAbort();
+            qint32 Length = -1;
+            Driver.ReceiveSample(20 + Run, [&](quint8, quint32, qint32 Bytes) { Length = Bytes; });
+            const double Received = Serve([&] { return Length >= 0; }, 120);
+            Receives.push_back(Length == 2 * Frames && Contents(Store) == Sound ? Received : -1);
+        }
+        const auto Worst = [](const std::vector<double>& Times) { return *std::min_element(Times.begin(), Times.end()); };
+        Line("SDS send, closed loop, JACK", Worst(Sends) < 0 ? -1 : bench::Median(Sends), DumpWireBytes, WireBytesPerSecond,
+             "MIDI wire");
+        Line("SDS receive, closed loop, JACK", Worst(Receives) < 0 ? -1 : bench::Median(Receives), DumpWireBytes,
+             WireBytesPerSecond, "MIDI wire");
+    }
+    ::kill(pid_t(Server.processId()), SIGINT);
+    Server.waitForFinished(10000);
+}
+
+// ---- SMDI over the simulated SCSI bus ----
+
+void SmdiOverSimulatedBus(const QByteArray& Sound)
+{
+    qputenv("QUORVEL_SCSI", "sim");
+    plat::SimulatedScsiBus::Reset();
+    const int Adapter = plat::SimulatedScsiBus::AddAdapter(QStringLiteral("SIM ADAPTER"));
+    auto Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
+    plat::SimulatedScsiBus::Attach(Adapter, 2, Sampler);
+    plat::TAspiBinding Aspi = plat::BindAspiLayer();
+    {
+        TFileAndMemoryStream Store(true, 0, QString());
+        TWaveSmoother Reader;
+        TStatusPanel Panel;
+        auto Event = std::make_shared<TCompletionEvent>();
+        TSMIDIDriver Driver;
+        TSamplerProfile Profile;
+        Profile.ScsiHostAdapter = quint8(Adapter);
+        Profile.ScsiTarget = 2;
+        Profile.ScsiUsed = 1;
+        Profile.SamplerType = 1;
+        Driver.SetProfile(Profile);
+        Driver.SetScsiCommandProc(Aspi.SendASPI32Command);
+        Driver.SetStatusPanel(&Panel);
+        Driver.SetWaveReader(&Reader);
+        Driver.SetReceiveStream(&Store);
+        Driver.SetSourceStream(&Store);
+        Driver.SetCompletionEvent(Event);
+        Driver.SetBusyPoll(5ms, 2000ms);
+
+        std::vector<double> Sends, Receives;
+        for (int Run = 0; Run < Transfers; ++Run) {
+            Fill(Store, Sound);
+            Driver.ClearAbort();
+            Event->ResetEvent();
+            Driver.SendSample(MonoSend(5));
+            const auto Held = [&] {
+                const auto Samples = Sampler->Samples();
+                const auto Found = Samples.find(5);
+                return Found != Samples.end() && Found->second.Words == quint32(Frames)
+                       && Found->second.Data.size() == Sound.size();
+            };
+            const double Sent = Serve([&] { return Held() || Event->IsSet(); }, 60);
+            Serve([&] { return Event->IsSet(); }, 30);
+            Sends.push_back(Held() && !Driver.HasFailed() ? Sent : -1);
+
+            Fill(Store, {});
+            Driver.ClearAbort();
+            qint32 Length = -1;
+            Driver.ReceiveSample(5, [&](quint8, quint32, qint32 Bytes) { Length = Bytes; });
+            const double Received = Serve([&] { return Length >= 0; }, 60);
+            Receives.push_back(Length == 2 * Frames && Contents(Store) == Sound ? Received : -1);
+            Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
+            plat::SimulatedScsiBus::Attach(Adapter, 2, Sampler);
+        }
+        const auto Worst = [](const std::vector<double>& Times) { return *std::min_element(Times.begin(), Times.end()); };
+        Line("SMDI send, simulated bus", Worst(Sends) < 0 ? -1 : bench::Median(Sends), SampleBytes, WireBytesPerSecond,
+             "MIDI wire");
+        Line("SMDI receive, simulated bus", Worst(Receives) < 0 ? -1 : bench::Median(Receives), SampleBytes,
+             WireBytesPerSecond, "MIDI wire");
+    }
+    plat::UnbindAspiLayer(Aspi);
+    plat::SimulatedScsiBus::Reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication App(argc, argv);
+    const QByteArray Sound = Noise();
+    std::printf("Transfers of a one-second 44.1 kHz mono sound, median of %d each (bytes: on the wire for\n"
+                "Sample Dump, sample bytes for SMDI)\n",
+                Transfers);
+    SampleDumpOverJack(Sound);
+    SmdiOverSimulatedBus(Sound);
+    return 0;
+}

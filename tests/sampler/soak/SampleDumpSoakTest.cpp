@@ -1,0 +1,279 @@
+// Sample Dump transfers at the size musicians use, over a real JACK server (dummy driver, short
+// cycles) while every core of the machine is kept busy by other processes: the server then misses
+// cycles and loses their MIDI events. The driver sends a one-second sound (1,103 packets) to a
+// sampler on a JACK client of its own and takes it back, 20 times: every one of the 20 sends and 20
+// receives arrives sample-exact. (One transfer at a time, as in the program: opening and closing
+// ports talks to the server on the main thread, which would hold the handshakes of another transfer.)
+
+#include "engine/FileAndMemoryStream.h"
+#include "engine/WaveSmoother.h"
+#include "platform/midi/MidiInput.h"
+#include "platform/midi/MidiOutput.h"
+#include "sampler/SampleDumpDriver.h"
+#include "sampler/StatusPanel.h"
+#include "tests/peers/sds/JackSdsSampler.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int Frames = 44100;  // one second at 44.1 kHz: 1,103 packets
+constexpr int Lanes = 1;
+constexpr int RoundsPerLane = 20;
+// Frames per JACK cycle: 2.9 ms, and room for more than one data packet in a cycle's MIDI buffer
+// (4 bytes a frame). Shorter cycles cost the loaded machine more than they save.
+constexpr int Period = 128;
+
+// One busy loop per core, in processes of their own, for as long as the object lives.
+class TBusyCores {
+public:
+    TBusyCores()
+    {
+        const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < Cores; ++i) {
+            auto Loop = std::make_unique<QProcess>();
+            // The loops also go when this process dies without reaching the destructor. They run at
+            // nice 10: they take every cycle the transfers leave, and the JACK server, whose clients
+            // here are not real-time, still gets its turn.
+            Loop->setChildProcessModifier([] {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                setpriority(PRIO_PROCESS, 0, 10);
+            });
+            Loop->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            Loop->waitForStarted();
+            FLoops.push_back(std::move(Loop));
+        }
+    }
+    ~TBusyCores()
+    {
+        for (auto& Loop : FLoops) {
+            Loop->kill();
+            Loop->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> FLoops;
+};
+
+std::vector<qint16> Noise(int Count, quint32 Seed)
+{
+    std::vector<qint16> Samples;
+    for (int i = 0; i < Count; ++i) {
+        Seed = Seed * 1103515245u + 12345u;
+        Samples.push_back(qint16(Seed >> 16));
+    }
+    return Samples;
+}
+
+// One driver and its sampler, sending and taking back a new sound each round. Step moves it on when
+// the transfer in progress has ended.
+class TLane {
+public:
+    TLane(int Index)
+        : FIndex(Index), Peer(QStringLiteral("sds-soak-%1").arg(Index), 0)
+    {
+        Driver.SetMidiPorts(&Input, &Output);
+        Driver.SetStatusPanel(&Panel);
+        Driver.SetWaveReader(&Reader);
+        Driver.SetReceiveStream(&Store);
+        Driver.SetCompletionEvent(Event);
+        Driver.SettleTime = 0ms;
+    }
+
+    // After every lane's client is up: the device numbers of this lane's sampler.
+    void UsePorts()
+    {
+        TSamplerProfile Profile;
+        Profile.MidiChannel = 1;
+        Profile.MidiInputDevice = quint8(TMidiInput::DeviceNames().indexOf(Peer.Client.OutputPort()));
+        Profile.MidiOutputDevice = quint8(TMidiOutput::DeviceNames().indexOf(Peer.Client.InputPort()));
+        Driver.SetProfile(Profile);
+    }
+
+    bool Finished() const { return FPhase == TPhase::Finished; }
+    int Sent = 0;
+    int Received = 0;
+    QStringList Failures;
+
+    void Step()
+    {
+        switch (FPhase) {
+        case TPhase::Idle:
+            if (FRound == RoundsPerLane) {
+                FPhase = TPhase::Finished;
+                return;
+            }
+            FSamples = Noise(Frames, quint32(1000 * FIndex + FRound));
+            Fill(FSamples);
+            Driver.ClearAbort();
+            FPhase = TPhase::Sending;
+            Driver.SendSample(SendArgs());
+            return;
+        case TPhase::Sending:
+            if (!Event->IsSet())
+                return;
+            Event->ResetEvent();
+            if (Check(QStringLiteral("send"), Peer.Sampler.Sample(Number()).Data == FSamples))
+                ++Sent;
+            Log(QStringLiteral("send"));
+            Fill({});
+            Driver.ClearAbort();
+            FReceivedBytes = -1;
+            FPhase = TPhase::Receiving;
+            Driver.ReceiveSample(Number(), [this](quint8, quint32, qint32 Bytes) { FReceivedBytes = Bytes; });
+            return;
+        case TPhase::Receiving:
+            if (FReceivedBytes < 0)
+                return;
+            if (Check(QStringLiteral("receive"), FReceivedBytes == 2 * Frames && Stored() == FSamples))
+                ++Received;
+            Log(QStringLiteral("receive"));
+            ++FRound;
+            FPhase = TPhase::Idle;
+            return;
+        case TPhase::Finished:
+            return;
+        }
+    }
+
+private:
+    enum class TPhase { Idle, Sending, Receiving, Finished };
+
+    qint32 Number() const { return 10 + FRound; }
+
+    TSendSampleArgs SendArgs() const
+    {
+        TSendSampleArgs Args;
+        Args.SampleNumber = Number();
+        Args.BlockLength = quint32(2 * Frames);
+        Args.SampleRate = 44100;
+        Args.WholeBlock = true;
+        return Args;
+    }
+
+    // One line per transfer, for the log of a run that takes minutes.
+    void Log(const QString& What)
+    {
+        QString Text;
+        Driver.GetErrorText(Text);
+        std::cout << "[ soak     ] lane " << FIndex << " round " << FRound << ' ' << What.toStdString() << ' '
+                  << (Driver.HasFailed() ? Text.toStdString() : std::string("done")) << std::endl;
+    }
+
+    bool Check(const QString& What, bool Exact)
+    {
+        QString Text;
+        Driver.GetErrorText(Text);
+        if (Driver.HasFailed() || !Exact) {
+            Failures << QStringLiteral("lane %1 round %2 %3: %4").arg(FIndex).arg(FRound).arg(What,
+                                                                                             Driver.HasFailed() ? Text : QStringLiteral("not sample-exact"));
+            return false;
+        }
+        return true;
+    }
+
+    void Fill(const std::vector<qint16>& Samples)
+    {
+        Store.SetSize(0);
+        Store.Seek(0, plat::soFromBeginning);
+        QByteArray Bytes(qsizetype(2 * Samples.size()), '\0');
+        for (std::size_t i = 0; i < Samples.size(); ++i)
+            qToLittleEndian(Samples[i], Bytes.data() + 2 * i);
+        Store.WriteBuffer(Bytes.constData(), qint32(Bytes.size()));
+    }
+
+    std::vector<qint16> Stored()
+    {
+        std::vector<qint16> Samples(std::size_t(Store.GetSize() / 2));
+        QByteArray Bytes(qsizetype(2 * Samples.size()), '\0');
+        Store.Seek(0, plat::soFromBeginning);
+        Store.ReadBuffer(Bytes.data(), qint32(Bytes.size()));
+        for (std::size_t i = 0; i < Samples.size(); ++i)
+            Samples[i] = qFromLittleEndian<qint16>(Bytes.constData() + 2 * i);
+        return Samples;
+    }
+
+    const int FIndex;
+
+public:
+    TJackSdsSampler Peer;
+    TMidiInput Input;
+    TMidiOutput Output;
+    TStatusPanel Panel;
+    TWaveSmoother Reader;
+    TFileAndMemoryStream Store{true, 0, QString()};
+    std::shared_ptr<TCompletionEvent> Event = std::make_shared<TCompletionEvent>();
+    TSDSDriver Driver;
+
+private:
+    TPhase FPhase = TPhase::Idle;
+    int FRound = 0;
+    std::vector<qint16> FSamples;
+    qint32 FReceivedBytes = -1;
+};
+
+TEST(SampleDumpSoakTest, TwentySendsAndReceivesOfOneSecondArriveSampleExactOnABusyMachine)
+{
+    if (!TJackServer::Installed())
+        GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
+    TJackServer Server(TJackServer::PrivateName(QStringLiteral("sds-soak")), Period);
+    QString Why;
+    ASSERT_TRUE(Server.WaitReady(Why)) << Why.toStdString();
+    TScopedEnvironment ServerName("JACK_DEFAULT_SERVER", Server.Name());
+    TScopedEnvironment Backend("QUORVEL_MIDI", QStringLiteral("jack"));
+
+    std::vector<std::unique_ptr<TLane>> Lanes_;
+    for (int i = 0; i < Lanes; ++i) {
+        Lanes_.push_back(std::make_unique<TLane>(i));
+        ASSERT_TRUE(Lanes_.back()->Peer.Client.Ok());
+    }
+    for (auto& Lane : Lanes_)
+        Lane->UsePorts();
+
+    TBusyCores Busy;
+    QElapsedTimer Timer;
+    Timer.start();
+    const bool Done = WaitUntil(
+        [&] {
+            bool All = true;
+            for (auto& Lane : Lanes_) {
+                Lane->Step();
+                All = All && Lane->Finished();
+            }
+            return All;
+        },
+        600000);
+    int Sent = 0, Received = 0, Xruns = 0;
+    QStringList Failures;
+    for (auto& Lane : Lanes_) {
+        Sent += Lane->Sent;
+        Received += Lane->Received;
+        Xruns = std::max(Xruns, Lane->Peer.Client.Xruns());
+        Failures << Lane->Failures;
+    }
+    std::cout << "[ soak     ] " << Sent << " sends and " << Received << " receives of " << Frames << " frames in "
+              << Timer.elapsed() << " ms, " << Xruns << " xruns, " << std::thread::hardware_concurrency()
+              << " cores kept busy" << std::endl;
+    EXPECT_TRUE(Done) << "the transfers did not end within 10 minutes";
+    EXPECT_EQ(Sent, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(Received, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
+}
+
+}  // namespace
