@@ -21,6 +21,13 @@ TChildTest::TChildTest(QString Test)
 void TChildTest::Start(QProcess& Child) const
 {
     QFile::remove(FReport);
+    // A parent run in parts would hand its part to the child, whose one test may lie in another part.
+    QProcessEnvironment Env = Child.processEnvironment();
+    if (Env.isEmpty())
+        Env = QProcessEnvironment::systemEnvironment();
+    Env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    Env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    Child.setProcessEnvironment(Env);
     Child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + FTest,
                  QStringLiteral("--gtest_output=json:") + FReport});

@@ -13,7 +13,8 @@ public:
     // Test is "Suite.DISABLED_Name"; the report goes to a file of the current test's folder.
     explicit TChildTest(QString Test);
 
-    // Starts this test program in Child (its environment and channels set by the caller) with only Test.
+    // Starts this test program in Child (its environment and channels set by the caller) with only Test,
+    // as one whole run (not a part of a run split across processes).
     void Start(QProcess& Child) const;
 
     // After the child has finished: adds a failure unless its report lists Test and nothing else, and
