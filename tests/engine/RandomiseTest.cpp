@@ -107,6 +107,7 @@ void ExpectShuffled(const std::vector<int>& Order, size_t Count)
     EXPECT_NE(Order, InOrder(Count)) << "the pieces kept their order";
 }
 
+// A fixed seed: the orders it gives are the same on every run, and none of them is the original one.
 constexpr quint32 Seed = 1;
 
 std::vector<qint32> ManyPieces()
