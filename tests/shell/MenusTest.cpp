@@ -539,7 +539,7 @@ public:
             Shown << Dialog.windowTitle();
             return false;
         });
-        plat::SetMessageHandler([this](const plat::TMessageRequest& Request) {
+        FBoxes = plat::SetMessageHandler([this](const plat::TMessageRequest& Request) {
             Shown << Request.Text.section(QLatin1Char('\r'), 0, 0);
             return plat::DefaultAnswer(Request.Buttons);
         });
@@ -552,12 +552,17 @@ public:
         });
         FModal.start();
     }
-    ~TShownLog() { SetHostDialogRunner({}); }
+    ~TShownLog()
+    {
+        SetHostDialogRunner({});
+        plat::SetMessageHandler(FBoxes);
+    }
 
     QStringList Shown;
 
 private:
     QTimer FModal;
+    plat::TMessageHandler FBoxes;
 };
 
 struct ChoiceRow {
