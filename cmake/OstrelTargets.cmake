@@ -19,6 +19,7 @@ function(ostrel_library name)
 endfunction()
 
 # A test program built from every .cpp of a folder under tests/, run by ctest test by test.
+set(OSTREL_SHUFFLE_PARTS 4 CACHE STRING "Parts of each test program's shuffled run")
 function(ostrel_test name dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
@@ -29,4 +30,13 @@ function(ostrel_test name dir)
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The whole program once more, its tests in a shuffled order in one process, so that a test leaning
+  # on what an earlier one left behind fails. The run is split into parts that run side by side; each
+  # part prints the seed it drew (--gtest_random_seed repeats it).
+  math(EXPR last_part "${OSTREL_SHUFFLE_PARTS} - 1")
+  foreach(part RANGE ${last_part})
+    add_test(NAME ${name}.shuffled.${part} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${name}.shuffled.${part} PROPERTIES LABELS shuffled ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${OSTREL_SHUFFLE_PARTS};GTEST_SHARD_INDEX=${part}")
+  endforeach()
 endfunction()

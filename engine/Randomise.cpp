@@ -16,9 +16,15 @@ constexpr int WholeFrames = -1;
 
 }  // namespace
 
-trandom::trandom()
+trandom::trandom(quint32 Seed)
     : TProcessThread(QStringLiteral("Cannot create file to perform randomise;\r\nNot enough disk space?"))
+    , FSeed(Seed)
 {
+}
+
+quint32 trandom::ClockSeed()
+{
+    return quint32(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 TProcessOutcome trandom::Process()
@@ -47,7 +53,7 @@ TProcessOutcome trandom::Process()
         return TProcessOutcome::Done;
     }
 
-    std::mt19937 Generator(quint32(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::mt19937 Generator(FSeed);
     size_t Done = 0;
     for (TPass& Pass : Passes) {
         qint32 Write = 0;

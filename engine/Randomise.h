@@ -17,7 +17,11 @@
 
 class trandom : public TProcessThread {
 public:
-    trandom();
+    // The shuffle draws from a generator seeded with Seed: the same seed and pieces give the same order.
+    explicit trandom(quint32 Seed = ClockSeed());
+
+    // A seed taken from the system clock.
+    static quint32 ClockSeed();
 
 protected:
     TProcessOutcome Process() override;
@@ -37,4 +41,6 @@ private:
     TPass MakePass(int Channel, qint32 Start, qint32 End) const;
     // Copies Piece from the scratch copy to frame Write of the range.
     bool CopyPiece(const TPass& Pass, const TPiece& Piece, qint32 Start, qint32 Write);
+
+    const quint32 FSeed;
 };

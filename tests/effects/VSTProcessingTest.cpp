@@ -31,6 +31,22 @@ const char* const ZynEcho = "/usr/lib/vst/ZynEcho.so";
     if (!QFileInfo::exists(QString::fromLatin1(Path)))                                                                 \
     GTEST_FAIL() << Path << " is missing: scripts/setup installs the Debian package " << Package
 
+double Rms(const std::vector<qint16>& Samples)
+{
+    double Sum = 0;
+    for (qint16 S : Samples)
+        Sum += double(S) * S;
+    return std::sqrt(Sum / double(Samples.size()));
+}
+
+int ZeroCrossings(const std::vector<qint16>& Samples)
+{
+    int Count = 0;
+    for (std::size_t I = 1; I < Samples.size(); ++I)
+        Count += (Samples[I - 1] < 0) != (Samples[I] < 0);
+    return Count;
+}
+
 class VSTProcessingTest : public PlugInDocumentTest {
 protected:
     void SetUp() override
@@ -249,7 +265,18 @@ TEST_F(RealVSTProcessingTest, LspEffectsProcessSound)
     LoadSamples(Stereo, 2);
     Open(QString::fromLatin1(LspCrossoverStereo));
     Process(0, SampleDataLength);
-    EXPECT_EQ(SampleDataLength, qint32(2 * Stereo.size()));
+    ASSERT_EQ(SampleDataLength, qint32(2 * Stereo.size()));
+    // The crossover's bands sum back to its input: the tone comes back on both channels at its level
+    // and pitch (counted over the second half second, after the filters have settled).
+    const std::vector<qint16> Crossed = Sound();
+    const std::vector<qint16> InHalf(Sine.begin() + 22050, Sine.end());
+    for (int C = 0; C < 2; ++C) {
+        SCOPED_TRACE(C == 0 ? "left" : "right");
+        const std::vector<qint16> Out = Channel(Crossed, C);
+        const std::vector<qint16> OutHalf(Out.begin() + 22050, Out.end());
+        EXPECT_NEAR(Rms(OutHalf) / Rms(InHalf), 1.0, 0.1);
+        EXPECT_NEAR(ZeroCrossings(OutHalf), ZeroCrossings(InHalf), 4);
+    }
 }
 
 TEST_F(RealVSTProcessingTest, AnInstrumentIsRefused)

@@ -1,5 +1,6 @@
 // Randomise on generated sounds: the pieces between the segment boundaries come back whole, each
-// once, in the range they came from; channels and frames outside the pass stay.
+// once, in the range they came from, in another order; channels and frames outside the pass stay.
+// The shuffles run on fixed seeds, so an order that stays as it was is a fault, not bad luck.
 
 #include "engine/Randomise.h"
 #include "tests/engine/ProcessFixture.h"
@@ -86,19 +87,40 @@ void AddBoundaries(const std::vector<qint32>& Lengths, qint32 FrameBytes, qint32
     }
 }
 
+std::vector<int> InOrder(size_t Count)
+{
+    std::vector<int> All(Count);
+    std::iota(All.begin(), All.end(), 0);
+    return All;
+}
+
 bool IsPermutation(std::vector<int> Order, size_t Count)
 {
     std::sort(Order.begin(), Order.end());
-    std::vector<int> All(Count);
-    std::iota(All.begin(), All.end(), 0);
-    return Order == All;
+    return Order == InOrder(Count);
 }
 
-TEST_F(RandomiseTest, MonoAndLinkedSoundsShuffleWholePieces)
+// Each piece shuffled, and not all of them left in place.
+void ExpectShuffled(const std::vector<int>& Order, size_t Count)
+{
+    EXPECT_TRUE(IsPermutation(Order, Count));
+    EXPECT_NE(Order, InOrder(Count)) << "the pieces kept their order";
+}
+
+// A fixed seed: the orders it gives are the same on every run, and none of them is the original one.
+constexpr quint32 Seed = 1;
+
+std::vector<qint32> ManyPieces()
 {
     std::vector<qint32> Many(200, 0);
     for (size_t p = 0; p < Many.size(); ++p)
         Many[p] = qint32(3 + p % 7);
+    return Many;
+}
+
+TEST_F(RandomiseTest, MonoAndLinkedSoundsShuffleWholePieces)
+{
+    const std::vector<qint32> Many = ManyPieces();
     struct Case {
         const char* Name;
         int Channels;
@@ -123,12 +145,13 @@ TEST_F(RandomiseTest, MonoAndLinkedSoundsShuffleWholePieces)
         SegmentListCount = 0;
         AddBoundaries(Row.Lengths, FrameBytes, 0, 1);
 
-        trandom Worker;
+        trandom Worker(Seed);
         ASSERT_EQ(Run(Worker), TProcessOutcome::Done);
         const std::vector<qint16> Out = Sound();
         ASSERT_EQ(Out.size(), In.size());
         const std::vector<qint16> OutLeft = Row.Channels == 1 ? Out : ChannelOf(Out, 0);
-        EXPECT_TRUE(IsPermutation(PieceOrder(OutLeft, Row.Lengths), Row.Lengths.size()));
+        if (Row.Lengths.size() > 1)
+            ExpectShuffled(PieceOrder(OutLeft, Row.Lengths), Row.Lengths.size());
         if (Row.Channels == 2) {
             const std::vector<qint16> OutRight = ChannelOf(Out, 1);
             for (size_t f = 0; f < OutLeft.size(); ++f)
@@ -162,20 +185,39 @@ TEST_F(RandomiseTest, SeparateChannelsShuffleEachSelectedChannelByItsOwnBoundari
         AddBoundaries(LeftLengths, 4, 0, 2);
         AddBoundaries(RightLengths, 4, 2, 1);
 
-        trandom Worker;
+        trandom Worker(Seed);
         ASSERT_EQ(Run(Worker), TProcessOutcome::Done);
         const std::vector<qint16> Out = Sound();
         if (Mode == 2) {
             EXPECT_EQ(ChannelOf(Out, 0), Left);
         } else {
-            EXPECT_TRUE(IsPermutation(PieceOrder(ChannelOf(Out, 0), LeftLengths), LeftLengths.size()));
+            ExpectShuffled(PieceOrder(ChannelOf(Out, 0), LeftLengths), LeftLengths.size());
         }
         if (Mode == 1) {
             EXPECT_EQ(ChannelOf(Out, 1), Right);
         } else {
-            EXPECT_TRUE(IsPermutation(PieceOrder(ChannelOf(Out, 1), RightLengths), RightLengths.size()));
+            ExpectShuffled(PieceOrder(ChannelOf(Out, 1), RightLengths), RightLengths.size());
         }
     }
+}
+
+TEST_F(RandomiseTest, ASeedGivesOneOrderAndAnotherSeedAnother)
+{
+    const std::vector<qint32> Lengths = ManyPieces();
+    const std::vector<qint16> In = Channel(Lengths);
+    const auto OrderOf = [&](quint32 Each) {
+        LoadSamples(In, 1);
+        SetRange(Margin * 2, SampleDataLength - Margin * 2);
+        SegmentListCount = 0;
+        AddBoundaries(Lengths, 2, 0, 1);
+        trandom Worker(Each);
+        EXPECT_EQ(Run(Worker), TProcessOutcome::Done);
+        return PieceOrder(Sound(), Lengths);
+    };
+    const std::vector<int> First = OrderOf(Seed);
+    ExpectShuffled(First, Lengths.size());
+    EXPECT_EQ(OrderOf(Seed), First);
+    EXPECT_NE(OrderOf(Seed + 1), First);
 }
 
 TEST_F(RandomiseTest, AStoreErrorEndsItWithItsMessage)

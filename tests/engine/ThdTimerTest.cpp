@@ -3,7 +3,6 @@
 #include "engine/ThdTimer.h"
 #include "platform/clock/Clock.h"
 #include "platform/threads/MainThread.h"
-#include "tests/engine/EventPump.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,17 @@
 namespace {
 
 constexpr int TickWaitMs = 10000;
+
+// Runs the main thread's events until a running timer of Interval has ticked Periods times: long
+// enough for a timer of that interval to have ticked, however slow the machine.
+void PumpForPeriods(quint16 Interval, int Periods)
+{
+    TThreadedTimer Witness;
+    Witness.SetInterval(Interval);
+    int Ticks = 0;
+    Witness.SetOnTimer([&](QObject*) { ++Ticks; });
+    ASSERT_TRUE(WaitUntil([&] { return Ticks >= Periods; }, TickWaitMs)) << "the witness timer did not tick";
+}
 
 TEST(ThreadedTimer, TurningItOnResetsElapsedAndSettingTheSameValueChangesNothing)
 {
@@ -52,9 +62,9 @@ TEST(ThreadedTimer, TicksRunOnTheMainThreadEveryInterval)
     EXPECT_LT(Timer.ThreadNextTime() - Timer.NowTime(), 60000u);
 
     Timer.SetEnabled(false);
-    PumpFor(50);
+    PumpForPeriods(5, 2);  // a tick already posted arrives
     const int Stopped = Ticks;
-    PumpFor(100);
+    PumpForPeriods(5, 5);
     EXPECT_EQ(Ticks, Stopped) << "a disabled timer ticked";
 }
 
@@ -74,7 +84,7 @@ TEST(ThreadedTimer, WithoutHandlerIntervalOrEnabledItNeverTicks)
         Timer.SetInterval(Case.Interval);
         if (Case.Handler)
             Timer.SetOnTimer([&](QObject*) { ++Ticks; });
-        PumpFor(100);
+        PumpForPeriods(5, 5);
         EXPECT_EQ(Ticks, 0) << Case.Name;
         EXPECT_EQ(Timer.Elapsed(), 0u) << Case.Name;
     }
@@ -104,7 +114,7 @@ TEST(ThreadedTimer, DestroyingARunningTimerStopsItAndDropsItsPendingTick)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a tick is posted and waits
     const int Before = *Ticks;
     Timer.reset();
-    PumpFor(100);
+    PumpForPeriods(1, 5);
     EXPECT_EQ(*Ticks, Before);
 }
 

@@ -178,6 +178,86 @@ INSTANTIATE_TEST_SUITE_P(Segments, WaveSmootherTest, ::testing::Values(
     SmoothCase{"stereo_window_past_buffers", 4, 1500000, 2, 1, 40, 131072, true, false, -1, 4200000}),
     [](const ::testing::TestParamInfo<SmoothCase>& Info) { return std::string(Info.param.Label); });
 
+// Short segments whose outputs were worked out by hand from the rule: the window is the last 23 % of
+// the segment, the split is at the window's loudest sample (its byte offset rounded down to 4), and
+// the tail plays the sound before the split backwards with a linear fade. Here L = 40 bytes and
+// P = 10: window W = 4 x (round(9.2) div 4) = 8 bytes, fade window G = 4 x (round(13.2) div 4) = 12
+// bytes, output 40 + 12 - 8 = 44 bytes.
+struct HandCase {
+    const char* Label;
+    int Channels;
+    std::vector<qint16> Samples;  // interleaved for stereo
+    std::vector<qint16> Expected;
+};
+
+std::vector<qint16> Ramp(int Count, int Step, int Base = 0)
+{
+    std::vector<qint16> Out;
+    for (int n = 0; n < Count; ++n)
+        Out.push_back(qint16(Base + Step * n));
+    return Out;
+}
+
+std::vector<qint16> Joined(std::vector<qint16> Head, const std::vector<qint16>& Tail)
+{
+    Head.insert(Head.end(), Tail.begin(), Tail.end());
+    return Head;
+}
+
+std::vector<HandCase> HandCases()
+{
+    std::vector<HandCase> Cases;
+    // s[n] = 101 (n + 1); the window holds s16..s19 and s18 = -5000 is its loudest: p = 4, the plain
+    // part s0..s17 (36 bytes), tail F = 12 - 4 = 8 bytes = 4 samples: s17 x 4/4, s16 x 3/4 = 1287.75,
+    // s15 x 2/4, s14 x 1/4 = 378.75.
+    std::vector<qint16> A = Ramp(20, 101, 101);
+    A[18] = -5000;
+    Cases.push_back({"peak on a 4-byte offset", 1, A,
+                     Joined(std::vector<qint16>(A.begin(), A.begin() + 18), {1818, 1288, 808, 379})});
+    // s[n] = 120 (n + 1), s17 = 9000: the peak's offset 2 rounds down to 0, so the plain part is
+    // s0..s15 (32 bytes) and the tail 12 bytes = 6 samples with gains 6/6 .. 1/6.
+    std::vector<qint16> B = Ramp(20, 120, 120);
+    B[17] = 9000;
+    Cases.push_back({"peak on an odd sample", 1, B,
+                     Joined(std::vector<qint16>(B.begin(), B.begin() + 16), {1920, 1500, 1120, 780, 480, 220})});
+    // Stereo, 10 frames: left l[n] = 1000 + 10 n with l8 = -9000 (p0 = 0), right r[n] = -(2000 + 20 n)
+    // with r9 = 9999 (p1 = 4). Plain part: frames 0..7. F0 = 12, F1 = 8: one frame where the left goes
+    // on forward (l8) and the right backwards (r7); then two frames backwards with gains 4/4 and 2/4:
+    // (l8, r6) and (l7 / 2, r5 / 2).
+    std::vector<qint16> C;
+    for (int n = 0; n < 10; ++n)
+        C.insert(C.end(), {qint16(n == 8 ? -9000 : 1000 + 10 * n), qint16(n == 9 ? 9999 : -(2000 + 20 * n))});
+    Cases.push_back({"stereo peaks a frame apart", 2, C,
+                     Joined(std::vector<qint16>(C.begin(), C.begin() + 16),
+                            {-9000, -2140, -9000, -2120, 535, -1050})});
+    return Cases;
+}
+
+using SmoothedTailTest = SoundDocumentTest;
+
+TEST_F(SmoothedTailTest, MatchesValuesWorkedOutByHand)
+{
+    for (const HandCase& Case : HandCases()) {
+        SCOPED_TRACE(Case.Label);
+        LoadSamples(Case.Samples, 1);
+        TWaveSmoother Reader;
+        Reader.Source = SampleStore;
+        Reader.StartPos = 0;
+        // Stereo frames are passed at half their byte length.
+        Reader.SegmentLength = quint32(Case.Samples.size() * 2 / Case.Channels);
+        Reader.Channels = quint8(Case.Channels);
+        Reader.Stride = 1;
+        Reader.SmoothingOn = true;
+        Reader.SmoothPercent = 10;
+        Reader.BlockSize = 2048;
+        Reader.BeginSegment();
+        ASSERT_EQ(Reader.GetOutputLength(), 44u);
+        const quint32 Count = Reader.ReadBlock();
+        ASSERT_EQ(Count, 44u);
+        EXPECT_EQ(BytesToSamples(QByteArray(Reader.Output(), int(Count))), Case.Expected);
+    }
+}
+
 TEST(SmoothedOutputLength, FollowsTheWindowAndFadeRounding)
 {
     EXPECT_EQ(SmoothedOutputLength(10000, 10), 11000u);

@@ -1,6 +1,6 @@
 #include "platform/wavedev/PortAudioDevice.h"
+#include "tests/support/ChildTest.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -24,10 +24,11 @@ TEST(PortAudioProbe, TheDeviceProbeIsQuiet)
     Env.insert(QStringLiteral("OSTREL_PROBE_CHILD"), QStringLiteral("1"));
     Env.remove(QStringLiteral("JACK_NO_START_SERVER"));
     Child.setProcessEnvironment(Env);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=PortAudioProbeChild.DISABLED_Probe")});
+    const TChildTest Run(QStringLiteral("PortAudioProbeChild.DISABLED_Probe"));
+    Run.Start(Child);
     ASSERT_TRUE(Child.waitForFinished(60000));
     EXPECT_EQ(Child.exitCode(), 0);
+    Run.ExpectRanAlone();
     QByteArray Errors;
     for (const QByteArray& Line : Child.readAllStandardError().split('\n'))
         if (!Line.startsWith("QStandardPaths:") && !Line.isEmpty())

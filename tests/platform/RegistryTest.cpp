@@ -1,9 +1,9 @@
 // The registry: types, names without case, order, persistence, atomic writes, faults, corrupt files.
 
 #include "platform/registry/Registry.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -447,8 +447,8 @@ TEST(Registry, WritersInTwoProcessesLoseNothing)
     Env.insert(QStringLiteral("OSTREL_REGISTRY_CHILD_DIR"), plat::TRegistry::StorageFolder());
     Child.setProcessEnvironment(Env);
     Child.setProcessChannelMode(QProcess::ForwardedChannels);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=RegistryChild.DISABLED_WriteValues")});
+    const TChildTest Run(QStringLiteral("RegistryChild.DISABLED_WriteValues"));
+    Run.Start(Child);
     ASSERT_TRUE(Child.waitForStarted());
 
     // Start writing once the child writes, so that the two interleave.
@@ -460,6 +460,7 @@ TEST(Registry, WritersInTwoProcessesLoseNothing)
     ASSERT_TRUE(Child.waitForFinished(120000));
     EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Child.exitCode(), 0);
+    Run.ExpectRanAlone();
     EXPECT_EQ(Reg.GetValueNames().size(), 300);
     EXPECT_EQ(Reg.ReadString(QStringLiteral("child199")), QStringLiteral("199"));
     EXPECT_EQ(Reg.ReadString(QStringLiteral("parent99")), QStringLiteral("99"));

@@ -7,11 +7,54 @@
 #include "shell/OstrelAboutBox.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+bool IsTrace(QRgb Pixel)
+{
+    return qRed(Pixel) > 0xC0 && qGreen(Pixel) > 0x40 && qGreen(Pixel) < 0xC0 && qBlue(Pixel) < 0x60;
+}
+
+// The box shows its picture whole at the picture's place: a decaying tone, drawn in orange over the
+// dark blue of the wave view, whose swing is wider at its start than at its end.
+void ExpectWavePictureShown(TOstrelAboutForm& About)
+{
+    const QImage Picture = About.ProgramIcon->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(Picture.isNull());
+    const QImage Box = About.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect Place(About.ProgramIcon->mapTo(&About, QPoint(0, 0)), Picture.size());
+    ASSERT_TRUE(Box.rect().contains(Place));
+    EXPECT_EQ(Box.copy(Place), Picture) << "the picture is not shown whole where it belongs";
+
+    EXPECT_EQ(Picture.pixel(1, 1), qRgb(0x00, 0x40, 0x80));
+    // The rows the trace reaches in the first and in the last quarter of the width.
+    const auto Swing = [&](int From, int To) {
+        int Top = Picture.height(), Bottom = -1;
+        for (int X = From; X < To; ++X)
+            for (int Y = 0; Y < Picture.height(); ++Y)
+                if (IsTrace(Picture.pixel(X, Y))) {
+                    Top = std::min(Top, Y);
+                    Bottom = std::max(Bottom, Y);
+                }
+        return Bottom - Top;
+    };
+    const int Quarter = Picture.width() / 4;
+    const int First = Swing(0, Quarter);
+    const int Last = Swing(Picture.width() - Quarter, Picture.width());
+    EXPECT_GT(First, Picture.height() / 2) << "the tone starts loud";
+    EXPECT_GT(Last, 0) << "the tone is still drawn at its end";
+    EXPECT_LT(Last, First / 2) << "the tone decays";
+}
+
+}  // namespace
 
 class AboutBoxTest : public ShellTest, public ::testing::WithParamInterface<const TEdition*> {
 public:
@@ -39,9 +82,7 @@ TEST_P(AboutBoxTest, HelpAboutShowsTheCaptionAndVersionInAFixedCentredToolWindow
         const QPoint Offset = About.geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
         EXPECT_LE(Offset.manhattanLength(), 2);
         EXPECT_EQ(About.OKButton->text(), "OK");
-        EXPECT_FALSE(About.ProgramIcon->pixmap().isNull());
-        const QPixmap Picture = About.grab();
-        EXPECT_EQ(Picture.size(), About.size());
+        ExpectWavePictureShown(About);
         About.OKButton->click();
         EXPECT_EQ(About.result(), QDialog::Accepted);
         return true;

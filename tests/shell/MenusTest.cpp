@@ -4,6 +4,7 @@
 // dialogs.
 
 #include "tests/shell/ShellFixture.h"
+#include "tests/shell/WaveViewFixture.h"
 
 #include "sampler/ui/ProfileManagerDialog.h"
 #include "sampler/ui/SampleTransferDialog.h"
@@ -13,6 +14,7 @@
 #include "shell/SamplerMenu.h"
 #include "shell/HelpMenu.h"
 #include "shell/EditMenu.h"
+#include "shell/HostDialogRunner.h"
 #include "shell/ProcessMenu.h"
 #include "shell/ReopenMenu.h"
 #include "shell/ViewMenu.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
@@ -27,13 +30,14 @@
 namespace {
 
 // One item as the menus must offer it: enabled without a document (at start), enabled once a new
-// document is ready, and whether it acts while a long command runs. An item whose command does not
-// exist yet is disabled whatever the row says.
+// document is ready, whether it acts while a long command runs, and whether a command is behind it.
+// The items of the files the programs do not write (README) have none and stay disabled.
 struct ItemRow {
     const char* Name;
     bool NoDocument;
     bool WithDocument;
     bool WhileBusy;
+    bool Wired = true;
 };
 
 struct MenuRows {
@@ -47,15 +51,15 @@ QList<MenuRows> ExpectedMenus()
     return {
         {"File",
          []() -> TCoolWindowPopup* { return CoolFilePopup; },
-         {{"NewCoolItem", false, false, false},    {"FileOpenItem", true, true, false},
-          {"ReOpen1", true, true, true},           {"RevertItem", false, false, false},
-          {"FileCloseItem", false, false, false},  {"OpenPoint", false, false, false},
-          {"SavePoint", false, false, false},      {"Saveitem", false, false, false},
-          {"SaveAsitem", false, true, false},      {"SaveSelectItem", false, false, false},
-          {"SaveRegionItem", false, true, false},  {"SplitMenuItem", false, true, false},
-          {"SaveMidMenuItem", false, true, false}, {"SaveSFItem", false, true, false},
-          {"SaveTrackItem", false, true, false},   {"SaveSFM", false, true, false},
-          {"Options1", true, true, false},         {"FileExitItem", true, true, true}}},
+         {{"NewCoolItem", false, false, false, false},    {"FileOpenItem", true, true, false},
+          {"ReOpen1", true, true, true},                  {"RevertItem", false, false, false},
+          {"FileCloseItem", false, false, false},         {"OpenPoint", false, false, false},
+          {"SavePoint", false, false, false},             {"Saveitem", false, false, false},
+          {"SaveAsitem", false, true, false},             {"SaveSelectItem", false, false, false},
+          {"SaveRegionItem", false, true, false},         {"SplitMenuItem", false, true, false},
+          {"SaveMidMenuItem", false, false, false, false}, {"SaveSFItem", false, false, false, false},
+          {"SaveTrackItem", false, false, false, false},  {"SaveSFM", false, false, false, false},
+          {"Options1", true, true, false},                {"FileExitItem", true, true, true}}},
         {"Reopen",
          []() -> TCoolWindowPopup* { return CoolReopenPopup; },
          {{"SubOpenItem1", true, true, false},
@@ -172,6 +176,9 @@ TEST_F(MenusTest, EveryItemIsEnabledAsTheDocumentAllowsAndRefusesWhileBusy)
             Expected << QString::fromLatin1(Row.Name);
         EXPECT_EQ(Names(*Menu.Popup()), Expected) << Menu.Menu;
     }
+    Walk("commands", [](TCoolWindowPopup&, const ItemRow& Row, QAction*, const TCoolWindowPopup::TEntry& E) {
+        EXPECT_EQ(E.Wired, Row.Wired) << Row.Name;
+    });
 
     // An invisible item's enabling does not show (Qt disables invisible actions); the Reopen items are
     // visible with a recent file each.
@@ -180,20 +187,20 @@ TEST_F(MenusTest, EveryItemIsEnabledAsTheDocumentAllowsAndRefusesWhileBusy)
     MainForm->ReopenListChanged();
     Walk("no document", [](TCoolWindowPopup&, const ItemRow& Row, QAction* Item, const TCoolWindowPopup::TEntry& E) {
         if (Item->isVisible()) {
-            EXPECT_EQ(Item->isEnabled(), Row.NoDocument && E.Wired) << Row.Name;
+            EXPECT_EQ(Item->isEnabled(), Row.NoDocument) << Row.Name;
         }
     });
     MainForm->EnableDocumentCommands();
     Walk("document", [](TCoolWindowPopup&, const ItemRow& Row, QAction* Item, const TCoolWindowPopup::TEntry& E) {
         if (Item->isVisible()) {
-            EXPECT_EQ(Item->isEnabled(), Row.WithDocument && E.Wired) << Row.Name;
+            EXPECT_EQ(Item->isEnabled(), Row.WithDocument) << Row.Name;
         }
     });
 
     MainForm->EnableDocumentCommands(false);
     Walk("closed", [](TCoolWindowPopup&, const ItemRow& Row, QAction* Item, const TCoolWindowPopup::TEntry& E) {
         if (Item->isVisible()) {
-            EXPECT_EQ(Item->isEnabled(), Row.NoDocument && E.Wired) << Row.Name;
+            EXPECT_EQ(Item->isEnabled(), Row.NoDocument) << Row.Name;
         }
     });
     MainForm->EnableDocumentCommands();
@@ -514,5 +521,189 @@ TEST_F(MenusTest, SamplerItemsShowTheirDialogsModally)
         });
         EXPECT_TRUE(CoolGeneralSamplerPopup->Click(Case.Item));
         EXPECT_EQ(Shown, Case.Dialog) << Case.Item->objectName().toStdString();
+    }
+}
+
+
+// ---- choosing each item through its menu -------------------------------------------------------------
+
+namespace {
+
+// What a command showed: the dialogs run through the dialog hosts and the modal dialogs by title, the
+// message boxes by their first line.
+class TShownLog {
+public:
+    TShownLog()
+    {
+        SetHostDialogRunner([this](QDialog& Dialog) {
+            Shown << Dialog.windowTitle();
+            return false;
+        });
+        FBoxes = plat::SetMessageHandler([this](const plat::TMessageRequest& Request) {
+            Shown << Request.Text.section(QLatin1Char('\r'), 0, 0);
+            return plat::DefaultAnswer(Request.Buttons);
+        });
+        FModal.setInterval(20);
+        QObject::connect(&FModal, &QTimer::timeout, [this] {
+            if (auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                Shown << Dialog->windowTitle();
+                Dialog->reject();
+            }
+        });
+        FModal.start();
+    }
+    ~TShownLog()
+    {
+        SetHostDialogRunner({});
+        plat::SetMessageHandler(FBoxes);
+    }
+
+    QStringList Shown;
+
+private:
+    QTimer FModal;
+    plat::TMessageHandler FBoxes;
+};
+
+struct ChoiceRow {
+    const char* Item;
+    TCoolWindowPopup* (*Popup)();
+    QStringList Shows;            // what the command shows, in order
+    std::function<bool()> Did;    // what else it did; null when showing is all
+    std::function<void()> Prepare = {};
+};
+
+TCoolWindowPopup* FileMenu()
+{
+    return CoolFilePopup;
+}
+TCoolWindowPopup* EditMenu()
+{
+    return CoolEditOstrelPopup;
+}
+TCoolWindowPopup* ViewMenu()
+{
+    return CoolViewPopup;
+}
+TCoolWindowPopup* ProcessMenu()
+{
+    return CoolProcessPopup;
+}
+TCoolWindowPopup* HelpMenu()
+{
+    return CoolHelpPopup;
+}
+
+std::vector<qint16> MenuSound()
+{
+    std::vector<qint16> Samples(4000);
+    for (size_t i = 0; i < Samples.size(); ++i)
+        Samples[i] = qint16(i * 37 % 2000 - 1000);
+    return Samples;
+}
+
+std::vector<qint16> DocumentSamples()
+{
+    std::vector<qint16> Samples(size_t(SampleDataLength / 2));
+    SampleStore->Seek(0, plat::soFromBeginning);
+    SampleStore->Read(Samples.data(), SampleDataLength);
+    return Samples;
+}
+
+bool Toggled(TCoolWindowPopup* (*Popup)(), const char* Item, bool Before)
+{
+    return Popup()->Item(QString::fromLatin1(Item))->isChecked() != Before;
+}
+
+std::vector<ChoiceRow> ChoiceRows()
+{
+    const std::vector<qint16> Sound = MenuSound();
+    std::vector<qint16> Reversed(Sound.rbegin(), Sound.rend());
+    std::vector<qint16> Inverted;
+    for (qint16 Sample : Sound)
+        Inverted.push_back(qint16(~Sample));
+    const auto SoundIs = [](std::vector<qint16> Expected) { return [=] { return DocumentSamples() == Expected; }; };
+    const auto Undone = [](quint8 Kind) { return [=] { return UndoKind == Kind; }; };
+    const bool Smooth = CoolProcessPopup->Smooth1->isChecked();
+    const bool AddAtCurrent = CoolEditOstrelPopup->popupaddcur->isChecked();
+    const bool Snap = CoolEditOstrelPopup->SnapItem->isChecked();
+    const bool FileBar = CoolViewPopup->ViewFTItem->isChecked();
+    const bool Selection = CoolViewPopup->SelectionBar1->isChecked();
+    return {
+        {"FileOpenItem", FileMenu, {"Open Waveform"}, {}},
+        {"RevertItem", FileMenu, {"Are you sure you wish to revert to the original sample?"}, {}},
+        {"FileCloseItem", FileMenu, {}, [] { return !FileLoaded; }},
+        {"OpenPoint", FileMenu, {"Load point file"}, {}},
+        {"SavePoint", FileMenu, {"Save point file"}, {}},
+        {"Saveitem", FileMenu, {}, [] { return QFileInfo(MainForm->DocumentName).size() == 44 + SampleDataLength; },
+         [] { ASSERT_TRUE(WriteFileBytes(MainForm->DocumentName, "old")); }},
+        {"SaveAsitem", FileMenu, {"Save Waveform As"}, {}},
+        {"SaveSelectItem", FileMenu, {"There is no selected segment to save."}, {}},
+        {"SaveRegionItem", FileMenu, {"Save Waveform As"}, {}},
+        {"SplitMenuItem", FileMenu, {"Keymap settings"}, {}},
+        {"Options1", FileMenu, {"Preferences"}, {}},
+        {"Editexternally1", EditMenu, {"No wave editor specified!"}, {}},
+        {"SelectAllItem", EditMenu, {}, [] { return MainForm->SelStart == 0 && MainForm->SelEnd == SampleDataLength; }},
+        {"SelectLoopItem", EditMenu, {}, [] { return MainForm->SelStart == 1000 && MainForm->SelEnd == 3000; },
+         [] { LoopStart = 1000, LoopEnd = 3000; }},
+        {"popupaddcur", EditMenu, {}, [=] { return Toggled(EditMenu, "popupaddcur", AddAtCurrent); }},
+        {"SnapItem", EditMenu, {}, [=] { return Toggled(EditMenu, "SnapItem", Snap); }},
+        {"SilenceItem", EditMenu, {}, SoundIs(std::vector<qint16>(Sound.size(), 0))},
+        {"ReverseItem", EditMenu, {}, SoundIs(Reversed)},
+        {"SensItem", EditMenu, {"Sensitivity"}, {}},
+        {"ViewFTItem", ViewMenu, {}, [=] { return Toggled(ViewMenu, "ViewFTItem", FileBar); }},
+        {"SelectionBar1", ViewMenu, {}, [=] { return Toggled(ViewMenu, "SelectionBar1", Selection); }},
+        {"ControlPanel1", ViewMenu, {"No control panel specified!"}, {}},
+        {"Adjustsamplerate1", ProcessMenu, {"Sample rate"}, {}},
+        {"Convert1", ProcessMenu, {"Convert"}, {}},
+        {"Invert1", ProcessMenu, {}, SoundIs(Inverted)},
+        {"Normalise1", ProcessMenu, {"Normalise"}, {}},
+        {"Bitreduction1", ProcessMenu, {"Quantise"}, {}},
+        {"ReverseItem", ProcessMenu, {}, SoundIs(Reversed)},
+        {"SilenceItem", ProcessMenu, {}, SoundIs(std::vector<qint16>(Sound.size(), 0))},
+        {"StripSilence1", ProcessMenu, {"Remove silence"}, {}},
+        {"Randomise1", ProcessMenu, {}, Undone(16)},
+        {"Randomise2", ProcessMenu, {}, Undone(17)},
+        {"Recut1", ProcessMenu, {}, Undone(14)},
+        {"Smooth1", ProcessMenu, {}, [=] { return Toggled(ProcessMenu, "Smooth1", Smooth); }},
+        {"ConfigWizardItem", HelpMenu, {"Configuration Wizard - "}, {}},
+        {"HelpAboutItem", HelpMenu, {"About Ostrel"}, {}},
+    };
+}
+
+}  // namespace
+
+class MenuChoiceTest : public WaveViewTest {};
+
+// Each item, triggered as a click in its menu triggers it, runs its own command on a loaded document:
+// the dialog or message that command shows, or the change it makes.
+TEST_F(MenuChoiceTest, ChoosingAnItemRunsItsCommand)
+{
+    for (const ChoiceRow& Row : ChoiceRows()) {
+        SCOPED_TRACE(Row.Item);
+        LoadSound(MenuSound(), 1);
+        LoopStart = 0;
+        LoopEnd = quint32(SampleDataLength);
+        UndoKind = 0;
+        MainForm->DocumentName = TestDir() + QStringLiteral("/loop.wav");
+        MainForm->EnableDocumentCommands();
+        if (Row.Prepare)
+            Row.Prepare();
+        QAction* Item = Row.Popup()->Item(QString::fromLatin1(Row.Item));
+        ASSERT_NE(Item, nullptr);
+        // Items that wait for a selection, a change or points are enabled by hand: the enabling has
+        // its own test.
+        Item->setEnabled(true);
+        ASSERT_TRUE(Item->isEnabled()) << "no command behind the item";
+
+        TShownLog Log;
+        Item->trigger();
+        ASSERT_TRUE(WaitUntil([] {
+            return !MainForm->IsBusy() && MainForm->CurrentThread == nullptr && MainForm->FinderThread == nullptr;
+        }));
+        EXPECT_EQ(Log.Shown, Row.Shows);
+        if (Row.Did) {
+            EXPECT_TRUE(Row.Did());
+        }
     }
 }

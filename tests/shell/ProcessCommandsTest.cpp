@@ -23,8 +23,11 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <numeric>
 
 namespace {
 
@@ -375,27 +378,46 @@ TEST_F(ProcessCommandsTest, QuantiseAndNormaliseKeepTheirDialogValuesAndACancelC
     EXPECT_EQ(Sound(), Normalised(Original, 70, true));
 }
 
-TEST_F(ProcessCommandsTest, RandomiseAndKeepPointsSwapsThePiecesAroundABoundaryOrLeavesThem)
+// Twenty pieces come back whole in another order: the chance that a shuffle leaves them in place is
+// 1 in 20!, so an unchanged sound means the shuffle did not run.
+TEST_F(ProcessCommandsTest, RandomiseAndKeepPointsShufflesThePiecesBetweenTheBoundaries)
 {
-    const std::vector<qint16> Original = MonoSound(1000);
+    constexpr int Piece = 50;
+    constexpr int Pieces = 20;
+    const std::vector<qint16> Original = MonoSound(Piece * Pieces);  // every sample value differs
     Load(Original, 1);
-    SlicePoints[1] = EnabledPoint(800, 1);  // frame 400
-    SlicePointCount = 1;
-    SlicePoints[2].Position = SampleDataLength;
-    SegmentList[1] = SlicePoints[1];
-    SegmentListCount = 1;
-    SegmentList[2].Position = SampleDataLength;
+    for (int P = 1; P < Pieces; ++P)
+        SlicePoints[P] = EnabledPoint(2 * Piece * P, 1);
+    SlicePointCount = Pieces - 1;
+    SlicePoints[Pieces].Position = SampleDataLength;
+    std::copy_n(SlicePoints.begin(), Pieces + 1, SegmentList.begin());
+    SegmentListCount = Pieces - 1;
 
     MainForm->Randomise1Click(CoolProcessPopup->Randomise2);
     WaitIdle();
 
-    std::vector<qint16> Swapped(Original.begin() + 400, Original.end());
-    Swapped.insert(Swapped.end(), Original.begin(), Original.begin() + 400);
     const std::vector<qint16> After = Sound();
-    EXPECT_TRUE(After == Original || After == Swapped);
+    ASSERT_EQ(After.size(), Original.size());
+    std::map<qint16, int> FrameOf;
+    for (int F = 0; F < int(Original.size()); ++F)
+        FrameOf[Original[size_t(F)]] = F;
+    std::vector<int> Order;
+    for (int At = 0; At < int(After.size()); At += Piece) {
+        const int First = FrameOf.at(After[size_t(At)]);
+        ASSERT_EQ(First % Piece, 0) << "no piece starts at frame " << At;
+        for (int J = 1; J < Piece; ++J)
+            ASSERT_EQ(FrameOf.at(After[size_t(At + J)]), First + J) << "the piece at frame " << At << " is broken";
+        Order.push_back(First / Piece);
+    }
+    std::vector<int> Sorted = Order;
+    std::sort(Sorted.begin(), Sorted.end());
+    std::vector<int> Kept(Pieces);
+    std::iota(Kept.begin(), Kept.end(), 0);
+    EXPECT_EQ(Sorted, Kept) << "each piece once";
+    EXPECT_NE(Order, Kept) << "the pieces kept their order";
     EXPECT_EQ(UndoKind, 17);
     EXPECT_FALSE(MainForm->RandomiseRecut);
-    EXPECT_EQ(SlicePointCount, 1) << "the points are kept: no slice scan";
+    EXPECT_EQ(SlicePointCount, Pieces - 1) << "the points are kept: no slice scan";
     Undo();
     EXPECT_EQ(Sound(), Original);
 }

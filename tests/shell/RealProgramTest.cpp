@@ -54,15 +54,14 @@ void PrintTo(const ProgramCase& Case, std::ostream* Out)
 
 class RealProgramTest : public ShellTest, public ::testing::WithParamInterface<ProgramCase> {
 protected:
-    // Skips the test when the program or Xvfb is missing; then starts a private X server.
+    // Skips the test when Xvfb is missing; then starts a private X server.
     void SetUpProgram()
     {
         SetEdition(*GetParam().Edition);
         if (!TPrivateXServer::Available())
             GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
         Program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + GetParam().Program;
-        if (!QFileInfo(Program).isExecutable())
-            GTEST_SKIP() << Program.toStdString() << " is not built";
+        ASSERT_TRUE(QFileInfo(Program).isExecutable()) << Program.toStdString() << " is not built";
         ASSERT_TRUE(Server.Start()) << "Xvfb did not start";
         Client = std::make_unique<TXClient>(Server.Display);
         ASSERT_TRUE(Client->Connected());

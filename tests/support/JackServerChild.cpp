@@ -1,11 +1,11 @@
 #include "tests/support/JackServerChild.h"
 
 #include "platform/wavedev/WaveDevices.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/JackServer.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 
 void RunChildOnJackServer(const QString& Purpose, const char* ChildVariable, const QString& ChildTest)
@@ -25,12 +25,13 @@ void RunChildOnJackServer(const QString& Purpose, const char* ChildVariable, con
     Env.remove(QStringLiteral("QUORVEL_WAVEDEV"));
     Child.setProcessEnvironment(Env);
     Child.setProcessChannelMode(QProcess::ForwardedChannels);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + ChildTest});
+    const TChildTest Run(ChildTest);
+    Run.Start(Child);
     ASSERT_TRUE(Child.waitForStarted());
     ASSERT_TRUE(Child.waitForFinished(120000));
     EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Child.exitCode(), 0);
+    Run.ExpectRanAlone();
 }
 
 int JackWaveOutputDevice()

@@ -7,7 +7,8 @@
 
 // Starts a private JACK server named after Purpose, then runs this test program again with only the
 // disabled test ChildTest ("Suite.DISABLED_Name"), with ChildVariable set to "1", JACK_DEFAULT_SERVER
-// naming the server and QUORVEL_WAVEDEV unset; expects the child to end with status 0. Skips the
+// naming the server and QUORVEL_WAVEDEV unset; expects the child to end with status 0 having run that
+// one test to its end. Skips the
 // calling test when jackd is not installed or the server does not come up, so it is the test's last
 // step.
 void RunChildOnJackServer(const QString& Purpose, const char* ChildVariable, const QString& ChildTest);

@@ -37,6 +37,20 @@ const QString UndoWarning =
 const QString ClipboardWarning = QStringLiteral(
     "Warning - cancelling this operation may render the current clipboard \r\ndata unusable!\r\n\r\nCancel?");
 
+// How long the fake worker sleeps when it may not do a block yet.
+constexpr auto IdlePoll = 1ms;
+
+// Returns once a thread that polls as the fake worker does has polled Count times: long enough for
+// a worker that is not held to have done its blocks, however busy the machine.
+void WaitForPolls(int Count)
+{
+    std::thread Witness([Count] {
+        for (int Poll = 0; Poll < Count; ++Poll)
+            std::this_thread::sleep_for(IdlePoll);
+    });
+    Witness.join();
+}
+
 // What a fake worker did; outlives the worker, which frees itself.
 struct WorkerLog {
     std::atomic<int> Allowed{0};  // blocks the worker may do so far; the test raises it
@@ -69,7 +83,7 @@ protected:
                 ++FLog.Blocks;
                 ProcessProgress.SetPosition(FLog.Blocks * 100 / FTotal);
             } else {
-                std::this_thread::sleep_for(1ms);
+                std::this_thread::sleep_for(IdlePoll);
             }
         }
     }
@@ -426,7 +440,7 @@ TEST_F(ProcessFormTest, HoldAndAskHoldsTheWorkerWhileTheQuestionIsOpen)
             HiddenDuringQuestion = !Form->isVisible();
             Log->Allowed = Total;
             HeldDuringQuestion = WaitUntil([&] { return Window.CurrentThread && Window.CurrentThread->IsHolding(); }, 2000);
-            std::this_thread::sleep_for(50ms);
+            WaitForPolls(50);
             BlocksDuringQuestion = Log->Blocks;
             return Scripted(Request);
         });

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -117,6 +118,16 @@ protected:
             RecordTimeoutMs));
         Form->StopButton->click();
         ASSERT_FALSE(Audio->InputOpen);
+    }
+
+    // Runs the events for Count periods of the dialog: the time Count record buffers take to fill at
+    // the form's format, and at least Count ticks of its meter timer. What has not come by then is not
+    // on its way.
+    void PumpForPeriods(int Count)
+    {
+        const qint64 BytesPerSecond = qint64(Form->Rate) * Form->Channels * 2;
+        const int BufferMs = int(qint64(TWaveDevice::RecordBufferBytes) * 1000 / BytesPerSecond);
+        PumpFor(Count * std::max<int>(BufferMs, Form->supertimer1->Interval()));
     }
 
     void ExpectDocumentUntouched()
@@ -331,7 +342,7 @@ TEST_P(RecordFormDiscards, ClosingWithoutARecordingLeavesTheDocumentAndDeletesTh
     EXPECT_TRUE(RecordingFiles().isEmpty());
     ExpectDocumentUntouched();
     // Nothing reaches the document's store after the dialog closed.
-    PumpFor(200);
+    PumpForPeriods(2);
     ExpectDocumentUntouched();
 }
 
@@ -358,7 +369,7 @@ TEST_F(RecordFormTest, AFailedWriteToTheStoreStopsTheRecordingKeepsWhatWasWritte
         Boxes.ExpectContaining("Cannot write file", plat::mrOk);
         Form->RecordButton->click();
         ASSERT_TRUE(WaitUntil([&] { return !Audio->InputOpen; }, RecordTimeoutMs)) << "the recording went on";
-        PumpFor(300);
+        PumpForPeriods(2);
     }
     EXPECT_FALSE(Audio->Recording);
     EXPECT_EQ(Audio->RecordedBytes, 3 * Buffer);

@@ -1,0 +1,27 @@
+#pragma once
+// One disabled test of this test program run in a child process. A child started with a filter that
+// matches nothing runs nothing and exits 0, so the parent reads the child's JSON report and checks that
+// the child ran exactly the test it was given, to its end.
+
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+class TChildTest {
+public:
+    // Test is "Suite.DISABLED_Name"; the report goes to a file of the current test's folder.
+    explicit TChildTest(QString Test);
+
+    // Starts this test program in Child (its environment and channels set by the caller) with only Test,
+    // as one whole run (not a part of a run split across processes).
+    void Start(QProcess& Child) const;
+
+    // After the child has finished: adds a failure unless its report lists Test and nothing else, and
+    // Test ran to its end without a failure or a skip.
+    void ExpectRanAlone() const;
+
+private:
+    QString FTest;
+    QString FReport;
+};
