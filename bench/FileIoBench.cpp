@@ -126,8 +126,8 @@ int main(int argc, char** argv)
     // beside sox converting the file and sync flushing it, and beside cp copying it and sync flushing it.
     const QString JobName = Folder.filePath(QStringLiteral("job.wav"));
     const QString CopyName = Folder.filePath(QStringLiteral("cp.wav"));
-    const auto RemoveOutputs = [&] {
-        for (const QString& Name : {JobName, SoxName, CopyName})
+    const auto RemoveOutputs = [&](bool Ours) {
+        for (const QString& Name : Ours ? QStringList{JobName} : QStringList{SoxName, CopyName})
             QFile::remove(Name);
     };
     const TChain Job{EngineJob({QStringLiteral("save"), Source, JobName})};

@@ -103,10 +103,7 @@ int main(int argc, char** argv)
     // saving the result, beside sox doing the job and sync flushing its output. Both reversed files must
     // hold the same samples.
     const QString JobTarget = Folder.filePath(QStringLiteral("job.wav"));
-    const auto RemoveOutputs = [&] {
-        QFile::remove(JobTarget);
-        QFile::remove(Target);
-    };
+    const auto RemoveOutputs = [&](bool Ours) { QFile::remove(Ours ? JobTarget : Target); };
     const auto BesideSox = [&](const char* Job, const char* Effect) {
         const QString Name = QLatin1String(Job);
         return CompareProcesses({EngineJob({Name, Source, JobTarget})},

@@ -71,6 +71,6 @@ TProcessOutcome TNormThread::Process()
     });
     if (!Complete)
         return Stopped();
-    RebuildPeakCache(90, 100);
+    UpdatePeakCache(Start, Start + Count, Start + Count, 90, 100);
     return TProcessOutcome::Done;
 }

@@ -41,6 +41,6 @@ TProcessOutcome TReverseThread::Process()
     const bool Complete = ForEachPiece(*EditScratchStream, 0, End - Start, 65536, false, Gauge, Reverse);
     if (!Complete)
         return Stopped();
-    RebuildPeakCache(90, 100);
+    UpdatePeakCache(Start, End, End, 90, 100);
     return TProcessOutcome::Done;
 }

@@ -50,12 +50,13 @@ double MachineLoad()
     return Valid ? Load : -1;
 }
 
-TComparison CompareProcesses(const TChain& Ours, const TChain& Baseline, const std::function<void()>& Prepare)
+TComparison CompareProcesses(const TChain& Ours, const TChain& Baseline,
+                             const std::function<void(bool Ours)>& Prepare)
 {
     TComparison Result;
     const auto Run = [&](const TChain& Chain, QString* Output) {
         if (Prepare)
-            Prepare();
+            Prepare(&Chain == &Ours);
         bool Succeeded = false;
         const double Seconds = Time([&] { Succeeded = RunChain(Chain, Output); });
         return Succeeded ? Seconds : -1;

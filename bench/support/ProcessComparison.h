@@ -44,9 +44,11 @@ struct TComparison {
     QString OurOutput;
 };
 
-// Times Ours against Baseline, alternating, ComparisonRuns times each. Before every run of either,
-// Prepare (when set) runs untimed, for instance to remove the file the last run wrote.
-TComparison CompareProcesses(const TChain& Ours, const TChain& Baseline, const std::function<void()>& Prepare = {});
+// Times Ours against Baseline, alternating, ComparisonRuns times each. Before every run of either side,
+// Prepare (when set) runs untimed with the side about to run (true: ours), for instance to remove the
+// file that side wrote last time.
+TComparison CompareProcesses(const TChain& Ours, const TChain& Baseline,
+                             const std::function<void(bool Ours)>& Prepare = {});
 
 // Whether the WAV files A and B end in the same bytes of samples: the last DataBytes of each (the whole
 // benchmark sound), whatever their headers. Says so on standard error when they differ.
