@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The store is read in pieces of about this size, each a whole number of cache blocks.
@@ -52,34 +56,48 @@ quint32 PeakEntry(int Min, int Max)
 }
 
 // Writes the entries of one block of Count bytes to Out: whole frames only; a block too short to hold
-// one frame gives entries of 0. The samples run through 16 lanes at a time, so that the loop works on
-// whole vectors; a lane always holds the same channel, since 16 is a multiple of the channel count.
+// one frame gives entries of 0. Where the processor has 16-bit vector minimum and maximum, eight samples
+// go at a time: the lanes keep their channel (even lanes left, odd lanes right in stereo), and folding
+// the vector keeps that order.
 void SummariseBlock(const char* Block, qint32 Count, int Channels, uchar* Out)
 {
-    constexpr int Lanes = 16;
     const qint32 Samples = Count / (2 * Channels) * Channels;
-    qint16 LaneMin[Lanes];
-    qint16 LaneMax[Lanes];
-    std::fill_n(LaneMin, Lanes, qint16(32767));
-    std::fill_n(LaneMax, Lanes, qint16(-32768));
-    qint32 i = 0;
-    for (; i + Lanes <= Samples; i += Lanes) {
-        for (int l = 0; l < Lanes; ++l) {
-            const qint16 Sample = qFromLittleEndian<qint16>(Block + 2 * (i + l));
-            LaneMin[l] = std::min(LaneMin[l], Sample);
-            LaneMax[l] = std::max(LaneMax[l], Sample);
-        }
-    }
     int Min[2] = {32767, 32767};
     int Max[2] = {-32768, -32768};
-    for (int l = 0; l < Lanes; ++l) {
-        Min[l % Channels] = std::min<int>(Min[l % Channels], LaneMin[l]);
-        Max[l % Channels] = std::max<int>(Max[l % Channels], LaneMax[l]);
+    qint32 i = 0;
+#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (Samples >= 8) {
+        __m128i VectorMin = _mm_set1_epi16(32767);
+        __m128i VectorMax = _mm_set1_epi16(-32768);
+        for (; i + 8 <= Samples; i += 8) {
+            const __m128i Eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 2 * i));
+            VectorMin = _mm_min_epi16(VectorMin, Eight);
+            VectorMax = _mm_max_epi16(VectorMax, Eight);
+        }
+        VectorMin = _mm_min_epi16(VectorMin, _mm_shuffle_epi32(VectorMin, _MM_SHUFFLE(1, 0, 3, 2)));
+        VectorMin = _mm_min_epi16(VectorMin, _mm_shuffle_epi32(VectorMin, _MM_SHUFFLE(2, 3, 0, 1)));
+        VectorMax = _mm_max_epi16(VectorMax, _mm_shuffle_epi32(VectorMax, _MM_SHUFFLE(1, 0, 3, 2)));
+        VectorMax = _mm_max_epi16(VectorMax, _mm_shuffle_epi32(VectorMax, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int EvenMin = qint16(_mm_extract_epi16(VectorMin, 0));
+        const int OddMin = qint16(_mm_extract_epi16(VectorMin, 1));
+        const int EvenMax = qint16(_mm_extract_epi16(VectorMax, 0));
+        const int OddMax = qint16(_mm_extract_epi16(VectorMax, 1));
+        if (Channels == 2) {
+            Min[0] = EvenMin;
+            Min[1] = OddMin;
+            Max[0] = EvenMax;
+            Max[1] = OddMax;
+        } else {
+            Min[0] = std::min(EvenMin, OddMin);
+            Max[0] = std::max(EvenMax, OddMax);
+        }
     }
+#endif
     for (; i < Samples; ++i) {
         const int Sample = qFromLittleEndian<qint16>(Block + 2 * i);
-        Min[i % Channels] = std::min(Min[i % Channels], Sample);
-        Max[i % Channels] = std::max(Max[i % Channels], Sample);
+        const int c = Channels == 2 ? int(i & 1) : 0;
+        Min[c] = std::min(Min[c], Sample);
+        Max[c] = std::max(Max[c], Sample);
     }
     for (int c = 0; c < Channels; ++c) {
         qToLittleEndian<quint32>(Samples ? PeakEntry(Min[c], Max[c]) : 0u, Out);
