@@ -9,7 +9,7 @@
 //
 // The stores are file-backed, in a temporary folder beside the system's temporary files, as the
 // program makes them. On standard output: one line per step with its seconds inside the process
-// ("step load 0.123"), and for the slice scan the number of points and a checksum of their positions.
+// ("step load 0.123"; setup makes the stores, release deletes them), and for the slice scan the number of points and a checksum of their positions.
 // Exit status 0 when every step succeeded.
 
 #include "engine/DocumentState.h"
@@ -125,13 +125,20 @@ int main(int argc, char** argv)
         return Usage();
 
     QTemporaryDir Folder(QDir::tempPath() + QStringLiteral("/EngineJob-XXXXXX"));
-    if (!Folder.isValid())
-        return 1;
     THeadlessDocumentWindow Window;
-    Window.EnableUndo = true;
-    Window.TempFolder = Folder.path() + QLatin1Char('/');
-    std::unique_ptr<TFileAndMemoryStream> Samples(MakeTempStore(Window.TempFolder, QStringLiteral("CVT")));
-    std::unique_ptr<TFileAndMemoryStream> Undo(MakeTempStore(Window.TempFolder, QStringLiteral("CVT")));
+    std::unique_ptr<TFileAndMemoryStream> Samples;
+    std::unique_ptr<TFileAndMemoryStream> Undo;
+    const bool Ready = TimedStep("setup", [&] {
+        if (!Folder.isValid())
+            return false;
+        Window.EnableUndo = true;
+        Window.TempFolder = Folder.path() + QLatin1Char('/');
+        Samples.reset(MakeTempStore(Window.TempFolder, QStringLiteral("CVT")));
+        Undo.reset(MakeTempStore(Window.TempFolder, QStringLiteral("CVT")));
+        return true;
+    });
+    if (!Ready)
+        return 1;
     SampleStore = Samples.get();
     UndoStore = Undo.get();
     EditScratchStream = Undo.get();
@@ -153,7 +160,10 @@ int main(int argc, char** argv)
     EditScratchStream = nullptr;
     UndoStore = nullptr;
     SampleStore = nullptr;
-    FreeTempStore(Undo.get());
-    FreeTempStore(Samples.get());
+    TimedStep("release", [&] {
+        FreeTempStore(Undo.get());
+        FreeTempStore(Samples.get());
+        return true;
+    });
     return Succeeded ? 0 : 1;
 }

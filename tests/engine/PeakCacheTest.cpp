@@ -224,8 +224,9 @@ TEST_P(PeakCacheEditTest, UpdateEqualsAWholeRebuild)
     RebuildPeakCache(0, 100);
     EXPECT_EQ(Updated, CacheEntries());
     EXPECT_EQ(Updated, DirectPeaks(Samples, Case.Channels, Case.BlockBytes));
-    if (Case.Local)
-        EXPECT_LE(Read, Case.NewLength + 2 * Case.BlockBytes + Case.BlockBytes) << "bytes read by the update";
+    if (Case.Local) {
+        EXPECT_LE(Read, Case.NewLength + 3 * Case.BlockBytes) << "bytes read by the update";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
