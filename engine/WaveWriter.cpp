@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+
 namespace {
 
 constexpr quint32 WriteBlock = 2048;
@@ -206,6 +208,8 @@ bool WritePlainCopy(const QString& FileName, qint32 Start, qint32 Length, int Ch
                 throw plat::Exception(File.errorString());
             WriteAll(File, Buffer.data(), Copied);
         }
+        // The disk starts on what is copied while the rest is copied; the commit waits for all of it.
+        ::sync_file_range(File.handle(), Header.size() + Done, Copied, SYNC_FILE_RANGE_WRITE);
         Done += Copied;
         if (Progress) {
             ProcessProgress.StepDone = quint32(Done);
