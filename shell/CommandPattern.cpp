@@ -463,7 +463,7 @@ void TMainForm::EnableDocumentCommands(bool Enabled)
     if (PopupMenu1 != nullptr)
         PopupMenu1->EnableSegmentItems(Enabled);
     for (QToolButton* Control : {LeftLocatorButton, RightLocatorButton, UndoButton, CropButton, LockAllButton, UnlockAllButton, CutButton,
-                                 CopyButton, PasteButton})
+                                 CopyButton, PasteButton, RecordButton})
         if (Control != nullptr)
             Control->setEnabled(Enabled);
     if (SensitivityBar != nullptr)

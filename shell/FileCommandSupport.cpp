@@ -170,9 +170,13 @@ void CloseDocument()
     Window.SelectionList.clear();
     delete Window.PeakCache;
     Window.PeakCache = nullptr;
+    // The view is drawn again, empty: the clean image still holds the closed sound.
+    WaveNeedsRedraw = true;
     Window.RequestRepaint();
     Window.setWindowTitle(CurrentEdition().Product());
     Window.ResetBarsAndTempo(0);
+    Window.UpdateEditItems();
+    Window.ShowSelectionInStatus();
 }
 
 bool RunWaveSaveDialog()

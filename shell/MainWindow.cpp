@@ -518,6 +518,10 @@ bool TMainForm::event(QEvent* Event)
         ShowHintInStatus(static_cast<QStatusTipEvent*>(Event)->tip());
         return true;
     }
+    // A key no control took for itself is about to be matched against the shortcuts: playback may have
+    // started or stopped since the edit items were last enabled.
+    if (Event->type() == QEvent::ShortcutOverride)
+        UpdateEditItems();
     return QMainWindow::event(Event);
 }
 

@@ -192,6 +192,7 @@ void ScaleSelection(TMainForm& Window, bool ToStereo)
         List[I].Position = quint32(Scale(List[I].Position));
     if (!List.empty())
         List.back().Position = quint32(SampleDataLength);
+    Window.ShowSelectionInStatus();
 }
 
 void EnableChannelItems(bool Enabled)

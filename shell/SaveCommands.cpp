@@ -153,10 +153,16 @@ void TMainForm::SaveBeforeContinuation()
     StartDocumentSave(Name, TSaveOrigin::Question);
 }
 
-void TMainForm::SaveitemClick(QObject*)
+void TMainForm::SaveitemClick(QObject* Sender)
 {
     if (WindowBusy() || !HasFile())
         return;
+    // A document with no file of its own (made in memory) or a read-only one is saved under a name
+    // the user chooses.
+    if (!ItemEnabled(QStringLiteral("Saveitem"))) {
+        SaveAsitemClick(Sender);
+        return;
+    }
     StartDocumentSave(DocumentName, TSaveOrigin::Command);
 }
 
