@@ -203,6 +203,14 @@ bool RunWaveSaveDialogWith(quint8 PresetBits, qint32 Rate, quint8& Bits)
     return true;
 }
 
+bool RefuseEmptySound()
+{
+    if (!FileLoaded || SampleDataLength > 0)
+        return false;
+    plat::MessageDlg(QStringLiteral("The sound is empty: there is nothing to save."), plat::mtWarning, plat::mbOK);
+    return true;
+}
+
 bool AskSaveUnderDifferentName()
 {
     return plat::MessageDlg(QStringLiteral("Error saving file!\r\n\r\nA file of that name may be open in another program, "

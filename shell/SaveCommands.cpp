@@ -137,6 +137,10 @@ void StartSaveAs(const QString& Name, TSaveOrigin Origin)
 
 void TMainForm::SaveBeforeContinuation()
 {
+    if (RefuseEmptySound()) {
+        SaveContinuation = nullptr;
+        return;
+    }
     QString Name = DocumentName;
     if (ItemEnabled(QStringLiteral("Saveitem"))) {
         SaveForm->SaveDialog->SetInitialDir(QFileInfo(DocumentName).absolutePath());
@@ -155,7 +159,7 @@ void TMainForm::SaveBeforeContinuation()
 
 void TMainForm::SaveitemClick(QObject* Sender)
 {
-    if (WindowBusy() || !HasFile())
+    if (WindowBusy() || !HasFile() || RefuseEmptySound())
         return;
     // A document with no file of its own (made in memory) or a read-only one is saved under a name
     // the user chooses.
@@ -168,7 +172,7 @@ void TMainForm::SaveitemClick(QObject* Sender)
 
 void TMainForm::SaveAsitemClick(QObject*)
 {
-    if (WindowBusy())
+    if (WindowBusy() || RefuseEmptySound())
         return;
     SaveForm->SaveDialog->FileName = SaveNamePreset(DocumentName);
     if (RunWaveSaveDialog())

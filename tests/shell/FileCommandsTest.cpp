@@ -574,6 +574,37 @@ TEST_F(FileCommandsTest, PasteToNewMakesAnUntitledDocumentWhoseFirstSaveAsksForA
     EXPECT_EQ(Caption(), "clip.wav - Ostrel");
 }
 
+// A sound cut to nothing is not written: a file without samples would not open again.
+TEST_F(FileCommandsTest, EmptySoundIsNotSaved)
+{
+    StartProgram();
+    const QString File = MakeSound("emptied.wav");
+    const QByteArray Original = ReadFileBytes(File);
+    Load(File);
+    MainForm->SetupSelections(0, SampleDataLength);
+    MainForm->mnuCutclick();
+    WaitIdle();
+    ASSERT_EQ(SampleDataLength, 0);
+    const QString Refusal = "The sound is empty: there is nothing to save.";
+    const std::function<void()> Saves[] = {
+        [] { MainForm->SaveitemClick(); },
+        [] { MainForm->SaveAsitemClick(); },
+        [] { MainForm->SaveRegionItemClick(); },
+        [] { MainForm->QuerySaveThen(nullptr, [](QObject*) { ADD_FAILURE() << "the continuation ran"; }); },
+    };
+    for (const auto& Save : Saves) {
+        ScriptedMessages Boxes;
+        if (&Save == &Saves[3])
+            Boxes.Expect(SaveQuestion(File), plat::mrYes);
+        Boxes.Expect(Refusal, plat::mtWarning, plat::mbOK, plat::mrOk);
+        Save();
+        WaitIdle();
+        Boxes.VerifyAllShown();
+    }
+    EXPECT_EQ(ReadFileBytes(File), Original);
+    EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"emptied.wav"});
+}
+
 // ---- what one document leaves behind --------------------------------------------------------------------
 
 namespace {

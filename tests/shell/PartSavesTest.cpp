@@ -237,14 +237,13 @@ TEST_F(PartSavesTest, SegmentsInLoopGoThroughTheKeymapDialogFirst)
     EXPECT_EQ(KeymapShown, 3) << "the retry starts again from the keymap dialog";
     EXPECT_EQ(MainForm->KeymapSettings.Name, "Kept");
     EXPECT_EQ(Seen.at(0).PresetName, "loop.wav") << "the dialog offers the document's name";
-    // One segment over the whole loop; the last piece ends one frame before the loop's end.
-    // The pieces, in their order, hold the loop up to one frame before its end.
+    // One segment over the whole loop: the pieces, in their order, hold every sample of the loop.
     std::vector<qint16> Pieces;
     for (const QString& Piece : QDir(TestDir()).entryList({"piece*.wav"}, QDir::Files, QDir::Name)) {
         const std::vector<qint16> Written = SoxSamples(Path(Piece));
         Pieces.insert(Pieces.end(), Written.begin(), Written.end());
     }
-    EXPECT_EQ(Pieces, std::vector<qint16>(Samples.begin(), Samples.end() - 1));
+    EXPECT_EQ(Pieces, Samples);
     EXPECT_EQ(SaveForm->SaveDialog->FileName, "*.wav");
 }
 
