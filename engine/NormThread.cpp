@@ -23,8 +23,6 @@ TProcessOutcome TNormThread::Process()
 {
     const qint32 Start = DocWindow->EditStart;
     const qint32 Count = DocWindow->EditEnd - Start;
-    if (!CopyUndoRange(Start, Count, false, 14))
-        return Stopped();
     const int Percent = std::clamp(plat::StrToInt(NormalisePercent), 1, 100);
     const TSampleSelection Pick = SelectedSamples();
     const auto ForSelected = [&](const char* Data, qint32 Bytes, const auto& Use) {
@@ -61,6 +59,13 @@ TProcessOutcome TNormThread::Process()
         return Stopped();
     if (Peak <= 0)
         throw plat::EInvalidOp(QStringLiteral("Nothing to normalise: every sample equals the offset"));
+
+    // The range can be scaled: only now is the undo copy taken, so that a failed measure above leaves
+    // the previous undo data as it was.
+    if (BeforeUndoCopy)
+        Synchronize(BeforeUndoCopy);
+    if (!CopyUndoRange(Start, Count, false, 14))
+        return Stopped();
 
     const double Factor = Percent / 100.0 * 32767.0 / Peak;
     const bool Complete = ChangeInPlace(Start, Count, NormalisePieceBytes, {60, 90}, [&](char* Data, qint32 Bytes) {

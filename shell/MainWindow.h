@@ -476,7 +476,14 @@ public:
     // An exception from TakeOver passes on after the window is idle again.
     void CompleteCommand(const std::function<bool()>& TakeOver);
 
+    // The snapshot a command started with SnapshotByWorker still owes: taken when its worker calls
+    // this (main thread); does nothing when none is pending.
+    void TakePendingSnapshot();
+
     // What the running command's start did, for its completion or roll-back.
+    bool CommandSnapshotPending = false;
+    TUndoRequest PendingSnapshot;
+    bool UndoItemEnabledBefore = false;  // the Undo item while a snapshot is pending
     bool CommandLockedWindow = false;
     bool CommandMadeScratch = false;
     bool CommandTookSnapshot = false;
