@@ -76,8 +76,9 @@ void TCutWave::Save()
     // Separate channels: the distances between boundaries count both channels' bytes.
     const int Divisor = Separate ? 2 : 1;
     const int ChannelSel = Stereo && !Separate ? 3 : 1;
-    // Store bytes of one frame of what is written; the last piece stops that short of LoopEnd.
-    const qint64 LastPieceShort = Stereo && !Separate ? 4 : 2;
+    // The last piece ends at the R locator: with separate channels LoopEnd names the channel's last
+    // sample position before the locator's frame, so the piece reaches one sample further.
+    const qint64 LastPieceReach = Separate ? 2 : 0;
     TKeptState Kept(Separate);
 
     for (int Channel = FirstChannel; Channel <= LastChannel; ++Channel) {
@@ -114,7 +115,7 @@ void TCutWave::Save()
             WritePiece(Number, Suffix, SizeBase, Start, (SegmentList[Entry].Position - Start) / Divisor, ChannelSel);
             Start = SegmentList[Entry].Position;
         }
-        WritePiece(Number, Suffix, SizeBase, Start, (qint64(LoopEnd) - Start - LastPieceShort) / Divisor, ChannelSel);
+        WritePiece(Number, Suffix, SizeBase, Start, (qint64(LoopEnd) + LastPieceReach - Start) / Divisor, ChannelSel);
         SegmentSizes[PieceCountEntry + Channel - 1] = Number;
         Kept.RestoreLoop();
     }

@@ -26,8 +26,6 @@ TProcessOutcome TNormThread::Process()
 {
     const qint32 Start = DocWindow->EditStart;
     const qint32 Count = DocWindow->EditEnd - Start;
-    if (!CopyUndoRange(Start, Count, false, 14))
-        return Stopped();
     const int Percent = std::clamp(plat::StrToInt(NormalisePercent), 1, 100);
     const TSampleSelection Pick = SelectedSamples();
     // Every selected sample of a piece, with its index; the samples are read in place, and a run over
@@ -77,6 +75,13 @@ TProcessOutcome TNormThread::Process()
         Peak = std::max({Peak, std::abs(Lowest - Offset), std::abs(Highest - Offset)});
     if (Peak <= 0)
         throw plat::EInvalidOp(QStringLiteral("Nothing to normalise: every sample equals the offset"));
+
+    // The range can be scaled: only now is the undo copy taken, so that a failed measure above leaves
+    // the previous undo data as it was.
+    if (BeforeUndoCopy)
+        Synchronize(BeforeUndoCopy);
+    if (!CopyUndoRange(Start, Count, false, 14))
+        return Stopped();
 
     const double Factor = Percent / 100.0 * 32767.0 / Peak;
     // Each of the 65,536 sample values has one result, worked out once.

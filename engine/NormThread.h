@@ -7,6 +7,8 @@
 
 #include "engine/ProcessThread.h"
 
+#include <functional>
+
 class TNormThread : public TProcessThread {
 public:
     TNormThread();
@@ -15,6 +17,9 @@ public:
     // "D.C. center" choice.
     QString NormalisePercent = QStringLiteral("100");
     bool NormaliseDCCentre = true;
+    // Set before Start, or empty: run on the main thread once the range has been measured and found
+    // scalable, before the undo copy; a range that fails the measure leaves the undo data untouched.
+    std::function<void()> BeforeUndoCopy;
 
 protected:
     TProcessOutcome Process() override;

@@ -33,7 +33,8 @@ void TProcessThread::Execute()
         // The store that failed the work may fail the rebuild too; the message below still goes out.
     }
     FOutcome = TProcessOutcome::Failed;
-    plat::MessageDlg(FFailureMessage, plat::mtError, plat::mbOK);
+    if (!ReportFailureInCompletion)
+        plat::MessageDlg(FFailureMessage, plat::mtError, plat::mbOK);
 }
 
 bool TProcessThread::StopRequested() const
@@ -60,6 +61,7 @@ bool TProcessThread::CopyUndoRange(qint32 Start, qint32 Count, bool Always, quin
     if (StopRequested())
         return false;
     DocWindow->UndoDataValid = true;
+    FPastUndoCopy = true;
     ProcessProgress.Operation = Operation;
     return true;
 }

@@ -33,6 +33,12 @@ public:
     TProcessOutcome Outcome() const { return FOutcome.load(); }
     // The reason of a failure (the store's exception text); empty otherwise.
     QString FailureReason() const { return FFailureReason; }
+    // The box a failure calls for; shown by the worker itself unless ReportFailureInCompletion was set
+    // before Start, in which case the completion shows it (after its progress window has gone).
+    QString FailureMessage() const { return FFailureMessage; }
+    bool ReportFailureInCompletion = false;
+    // The worker got past its undo copy: from then on it may have changed samples.
+    bool PastUndoCopy() const { return FPastUndoCopy.load(); }
 
 protected:
     // FailureMessage is the box shown when a store error ends the worker.
@@ -90,6 +96,7 @@ private:
     QString FFailureMessage;
     QString FFailureReason;
     std::atomic<TProcessOutcome> FOutcome{TProcessOutcome::Running};
+    std::atomic<bool> FPastUndoCopy{false};
 };
 
 // Writes Bytes of Data at Position of Store.

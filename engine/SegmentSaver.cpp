@@ -19,7 +19,7 @@ void ttseg::Save()
 
     if (Stereo && !LinkedChannels) {
         const qint32 Start = (SegmentStart & ~3) + 2 * (2 - Tag);
-        const qint32 Length = ((SegmentEnd - SegmentStart) / 2) & ~3;
+        const qint32 Length = ((SegmentEnd - SegmentStart) / 2) & ~1;
         WriteFile(DerivedName(), Start, Length, 1);
     } else {
         WriteFile(DerivedName(), SegmentStart, SegmentEnd - SegmentStart, Stereo ? 3 : 1);

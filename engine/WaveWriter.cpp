@@ -234,7 +234,8 @@ void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int Channel
     Reader.StartPos = quint32(Start);
     Reader.Channels = quint8(Layout.Channels);
     Reader.Stride = OneOfStereo ? 2 : 1;
-    Reader.SegmentLength = OneOfStereo ? Bytes & ~3u : Bytes / Layout.Channels;
+    // One channel's bytes count whole samples of that channel, odd numbers of them too.
+    Reader.SegmentLength = OneOfStereo ? Bytes & ~1u : Bytes / Layout.Channels;
     Reader.SmoothingOn = EndPointSmoothing != 0;
     Reader.SmoothPercent = EndPointSmoothing;
     Reader.SwapBytes = Layout.Aiff && Layout.Bits == 16;

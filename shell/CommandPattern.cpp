@@ -169,13 +169,19 @@ void TMainForm::BeginCommand(const TCommandStart& Start)
             LockUI();
         else
             SetBusy(true);
-        ResetUndoItem();
+        const bool WorkerTakesSnapshot = Start.UndoKind != 0 && EnableUndo && Start.SnapshotByWorker;
+        if (!WorkerTakesSnapshot)
+            ResetUndoItem();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         CommandShowsHourglass = true;
         if (Start.SelectionRange)
             SetEditRange();
         if (Start.UndoKind != 0) {
-            if (EnableUndo) {
+            if (WorkerTakesSnapshot) {
+                CommandSnapshotPending = true;
+                PendingSnapshot = EditUndoRequest(Start.UndoKind, Start.UndoRange);
+                UndoItemEnabledBefore = UndoItemEnabled();
+            } else if (EnableUndo) {
                 CommandTookSnapshot = true;
                 SetupUndo(EditUndoRequest(Start.UndoKind, Start.UndoRange));
             } else {
@@ -189,6 +195,17 @@ void TMainForm::BeginCommand(const TCommandStart& Start)
         RollBackCommand();
         throw;
     }
+}
+
+void TMainForm::TakePendingSnapshot()
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (!CommandSnapshotPending)
+        return;
+    CommandSnapshotPending = false;
+    ResetUndoItem();
+    CommandTookSnapshot = true;
+    SetupUndo(PendingSnapshot);
 }
 
 void TMainForm::MakeScratchStore()
@@ -244,6 +261,7 @@ void TMainForm::RollBackCommand()
     ProgressForm = nullptr;
     CurrentThread = nullptr;
     FreeScratchStore();
+    CommandSnapshotPending = false;
     if (CommandTookSnapshot) {
         // The snapshot's values describe data that was never copied.
         UndoKind = 0;
@@ -266,7 +284,9 @@ void TMainForm::CompleteCommand(const std::function<bool()>& TakeOver)
 {
     Q_ASSERT(plat::IsMainThread());
     CancelRequested = false;
-    EnableUndoItem(UndoDataValid);
+    // A snapshot still pending was never taken: the Undo item stays as the command found it.
+    EnableUndoItem(CommandSnapshotPending ? UndoItemEnabledBefore : UndoDataValid.load());
+    CommandSnapshotPending = false;
     delete ProgressForm;
     ProgressForm = nullptr;
     CurrentThread = nullptr;
@@ -463,7 +483,7 @@ void TMainForm::EnableDocumentCommands(bool Enabled)
     if (PopupMenu1 != nullptr)
         PopupMenu1->EnableSegmentItems(Enabled);
     for (QToolButton* Control : {LeftLocatorButton, RightLocatorButton, UndoButton, CropButton, LockAllButton, UnlockAllButton, CutButton,
-                                 CopyButton, PasteButton})
+                                 CopyButton, PasteButton, RecordButton})
         if (Control != nullptr)
             Control->setEnabled(Enabled);
     if (SensitivityBar != nullptr)

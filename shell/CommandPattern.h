@@ -45,6 +45,10 @@ struct TCommandStart {
     // instead. 0: the command needs neither (copy, undo).
     quint8 UndoKind = 0;
     TUndoRange UndoRange = TUndoRange::Edit;
+    // With undo on, the snapshot waits until the worker asks for it (TMainForm::TakePendingSnapshot,
+    // run on the main thread), so that a worker that fails before it changes anything leaves the
+    // previous undo data, the Undo item and its caption as they were.
+    bool SnapshotByWorker = false;
     // Progress message when no snapshot is taken; with a snapshot it is 13 "Creating undo file...".
     quint8 Operation = 0;
 };

@@ -721,6 +721,11 @@ void TMainForm::mnuUnlockAllClick(QObject*)
 
 void TMainForm::EditMenuPopup(QObject*)
 {
+    UpdateEditItems();
+}
+
+void TMainForm::UpdateEditItems()
+{
     TCoolEditOstrelPopup* Menu = CoolEditOstrelPopup;
     if (Menu == nullptr)
         return;

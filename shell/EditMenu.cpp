@@ -9,6 +9,8 @@
 #include "shell/MouseTools.h"
 #include "shell/WaveView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QToolButton>
 
 #include <cmath>
@@ -120,6 +122,10 @@ TCoolEditOstrelPopup::TCoolEditOstrelPopup(QWidget* Owner)
 {
     AddItems<TEditMenu>(*this, EditRows);
     connect(this, &QMenu::aboutToShow, this, [] { MainForm->EditMenuPopup(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [] {
+        if (MainForm != nullptr)
+            MainForm->UpdateEditItems();
+    });
     if (MainForm != nullptr && MainForm->CoolMainEdit != nullptr)
         MainForm->CoolMainEdit->setMenu(this);
 }

@@ -170,9 +170,13 @@ void CloseDocument()
     Window.SelectionList.clear();
     delete Window.PeakCache;
     Window.PeakCache = nullptr;
+    // The view is drawn again, empty: the clean image still holds the closed sound.
+    WaveNeedsRedraw = true;
     Window.RequestRepaint();
     Window.setWindowTitle(CurrentEdition().Product());
     Window.ResetBarsAndTempo(0);
+    Window.UpdateEditItems();
+    Window.ShowSelectionInStatus();
 }
 
 bool RunWaveSaveDialog()
@@ -196,6 +200,14 @@ bool RunWaveSaveDialogWith(quint8 PresetBits, qint32 Rate, quint8& Bits)
     SaveForm->GetRecentDirs(Folders);
     for (int N = 0; N < RecentFolderCount; ++N)
         Window.SetRecentDir(N, Folders[std::size_t(N)]);
+    return true;
+}
+
+bool RefuseEmptySound()
+{
+    if (!FileLoaded || SampleDataLength > 0)
+        return false;
+    plat::MessageDlg(QStringLiteral("The sound is empty: there is nothing to save."), plat::mtWarning, plat::mbOK);
     return true;
 }
 

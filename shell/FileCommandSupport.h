@@ -57,6 +57,9 @@ bool RunWaveSaveDialog();
 // The same dialog prepared with PresetBits and Rate; on OK the recent folders are taken back and Bits
 // is the chosen depth (8 or 16). The document's own values are left alone.
 bool RunWaveSaveDialogWith(quint8 PresetBits, qint32 Rate, quint8& Bits);
+// A sound with no samples is not written (no program, this one included, opens a file without
+// samples): shows why and returns true when the document is empty.
+bool RefuseEmptySound();
 // "Error saving file! ... Save under a different name?"; true for Yes.
 bool AskSaveUnderDifferentName();
 

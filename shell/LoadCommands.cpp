@@ -61,6 +61,7 @@ TLoadSteps WindowLoadSteps()
             Window.WaveView->setEnabled(true);
         if (QLabel* Panel = Window.StatusPanel(1))
             Window.SetStatusText(1, Panel->text() + ChannelsText());
+        ShowDocumentChannels(Window);
     };
     return Steps;
 }
@@ -177,10 +178,10 @@ void TMainForm::NewDocumentReady()
     SampleRate = quint32(NewRate);
     SampleDataLength = NewLength;
     SampleStore->SetSize(NewLength);
-    if (!FileLoaded) {
-        LoadFileName = NewDocumentName;
-        DocumentName = NewDocumentName;
-    }
+    // The new sound is not the file that was open before: it takes its producer's name, and with no
+    // file of its own behind it Save and Revert stay off, so that its first save asks for a name.
+    LoadFileName = NewDocumentName;
+    DocumentName = NewDocumentName;
 
     PointsChanged = true;
     LinkedChannels = false;
@@ -207,17 +208,12 @@ void TMainForm::NewDocumentReady()
     SetStatusText(1, FormatText(16, SampleRate) + ChannelsText());
 
     EnableDocumentCommands();
+    SetItemEnabled(QStringLiteral("Saveitem"), false);
+    SetItemEnabled(QStringLiteral("RevertItem"), false);
     SensitivityThreshold = 0x10000;
     FirstChannel = LastChannel = 1;
     LinkedChannels = ChannelCount == 2;
-    ShowChannelButton(*this, ChannelCount == 2);
-    ShowChannelMode(*this, LinkedChannels);
-    if (CoolViewPopup != nullptr)
-        for (QAction* Item : {CoolViewPopup->LeftChannel, CoolViewPopup->RightChannel})
-            if (Item != nullptr) {
-                Item->setChecked(true);
-                Item->setEnabled(ChannelCount == 2);
-            }
+    ShowDocumentChannels(*this);
     UndoChannelCount = quint8(ChannelCount);
     UndoSampleRate = qint32(SampleRate);
     if (WaveView != nullptr)

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -518,6 +519,12 @@ bool TMainForm::event(QEvent* Event)
         ShowHintInStatus(static_cast<QStatusTipEvent*>(Event)->tip());
         return true;
     }
+    // A key no control took for itself is about to be matched against the shortcuts: playback may have
+    // started or stopped since the edit items were last enabled. Their keys all go with Ctrl; other
+    // keys leave the clipboard unasked.
+    if (Event->type() == QEvent::ShortcutOverride
+        && (static_cast<QKeyEvent*>(Event)->modifiers() & Qt::ControlModifier))
+        UpdateEditItems();
     return QMainWindow::event(Event);
 }
 

@@ -476,7 +476,14 @@ public:
     // An exception from TakeOver passes on after the window is idle again.
     void CompleteCommand(const std::function<bool()>& TakeOver);
 
+    // The snapshot a command started with SnapshotByWorker still owes: taken when its worker calls
+    // this (main thread); does nothing when none is pending.
+    void TakePendingSnapshot();
+
     // What the running command's start did, for its completion or roll-back.
+    bool CommandSnapshotPending = false;
+    TUndoRequest PendingSnapshot;
+    bool UndoItemEnabledBefore = false;  // the Undo item while a snapshot is pending
     bool CommandLockedWindow = false;
     bool CommandMadeScratch = false;
     bool CommandTookSnapshot = false;
@@ -574,6 +581,10 @@ public:
     // The Edit menu is about to open (the menu bar's "&Edit"): enables its items for the document, the
     // selection, playback and the clipboard.
     void EditMenuPopup(QObject* Sender = nullptr);
+    // The paste, cut, copy, crop and clear items enabled as the document, the selection, the clipboard
+    // and playback allow; run whenever one of these changes and before a key reaches the shortcuts, so
+    // that a shortcut acts exactly when its item would.
+    void UpdateEditItems();
     // The segment under SegmentPickX (Copy Segment, Paste Into Segment, the segment Silence and
     // Reverse): its start and end; sets SelectedSegmentIndex and CurrentSegmentIndex and the channel
     // bytes and positions of SegmentList's first and end entries.
@@ -620,6 +631,8 @@ public:
     void RestoreSelections();
     // SelStart and SelEnd from SelectionList's entries 1 and 2 (entry 1 alone for a cursor).
     void TakeSelectionFromList();
+    // The selection changed: the readout and the edit items follow.
+    void SelectionChanged();
     // Status panels 2, 3 and 4: start (or cursor), end and length in the display units; the cut
     // edition shows "s: " and the position under the mouse in panel 2 alone.
     void ShowSelectionInStatus();
@@ -851,6 +864,9 @@ public:
     QToolButton* LocatorLoopButton = nullptr;
     QToolButton* StopButton = nullptr;         // Stop
     bool LoopPlaying = false;                // a loop plays
+    // A segment was picked with the mouse after the selection last changed: Save Selected Segment
+    // writes that segment, the one the user sees highlighted last, rather than the selection.
+    bool SegmentPickedLast = false;
     quint32 PlayRegionStart = 0;             // the region the play cursor maps the device position into
     qint32 PlayRegionLength = 0;
     quint32 LoopPlayStart = 0;               // the repeated region

@@ -218,6 +218,7 @@ void PickSegment(TMainForm& Form, TMouseTool Tool, Qt::MouseButton Button, bool 
     Playing = false;
     filecmd::SetItemEnabled(QStringLiteral("SaveSelectItem"), true);
     SegmentSelected = true;
+    Form.SegmentPickedLast = true;
     SegmentStart = Start;
     SegmentEnd = End;
     if (Form.SelectedButton != nullptr)

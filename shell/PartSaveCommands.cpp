@@ -67,7 +67,7 @@ void StartPartSave(TWorker* Thread, void (TMainForm::*Done)(TSaveThread*))
 
 void TMainForm::SaveRegionItemClick(QObject*)
 {
-    if (WindowBusy() || !FileLoaded)
+    if (WindowBusy() || !FileLoaded || RefuseEmptySound())
         return;
     SaveForm->SaveDialog->FileName.clear();
     if (!RunWaveSaveDialog())
@@ -107,7 +107,7 @@ void TMainForm::SaveSelSegDone(TSaveThread* Thread)
 
 void TMainForm::SplitMenuItemClick(QObject*)
 {
-    if (WindowBusy() || !FileLoaded)
+    if (WindowBusy() || !FileLoaded || RefuseEmptySound())
         return;
     KeymapSettingsDialog->SetKeymap(KeymapSettings, 0);
     if (!RunHostDialog(*KeymapSettingsDialog))

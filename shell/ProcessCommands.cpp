@@ -70,6 +70,7 @@ bool StartProcess(TMainForm& Window, const TCommandStart& Start, const QString& 
     try {
         TCommandScope Command(Window, Start);
         TProcessThread* Worker = MakeWorker();
+        Worker->ReportFailureInCompletion = true;
         Command.Start(Worker, [Done = std::move(Done)](plat::TThread* Sender) {
             Done(*static_cast<TProcessThread*>(Sender));
         });
@@ -84,16 +85,19 @@ bool StartProcess(TMainForm& Window, const TCommandStart& Start, const QString& 
 // The completion all processing commands share: the command pattern's completion, the Undo item only
 // while undo is on (without undo the workers still report their skipped copy as done), the device's
 // queued blocks read again. The document counts as changed when the work is complete or got past its
-// undo copy, after which it may have changed samples (a failed worker has shown its message).
+// undo copy, after which it may have changed samples. A failure's message comes last, once the
+// progress window has gone and the window is idle.
 void FinishProcess(TMainForm& Window, const TProcessThread& Worker)
 {
-    const bool Changed = Worker.Outcome() == TProcessOutcome::Done || Window.UndoDataValid;
+    const bool Changed = Worker.Outcome() == TProcessOutcome::Done || Worker.PastUndoCopy();
     Window.CompleteCommand([&] {
         if (!Window.EnableUndo)
             Window.EnableUndoItem(false);
         RefillWaveBuffers(Window);
         return Changed;
     });
+    if (Worker.Outcome() == TProcessOutcome::Failed)
+        plat::MessageDlg(Worker.FailureMessage(), plat::mtError, plat::mbOK);
 }
 
 std::function<void(TProcessThread&)> Finisher(TMainForm& Window)
@@ -192,6 +196,7 @@ void ScaleSelection(TMainForm& Window, bool ToStereo)
         List[I].Position = quint32(Scale(List[I].Position));
     if (!List.empty())
         List.back().Position = quint32(SampleDataLength);
+    Window.ShowSelectionInStatus();
 }
 
 void EnableChannelItems(bool Enabled)
@@ -307,12 +312,16 @@ void TMainForm::Normalise1Click(QObject*)
     NormaliseDCCentre = Dialog->DCCentreBox->isChecked();
     SetStatusText(1, QStringLiteral("Normalising..."));
     SetEditRange();
+    // A range with nothing to scale fails before the snapshot, leaving the previous undo.
+    TCommandStart Start = ProcessStart(1, ProgressOperation::Normalising, true);
+    Start.SnapshotByWorker = true;
     StartProcess(
-        *this, ProcessStart(1, ProgressOperation::Normalising, true), ProcessingErrorMessage,
+        *this, Start, ProcessingErrorMessage,
         [this] {
             auto* Worker = new TNormThread;
             Worker->NormalisePercent = NormalisePercent;
             Worker->NormaliseDCCentre = NormaliseDCCentre;
+            Worker->BeforeUndoCopy = [this] { TakePendingSnapshot(); };
             return Worker;
         },
         Finisher(*this));

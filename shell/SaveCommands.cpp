@@ -137,6 +137,10 @@ void StartSaveAs(const QString& Name, TSaveOrigin Origin)
 
 void TMainForm::SaveBeforeContinuation()
 {
+    if (RefuseEmptySound()) {
+        SaveContinuation = nullptr;
+        return;
+    }
     QString Name = DocumentName;
     if (ItemEnabled(QStringLiteral("Saveitem"))) {
         SaveForm->SaveDialog->SetInitialDir(QFileInfo(DocumentName).absolutePath());
@@ -153,16 +157,22 @@ void TMainForm::SaveBeforeContinuation()
     StartDocumentSave(Name, TSaveOrigin::Question);
 }
 
-void TMainForm::SaveitemClick(QObject*)
+void TMainForm::SaveitemClick(QObject* Sender)
 {
-    if (WindowBusy() || !HasFile())
+    if (WindowBusy() || !HasFile() || RefuseEmptySound())
         return;
+    // A document with no file of its own (made in memory) or a read-only one is saved under a name
+    // the user chooses.
+    if (!ItemEnabled(QStringLiteral("Saveitem"))) {
+        SaveAsitemClick(Sender);
+        return;
+    }
     StartDocumentSave(DocumentName, TSaveOrigin::Command);
 }
 
 void TMainForm::SaveAsitemClick(QObject*)
 {
-    if (WindowBusy())
+    if (WindowBusy() || RefuseEmptySound())
         return;
     SaveForm->SaveDialog->FileName = SaveNamePreset(DocumentName);
     if (RunWaveSaveDialog())

@@ -31,11 +31,17 @@ bool ChooseSegmentFile()
     return true;
 }
 
+bool SegmentPicked()
+{
+    return SegmentSelected && SegmentEnd > SegmentStart;
+}
+
 // What Save Selected Segment writes: the range highlighted in the view, which the user sees; none
-// when only a cursor stands there (the picked segment is written then).
+// when only a cursor stands there, or when a segment was picked after the range was made (the picked
+// segment is written then).
 std::optional<ttseg::TRange> HighlightedRange(const TMainForm& Form)
 {
-    if (Form.SelectionList.size() < 4)
+    if (Form.SelectionList.size() < 4 || (Form.SegmentPickedLast && SegmentPicked()))
         return std::nullopt;
     ttseg::TRange Range;
     Range.Start = std::clamp(std::min(Form.SelStart, Form.SelEnd), 0, SampleDataLength);
@@ -44,11 +50,6 @@ std::optional<ttseg::TRange> HighlightedRange(const TMainForm& Form)
     if (Range.End <= Range.Start)
         return std::nullopt;
     return Range;
-}
-
-bool SegmentPicked()
-{
-    return SegmentSelected && SegmentEnd > SegmentStart;
 }
 
 template <class TWorker>

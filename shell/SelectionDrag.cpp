@@ -13,6 +13,7 @@
 #include "shell/MainWindow.h"
 #include "shell/ViewMenu.h"
 #include "shell/WaveOutputControl.h"
+#include "shell/WaveView.h"
 
 #include <QAction>
 
@@ -74,6 +75,14 @@ bool ItemChecked(QAction* TCoolViewPopup::*Item)
     return CoolViewPopup == nullptr || CoolViewPopup->*Item == nullptr || (CoolViewPopup->*Item)->isChecked();
 }
 
+// Position taken down to the start of its frame (2 bytes in mono, 4 in stereo), so that a selection
+// always covers whole frames and the readout shows the range an edit will use.
+qint64 SelectionFrameStart(qint64 Position)
+{
+    const qint64 Frame = DocumentFrameBytes();
+    return Position - Position % Frame;
+}
+
 // The dragged boundary at Position; passing a neighbour swaps the two, and passing the anchor hands
 // the selected span over to the other side.
 void PlaceDraggedBoundary(TMainForm& Form, qint64 Position)
@@ -83,7 +92,7 @@ void PlaceDraggedBoundary(TMainForm& Form, qint64 Position)
     const qint32 Last = static_cast<qint32>(List.size()) - 1;
     if (D < 1 || D >= Last)
         return;
-    List[static_cast<size_t>(D)].Position = static_cast<quint32>(std::clamp<qint64>(Position, 0, SampleDataLength));
+    List[static_cast<size_t>(D)].Position = static_cast<quint32>(SelectionFrameStart(std::clamp<qint64>(Position, 0, SampleDataLength)));
     const quint32 Moved = List[static_cast<size_t>(D)].Position;
     if (D > 1 && Moved < List[static_cast<size_t>(D - 1)].Position) {
         const bool CrossesAnchor = D - 1 == Form.AnchorBoundaryIndex;
@@ -172,7 +181,7 @@ int ClampedColumn(qint64 Position, int W)
 void BeginSelectionDrag(TMainForm& Form, int Y)
 {
     const int H = Form.WaveView->height();
-    const qint64 At = std::clamp<qint64>(ColumnPosition(Form, SegmentPickX), 0, SampleDataLength);
+    const qint64 At = SelectionFrameStart(std::clamp<qint64>(ColumnPosition(Form, SegmentPickX), 0, SampleDataLength));
     Form.SetupList();
     TSelectionBoundary Anchor;
     Anchor.Position = static_cast<quint32>(At);
@@ -255,14 +264,14 @@ void EndSelectionDrag(TMainForm& Form)
     const size_t Anchor = static_cast<size_t>(Form.AnchorBoundaryIndex);
     const size_t Dragged = static_cast<size_t>(Form.DragBoundaryIndex);
     if (List.size() == 4 && Anchor < 3 && Dragged < 3) {
-        if (ColumnPosition(Form, SegmentPickX) == static_cast<qint64>(List[Anchor].Position)) {
+        if (List[Dragged].Position == List[Anchor].Position) {
             // A click without a drag: the cursor.
-            List[Anchor].Position = List[Dragged].Position / 4 * 4;
             List[Anchor].OneColumn = 1;
             List.erase(List.begin() + static_cast<qint32>(Dragged));
         } else {
-            List[1].Position = List[1].Position / 4 * 4;
-            List[2].Position = List[2].Position / 4 * 4;
+            // Snapped boundaries may lie on the second sample of a frame.
+            List[1].Position = static_cast<quint32>(SelectionFrameStart(List[1].Position));
+            List[2].Position = static_cast<quint32>(SelectionFrameStart(List[2].Position));
         }
         Form.TakeSelectionFromList();
     }

@@ -2,6 +2,8 @@
 //
 // SelectionList holds three entries (0, the cursor, SampleDataLength) when nothing is selected and
 // four (0, start, end, SampleDataLength) for a selection; SelStart and SelEnd mirror entries 1 and 2.
+// Every change of the selection made here shows in the status bar and in the enabling of the edit
+// items, so that the readout is always the range the next edit uses and the keys act on it.
 
 #include "engine/DocumentState.h"
 #include "platform/threads/MainThread.h"
@@ -64,6 +66,7 @@ void TMainForm::SetupSelections(qint32 A, qint32 B)
         SelectionList.insert(SelectionList.begin() + 2, MakeBoundary(B, false, false));
     SelStart = A;
     SelEnd = B > 0 ? B : A;
+    SelectionChanged();
 }
 
 void TMainForm::InsertOneOff()
@@ -89,6 +92,14 @@ void TMainForm::TakeSelectionFromList()
         return;
     SelStart = qint32(SelectionList[1].Position);
     SelEnd = SelectionList.size() == 4 ? qint32(SelectionList[2].Position) : SelStart;
+    SelectionChanged();
+}
+
+void TMainForm::SelectionChanged()
+{
+    SegmentPickedLast = false;
+    ShowSelectionInStatus();
+    UpdateEditItems();
 }
 
 void TMainForm::ShowSelectionInStatus()

@@ -113,6 +113,13 @@ void Draw(QPainter& P, TToolbarGlyph Glyph)
         P.setBrush(QColor(255, 255, 255));
         P.drawEllipse(6, 6, 3, 3);
         break;
+    case TToolbarGlyph::SelectRegion:
+        P.fillRect(QRect(4, 3, 9, 10), QColor(192, 208, 255));
+        P.drawLine(4, 1, 4, 14);
+        P.drawLine(2, 1, 6, 1);
+        P.drawLine(2, 14, 6, 14);
+        P.drawLine(12, 3, 12, 12);
+        break;
     }
 }
 

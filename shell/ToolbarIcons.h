@@ -18,6 +18,7 @@ enum class TToolbarGlyph {
     Transfer,
     StripSilence,
     CDExtract,
+    SelectRegion,   // the region tool: an I-beam over a shaded span
 };
 
 QIcon ToolbarGlyph(TToolbarGlyph Glyph);

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QHBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -229,6 +230,12 @@ void TMainForm::ConnectToolbarButtons()
         CDExtractButton->setIcon(ToolbarGlyph(TToolbarGlyph::CDExtract));
         connect(CDExtractButton, &QToolButton::clicked, this, [this] { CDExtractButtonClick(CDExtractButton); });
     }
+    if (SelectRegionButton != nullptr)
+        SelectRegionButton->setIcon(ToolbarGlyph(TToolbarGlyph::SelectRegion));
+    // The time signature's caption and drop-down mark need a little more than its design width in
+    // some fonts.
+    if (TimeSignatureButton != nullptr)
+        TimeSignatureButton->setFixedWidth(std::max(TimeSignatureButton->width(), TimeSignatureButton->sizeHint().width()));
     if (TimeSignatureMenu != nullptr)
         for (QAction* Item : TimeSignatureMenu->actions())
             connect(Item, &QAction::triggered, this, [this, Item] { n341click(Item); });

@@ -262,9 +262,10 @@ void TMainForm::SetTransportCaptions()
             continue;
         Row.Button->setText(ShowButtonText ? QString::fromLatin1(Row.Caption) : QString());
         Row.Button->setToolButtonStyle(ShowButtonText ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-        // A caption beside the picture may need more room than the width given for it.
+        // A caption beside the picture may need more room than the width given for it, and a narrow
+        // window must not squeeze the button below its caption.
         if (ShowButtonText) {
-            Row.Button->setMinimumWidth(Row.WidthWithText);
+            Row.Button->setMinimumWidth(std::max(Row.WidthWithText, Row.Button->sizeHint().width()));
             Row.Button->setMaximumWidth(QWIDGETSIZE_MAX);
         } else {
             Row.Button->setFixedWidth(Row.WidthWithout);

@@ -42,7 +42,7 @@ std::unique_ptr<TProcessThread> Quantiser(int Level)
     return Worker;
 }
 
-std::unique_ptr<TProcessThread> Normaliser(const QString& Percent, bool DCCentre)
+std::unique_ptr<TNormThread> Normaliser(const QString& Percent, bool DCCentre)
 {
     auto Worker = std::make_unique<TNormThread>();
     Worker->NormalisePercent = Percent;
@@ -201,12 +201,21 @@ TEST_F(ProcessingTest, NormaliseWithNothingToScaleFails)
         SCOPED_TRACE(Row.Name);
         LoadSamples(Row.In, 1);
         SetRange(0, SampleDataLength);
+        // The undo data of an earlier edit.
+        Scratch->SetSize(0);
+        Scratch->WriteBuffer("earlier", 7);
+        Window->UndoDataValid = true;
         ScriptedMessages Boxes;
         Boxes.Expect(ProcessingErrorMessage, plat::mtError, plat::mbOK, plat::mrOk);
         auto Worker = Normaliser(Row.Percent, Row.DCCentre);
+        bool SnapshotAsked = false;
+        Worker->BeforeUndoCopy = [&SnapshotAsked] { SnapshotAsked = true; };
         EXPECT_EQ(Run(*Worker), TProcessOutcome::Failed);
         EXPECT_EQ(Sound(), Row.In);
-        EXPECT_TRUE(Window->UndoDataValid);
+        EXPECT_FALSE(SnapshotAsked);
+        EXPECT_FALSE(Worker->PastUndoCopy());
+        EXPECT_TRUE(Window->UndoDataValid) << "the earlier undo data stay";
+        EXPECT_EQ(Scratch->GetSize(), 7);
     }
 }
 

@@ -261,6 +261,9 @@ INSTANTIATE_TEST_SUITE_P(Saves, SaveRangeTest, ::testing::Values(
              .SegmentStart = 400, .SegmentEnd = 2000, .Files = {{"cut.wav", 2, 0, 100, 400}}},
     SaveCase{.Label = "SegmentLeftChannel", .Kind = skSegment, .Channels = 2, .Linked = false,
              .SegmentStart = 400, .SegmentEnd = 2000, .OneChannel = true, .Files = {{"cut.wav", 1, 0, 100, 400}}},
+    SaveCase{.Label = "SegmentLeftChannelOfAnOddNumberOfSamples", .Kind = skSegment, .Channels = 2,
+             .Linked = false, .SegmentStart = 400, .SegmentEnd = 2004, .OneChannel = true,
+             .Files = {{"cut.wav", 1, 0, 100, 401}}},
     SaveCase{.Label = "SegmentRightChannel", .Kind = skSegment, .Channels = 2, .Linked = false,
              .SegmentStart = 402, .SegmentEnd = 2002, .OneChannel = false, .Files = {{"cut.wav", 1, 1, 100, 400}}},
     // A highlighted range wins over the picked segment; a stereo one is taken down to whole frames and
@@ -268,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Saves, SaveRangeTest, ::testing::Values(
     SaveCase{.Label = "RangeMono", .Kind = skSegment, .Channels = 1, .Linked = false, .SegmentStart = 0,
              .SegmentEnd = 100, .Range = ttseg::TRange{202, 1002, 3}, .Files = {{"cut.wav", 1, 0, 101, 400}}},
     SaveCase{.Label = "RangeLinkedRightChannel", .Kind = skSegment, .Channels = 2, .Linked = true,
-             .Range = ttseg::TRange{402, 2006, 2}, .Files = {{"cut.wav", 1, 1, 100, 400}}},
+             .Range = ttseg::TRange{402, 2006, 2}, .Files = {{"cut.wav", 1, 1, 100, 401}}},
     SaveCase{.Label = "RangeLinkedLeftChannel", .Kind = skSegment, .Channels = 2, .Linked = true,
              .Range = ttseg::TRange{400, 2000, 1}, .Files = {{"cut.wav", 1, 0, 100, 400}}},
     SaveCase{.Label = "RangeSeparateChannelsBoth", .Kind = skSegment, .Channels = 2, .Linked = false,
@@ -289,24 +292,35 @@ INSTANTIATE_TEST_SUITE_P(Saves, SaveRangeTest, ::testing::Values(
              .Linked = false, .Boundaries = {{800, 2}, {1202, 1}, {2400, 2}, {2802, 1}}, .SegmentChannel = 2,
              .Column = 750, .SelectedIndex = 4, .Files = {{"cut.wav", 1, 0, 600, 400}}},
 
-    // The last piece ends one frame before the R locator.
+    // The last piece ends at the R locator: every sample of the loop lies in exactly one piece.
     SaveCase{.Label = "LoopMono", .Kind = skLoop, .Channels = 1, .Linked = false,
              .Boundaries = {{400, 1}, {1000, 1}, {1600, 1}}, .LoopStart = 200, .LoopEnd = 1800,
              .Files = {{"cut1.wav", 1, 0, 100, 100, 0}, {"cut2.wav", 1, 0, 200, 300, 1},
-                       {"cut3.wav", 1, 0, 500, 300, 2}, {"cut4.wav", 1, 0, 800, 99, 3}}},
+                       {"cut3.wav", 1, 0, 500, 300, 2}, {"cut4.wav", 1, 0, 800, 100, 3}}},
     SaveCase{.Label = "LoopLinkedAlignsToFrames", .Kind = skLoop, .Channels = 2, .Linked = true,
              .Boundaries = {{800, 1}, {2000, 1}, {3200, 1}}, .LoopStart = 402, .LoopEnd = 3602,
              .Files = {{"cut1.wav", 2, 0, 100, 100, 0}, {"cut2.wav", 2, 0, 200, 300, 1},
-                       {"cut3.wav", 2, 0, 500, 300, 2}, {"cut4.wav", 2, 0, 800, 99, 3}}},
+                       {"cut3.wav", 2, 0, 500, 300, 2}, {"cut4.wav", 2, 0, 800, 100, 3}}},
     SaveCase{.Label = "LoopSeparateChannels", .Kind = skLoop, .Channels = 2, .Linked = false,
              .Boundaries = {{800, 2}, {1202, 1}, {2400, 2}, {2802, 1}}, .LoopStart = 0, .LoopEnd = 3996,
              .LastChannel = 2,
              .Files = {{"cut1L.wav", 1, 0, 0, 200, 0}, {"cut2L.wav", 1, 0, 200, 400, 1},
-                       {"cut3L.wav", 1, 0, 600, 398, 2}, {"cut1R.wav", 1, 1, 0, 300, 8192},
-                       {"cut2R.wav", 1, 1, 300, 400, 8193}, {"cut3R.wav", 1, 1, 700, 298, 8194}}},
+                       {"cut3L.wav", 1, 0, 600, 399, 2}, {"cut1R.wav", 1, 1, 0, 300, 8192},
+                       {"cut2R.wav", 1, 1, 300, 400, 8193}, {"cut3R.wav", 1, 1, 700, 299, 8194}}},
     SaveCase{.Label = "LoopWithoutBoundaryInside", .Kind = skLoop, .Channels = 1, .Linked = false,
              .Boundaries = {{1600, 1}}, .LoopStart = 200, .LoopEnd = 1000,
-             .Files = {{"cut1.wav", 1, 0, 100, 399, 0}}}),
+             .Files = {{"cut1.wav", 1, 0, 100, 400, 0}}},
+    // The whole sound, segments of odd numbers of samples: the last frame and the last sample of each
+    // channel's segments are written.
+    SaveCase{.Label = "LoopWholeMonoSound", .Kind = skLoop, .Channels = 1, .Linked = false,
+             .Boundaries = {{602, 1}}, .LoopStart = 0, .LoopEnd = 2000,
+             .Files = {{"cut1.wav", 1, 0, 0, 301, 0}, {"cut2.wav", 1, 0, 301, 699, 1}}},
+    SaveCase{.Label = "LoopSeparateChannelsOddSegments", .Kind = skLoop, .Channels = 2, .Linked = false,
+             .Boundaries = {{804, 2}, {1206, 1}, {2404, 2}, {2806, 1}}, .LoopStart = 0, .LoopEnd = 4000,
+             .LastChannel = 2,
+             .Files = {{"cut1L.wav", 1, 0, 0, 201, 0}, {"cut2L.wav", 1, 0, 201, 400, 1},
+                       {"cut3L.wav", 1, 0, 601, 399, 2}, {"cut1R.wav", 1, 1, 0, 301, 8192},
+                       {"cut2R.wav", 1, 1, 301, 400, 8193}, {"cut3R.wav", 1, 1, 701, 299, 8194}}}),
     [](const ::testing::TestParamInfo<SaveCase>& Info) { return std::string(Info.param.Label); });
 
 TEST_F(SaveThreadTest, LoopPiecesAreNumberedToTheDigitsOfTheListAndRecordSmoothedLengths)
@@ -334,7 +348,7 @@ TEST_F(SaveThreadTest, LoopPiecesAreNumberedToTheDigitsOfTheListAndRecordSmoothe
     // 1000 bytes with a 10 % smoothed tail: 1000 + 4 x (330 div 4) - 4 x (230 div 4).
     EXPECT_EQ(SegmentSizes[0], 1100);
     EXPECT_EQ(ReadWav(TestPath(QStringLiteral("loop.take01.wav"))).DataBytes, 1100u);
-    EXPECT_EQ(SegmentSizes[10], qint32(SmoothedSegmentLength(998)));
+    EXPECT_EQ(SegmentSizes[10], qint32(SmoothedSegmentLength(1000)));
 }
 
 // ---- derived names -----------------------------------------------------------------------------------
@@ -489,7 +503,7 @@ TEST_F(SaveThreadTest, LoopSaveGoesOnAfterAFailedPieceAndReportsIt)
     for (const QString& Name : Thread.WrittenNames())
         Written << QFileInfo(Name).fileName();
     EXPECT_EQ(Written, (QStringList{QStringLiteral("cut1.wav"), QStringLiteral("cut3.wav"), QStringLiteral("cut4.wav")}));
-    EXPECT_EQ(ReadWav(TestPath(QStringLiteral("cut4.wav"))).Samples.size(), 199u);
+    EXPECT_EQ(ReadWav(TestPath(QStringLiteral("cut4.wav"))).Samples.size(), 200u);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_P(WriterReadBackTest, SoxAndOurReaderGetTheSamples)
     const bool OneOfStereo = Case.FileChannels == 1 && Case.DocChannels == 2;
     Reader.Channels = quint8(Case.FileChannels);
     Reader.Stride = OneOfStereo ? 2 : 1;
-    Reader.SegmentLength = quint32(OneOfStereo ? Case.Length & ~3 : Case.Length / Case.FileChannels);
+    Reader.SegmentLength = quint32(OneOfStereo ? Case.Length & ~1 : Case.Length / Case.FileChannels);
     Reader.SmoothingOn = Case.Smoothing != 0;
     Reader.SmoothPercent = Case.Smoothing;
     Reader.BeginSegment();

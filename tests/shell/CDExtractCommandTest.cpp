@@ -173,7 +173,8 @@ TEST_F(CDExtractCommandTest, ImportedTrackIsANewDocumentAndSaveLeavesTheOldFileA
     EXPECT_EQ(SampleRate, 44100u);
     EXPECT_TRUE(StoreBytes() == Image.Bytes(500, 150));
 
-    MainForm->SaveitemClick();
+    ExpectDialog({SaveHost, Path(QStringLiteral("Track 3.wav"))});
+    MainForm->SaveitemClick();  // the new document has no file yet: its save asks for a name
     WaitIdle();
     EXPECT_EQ(ReadFileBytes(Old), OldBytes) << "the previous document's file is untouched";
     QByteArray Saved;

@@ -141,7 +141,7 @@ TEST_F(ClipboardTest, TheOlderWaveTypeIsReadToo)
     MainForm->mnuPasteToNewClick();
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Sound() == Staircase(600, 300));
-    EXPECT_EQ(MainForm->DocumentName, "/music/song.wav") << "a named document keeps its name";
+    EXPECT_EQ(MainForm->DocumentName, "Untitled.wav") << "the new document is not the file open before";
 }
 
 TEST_F(ClipboardTest, PasteToNewWithoutADocumentMakesOneAndLeavesTheWindowIdle)

@@ -15,6 +15,8 @@
 #include "shell/WaveView.h"
 
 #include "engine/ui/ProgressWindow.h"
+#include "platform/rtl/Graphics.h"
+#include "platform/ui/QtColors.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -542,6 +544,67 @@ TEST_F(FileCommandsTest, UndoAfterASaveMarksTheDocumentAndRedoMatchesTheFileAgai
     EXPECT_EQ(Caption(), "edited.wav - Ostrel");
 }
 
+// Paste To New over an open file makes a document of its own: "Untitled.wav", not the file open
+// before, so that neither Save nor its key can write the clip over that file.
+TEST_F(FileCommandsTest, PasteToNewMakesAnUntitledDocumentWhoseFirstSaveAsksForAName)
+{
+    StartProgram();
+    const QString Victim = MakeSound("victim.wav", 44100, 1, 8);
+    const QByteArray VictimBytes = ReadFileBytes(Victim);
+    Load(Victim);
+    const std::vector<qint16> Loaded = StoreSamples();
+    MainForm->SetupSelections(1000, 3000);
+    MainForm->mnuCopyAllClick();
+    WaitIdle();
+    MainForm->mnuPasteToNewClick();
+    WaitIdle();
+
+    EXPECT_EQ(MainForm->DocumentName, "Untitled.wav");
+    EXPECT_EQ(Caption(), "Untitled.wav* - Ostrel");
+    EXPECT_FALSE(FileItemEnabled("Saveitem"));
+    EXPECT_FALSE(FileItemEnabled("RevertItem"));
+    const std::vector<qint16> Clip(Loaded.begin() + 500, Loaded.begin() + 1500);
+    ASSERT_EQ(StoreSamples(), Clip);
+
+    ExpectDialog({SaveHost, Path("clip.wav")});
+    MainForm->SaveitemClick();
+    WaitIdle();
+    EXPECT_EQ(ReadFileBytes(Victim), VictimBytes);
+    EXPECT_EQ(SoxSamples(Path("clip.wav")), Clip);
+    EXPECT_EQ(Caption(), "clip.wav - Ostrel");
+}
+
+// A sound cut to nothing is not written: a file without samples would not open again.
+TEST_F(FileCommandsTest, EmptySoundIsNotSaved)
+{
+    StartProgram();
+    const QString File = MakeSound("emptied.wav");
+    const QByteArray Original = ReadFileBytes(File);
+    Load(File);
+    MainForm->SetupSelections(0, SampleDataLength);
+    MainForm->mnuCutclick();
+    WaitIdle();
+    ASSERT_EQ(SampleDataLength, 0);
+    const QString Refusal = "The sound is empty: there is nothing to save.";
+    const std::function<void()> Saves[] = {
+        [] { MainForm->SaveitemClick(); },
+        [] { MainForm->SaveAsitemClick(); },
+        [] { MainForm->SaveRegionItemClick(); },
+        [] { MainForm->QuerySaveThen(nullptr, [](QObject*) { ADD_FAILURE() << "the continuation ran"; }); },
+    };
+    for (const auto& Save : Saves) {
+        ScriptedMessages Boxes;
+        if (&Save == &Saves[3])
+            Boxes.Expect(SaveQuestion(File), plat::mrYes);
+        Boxes.Expect(Refusal, plat::mtWarning, plat::mbOK, plat::mrOk);
+        Save();
+        WaitIdle();
+        Boxes.VerifyAllShown();
+    }
+    EXPECT_EQ(ReadFileBytes(File), Original);
+    EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"emptied.wav"});
+}
+
 // ---- what one document leaves behind --------------------------------------------------------------------
 
 namespace {
@@ -660,6 +723,55 @@ TEST_F(FileCommandsTest, CloseLeavesNoCommandOfTheDocumentLive)
     WaitIdle();
     EXPECT_FALSE(FileLoaded);
     EXPECT_EQ(SampleStore->GetSize(), StoreSize);
+}
+
+// Close leaves nothing of the sound on the screen and nothing to record into it.
+TEST_F(FileCommandsTest, CloseClearsTheWaveViewAndDisablesRecord)
+{
+    StartProgram();
+    Load(MakeSound("shown.wav"));
+    ASSERT_TRUE(MainForm->RecordButton->isEnabled());
+    const QRgb Empty = plat::ToQColor(plat::clAppWorkSpace).rgb() & 0xFFFFFF;
+    const auto EmptyView = [Empty] {
+        const QImage& View = MainForm->WaveImage;
+        for (int Y = 2; Y < MainForm->WaveView->height() - 2; ++Y)
+            for (int X = 2; X < MainForm->WaveView->width() - 2; ++X)
+                if ((View.pixel(X, Y) & 0xFFFFFF) != Empty)
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !EmptyView(); })) << "the sound is drawn";
+
+    MainForm->CloseFile();
+    EXPECT_TRUE(WaitUntil(EmptyView)) << "the view still shows the closed sound";
+    EXPECT_FALSE(MainForm->RecordButton->isEnabled());
+
+    Load(MakeSound("next.wav"));
+    EXPECT_TRUE(MainForm->RecordButton->isEnabled()) << "a new document can be recorded over again";
+}
+
+// A loaded sound's channel controls are those of its channel count, whatever the document before had.
+TEST_F(FileCommandsTest, LoadShowsTheChannelControlsOfTheSound)
+{
+    StartProgram();
+    const struct {
+        const char* File;
+        int Channels;
+    } Loads[] = {{"stereo.wav", 2}, {"mono.wav", 1}, {"stereo again.wav", 2}};
+    for (const auto& Row : Loads) {
+        SCOPED_TRACE(Row.File);
+        Load(MakeSound(Row.File, 44100, Row.Channels));
+        const bool Stereo = Row.Channels == 2;
+        EXPECT_EQ(!MainForm->CButton->isHidden(), Stereo);
+        if (Stereo) {
+            EXPECT_EQ(MainForm->CButton->text(), "L + R");
+            EXPECT_TRUE(MainForm->LR2->isChecked());
+        }
+        for (QAction* Item : {CoolViewPopup->LeftChannel, CoolViewPopup->RightChannel}) {
+            EXPECT_EQ(Item->isEnabled(), Stereo) << Item->objectName().toStdString();
+            EXPECT_TRUE(Item->isChecked()) << Item->objectName().toStdString();
+        }
+    }
 }
 
 // ---- a document made in memory ------------------------------------------------------------------------

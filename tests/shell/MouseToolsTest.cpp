@@ -73,13 +73,13 @@ TEST_F(MouseToolTest, SelectionDragCrossesItsAnchorAndEndsOnFrames)
     EXPECT_EQ(MainForm->DragMode, 1);
     EXPECT_EQ(Selection(), (std::vector<std::pair<quint32, int>>{{0, 0}, {10000, 1}, {10000, 0}, {40000, 0}}));
 
-    Move(121, 100);  // 15125
-    EXPECT_EQ(Selection(), (std::vector<std::pair<quint32, int>>{{0, 0}, {10000, 1}, {15125, 0}, {40000, 0}}));
-    EXPECT_EQ(std::make_pair(MainForm->SelStart, MainForm->SelEnd), std::make_pair(10000, 15125));
-    EXPECT_EQ(Panel(3), "15125");
+    Move(121, 100);  // 15125, on the frame 15124
+    EXPECT_EQ(Selection(), (std::vector<std::pair<quint32, int>>{{0, 0}, {10000, 1}, {15124, 0}, {40000, 0}}));
+    EXPECT_EQ(std::make_pair(MainForm->SelStart, MainForm->SelEnd), std::make_pair(10000, 15124));
+    EXPECT_EQ(Panel(3), "15124");
 
     Move(41, 100);  // 5125: the dragged end passes the anchor and becomes the start
-    EXPECT_EQ(Selection(), (std::vector<std::pair<quint32, int>>{{0, 0}, {5125, 1}, {10000, 0}, {40000, 0}}));
+    EXPECT_EQ(Selection(), (std::vector<std::pair<quint32, int>>{{0, 0}, {5124, 1}, {10000, 0}, {40000, 0}}));
     EXPECT_EQ(MainForm->DragBoundaryIndex, 1);
     EXPECT_EQ(MainForm->AnchorBoundaryIndex, 2);
 
@@ -133,7 +133,7 @@ TEST_F(MouseToolTest, DragAtAnEdgeOfAZoomedViewScrollsOnEveryTick)
     ZoomFactor = 4;
     Render();
     Choose(TMouseTool::SelectRegion);
-    Press(100, 100);  // 3125
+    Press(100, 100);  // 3125, on the frame 3124
     Move(319, 100);
     ASSERT_TRUE(MainForm->SelectTimer->Enabled());
     EXPECT_TRUE(MainForm->ScrollRight);
@@ -141,7 +141,7 @@ TEST_F(MouseToolTest, DragAtAnEdgeOfAZoomedViewScrollsOnEveryTick)
     // A step is 100 columns: 3125 bytes, the view's end then kept on a frame.
     MainForm->SelectTimerTimer();
     EXPECT_EQ(std::make_tuple(ViewStart, ViewEnd, MainForm->SelStart, MainForm->SelEnd),
-              std::make_tuple(3124, 13124u, 3125, 13124));
+              std::make_tuple(3124, 13124u, 3124, 13124));
     for (int Tick = 0; Tick < 20 && MainForm->SelectTimer->Enabled(); ++Tick)
         MainForm->SelectTimerTimer();
     EXPECT_FALSE(MainForm->SelectTimer->Enabled()) << "the timer stops at the end of the sound";

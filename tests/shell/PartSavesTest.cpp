@@ -4,6 +4,7 @@
 #include "tests/shell/FileCommandsFixture.h"
 
 #include "sampler/ui/KeymapSettingsDialog.h"
+#include "shell/EditMenu.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -172,6 +173,40 @@ TEST_F(PartSavesTest, SelectedSegmentWritesWhatTheViewShowsSelected)
     }
 }
 
+// After Select All a segment picked with the select tool is what the view shows highlighted last, and
+// Save Selected Segment writes that segment, not the whole sound.
+TEST_F(PartSavesTest, SegmentPickedAfterSelectAllIsTheOneWritten)
+{
+    const std::vector<qint16> Samples = StartWithSound();
+    SensitivityThreshold = 500;
+    SlicePointCount = 0;
+    for (qint32 Position : {1000, 3000}) {
+        TSlicePoint& Point = SlicePoints[size_t(++SlicePointCount)];
+        Point = TSlicePoint();
+        Point.Position = Position;
+        Point.Level = 32640;
+        Point.Enabled = Point.Locked = Point.Channel = 1;
+    }
+    SlicePoints[size_t(SlicePointCount + 1)] = TSlicePoint();
+    SlicePoints[size_t(SlicePointCount + 1)].Position = SampleDataLength;
+    WaveNeedsRedraw = true;
+    MainForm->PaintWave();
+    ASSERT_EQ(SegmentListCount, 2u);
+
+    CoolEditOstrelPopup->SelectAllItem->trigger();
+    ASSERT_EQ(MainForm->SelectionList.size(), 4u);
+    const int X = MainForm->WaveView->width() / 2;  // inside the segment 1000..3000 of 4410 bytes
+    MainForm->WaveViewMouseMove(Qt::NoModifier, X, 10);
+    MainForm->WaveViewMouseDown(Qt::LeftButton, Qt::NoModifier, X, 10);
+    MainForm->WaveViewMouseUp(Qt::LeftButton, Qt::NoModifier, X, 10);
+    ASSERT_EQ(std::make_pair(SegmentStart, SegmentEnd), std::make_pair(1000, 3000));
+
+    ExpectDialog({SaveHost, Path("picked.wav")});
+    MainForm->SaveSelectItemClick();
+    WaitIdle();
+    EXPECT_EQ(SoxSamples(Path("picked.wav")), std::vector<qint16>(Samples.begin() + 500, Samples.begin() + 1500));
+}
+
 TEST_F(PartSavesTest, SegmentsInLoopGoThroughTheKeymapDialogFirst)
 {
     const std::vector<qint16> Samples = StartWithSound();
@@ -202,14 +237,13 @@ TEST_F(PartSavesTest, SegmentsInLoopGoThroughTheKeymapDialogFirst)
     EXPECT_EQ(KeymapShown, 3) << "the retry starts again from the keymap dialog";
     EXPECT_EQ(MainForm->KeymapSettings.Name, "Kept");
     EXPECT_EQ(Seen.at(0).PresetName, "loop.wav") << "the dialog offers the document's name";
-    // One segment over the whole loop; the last piece ends one frame before the loop's end.
-    // The pieces, in their order, hold the loop up to one frame before its end.
+    // One segment over the whole loop: the pieces, in their order, hold every sample of the loop.
     std::vector<qint16> Pieces;
     for (const QString& Piece : QDir(TestDir()).entryList({"piece*.wav"}, QDir::Files, QDir::Name)) {
         const std::vector<qint16> Written = SoxSamples(Path(Piece));
         Pieces.insert(Pieces.end(), Written.begin(), Written.end());
     }
-    EXPECT_EQ(Pieces, std::vector<qint16>(Samples.begin(), Samples.end() - 1));
+    EXPECT_EQ(Pieces, Samples);
     EXPECT_EQ(SaveForm->SaveDialog->FileName, "*.wav");
 }
 

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
+#include <QToolBar>
+#include <QToolButton>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -417,6 +419,33 @@ TEST_F(ShellTest, TransportCaptionsFollowShowButtonText)
         DestroyApplicationForms();
         ResetShellState();
     }
+}
+
+// Every toolbar button shows a picture or its whole caption, in both editions and with or without
+// captions on the transport buttons.
+TEST_F(ShellTest, ToolbarButtonsShowAPictureOrTheirWholeCaption)
+{
+    for (const TEdition* Edition : {&OstrelEdition, &CorvaneEdition})
+        for (const bool Captions : {true, false}) {
+            SCOPED_TRACE(Edition->Product().toStdString() + (Captions ? " with captions" : " without"));
+            SetValues({{"ShowButtonText", Captions ? "true" : "false"}}, *Edition);
+            StartAndShow(*Edition);
+            for (QToolBar* Bar : MainForm->findChildren<QToolBar*>())
+                for (QToolButton* Button : Bar->findChildren<QToolButton*>()) {
+                    if (!Button->isVisible() || Button->objectName().isEmpty())
+                        continue;
+                    const std::string Name = Button->objectName().toStdString();
+                    EXPECT_TRUE(!Button->icon().isNull() || !Button->text().isEmpty()) << Name << " is blank";
+                    const bool DrawsText = !Button->text().isEmpty()
+                        && (Button->icon().isNull() || Button->toolButtonStyle() != Qt::ToolButtonIconOnly);
+                    if (DrawsText) {
+                        EXPECT_GE(Button->width(), Button->sizeHint().width()) << Name << " clips its caption";
+                    }
+                }
+            ASSERT_TRUE(CloseMainForm());
+            DestroyApplicationForms();
+            ResetShellState();
+        }
 }
 
 TEST_F(ShellTest, ControlsShowTheirLongHintInStatusPanelZero)
