@@ -181,7 +181,7 @@ TEST_F(PlugInFormTest, ParameterTextsAreCutToThirtyTwoCharacters)
 TEST_F(PlugInFormTest, HugeParameterCountsScrollInADialogThatFitsTheScreen)
 {
     // 2^31 - 1 declared parameters, cut to the 16-bit count; 40 fill more than the screen.
-    for (const QByteArray Params : {QByteArray("2147483647"), QByteArray("40")}) {
+    for (const QByteArray& Params : {QByteArray("2147483647"), QByteArray("40")}) {
         SCOPED_TRACE(Params.toStdString());
         Open(TestEffect, "params=" + Params);
         TVSTParamPanel& Panel = *Form->ParamPanel;
