@@ -9,6 +9,7 @@
 #include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/ProcessComparison.h"
 #include "engine/DocumentState.h"
 #include "engine/HeadlessDocumentWindow.h"
 #include "engine/PeakCache.h"
@@ -18,6 +19,7 @@
 #include "platform/streams/Streams.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -119,6 +121,26 @@ int main(int argc, char** argv)
             return 1;
     }
     Report(28, "load and save WAV (median)", Median(Rounds), "sox + sync", Median(SoxRounds));
+
+    // The same round as whole processes: EngineJob loading and saving through the engine's workers,
+    // beside sox converting the file and sync flushing it, and beside cp copying it and sync flushing it.
+    const QString JobName = Folder.filePath(QStringLiteral("job.wav"));
+    const QString CopyName = Folder.filePath(QStringLiteral("cp.wav"));
+    const auto RemoveOutputs = [&](bool Ours) {
+        for (const QString& Name : Ours ? QStringList{JobName} : QStringList{SoxName, CopyName})
+            QFile::remove(Name);
+    };
+    const TChain Job{EngineJob({QStringLiteral("save"), Source, JobName})};
+    const TComparison BesideSox = CompareProcesses(
+        Job, {{QStringLiteral("sox"), {Source, SoxName}}, {QStringLiteral("sync"), {SoxName}}}, RemoveOutputs);
+    const bool SoxSame = BesideSox.Succeeded && SameSamples(Source, JobName) && SameSamples(Source, SoxName);
+    const TComparison BesideCopy = CompareProcesses(
+        Job, {{QStringLiteral("cp"), {Source, CopyName}}, {QStringLiteral("sync"), {CopyName}}}, RemoveOutputs);
+    const bool CopySame = BesideCopy.Succeeded && SameSamples(Source, JobName);
+    ReportComparison("load + save (processes)", "sox in out && sync out", BesideSox);
+    ReportComparison("load + save (processes)", "cp in out && sync out", BesideCopy);
+    if (!SoxSame || !CopySame)
+        return 1;
 
     SampleStore = nullptr;
     Store.reset();

@@ -8,6 +8,7 @@
 #include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/ProcessComparison.h"
 #include "engine/DocumentState.h"
 #include "engine/HeadlessDocumentWindow.h"
 #include "engine/NormThread.h"
@@ -17,6 +18,7 @@
 #include "platform/streams/Streams.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -96,5 +98,23 @@ int main(int argc, char** argv)
         return 1;
     Report(16, "engine normalise", Normalise, "sox", SoxNormalise);
     Report(16, "engine reverse", Reverse, "sox", SoxReverse);
-    return 0;
+
+    // The same jobs as whole processes: EngineJob loading the file, running the worker (undo on) and
+    // saving the result, beside sox doing the job and sync flushing its output. Both reversed files must
+    // hold the same samples.
+    const QString JobTarget = Folder.filePath(QStringLiteral("job.wav"));
+    const auto RemoveOutputs = [&](bool Ours) { QFile::remove(Ours ? JobTarget : Target); };
+    const auto BesideSox = [&](const char* Job, const char* Effect) {
+        const QString Name = QLatin1String(Job);
+        return CompareProcesses({EngineJob({Name, Source, JobTarget})},
+                                {{QStringLiteral("sox"), {Source, Target, QLatin1String(Effect)}},
+                                 {QStringLiteral("sync"), {Target}}},
+                                RemoveOutputs);
+    };
+    const TComparison NormaliseProcesses = BesideSox("normalise", "norm");
+    const TComparison ReverseProcesses = BesideSox("reverse", "reverse");
+    const bool ReverseSame = ReverseProcesses.Succeeded && SameSamples(JobTarget, Target);
+    ReportComparison("normalise (processes)", "sox norm && sync", NormaliseProcesses);
+    ReportComparison("reverse (processes)", "sox reverse && sync", ReverseProcesses);
+    return ReverseSame && NormaliseProcesses.Succeeded ? 0 : 1;
 }

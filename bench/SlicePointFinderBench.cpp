@@ -9,6 +9,7 @@
 #include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/ProcessComparison.h"
 #include "engine/DocumentState.h"
 #include "engine/HeadlessDocumentWindow.h"
 #include "engine/FileAndMemoryStream.h"
@@ -117,6 +118,19 @@ int main(int argc, char** argv)
             std::printf("sox stat failed: no sox baseline\n");
         else
             std::printf("sox in.wav -n stat        %8.3f s   slice scan / sox stat   %6.2f\n", Sox, Scan / Sox);
+    }
+
+    // Loading the file and scanning it as whole processes: EngineJob through the load worker and the
+    // finder, beside aubio's onset detector reading the same file.
+    if (QStandardPaths::findExecutable(QStringLiteral("aubioonset")).isEmpty()) {
+        std::printf("aubioonset not found: no aubio baseline\n");
+    } else {
+        const TComparison Processes = CompareProcesses({EngineJob({QStringLiteral("slices"), WaveName})},
+                                                       {{QStringLiteral("aubioonset"), {QStringLiteral("-i"), WaveName}}});
+        ReportComparison("load + slice scan (processes)", "aubioonset -i in", Processes);
+        for (const QString& Line : Processes.OurOutput.split(QLatin1Char('\n')))
+            if (Line.startsWith(QLatin1String("points")))
+                std::printf("  EngineJob found %s\n", qPrintable(Line));
     }
 
     SampleStore = nullptr;

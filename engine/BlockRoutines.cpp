@@ -1,6 +1,7 @@
 #include "engine/BlockRoutines.h"
 
 #include "engine/DocumentState.h"
+#include "engine/FileRangeCopy.h"
 #include "engine/ProgressState.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/streams/Streams.h"
@@ -175,12 +176,17 @@ qint32 CopyStoreBlocks(plat::TStream* A, plat::TStream* B, qint32 Count, int Dir
 {
     plat::TStream* Source = Direction == 1 ? A : B;
     plat::TStream* Target = Direction == 1 ? B : A;
-    std::vector<char> Buffer(size_t(std::min(Count, CopyPieceBytes)));
+    // Between two files the kernel copies each piece itself; what it cannot copy goes through Buffer.
+    std::vector<char> Buffer;
     qint32 Done = 0;
     while (Done < Count) {
-        const qint32 n = std::min(CopyPieceBytes, Count - Done);
-        Source->ReadBuffer(Buffer.data(), n);
-        Target->WriteBuffer(Buffer.data(), n);
+        qint32 n = qint32(CopyStreamRange(*Source, *Target, std::min(CopyPieceBytes, Count - Done)));
+        if (n == 0) {
+            n = std::min(CopyPieceBytes, Count - Done);
+            Buffer.resize(size_t(n));
+            Source->ReadBuffer(Buffer.data(), n);
+            Target->WriteBuffer(Buffer.data(), n);
+        }
         Done += n;
         MarkDone(Control, Done);
         if (Done < Count && StopBetweenPieces(Control, true))

@@ -46,6 +46,7 @@ void TEditThread::Work()
     plat::TStream* Backup = DocWindow->UndoDataValid ? EditScratchStream : nullptr;
     TStoreSplice(SampleStore, Start, Length, 0, SampleDataLength, Backup, 0, 90, [this] { Pause(); }).Run();
     FResult.Outcome = TEditOutcome::Done;
+    FChanged = {Start, Start + Length, Start};
     if (EditScratchStream)
         EditScratchStream->Seek(0, plat::soFromBeginning);
 }
@@ -103,6 +104,7 @@ void TPasteThread::Work()
     TBlockControl Control = Stoppable();
     if (CopyConvertChannels(ClipboardStream, SampleStore, Length, Kind, 90, 45, Replaced, &Control) == Length)
         FResult.Outcome = TEditOutcome::Done;
+    FChanged = {Start, Start + Replaced, Start + Pasted};
 }
 
 void TPasteSegmentThread::Work()

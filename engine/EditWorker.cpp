@@ -9,6 +9,7 @@
 void TEditWorker::Execute()
 {
     FResult = TEditResult();
+    FChanged = TChangedRange();
     try {
         Work();
     } catch (const EStoreDamaged& E) {
@@ -27,7 +28,9 @@ void TEditWorker::Finish()
     try {
         DocWindow->NewLength = SampleStore->GetSize();
         SampleStore->Seek(0, plat::soFromBeginning);
-        if (FResult.Outcome == TEditOutcome::Done)
+        if (FResult.Outcome == TEditOutcome::Done && FChanged.OldEnd >= 0)
+            UpdatePeakCache(FChanged.Start, FChanged.OldEnd, FChanged.NewEnd, 90, 100);
+        else if (FResult.Outcome == TEditOutcome::Done)
             RebuildPeakCache(90, 100);
         else if (FResult.Outcome != TEditOutcome::Unchanged)
             RebuildPeakCache(100, 100);

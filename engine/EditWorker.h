@@ -81,4 +81,14 @@ protected:
     bool CopyUndoData(std::initializer_list<TRange> Ranges, quint8 Operation);
 
     TEditResult FResult;
+
+    // What a Done edit changed, when Work knows it: the store's bytes before Start stayed, those from OldEnd
+    // on now follow from NewEnd on. Finish then updates only that part of the peak cache (UpdatePeakCache);
+    // with OldEnd below 0 it rebuilds the cache whole.
+    struct TChangedRange {
+        qint32 Start = 0;
+        qint32 OldEnd = -1;
+        qint32 NewEnd = -1;
+    };
+    TChangedRange FChanged;
 };

@@ -4,6 +4,21 @@
 
 #include <unistd.h>
 
+namespace {
+
+// Empties the file of Stream before it is closed for good. A file once cut to size 0 has its delayed
+// blocks written out when it is closed (ext4 does so for files replaced by truncation), and deleting it
+// then waits for that writing: a pass over the whole sound to the disk for a file about to go. An
+// emptied file has nothing to write. Best effort: a failure only costs that time.
+void EmptyBeforeClosing(plat::TFileStream* Stream)
+{
+    if (Stream && Stream->Handle() >= 0 && ::ftruncate(Stream->Handle(), 0) != 0) {
+        // Nothing to do: the file is closed and deleted all the same.
+    }
+}
+
+}  // namespace
+
 TFileAndMemoryStream::TFileAndMemoryStream(bool InMemory, quint16 Mode, const QString& FileName)
     : FInMemory(InMemory)
 {
@@ -106,6 +121,7 @@ void TFileAndMemoryStream::SaveToFile(const QString& Name)
 
 void TFileAndMemoryStream::Reset()
 {
+    EmptyBeforeClosing(FFileStream);
     ReleaseInner();
     if (FInMemory) {
         FMemoryStream = new plat::TMemoryStream();
@@ -122,6 +138,8 @@ void FreeTempStore(TFileAndMemoryStream* Store)
     try {
         const bool DeleteFile = !Store->FInMemory;
         const QString Name = Store->FFileName;
+        if (DeleteFile)
+            EmptyBeforeClosing(Store->FFileStream);
         Store->ReleaseInner();
         if (DeleteFile && !Name.isEmpty())
             ::unlink(QFile::encodeName(Name).constData());

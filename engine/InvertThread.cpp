@@ -22,6 +22,6 @@ TProcessOutcome TInvertThread::Process()
     });
     if (!Complete)
         return Stopped();
-    RebuildPeakCache(90, 100);
+    UpdatePeakCache(Start, Start + Count, Start + Count, 90, 100);
     return TProcessOutcome::Done;
 }

@@ -5,8 +5,11 @@
 #include "engine/PeakCache.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -27,9 +30,16 @@ TProcessOutcome TNormThread::Process()
         return Stopped();
     const int Percent = std::clamp(plat::StrToInt(NormalisePercent), 1, 100);
     const TSampleSelection Pick = SelectedSamples();
+    // Every selected sample of a piece, with its index; the samples are read in place, and a run over
+    // every sample has a loop of its own that the compiler can turn into whole vectors.
     const auto ForSelected = [&](const char* Data, qint32 Bytes, const auto& Use) {
-        for (qint32 i = Pick.First; i < Bytes / 2; i += Pick.Step)
-            Use(i, SampleAt(Data, i));
+        if (Pick.Step == 1) {
+            for (qint32 i = 0; i < Bytes / 2; ++i)
+                Use(i, qFromLittleEndian<qint16>(Data + 2 * i));
+        } else {
+            for (qint32 i = Pick.First; i < Bytes / 2; i += Pick.Step)
+                Use(i, qFromLittleEndian<qint16>(Data + 2 * i));
+        }
     };
 
     double Offset = 0;
@@ -50,27 +60,34 @@ TProcessOutcome TNormThread::Process()
         Offset = double(Sum) / double(Number);
     }
 
-    double Peak = -1000000;
+    // The largest |s - Offset| lies at the smallest or the largest sample.
+    int Lowest = 32768;
+    int Highest = -32769;
     const bool Measured = ForEachPiece(*SampleStore, Start, Count, NormalisePieceBytes, false, {30, 60},
                                        [&](qint32, char* Data, qint32 Bytes) {
                                            ForSelected(Data, Bytes, [&](qint32, qint16 s) {
-                                               Peak = std::max(Peak, std::abs(s - Offset));
+                                               Lowest = std::min<int>(Lowest, s);
+                                               Highest = std::max<int>(Highest, s);
                                            });
                                        });
     if (!Measured)
         return Stopped();
+    double Peak = -1000000;
+    if (Lowest <= Highest)
+        Peak = std::max({Peak, std::abs(Lowest - Offset), std::abs(Highest - Offset)});
     if (Peak <= 0)
         throw plat::EInvalidOp(QStringLiteral("Nothing to normalise: every sample equals the offset"));
 
     const double Factor = Percent / 100.0 * 32767.0 / Peak;
+    // Each of the 65,536 sample values has one result, worked out once.
+    std::vector<qint16> Scaled(65536);
+    for (int s = -32768; s <= 32767; ++s)
+        Scaled[size_t(s + 32768)] = qint16(std::clamp(std::trunc(Factor * (s - Offset)), -32768.0, 32767.0));
     const bool Complete = ChangeInPlace(Start, Count, NormalisePieceBytes, {60, 90}, [&](char* Data, qint32 Bytes) {
-        ForSelected(Data, Bytes, [&](qint32 i, qint16 s) {
-            const double Scaled = std::trunc(Factor * (s - Offset));
-            SetSampleAt(Data, i, qint16(std::clamp(Scaled, -32768.0, 32767.0)));
-        });
+        ForSelected(Data, Bytes, [&](qint32 i, qint16 s) { qToLittleEndian<qint16>(Scaled[size_t(s + 32768)], Data + 2 * i); });
     });
     if (!Complete)
         return Stopped();
-    RebuildPeakCache(90, 100);
+    UpdatePeakCache(Start, Start + Count, Start + Count, 90, 100);
     return TProcessOutcome::Done;
 }

@@ -25,6 +25,6 @@ TProcessOutcome TQuantThread::Process()
     });
     if (!Complete)
         return Stopped();
-    RebuildPeakCache(90, 100);
+    UpdatePeakCache(Start, Start + Count, Start + Count, 90, 100);
     return TProcessOutcome::Done;
 }

@@ -4,7 +4,20 @@
 #include "engine/PeakCache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+namespace {
+
+// Units whole units of type T from In into Out in reverse order.
+template <typename T>
+void ReverseUnits(const char* In, char* Out, qint32 Units)
+{
+    for (qint32 k = 0; k < Units; ++k)
+        std::memcpy(Out + size_t(Units - 1 - k) * sizeof(T), In + size_t(k) * sizeof(T), sizeof(T));
+}
+
+}  // namespace
 
 TReverseThread::TReverseThread()
     : TProcessThread(ProcessingErrorMessage)
@@ -34,13 +47,18 @@ TProcessOutcome TReverseThread::Process()
             SampleStore->SetPosition(Target);
             SampleStore->ReadBuffer(Out.data(), Bytes);
         }
-        for (qint32 k = 0; k < Units; ++k)
-            std::copy_n(Data + k * Unit, Moved, Out.data() + (Units - 1 - k) * Unit);
+        if (OneChannel)
+            for (qint32 k = 0; k < Units; ++k)
+                std::copy_n(Data + k * Unit, Moved, Out.data() + (Units - 1 - k) * Unit);
+        else if (Unit == 4)
+            ReverseUnits<quint32>(Data, Out.data(), Units);
+        else
+            ReverseUnits<quint16>(Data, Out.data(), Units);
         WriteAt(*SampleStore, Target, Out.data(), Bytes);
     };
     const bool Complete = ForEachPiece(*EditScratchStream, 0, End - Start, 65536, false, Gauge, Reverse);
     if (!Complete)
         return Stopped();
-    RebuildPeakCache(90, 100);
+    UpdatePeakCache(Start, End, End, 90, 100);
     return TProcessOutcome::Done;
 }

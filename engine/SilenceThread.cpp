@@ -49,6 +49,6 @@ TProcessOutcome TSilenceThread::Process()
     });
     if (!Complete)
         return Stopped();
-    RebuildPeakCache(100, 100);
+    UpdatePeakCache(Start, End, End, 100, 100);
     return TProcessOutcome::Done;
 }

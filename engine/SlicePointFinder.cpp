@@ -8,8 +8,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstdlib>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 qint32 FindSize = 205;
 qint32 BlockSize = 280;
@@ -41,13 +46,35 @@ constexpr double FullLevel = 65535.0;
 
 // plat::Round for the per-sample first difference, without its range checks: the value is always
 // within a few times 32768 (nearest integer, halves to even).
-qint64 NearestEven(double Value)
+[[maybe_unused]] qint64 NearestEven(double Value)
 {
     qint64 Floor = qint64(Value);
     if (double(Floor) > Value)
         --Floor;
     const double Fraction = Value - double(Floor);
     return Fraction > 0.5 || (Fraction == 0.5 && (Floor & 1)) ? Floor + 1 : Floor;
+}
+
+// The first difference x - efac x p to the nearest integer, halves to even, as NearestEven gives it.
+// Where the processor converts by its rounding mode, which TNearestRounding holds at round-to-nearest
+// (halves to even) while the detection runs, one conversion instruction does it without a branch.
+struct TNearestRounding {
+    TNearestRounding()
+        : Saved(std::fegetround())
+    {
+        std::fesetround(FE_TONEAREST);
+    }
+    ~TNearestRounding() { std::fesetround(Saved); }
+    int Saved;
+};
+
+inline qint64 RoundedDifference(double Value)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(Value));
+#else
+    return NearestEven(Value);
+#endif
 }
 
 int Magnitude(int Sample)
@@ -164,6 +191,7 @@ bool TSlicePointFinder::Detect(int Channel)
     const qint32 BlocksPerChunk = std::max(1, DetectionChunkBytes / BlockBytes);
     const double ProgressSpan = Channels == 2 ? 40.0 : 80.0;
 
+    const TNearestRounding Rounding;
     std::vector<char> Chunk;
     double Previous = 0.0;
     double B = 32768.0;
@@ -185,7 +213,7 @@ bool TSlicePointFinder::Detect(int Channel)
             const char* Frame = Chunk.data() + size_t(b) * BlockBytes;
             for (qint32 f = 0; f < FindSize; ++f, Frame += FFrameBytes) {
                 const double x = qFromLittleEndian<qint16>(Frame);
-                const int y = qint16(NearestEven(x - efac * Previous));
+                const int y = qint16(RoundedDifference(x - efac * Previous));
                 Previous = x;
                 if (y > Rising) {
                     Rise = y;

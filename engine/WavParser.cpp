@@ -1,6 +1,7 @@
 #include "engine/WavParser.h"
 
 #include "engine/DocumentState.h"
+#include "engine/FileRangeCopy.h"
 #include "engine/ProgressState.h"
 #include "platform/streams/Streams.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -489,10 +491,21 @@ void ReadWaveFile(const QString& FileName)
 
     SampleStore->SetSize(SampleDataLength + 16);
     SampleStore->SetPosition(0);
+    // Into a file-backed store the kernel copies each piece of the data chunk; what it cannot copy goes
+    // through the extractor.
+    const int StoreFile = FileHandleOf(SampleStore);
+    std::unique_ptr<plat::TFileStream> Sound;
+    if (StoreFile >= 0)
+        Sound = std::make_unique<plat::TFileStream>(FileName, plat::fmOpenRead);
     quint32 Copied = 0;
     while (Copied < DataBytes) {
-        const qint32 Piece = qint32(std::min<quint32>(DataBytes - Copied, CopyPiece));
-        Extractor.ExtractData(*SampleStore, Copied, Piece);
+        qint32 Piece = qint32(CopyFileRange(Sound ? Sound->Handle() : -1, qint64(Extractor.DataChunk.DataOffset) + Copied,
+                                            StoreFile, Copied, std::min<quint32>(DataBytes - Copied, CopyPiece)));
+        if (Piece == 0) {
+            Piece = qint32(std::min<quint32>(DataBytes - Copied, CopyPiece));
+            SampleStore->SetPosition(qint32(Copied));
+            Extractor.ExtractData(*SampleStore, Copied, Piece);
+        }
         Copied += quint32(Piece);
         ProcessProgress.SetPosition(plat::Round(double(Copied) / DataBytes * 100));
         if (Cancelled())

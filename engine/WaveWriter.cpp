@@ -1,6 +1,7 @@
 #include "engine/WaveWriter.h"
 
 #include "engine/DocumentState.h"
+#include "engine/FileRangeCopy.h"
 #include "engine/ProgressState.h"
 #include "engine/WavParser.h"
 #include "engine/WaveSmoother.h"
@@ -13,7 +14,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -150,13 +154,76 @@ private:
     TWaveSmoother& FReader;
 };
 
-void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel, TWaveSmoother& Reader)
+TFileLayout LayoutFor(const QString& FileName, int ChannelSel)
 {
     TFileLayout Layout;
     Layout.Aiff = IsAiffFileName(FileName);
     Layout.Channels = ChannelSel == 3 ? 2 : 1;
     Layout.Bits = DocWindow && DocWindow->OutputBits == 8 ? 8 : 16;
     Layout.Rate = SampleRate;
+    return Layout;
+}
+
+// Pieces the kernel copies from a file-backed store into the file.
+constexpr qint64 KernelWritePiece = 1 << 20;
+
+// The bytes of a WAV file of 16-bit samples without smoothing are the store's bytes as they lie: the
+// header, then the kernel copies the range from the store's file straight into the new file. False,
+// before anything is written, when the file needs any other treatment (AIFF, 8 bits, one channel taken
+// out of stereo frames, a smoothed end, a store in memory, a range that is not whole frames or not all
+// in the store); the segment reader then writes it.
+bool WritePlainCopy(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel)
+{
+    const TFileLayout Layout = LayoutFor(FileName, ChannelSel);
+    const int StoreFile = FileHandleOf(SampleStore);
+    const qint64 Bytes = std::max<qint32>(Length, 0);
+    if (Layout.Aiff || Layout.Bits != 16 || EndPointSmoothing != 0 || StoreFile < 0 || Start < 0
+        || (Layout.Channels == 1 && ChannelCount == 2) || Bytes % (2 * Layout.Channels) != 0
+        || Start + Bytes > SampleStore->GetSize())
+        return false;
+
+    std::optional<TReaderUse> Use;
+    if (waveSmoother)
+        Use.emplace(*waveSmoother);
+    const bool Progress = DocWindow && DocWindow->ProgressForm;
+    if (Progress)
+        ProcessProgress.StepTotal = quint32(Bytes);
+
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw plat::Exception(File.errorString());
+    const QByteArray Header = FileHeader(Layout, quint32(Bytes), 0);
+    WriteAll(File, Header.constData(), Header.size());
+    std::vector<char> Buffer;
+    for (qint64 Done = 0; Done < Bytes;) {
+        const qint64 Piece = std::min(KernelWritePiece, Bytes - Done);
+        qint64 Copied = CopyFileRange(StoreFile, Start + Done, File.handle(), Header.size() + Done, Piece);
+        if (Copied == 0) {
+            // The kernel cannot copy here: this piece goes through memory.
+            Copied = std::min<qint64>(Piece, 1 << 20);
+            Buffer.resize(size_t(Copied));
+            SampleStore->SetPosition(qint32(Start + Done));
+            SampleStore->ReadBuffer(Buffer.data(), qint32(Copied));
+            if (!File.seek(Header.size() + Done))
+                throw plat::Exception(File.errorString());
+            WriteAll(File, Buffer.data(), Copied);
+        }
+        // The disk starts on what is copied while the rest is copied; the commit waits for all of it.
+        ::sync_file_range(File.handle(), Header.size() + Done, Copied, SYNC_FILE_RANGE_WRITE);
+        Done += Copied;
+        if (Progress) {
+            ProcessProgress.StepDone = quint32(Done);
+            ProcessProgress.UpdateGauge();
+        }
+    }
+    if (!File.commit())
+        throw plat::Exception(File.errorString());
+    return true;
+}
+
+void WriteFile(const QString& FileName, qint32 Start, qint32 Length, int ChannelSel, TWaveSmoother& Reader)
+{
+    const TFileLayout Layout = LayoutFor(FileName, ChannelSel);
     // One channel of a stereo sound: every second sample.
     const bool OneOfStereo = Layout.Channels == 1 && ChannelCount == 2;
     const quint32 Bytes = quint32(std::max<qint32>(Length, 0));
@@ -248,6 +315,8 @@ void WriteSplit(const QString& FileName, qint32 Start, qint32 Length, int Channe
     Q_UNUSED(Kind);
     WriteFailed = false;
     try {
+        if (WritePlainCopy(FileName, Start, Length, ChannelSel))
+            return;
         std::unique_ptr<TWaveSmoother> Own;
         TWaveSmoother* Reader = waveSmoother;
         if (!Reader) {

@@ -6,7 +6,7 @@
 
 namespace bench {
 
-bool RunProgram(const QString& Program, const QStringList& Arguments, int TimeoutMs)
+bool RunProgram(const QString& Program, const QStringList& Arguments, int TimeoutMs, QString* Output)
 {
     QProcess Child;
     Child.start(Program, Arguments);
@@ -15,6 +15,8 @@ bool RunProgram(const QString& Program, const QStringList& Arguments, int Timeou
                      Child.readAllStandardError().constData());
         return false;
     }
+    if (Output)
+        *Output = QString::fromLocal8Bit(Child.readAllStandardOutput());
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace plat {
@@ -214,6 +215,24 @@ void TFileStream::SetSize(qint32 NewSize)
 
 // ---- TMemoryStream --------------------------------------------------------------------------------
 
+namespace {
+
+// Fresh memory is mapped page by page as it is first touched, and each fault costs far more than
+// filling the page; for a large growth the kernel is asked to map it in 2 MB pages instead, where it
+// can. Only the whole 2 MB pages inside the range are concerned; the request is only advice.
+void AskForLargePages(char* Start, qint64 Bytes)
+{
+    constexpr quintptr LargePage = 2u << 20;
+    if (Bytes < qint64(2 * LargePage))
+        return;
+    const quintptr First = (reinterpret_cast<quintptr>(Start) + LargePage - 1) & ~(LargePage - 1);
+    const quintptr End = (reinterpret_cast<quintptr>(Start) + quintptr(Bytes)) & ~(LargePage - 1);
+    if (End > First)
+        ::madvise(reinterpret_cast<void*>(First), End - First, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 qint32 TMemoryStream::Read(void* Buffer, qint32 Count)
 {
     if (Count <= 0 || FPosition >= FSize)
@@ -253,6 +272,7 @@ void TMemoryStream::SetSize(qint32 NewSize)
         const qint64 Wanted = std::max<qint64>(NewSize, std::min<qint64>(MaxStreamSize, FData.size() + FData.size() / 2));
         const qsizetype Old = FData.size();
         FData.resize(static_cast<qsizetype>(Wanted));
+        AskForLargePages(FData.data() + Old, Wanted - Old);
         std::memset(FData.data() + Old, 0, static_cast<size_t>(Wanted - Old));
     } else if (NewSize < FSize) {
         std::memset(FData.data() + NewSize, 0, static_cast<size_t>(FSize - NewSize));

@@ -1,6 +1,7 @@
 #include "engine/EditThreads.h"
 
 #include "engine/DocumentState.h"
+#include "engine/PeakCache.h"
 #include "engine/ProgressState.h"
 #include "tests/engine/EditFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -24,6 +25,28 @@ const TEditCase& FindCase(const char* Name)
 }
 
 }  // namespace
+
+// The peak cache each edit leaves (updated only where the edit changed the sound) is byte for byte the
+// cache a whole rebuild makes from the edited sound. (Paste to new changes the document's format, which
+// its command takes on afterwards.)
+TEST_F(EditThreadTest, LeavesThePeakCacheOfAWholeRebuild)
+{
+    const auto CacheBytes = [] {
+        return QByteArray(DocWindow->PeakCache->Memory(), DocWindow->PeakCache->GetSize());
+    };
+    for (const TEditCase& Case : EditCases()) {
+        if (Case.Edit == TEditKind::PasteToNew)
+            continue;
+        SCOPED_TRACE(Case.Name);
+        LoadCase(Case);
+        RebuildPeakCache(0, 100);
+        const TEditResult Result = RunEdit(Case);
+        ASSERT_EQ(Result.Outcome, TEditOutcome::Done) << Result.Error.toStdString();
+        const QByteArray Updated = CacheBytes();
+        RebuildPeakCache(0, 100);
+        EXPECT_TRUE(Updated == CacheBytes());
+    }
+}
 
 // With undo off no undo copy exists, and every edit still comes out the same: the channel a paste does
 // not write is kept from the sound itself.

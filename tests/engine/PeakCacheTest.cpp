@@ -157,4 +157,109 @@ TEST_F(PeakCacheTest, ScanThreadRebuildsOnItsWorker)
     EXPECT_EQ(CacheEntries(), DirectPeaks(Samples, 2, 256));
 }
 
+// ---- updating after an edit --------------------------------------------------------------------------
+
+// A memory store that adds up the bytes read from it.
+class TCountedStore : public TFileAndMemoryStream {
+public:
+    TCountedStore()
+        : TFileAndMemoryStream(true, 0, QString())
+    {
+    }
+    qint32 Read(void* Buffer, qint32 Count) override
+    {
+        const qint32 Done = TFileAndMemoryStream::Read(Buffer, Count);
+        BytesRead += Done;
+        return Done;
+    }
+    qint64 BytesRead = 0;
+};
+
+struct EditCase {
+    const char* Name;
+    int Channels;
+    int BlockBytes;
+    qint32 Start;      // bytes
+    qint32 OldLength;  // bytes replaced
+    qint32 NewLength;  // bytes in their place
+    qint32 DropTail;   // bytes dropped from the store's end besides
+    bool Local;        // the update reads only around the change
+};
+
+std::ostream& operator<<(std::ostream& Out, const EditCase& Case)
+{
+    return Out << Case.Name;
+}
+
+class PeakCacheEditTest : public PeakCacheTest, public ::testing::WithParamInterface<EditCase> {};
+
+// After each edit the updated cache is byte for byte the cache a whole rebuild makes; an edit that keeps
+// the layout of what follows (in place, or moving it by whole blocks) reads little more than its own bytes.
+TEST_P(PeakCacheEditTest, UpdateEqualsAWholeRebuild)
+{
+    const EditCase& Case = GetParam();
+    auto* Counted = new TCountedStore;
+    Store.reset(Counted);
+    SampleStore = Counted;
+    constexpr int Bytes = 600000;
+    std::vector<qint16> Samples = NoiseSamples(Bytes / 2, 5);
+    LoadSamples(Samples, Case.Channels);
+    Window->WaveCacheSize = Case.BlockBytes;
+    RebuildPeakCache(0, 100);
+
+    const std::vector<qint16> Inserted = NoiseSamples(Case.NewLength / 2, 9);
+    Samples.erase(Samples.begin() + Case.Start / 2, Samples.begin() + (Case.Start + Case.OldLength) / 2);
+    Samples.insert(Samples.begin() + Case.Start / 2, Inserted.begin(), Inserted.end());
+    Samples.resize(Samples.size() - size_t(Case.DropTail / 2));
+    const QByteArray Edited = SamplesToBytes(Samples);
+    Store->SetSize(0);
+    Store->SetPosition(0);
+    Store->WriteBuffer(Edited.constData(), Edited.size());
+
+    Counted->BytesRead = 0;
+    UpdatePeakCache(Case.Start, Case.Start + Case.OldLength, Case.Start + Case.NewLength, 90, 100);
+    EXPECT_EQ(ProcessProgress.Position(), 100);
+    const std::vector<Peak> Updated = CacheEntries();
+    const qint64 Read = Counted->BytesRead;
+    RebuildPeakCache(0, 100);
+    EXPECT_EQ(Updated, CacheEntries());
+    EXPECT_EQ(Updated, DirectPeaks(Samples, Case.Channels, Case.BlockBytes));
+    if (Case.Local) {
+        EXPECT_LE(Read, Case.NewLength + 3 * Case.BlockBytes) << "bytes read by the update";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, PeakCacheEditTest,
+    ::testing::Values(EditCase{"InPlaceStereo", 2, 128, 1000, 40000, 40000, 0, true},
+                      EditCase{"InPlaceMonoOddBlock", 1, 100, 998, 333334, 333334, 0, true},
+                      EditCase{"InPlaceAtTheEnd", 2, 128, 599000, 1000, 1000, 0, true},
+                      EditCase{"CutWholeBlocks", 2, 128, 1280, 12800, 0, 0, true},
+                      EditCase{"CutUnaligned", 2, 128, 1004, 176400, 0, 0, false},
+                      EditCase{"CutWholeBlocksDroppingTheTail", 2, 128, 1280, 12800, 0, 60, false},
+                      EditCase{"CutTheEnd", 1, 128, 500002, 99998, 0, 0, true},
+                      EditCase{"CutEverything", 2, 128, 0, 600000, 0, 0, true},
+                      EditCase{"PasteLongerWholeBlocks", 2, 128, 4096, 256, 256 + 25600, 0, true},
+                      EditCase{"PasteLongerUnaligned", 1, 128, 4098, 200, 3002, 0, false},
+                      EditCase{"PasteShorterWholeBlocks", 1, 64, 64, 6400, 640, 0, true},
+                      EditCase{"PasteAtTheStartSmallBlocks", 2, 8, 0, 0, 4000, 0, true},
+                      EditCase{"PasteAfterTheEnd", 2, 128, 600000, 0, 3000, 0, true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A cache replaced behind the update's back, or built for another block size, is built whole again.
+TEST_F(PeakCacheTest, UpdateRebuildsACacheItDidNotBuild)
+{
+    const std::vector<qint16> Samples = NoiseSamples(100000, 3);
+    LoadSamples(Samples, 2);
+    RebuildPeakCache(0, 100);
+    delete Window->PeakCache;
+    Window->PeakCache = new plat::TMemoryStream();
+    UpdatePeakCache(0, 4, 4, 0, 100);
+    EXPECT_EQ(CacheEntries(), DirectPeaks(Samples, 2, 128));
+
+    Window->WaveCacheSize = 256;
+    UpdatePeakCache(0, 4, 4, 0, 100);
+    EXPECT_EQ(CacheEntries(), DirectPeaks(Samples, 2, 256));
+}
+
 }  // namespace

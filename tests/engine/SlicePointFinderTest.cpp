@@ -477,4 +477,77 @@ TEST_F(SeekThreadTest, RestoresTheStatusTextAndReplaysLinkedChannels)
     }
 }
 
+
+// ---- the same points on every run ------------------------------------------------------------------
+
+// A busy sound for the record of points: hits of random kind, loudness and spacing (some clipped at
+// full scale, some close together), over noise whose level wanders, with stretches of silence.
+std::vector<double> BusyChannel(int Frames, quint32 Rate, quint32 Seed)
+{
+    std::vector<int> Onsets;
+    quint32 State = Seed;
+    const auto Next = [&State] { return State = State * 1664525u + 1013904223u; };
+    for (int f = int(Next() % Rate); f < Frames; f += int(Rate / 50 + Next() % (Rate / 2)))
+        Onsets.push_back(f);
+    std::vector<double> Sound = ChannelSound(Frames, Rate, {}, THitKind::Click, 0, Seed);
+    for (int f = 0; f < Frames; ++f) {
+        const double Wander = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * f / (3.7 * Rate));
+        const bool Silent = (f / int(Rate)) % 5 == 3;
+        Sound[size_t(f)] = Silent ? 0.0 : Wander * 1500.0 * double(qint32(Next())) / 2147483648.0;
+    }
+    for (int Onset : Onsets) {
+        const THitKind Kind = Next() % 2 ? THitKind::Drum : THitKind::Click;
+        const double Gain = 0.05 + double(Next() % 1000) / 300.0;  // up to about 3.4: clipped
+        const int Length = int(HitSeconds(Kind) * Rate);
+        for (int f = Onset; f < std::min(Frames, Onset + Length); ++f)
+            Sound[size_t(f)] += Gain * HitSample(Kind, f - Onset, Rate, State);
+    }
+    return Sound;
+}
+
+struct RecordedPointsCase {
+    const char* Name;
+    quint32 Rate;
+    int Channels;
+    double Seconds;
+    int Count;          // points found
+    quint64 Checksum;   // of every point's position, channel, level and flags, in order
+};
+
+class SeekRecordedPointsTest : public SeekThreadTest, public ::testing::WithParamInterface<RecordedPointsCase> {};
+
+// The points of busy sounds, recorded from the finder as it has always found them: any change of the
+// arithmetic (rounding, envelopes, refinement, levels) moves a point or a level and changes the record.
+TEST_P(SeekRecordedPointsTest, FindsTheRecordedPoints)
+{
+    const RecordedPointsCase& Case = GetParam();
+    const int Frames = int(std::lround(Case.Seconds * Case.Rate));
+    std::vector<std::vector<double>> Channels;
+    for (int c = 0; c < Case.Channels; ++c)
+        Channels.push_back(BusyChannel(Frames, Case.Rate, 1000u + quint32(c) * 77u + Case.Rate));
+    LoadSamples(InterleaveClipped(Channels), Case.Channels, Case.Rate);
+    ScanPending = true;
+    RunFinder();
+    quint64 Checksum = 14695981039346656037ull;
+    const auto Mix = [&Checksum](qint64 Value) {
+        for (int Byte = 0; Byte < 8; ++Byte)
+            Checksum = (Checksum ^ quint64(quint8(Value >> (8 * Byte)))) * 1099511628211ull;
+    };
+    for (const TSlicePoint& Point : Points()) {
+        Mix(Point.Position);
+        Mix(Point.Level);
+        Mix(Point.Channel * 4 + Point.Enabled * 2 + Point.Locked);
+    }
+    EXPECT_EQ(SlicePointCount, Case.Count);
+    EXPECT_EQ(Checksum, Case.Checksum) << std::hex << "checksum 0x" << Checksum;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, SeekRecordedPointsTest,
+                         ::testing::Values(RecordedPointsCase{"Mono44100", 44100, 1, 20, 83, 0x192c1534bfce9ff4ull},
+                                           RecordedPointsCase{"Stereo44100", 44100, 2, 20, 158, 0x57df5d79788a55c4ull},
+                                           RecordedPointsCase{"Stereo22050", 22050, 2, 15, 110, 0xf333e7f26e81ecbeull},
+                                           RecordedPointsCase{"Mono48000", 48000, 1, 12, 40, 0x7f8d97ec334e3336ull},
+                                           RecordedPointsCase{"Stereo8000", 8000, 2, 30, 184, 0x4fb138218b370d54ull}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 }  // namespace

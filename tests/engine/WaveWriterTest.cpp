@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +185,71 @@ TEST_F(WaveWriterTest, SmoothedSegmentHeadersCountTheWholeOutput)
     EndPointSmoothing = 0;
     EXPECT_EQ(SmoothedSegmentLength(10000), 10000u);
 }
+
+// ---- a file-backed store -----------------------------------------------------------------------------
+
+struct FileStoreCase {
+    const char* Name;
+    int Channels;
+    int ChannelSel;
+    int Bits;
+    qint32 Start;
+    qint32 Length;
+};
+
+class FileStoreSaveTest : public WaveWriterTest, public ::testing::WithParamInterface<FileStoreCase> {};
+
+// Saving from a store in a file (which the kernel may copy straight into the new file) writes the same
+// bytes as saving the same sound from a store in memory (or fails as that does), and loading the file back into a file-backed
+// store gives the samples that were saved.
+TEST_P(FileStoreSaveTest, WritesWhatAMemoryStoreWrites)
+{
+    const FileStoreCase& Case = GetParam();
+    const std::vector<qint16> Samples = Sound(300000);
+    LoadSamples(Samples, Case.Channels);
+    Window->OutputBits = quint8(Case.Bits);
+    const QString FromMemory = TestPath(QStringLiteral("memory-%1").arg(QLatin1String(Case.Name)));
+    WriteSplit(FromMemory, Case.Start, Case.Length, Case.ChannelSel, 0);
+    const bool MemoryFailed = WriteFailed;
+
+    auto InFile = std::make_unique<TFileAndMemoryStream>(false, plat::fmCreate, TestPath("CVT1.tmp"));
+    const QByteArray Bytes = SamplesToBytes(Samples);
+    InFile->WriteBuffer(Bytes.constData(), Bytes.size());
+    SampleStore = InFile.get();
+    const QString FromFile = TestPath(QStringLiteral("file-%1").arg(QLatin1String(Case.Name)));
+    WriteSplit(FromFile, Case.Start, Case.Length, Case.ChannelSel, 0);
+    EXPECT_EQ(WriteFailed, MemoryFailed);
+    EXPECT_EQ(ReadFileBytes(FromFile), ReadFileBytes(FromMemory));
+    if (MemoryFailed) {
+        EXPECT_FALSE(QFile::exists(FromFile));
+        SampleStore = Store.get();
+        return;
+    }
+
+    ReadWaveFile(FromFile);
+    const QByteArray Saved = ReadFileBytes(FromMemory);
+    QByteArray Loaded(SampleDataLength, '\0');
+    InFile->SetPosition(0);
+    InFile->ReadBuffer(Loaded.data(), SampleDataLength);
+    if (Case.Bits == 16 && !QString::fromLatin1(Case.Name).endsWith(QLatin1String(".aif"))) {
+        EXPECT_EQ(Loaded, Saved.mid(44));
+    }
+    SampleStore = Store.get();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, FileStoreSaveTest,
+    ::testing::Values(FileStoreCase{"stereo.wav", 2, 3, 16, 0, 600000},
+                      FileStoreCase{"stereo-part.wav", 2, 3, 16, 4004, 300000},
+                      FileStoreCase{"mono-part.wav", 1, 1, 16, 2, 200002},
+                      FileStoreCase{"left.wav", 2, 1, 16, 8, 100000},
+                      FileStoreCase{"stereo8.wav", 2, 3, 8, 0, 40000},
+                      FileStoreCase{"stereo.aif", 2, 3, 16, 0, 40000},
+                      FileStoreCase{"past-the-end.wav", 2, 3, 16, 599000, 4000}),
+    [](const auto& Info) {
+        QString Name = QString::fromLatin1(Info.param.Name);
+        return Name.replace(QLatin1Char('.'), QLatin1Char('_')).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+    });
 
 // ---- failures ---------------------------------------------------------------------------------------
 
