@@ -4,12 +4,18 @@
 // same sound in the same run. applyplugin takes only files whose channel count is the plug-in's, so
 // it runs once on each channel, split beforehand by sox into two mono WAV files; its figure is the
 // two runs together, reading and writing their files. Every time is the best of a few runs.
+//
+// Then the same jobs as whole processes: EngineJob loading the WAV file, running the effect through
+// libMarnex.so and the DirectX worker (undo off) and saving the result, beside applyplugin and sync
+// flushing its output: the LADSPA Stereo Amplifier (amp.so, gain 1) on the stereo file, whose result
+// must hold the same samples, and the Inverter, which applyplugin runs once on each channel's file.
 
 #include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"
 #include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/ProcessComparison.h"
 #include "effects/DXProcThread.h"
 #include "effects/DXRunEnd.h"
 #include "effects/DirectXLibrary.h"
@@ -32,6 +38,7 @@ using namespace bench;
 namespace {
 
 const char* const InverterLibrary = "/usr/lib/ladspa/inv_1429.so";
+const char* const AmplifierLibrary = "/usr/lib/ladspa/amp.so";
 
 int InverterIndex(TDLib& Library)
 {
@@ -124,5 +131,30 @@ int main(int argc, char** argv)
     if (Ours < 0 || Applyplugin < 0)
         return 1;
     Report(24, "DirectX path, Inverter", Ours, "applyplugin, per channel", Applyplugin);
-    return 0;
+
+    const QString JobTarget = Folder.filePath(QStringLiteral("job.wav"));
+    const QString LeftTarget = Folder.filePath(QStringLiteral("left-out.wav"));
+    const QString RightTarget = Folder.filePath(QStringLiteral("right-out.wav"));
+    const auto RemoveOutputs = [&](bool OurSide) {
+        for (const QString& Name : OurSide ? QStringList{JobTarget} : QStringList{Target, LeftTarget, RightTarget})
+            QFile::remove(Name);
+    };
+    const auto ApplypluginRun = [](const QString& In, const QString& Out, const char* Library, QStringList Rest) {
+        return TCommand{QStringLiteral("applyplugin"), QStringList{In, Out, QString::fromLatin1(Library)} + Rest};
+    };
+    const TComparison Amplifier = CompareProcesses(
+        {EngineJob({QStringLiteral("plugin"), Source, JobTarget, QStringLiteral("Stereo Amplifier")})},
+        {ApplypluginRun(Source, Target, AmplifierLibrary, {QStringLiteral("amp_stereo"), QStringLiteral("1")}),
+         {QStringLiteral("sync"), {Target}}},
+        RemoveOutputs);
+    const bool AmplifierSame = Amplifier.Succeeded && SameSamples(JobTarget, Target);
+    const TComparison Inverter = CompareProcesses(
+        {EngineJob({QStringLiteral("plugin"), Source, JobTarget, QStringLiteral("Inverter")})},
+        {ApplypluginRun(Left, LeftTarget, InverterLibrary, {QStringLiteral("inv")}),
+         ApplypluginRun(Right, RightTarget, InverterLibrary, {QStringLiteral("inv")}),
+         {QStringLiteral("sync"), {LeftTarget, RightTarget}}},
+        RemoveOutputs);
+    ReportComparison("Stereo Amplifier (processes)", "applyplugin && sync", Amplifier);
+    ReportComparison("Inverter (processes)", "applyplugin x2 && sync", Inverter);
+    return AmplifierSame && Inverter.Succeeded ? 0 : 1;
 }

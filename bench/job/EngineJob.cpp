@@ -6,12 +6,21 @@
 //   EngineJob slices    IN       load, then the slice scan; prints the points found
 //   EngineJob normalise IN OUT   load, normalise the whole sound to 100 % (undo on), save as OUT
 //   EngineJob reverse   IN OUT   load, reverse the whole sound (undo on), save as OUT
+//   EngineJob plugin    IN OUT NAME
+//                                load, run the LADSPA effect named NAME (its default controls) over the
+//                                whole sound through libMarnex.so and the DirectX worker (undo off), save
+//                                as OUT
 //
 // The stores are file-backed, in a temporary folder beside the system's temporary files, as the
 // program makes them. On standard output: one line per step with its seconds inside the process
 // ("step load 0.123"; setup makes the stores, release deletes them), and for the slice scan the number of points and a checksum of their positions.
 // Exit status 0 when every step succeeded.
 
+#include "effects/DXProcThread.h"
+#include "effects/DXRunEnd.h"
+#include "effects/DirectXLibrary.h"
+#include "effects/PlugInDataCallback.h"
+#include "effects/PlugInRun.h"
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/HeadlessDocumentWindow.h"
@@ -82,6 +91,58 @@ bool Reverse()
     return Process(Worker);
 }
 
+// The effect's index in Library's list, -1 when it has none of that name.
+int EffectIndex(TDLib& Library, const QString& Name)
+{
+    for (int I = 0; I < Library.GetNumPlugs(); ++I)
+        if (QString::fromUtf16(Library.GetNextPlugInName(quint16(I))) == Name)
+            return I;
+    return -1;
+}
+
+// The effect Name over the whole sound, set up, run and ended as the program does when the user answers
+// Yes to processing the whole sound with an effect without pages.
+bool RunEffect(const QString& Name)
+{
+    TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
+    TDLib Library(nullptr);
+    if (Library.Disabled || Library.InitPlugins() != 0) {
+        std::fprintf(stderr, "libMarnex.so could not be used\n");
+        return false;
+    }
+    const int Index = EffectIndex(Library, Name);
+    if (Index < 0) {
+        std::fprintf(stderr, "no effect named %s\n", qPrintable(Name));
+        return false;
+    }
+    PlugInRun.Library = &Library;
+    PlugInRun.PlugInChannels = quint8(ChannelCount);
+    Library.SetCallback(PlugInDataCallback);
+    Library.SetSampleParams(16, SampleRate, quint16(ChannelCount));
+    bool Succeeded = (Library.SetupFilter(quint16(Index), nullptr) & 0xFFFF) == 0;
+    if (Succeeded) {
+        DocWindow->NewChannels = 3;
+        DocWindow->EditStart = 0;
+        DocWindow->EditEnd = SampleDataLength;
+        PlugInRun.PlugInReadPos = 0;
+        PlugInRun.PlugInRemaining = SampleDataLength;
+        PlugInRun.PlugInTotal = SampleDataLength;
+        PlugInRun.PlugInBlockBusy = false;
+        EditScratchStream = MakeTempStore(DocWindow->TempFolder, QStringLiteral("CVDX"));
+        PluginOutputStream = MakeTempStore(DocWindow->TempFolder, QStringLiteral("CVDX"));
+        TDXProcThread Worker;
+        Worker.Start();
+        Worker.WaitFor();
+        Succeeded = Worker.WroteBack();
+        EndDXRunDocument(Succeeded);
+    } else {
+        std::fprintf(stderr, "the effect could not be set up\n");
+        Library.KillFilter();
+    }
+    PlugInRun.Library = nullptr;
+    return Succeeded;
+}
+
 bool ScanSlices()
 {
     ScanPending = true;
@@ -105,7 +166,8 @@ bool Save(const QString& Name)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: EngineJob save|slices|normalise|reverse IN [OUT]\n");
+    std::fprintf(stderr, "usage: EngineJob save|slices|normalise|reverse IN [OUT]\n"
+                         "       EngineJob plugin IN OUT EFFECT\n");
     return 2;
 }
 
@@ -121,7 +183,7 @@ int main(int argc, char** argv)
     const QString In = Arguments[2];
     const QString Out = Arguments.value(3);
     const bool Saves = Job != QLatin1String("slices");
-    if (Saves && Out.isEmpty())
+    if ((Saves && Out.isEmpty()) || (Job == QLatin1String("plugin") && Arguments.size() < 5))
         return Usage();
 
     QTemporaryDir Folder(QDir::tempPath() + QStringLiteral("/EngineJob-XXXXXX"));
@@ -131,7 +193,7 @@ int main(int argc, char** argv)
     const bool Ready = TimedStep("setup", [&] {
         if (!Folder.isValid())
             return false;
-        Window.EnableUndo = true;
+        Window.EnableUndo = Job != QLatin1String("plugin");
         Window.TempFolder = Folder.path() + QLatin1Char('/');
         Samples.reset(MakeTempStore(Window.TempFolder, QStringLiteral("CVT")));
         Undo.reset(MakeTempStore(Window.TempFolder, QStringLiteral("CVT")));
@@ -151,6 +213,8 @@ int main(int argc, char** argv)
             Succeeded = TimedStep("normalise", Normalise);
         else if (Job == QLatin1String("reverse"))
             Succeeded = TimedStep("reverse", Reverse);
+        else if (Job == QLatin1String("plugin"))
+            Succeeded = TimedStep("effect", [&] { return RunEffect(Arguments.value(4)); });
         else if (Job != QLatin1String("save"))
             return Usage();
     }
