@@ -226,5 +226,6 @@ void TDXProcThread::WriteBack()
         ChannelCount = PlugInRun.PlugInChannels;
     SampleStore->Seek(0, plat::soFromEnd);
     FWroteBack = true;
-    RebuildPeakCache(90, 100);
+    // Only the peaks of the processed range are summarised again (all of them after a conversion).
+    UpdatePeakCache(EditStart, FConverted ? EditStart : EditEnd, FConverted ? NewLength : EditStart + Written, 90, 100);
 }
