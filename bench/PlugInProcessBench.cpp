@@ -16,11 +16,8 @@
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
 #include "bench/support/ProcessComparison.h"
-#include "effects/DXProcThread.h"
-#include "effects/DXRunEnd.h"
+#include "bench/job/WholeSoundEffect.h"
 #include "effects/DirectXLibrary.h"
-#include "effects/PlugInDataCallback.h"
-#include "effects/PlugInRun.h"
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/HeadlessDocumentWindow.h"
@@ -40,39 +37,13 @@ namespace {
 const char* const InverterLibrary = "/usr/lib/ladspa/inv_1429.so";
 const char* const AmplifierLibrary = "/usr/lib/ladspa/amp.so";
 
-int InverterIndex(TDLib& Library)
-{
-    for (int I = 0; I < Library.GetNumPlugs(); ++I)
-        if (QString::fromUtf16(Library.GetNextPlugInName(quint16(I))) == QStringLiteral("Inverter"))
-            return I;
-    return -1;
-}
-
 // One processing run over the whole sound, set up and ended as the program does.
 bool RunInverter(TDLib& Library, int Index, const QTemporaryDir& Folder)
 {
-    PlugInRun.PlugInChannels = quint8(ChannelCount);
-    Library.SetCallback(PlugInDataCallback);
-    Library.SetSampleParams(16, SampleRate, quint16(ChannelCount));
-    if ((Library.SetupFilter(quint16(Index), nullptr) & 0xFFFF) != 0) {
-        std::fprintf(stderr, "the Inverter could not be set up\n");
+    if (!RunWholeSoundEffect(Library, Index, Folder.path()))
         return false;
-    }
-    DocWindow->NewChannels = 3;
-    DocWindow->EditStart = 0;
-    DocWindow->EditEnd = SampleDataLength;
-    PlugInRun.PlugInReadPos = 0;
-    PlugInRun.PlugInRemaining = SampleDataLength;
-    PlugInRun.PlugInTotal = SampleDataLength;
-    EditScratchStream = MakeTempStore(Folder.path(), QStringLiteral("CVDX"));
-    PluginOutputStream = MakeTempStore(Folder.path(), QStringLiteral("CVDX"));
-    TDXProcThread Worker;
-    Worker.Start();
-    Worker.WaitFor();
-    const bool WroteBack = Worker.WroteBack();
-    EndDXRunDocument(WroteBack);
-    if (!WroteBack || SampleDataLength != DataBytes) {
-        std::fprintf(stderr, "the processing run did not complete\n");
+    if (SampleDataLength != DataBytes) {
+        std::fprintf(stderr, "the processing run changed the length\n");
         return false;
     }
     return true;
@@ -109,12 +80,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "libMarnex.so could not be used\n");
         return 1;
     }
-    const int Index = InverterIndex(Library);
+    const int Index = EffectIndex(Library, QStringLiteral("Inverter"));
     if (Index < 0) {
         std::fprintf(stderr, "the Inverter (%s, Debian package swh-plugins) is missing\n", InverterLibrary);
         return 1;
     }
-    PlugInRun.Library = &Library;
 
     THeadlessDocumentWindow Window;
     Window.EnableUndo = false;
@@ -126,7 +96,6 @@ int main(int argc, char** argv)
     const double Applyplugin
         = BestSecondsUnlessFailed([&] { return RunApplyplugin(Left, Target) && RunApplyplugin(Right, Target); });
 
-    PlugInRun.Library = nullptr;
     SampleStore = nullptr;
     if (Ours < 0 || Applyplugin < 0)
         return 1;

@@ -16,11 +16,8 @@
 // ("step load 0.123"; setup makes the stores, release deletes them), and for the slice scan the number of points and a checksum of their positions.
 // Exit status 0 when every step succeeded.
 
-#include "effects/DXProcThread.h"
-#include "effects/DXRunEnd.h"
+#include "bench/job/WholeSoundEffect.h"
 #include "effects/DirectXLibrary.h"
-#include "effects/PlugInDataCallback.h"
-#include "effects/PlugInRun.h"
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/HeadlessDocumentWindow.h"
@@ -91,17 +88,7 @@ bool Reverse()
     return Process(Worker);
 }
 
-// The effect's index in Library's list, -1 when it has none of that name.
-int EffectIndex(TDLib& Library, const QString& Name)
-{
-    for (int I = 0; I < Library.GetNumPlugs(); ++I)
-        if (QString::fromUtf16(Library.GetNextPlugInName(quint16(I))) == Name)
-            return I;
-    return -1;
-}
-
-// The effect Name over the whole sound, set up, run and ended as the program does when the user answers
-// Yes to processing the whole sound with an effect without pages.
+// The effect Name over the whole sound (undo off).
 bool RunEffect(const QString& Name)
 {
     TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
@@ -115,32 +102,7 @@ bool RunEffect(const QString& Name)
         std::fprintf(stderr, "no effect named %s\n", qPrintable(Name));
         return false;
     }
-    PlugInRun.Library = &Library;
-    PlugInRun.PlugInChannels = quint8(ChannelCount);
-    Library.SetCallback(PlugInDataCallback);
-    Library.SetSampleParams(16, SampleRate, quint16(ChannelCount));
-    bool Succeeded = (Library.SetupFilter(quint16(Index), nullptr) & 0xFFFF) == 0;
-    if (Succeeded) {
-        DocWindow->NewChannels = 3;
-        DocWindow->EditStart = 0;
-        DocWindow->EditEnd = SampleDataLength;
-        PlugInRun.PlugInReadPos = 0;
-        PlugInRun.PlugInRemaining = SampleDataLength;
-        PlugInRun.PlugInTotal = SampleDataLength;
-        PlugInRun.PlugInBlockBusy = false;
-        EditScratchStream = MakeTempStore(DocWindow->TempFolder, QStringLiteral("CVDX"));
-        PluginOutputStream = MakeTempStore(DocWindow->TempFolder, QStringLiteral("CVDX"));
-        TDXProcThread Worker;
-        Worker.Start();
-        Worker.WaitFor();
-        Succeeded = Worker.WroteBack();
-        EndDXRunDocument(Succeeded);
-    } else {
-        std::fprintf(stderr, "the effect could not be set up\n");
-        Library.KillFilter();
-    }
-    PlugInRun.Library = nullptr;
-    return Succeeded;
+    return RunWholeSoundEffect(Library, Index, DocWindow->TempFolder);
 }
 
 bool ScanSlices()
