@@ -4,17 +4,20 @@
 // same sound in the same run. applyplugin takes only files whose channel count is the plug-in's, so
 // it runs once on each channel, split beforehand by sox into two mono WAV files; its figure is the
 // two runs together, reading and writing their files. Every time is the best of a few runs.
+//
+// Then the same jobs as whole processes: EngineJob loading the WAV file, running the effect through
+// libMarnex.so and the DirectX worker (undo off) and saving the result, beside applyplugin and sync
+// flushing its output: the LADSPA Stereo Amplifier (amp.so, gain 1) on the stereo file, whose result
+// must hold the same samples, and the Inverter, which applyplugin runs once on each channel's file.
 
 #include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"
 #include "bench/support/BenchProgram.h"
 #include "bench/support/BenchSound.h"
 #include "bench/support/BenchTiming.h"
-#include "effects/DXProcThread.h"
-#include "effects/DXRunEnd.h"
+#include "bench/support/ProcessComparison.h"
+#include "bench/job/WholeSoundEffect.h"
 #include "effects/DirectXLibrary.h"
-#include "effects/PlugInDataCallback.h"
-#include "effects/PlugInRun.h"
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/HeadlessDocumentWindow.h"
@@ -32,40 +35,15 @@ using namespace bench;
 namespace {
 
 const char* const InverterLibrary = "/usr/lib/ladspa/inv_1429.so";
-
-int InverterIndex(TDLib& Library)
-{
-    for (int I = 0; I < Library.GetNumPlugs(); ++I)
-        if (QString::fromUtf16(Library.GetNextPlugInName(quint16(I))) == QStringLiteral("Inverter"))
-            return I;
-    return -1;
-}
+const char* const AmplifierLibrary = "/usr/lib/ladspa/amp.so";
 
 // One processing run over the whole sound, set up and ended as the program does.
 bool RunInverter(TDLib& Library, int Index, const QTemporaryDir& Folder)
 {
-    PlugInRun.PlugInChannels = quint8(ChannelCount);
-    Library.SetCallback(PlugInDataCallback);
-    Library.SetSampleParams(16, SampleRate, quint16(ChannelCount));
-    if ((Library.SetupFilter(quint16(Index), nullptr) & 0xFFFF) != 0) {
-        std::fprintf(stderr, "the Inverter could not be set up\n");
+    if (!RunWholeSoundEffect(Library, Index, Folder.path()))
         return false;
-    }
-    DocWindow->NewChannels = 3;
-    DocWindow->EditStart = 0;
-    DocWindow->EditEnd = SampleDataLength;
-    PlugInRun.PlugInReadPos = 0;
-    PlugInRun.PlugInRemaining = SampleDataLength;
-    PlugInRun.PlugInTotal = SampleDataLength;
-    EditScratchStream = MakeTempStore(Folder.path(), QStringLiteral("CVDX"));
-    PluginOutputStream = MakeTempStore(Folder.path(), QStringLiteral("CVDX"));
-    TDXProcThread Worker;
-    Worker.Start();
-    Worker.WaitFor();
-    const bool WroteBack = Worker.WroteBack();
-    EndDXRunDocument(WroteBack);
-    if (!WroteBack || SampleDataLength != DataBytes) {
-        std::fprintf(stderr, "the processing run did not complete\n");
+    if (SampleDataLength != DataBytes) {
+        std::fprintf(stderr, "the processing run changed the length\n");
         return false;
     }
     return true;
@@ -102,12 +80,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "libMarnex.so could not be used\n");
         return 1;
     }
-    const int Index = InverterIndex(Library);
+    const int Index = EffectIndex(Library, QStringLiteral("Inverter"));
     if (Index < 0) {
         std::fprintf(stderr, "the Inverter (%s, Debian package swh-plugins) is missing\n", InverterLibrary);
         return 1;
     }
-    PlugInRun.Library = &Library;
 
     THeadlessDocumentWindow Window;
     Window.EnableUndo = false;
@@ -119,10 +96,34 @@ int main(int argc, char** argv)
     const double Applyplugin
         = BestSecondsUnlessFailed([&] { return RunApplyplugin(Left, Target) && RunApplyplugin(Right, Target); });
 
-    PlugInRun.Library = nullptr;
     SampleStore = nullptr;
     if (Ours < 0 || Applyplugin < 0)
         return 1;
     Report(24, "DirectX path, Inverter", Ours, "applyplugin, per channel", Applyplugin);
-    return 0;
+
+    const QString JobTarget = Folder.filePath(QStringLiteral("job.wav"));
+    const QString LeftTarget = Folder.filePath(QStringLiteral("left-out.wav"));
+    const QString RightTarget = Folder.filePath(QStringLiteral("right-out.wav"));
+    const auto RemoveOutputs = [&](bool OurSide) {
+        for (const QString& Name : OurSide ? QStringList{JobTarget} : QStringList{Target, LeftTarget, RightTarget})
+            QFile::remove(Name);
+    };
+    const auto ApplypluginRun = [](const QString& In, const QString& Out, const char* Library, QStringList Rest) {
+        return TCommand{QStringLiteral("applyplugin"), QStringList{In, Out, QString::fromLatin1(Library)} + Rest};
+    };
+    const TComparison Amplifier = CompareProcesses(
+        {EngineJob({QStringLiteral("plugin"), Source, JobTarget, QStringLiteral("Stereo Amplifier")})},
+        {ApplypluginRun(Source, Target, AmplifierLibrary, {QStringLiteral("amp_stereo"), QStringLiteral("1")}),
+         {QStringLiteral("sync"), {Target}}},
+        RemoveOutputs);
+    const bool AmplifierSame = Amplifier.Succeeded && SameSamples(JobTarget, Target);
+    const TComparison Inverter = CompareProcesses(
+        {EngineJob({QStringLiteral("plugin"), Source, JobTarget, QStringLiteral("Inverter")})},
+        {ApplypluginRun(Left, LeftTarget, InverterLibrary, {QStringLiteral("inv")}),
+         ApplypluginRun(Right, RightTarget, InverterLibrary, {QStringLiteral("inv")}),
+         {QStringLiteral("sync"), {LeftTarget, RightTarget}}},
+        RemoveOutputs);
+    ReportComparison("Stereo Amplifier (processes)", "applyplugin && sync", Amplifier);
+    ReportComparison("Inverter (processes)", "applyplugin x2 && sync", Inverter);
+    return AmplifierSame && Inverter.Succeeded ? 0 : 1;
 }

@@ -22,6 +22,8 @@ namespace {
 const char* const WholeSampleQuestion = "This plugin will process the entire sample.\r\n\r\nContinue?";
 
 constexpr qint32 WriteBackPieceBytes = 65536;
+// The most the delivery reads from the sample store at once.
+constexpr qint32 ReadAheadBytes = 1 << 20;
 
 // How the delivery loop ended: it ran out of data, or a stop, a cancelled question or a missing
 // buffer ended it early.
@@ -49,18 +51,31 @@ void TDXProcThread::AskWholeSample()
     Answer = plat::MessageDlg(QString::fromLatin1(WholeSampleQuestion), plat::mtWarning, plat::mbOKCancel);
 }
 
+void TDXProcThread::ReadStore(qint32 At, char* Target, qint32 Bytes)
+{
+    if (At < FAheadStart || qint64(At) + Bytes > qint64(FAheadStart) + FAheadBytes) {
+        const qint32 Wanted = std::max(Bytes, std::min<qint32>(ReadAheadBytes, PlugInRun.PlugInRemaining));
+        FAheadBytes = 0;
+        FAhead.resize(std::size_t(Wanted));
+        SampleStore->SetPosition(At);
+        SampleStore->ReadBuffer(FAhead.data(), Wanted);
+        FAheadStart = At;
+        FAheadBytes = Wanted;
+    }
+    std::memcpy(Target, FAhead.data() + (At - FAheadStart), std::size_t(Bytes));
+}
+
 void TDXProcThread::FillInputBuffer(int Step)
 {
     const qint32 Bytes = PlugInRun.PlugInBlockBytes;
     char* Target = static_cast<char*>(DXInputBuffer);
-    SampleStore->SetPosition(PlugInRun.PlugInReadPos);
     if (Step == 1) {
-        SampleStore->ReadBuffer(Target, Bytes);
+        ReadStore(PlugInRun.PlugInReadPos, Target, Bytes);
         return;
     }
     // One channel of a stereo sound: the chosen sample of each frame.
     std::vector<char> Frames(std::size_t(Bytes) * 2);
-    SampleStore->ReadBuffer(Frames.data(), Bytes * 2);
+    ReadStore(PlugInRun.PlugInReadPos, Frames.data(), Bytes * 2);
     const int Channel = DocWindow->NewChannels - 1;
     for (qint32 I = 0; I < Bytes / 2; ++I)
         std::memcpy(Target + 2 * I, &Frames[std::size_t(4 * I + 2 * Channel)], 2);
@@ -73,6 +88,7 @@ void TDXProcThread::Execute()
     TDocumentWindow& Window = *DocWindow;
 
     FConverted = false;
+    FAheadBytes = 0;
     DeliverResult = 0;
     bool FirstPass = true;
     PlugInRun.PresetChanging = false;
@@ -226,5 +242,6 @@ void TDXProcThread::WriteBack()
         ChannelCount = PlugInRun.PlugInChannels;
     SampleStore->Seek(0, plat::soFromEnd);
     FWroteBack = true;
-    RebuildPeakCache(90, 100);
+    // Only the peaks of the processed range are summarised again (all of them after a conversion).
+    UpdatePeakCache(EditStart, FConverted ? EditStart : EditEnd, FConverted ? NewLength : EditStart + Written, 90, 100);
 }

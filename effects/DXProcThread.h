@@ -13,7 +13,8 @@
 // count), delivers the blocks, waits until the effect has handed back everything (the graph is
 // stopped when ready), and only then writes the output back: the tail after the range moves to follow
 // the output, the output replaces the range (or one channel of it), the store is cut to the new
-// length, SampleDataLength and, after a conversion, ChannelCount change, and the peak cache is rebuilt.
+// length, SampleDataLength and, after a conversion, ChannelCount change, and the peaks of what changed
+// are summarised again.
 // Every run that ends otherwise (connect failure, the question cancelled, no delivery buffer, a failed
 // delivery, a store error) leaves the sound, its length and its format as they were; then
 // PlugInError (and for a connect failure, a cancelled question or a store error CancelRequested, so
@@ -24,6 +25,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <vector>
 
 class TDXProcThread : public plat::TThread {
 public:
@@ -48,8 +50,14 @@ private:
     void AskWholeSample();
     // Fills DXInputBuffer with PlugInBlockBytes bytes for the effect from the read position.
     void FillInputBuffer(int Step);
+    // Copies Bytes bytes of the sample store from At to Target, reading the store ahead in large pieces
+    // (the store does not change while the blocks are delivered).
+    void ReadStore(qint32 At, char* Target, qint32 Bytes);
     void WriteBack();
 
+    std::vector<char> FAhead;
+    qint32 FAheadStart = 0;
+    qint32 FAheadBytes = 0;
     std::atomic<bool> FWroteBack{false};
     bool FConverted = false;
 };

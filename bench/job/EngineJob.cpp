@@ -6,12 +6,18 @@
 //   EngineJob slices    IN       load, then the slice scan; prints the points found
 //   EngineJob normalise IN OUT   load, normalise the whole sound to 100 % (undo on), save as OUT
 //   EngineJob reverse   IN OUT   load, reverse the whole sound (undo on), save as OUT
+//   EngineJob plugin    IN OUT NAME
+//                                load, run the LADSPA effect named NAME (its default controls) over the
+//                                whole sound through libMarnex.so and the DirectX worker (undo off), save
+//                                as OUT
 //
 // The stores are file-backed, in a temporary folder beside the system's temporary files, as the
 // program makes them. On standard output: one line per step with its seconds inside the process
 // ("step load 0.123"; setup makes the stores, release deletes them), and for the slice scan the number of points and a checksum of their positions.
 // Exit status 0 when every step succeeded.
 
+#include "bench/job/WholeSoundEffect.h"
+#include "effects/DirectXLibrary.h"
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/HeadlessDocumentWindow.h"
@@ -82,6 +88,23 @@ bool Reverse()
     return Process(Worker);
 }
 
+// The effect Name over the whole sound (undo off).
+bool RunEffect(const QString& Name)
+{
+    TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
+    TDLib Library(nullptr);
+    if (Library.Disabled || Library.InitPlugins() != 0) {
+        std::fprintf(stderr, "libMarnex.so could not be used\n");
+        return false;
+    }
+    const int Index = EffectIndex(Library, Name);
+    if (Index < 0) {
+        std::fprintf(stderr, "no effect named %s\n", qPrintable(Name));
+        return false;
+    }
+    return RunWholeSoundEffect(Library, Index, DocWindow->TempFolder);
+}
+
 bool ScanSlices()
 {
     ScanPending = true;
@@ -105,7 +128,8 @@ bool Save(const QString& Name)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: EngineJob save|slices|normalise|reverse IN [OUT]\n");
+    std::fprintf(stderr, "usage: EngineJob save|slices|normalise|reverse IN [OUT]\n"
+                         "       EngineJob plugin IN OUT EFFECT\n");
     return 2;
 }
 
@@ -121,7 +145,7 @@ int main(int argc, char** argv)
     const QString In = Arguments[2];
     const QString Out = Arguments.value(3);
     const bool Saves = Job != QLatin1String("slices");
-    if (Saves && Out.isEmpty())
+    if ((Saves && Out.isEmpty()) || (Job == QLatin1String("plugin") && Arguments.size() < 5))
         return Usage();
 
     QTemporaryDir Folder(QDir::tempPath() + QStringLiteral("/EngineJob-XXXXXX"));
@@ -131,7 +155,7 @@ int main(int argc, char** argv)
     const bool Ready = TimedStep("setup", [&] {
         if (!Folder.isValid())
             return false;
-        Window.EnableUndo = true;
+        Window.EnableUndo = Job != QLatin1String("plugin");
         Window.TempFolder = Folder.path() + QLatin1Char('/');
         Samples.reset(MakeTempStore(Window.TempFolder, QStringLiteral("CVT")));
         Undo.reset(MakeTempStore(Window.TempFolder, QStringLiteral("CVT")));
@@ -151,6 +175,8 @@ int main(int argc, char** argv)
             Succeeded = TimedStep("normalise", Normalise);
         else if (Job == QLatin1String("reverse"))
             Succeeded = TimedStep("reverse", Reverse);
+        else if (Job == QLatin1String("plugin"))
+            Succeeded = TimedStep("effect", [&] { return RunEffect(Arguments.value(4)); });
         else if (Job != QLatin1String("save"))
             return Usage();
     }

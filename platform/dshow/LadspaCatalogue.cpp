@@ -3,6 +3,7 @@
 #include "platform/dshow/Enumerators.h"
 #include "platform/dshow/Guid.h"
 #include "platform/dshow/LadspaFilter.h"
+#include "platform/dshow/LadspaListing.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,23 @@ namespace {
 constexpr GUID LadspaNameSpace = {0x3F0C9A4E, 0x5B21, 0x4D7A, {0x9E, 0x63, 0x21, 0x7C, 0x4B, 0x80, 0xD5, 0x1F}};
 // Descriptor functions that never answer null are cut off here.
 constexpr unsigned long MaxDescriptorsPerLibrary = 4096;
+
+// The descriptor at Index of Library made into Plugin; false unless it passes CheckDescriptor and has 1
+// or 2 audio inputs and outputs.
+bool UsablePlugin(const std::shared_ptr<TLadspaLibrary>& Library, unsigned long Index, TLadspaPlugin& Plugin)
+{
+    auto Entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(Library->Handle, "ladspa_descriptor"));
+    if (!Entry || !LadspaCatalogue::CheckDescriptor(Entry(Index), Plugin))
+        return false;
+    const auto Ins = Plugin.AudioIns.size();
+    const auto Outs = Plugin.AudioOuts.size();
+    if (Ins < 1 || Ins > 2 || Outs < 1 || Outs > 2)
+        return false;
+    Plugin.Library = Library;
+    Plugin.LibraryPath = Library->Path;
+    Plugin.Index = Index;
+    return true;
+}
 
 }  // namespace
 
@@ -76,46 +94,90 @@ bool LadspaCatalogue::CheckDescriptor(const LADSPA_Descriptor* D, TLadspaPlugin&
     return true;
 }
 
+std::shared_ptr<TLadspaLibrary> LadspaCatalogue::OpenLibrary(const QString& Path)
+{
+    const auto Known = FLoaded.find(Path);
+    if (Known != FLoaded.end()) {
+        if (auto Library = Known->second.lock())
+            return Library;
+    }
+    auto Library = std::make_shared<TLadspaLibrary>();
+    Library->Path = Path;
+    Library->Handle = dlopen(QFile::encodeName(Path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!Library->Handle)
+        return nullptr;
+    FLoaded[Path] = Library;
+    return Library;
+}
+
 void LadspaCatalogue::ScanIfNeeded()
 {
     const QStringList Folders = SearchPath();
     const QString Path = Folders.join(QLatin1Char(':'));
     if (FScanned && Path == FScannedPath)
         return;
+    TLadspaListing Stored = ReadLadspaListing();
+    bool Changed = false;
     std::vector<std::shared_ptr<const TLadspaPlugin>> Found;
     for (const QString& Folder : Folders) {
         const QStringList Files = QDir(Folder).entryList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString& File : Files) {
-            auto Library = std::make_shared<TLadspaLibrary>();
-            Library->Path = QDir(Folder).filePath(File);
-            Library->Handle = dlopen(QFile::encodeName(Library->Path).constData(), RTLD_NOW | RTLD_LOCAL);
-            if (!Library->Handle)
+            const QString LibraryPath = QDir(Folder).filePath(File);
+            const std::optional<TLadspaFileId> Id = LadspaFileId(LibraryPath);
+            if (!Id)
                 continue;
-            auto Entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(Library->Handle, "ladspa_descriptor"));
-            if (!Entry)
-                continue;
-            for (unsigned long Index = 0; Index < MaxDescriptorsPerLibrary; ++Index) {
-                const LADSPA_Descriptor* Descriptor = Entry(Index);
-                if (!Descriptor)
-                    break;
-                auto Plugin = std::make_shared<TLadspaPlugin>();
-                if (!CheckDescriptor(Descriptor, *Plugin))
-                    continue;
-                const auto Ins = Plugin->AudioIns.size();
-                const auto Outs = Plugin->AudioOuts.size();
-                if (Ins < 1 || Ins > 2 || Outs < 1 || Outs > 2)
-                    continue;
+            TLadspaListedLibrary& Listed = Stored[LibraryPath];
+            std::vector<std::shared_ptr<TLadspaPlugin>> Plugins;
+            if (Listed.Id == *Id) {
+                for (const TLadspaListedPlugin& Entry : Listed.Plugins) {
+                    auto Plugin = std::make_shared<TLadspaPlugin>();
+                    Plugin->Class = LadspaClassId(Entry.UniqueId, Entry.Label.constData());
+                    Plugin->Name = Entry.Name;
+                    Plugin->LibraryPath = LibraryPath;
+                    Plugin->Index = Entry.Index;
+                    Plugins.push_back(std::move(Plugin));
+                }
+            } else {
+                Changed = true;
+                Listed = TLadspaListedLibrary();
+                Listed.Id = *Id;
+                const std::shared_ptr<TLadspaLibrary> Library = OpenLibrary(LibraryPath);
+                for (unsigned long Index = 0; Library && Index < MaxDescriptorsPerLibrary; ++Index) {
+                    auto Entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(Library->Handle, "ladspa_descriptor"));
+                    if (!Entry || !Entry(Index))
+                        break;
+                    auto Plugin = std::make_shared<TLadspaPlugin>();
+                    if (!UsablePlugin(Library, Index, *Plugin))
+                        continue;
+                    Listed.Plugins.push_back({Index, Plugin->Descriptor->UniqueID, QByteArray(Plugin->Descriptor->Label), Plugin->Name});
+                    Plugins.push_back(std::move(Plugin));
+                }
+            }
+            for (auto& Plugin : Plugins) {
                 const bool Taken = std::any_of(Found.begin(), Found.end(), [&](const auto& P) { return IsEqualGUID(P->Class, Plugin->Class); });
-                if (Taken)
-                    continue;
-                Plugin->Library = Library;
-                Found.push_back(std::move(Plugin));
+                if (!Taken)
+                    Found.push_back(std::move(Plugin));
             }
         }
+    }
+    if (Changed) {
+        // Libraries listed before that are gone leave the listing.
+        for (auto It = Stored.begin(); It != Stored.end();)
+            It = LadspaFileId(It->first) ? std::next(It) : Stored.erase(It);
+        WriteLadspaListing(Stored);
     }
     FPlugins = std::move(Found);
     FScannedPath = Path;
     FScanned = true;
+}
+
+std::shared_ptr<const TLadspaPlugin> LadspaCatalogue::Load(const TLadspaPlugin& Listed)
+{
+    const std::shared_ptr<TLadspaLibrary> Library = OpenLibrary(Listed.LibraryPath);
+    auto Plugin = std::make_shared<TLadspaPlugin>();
+    if (!Library || !UsablePlugin(Library, Listed.Index, *Plugin) || !IsEqualGUID(Plugin->Class, Listed.Class))
+        return nullptr;
+    return Plugin;
 }
 
 std::vector<TFilterRegistration> LadspaCatalogue::Registrations()
@@ -145,9 +207,16 @@ std::shared_ptr<const TLadspaPlugin> LadspaCatalogue::Find(REFCLSID Class)
 {
     std::lock_guard<std::mutex> Guard(FLock);
     ScanIfNeeded();
-    for (const auto& Plugin : FPlugins) {
-        if (IsEqualGUID(Plugin->Class, Class))
-            return Plugin;
+    for (auto& Plugin : FPlugins) {
+        if (!IsEqualGUID(Plugin->Class, Class))
+            continue;
+        if (!Plugin->Descriptor) {
+            std::shared_ptr<const TLadspaPlugin> Loaded = Load(*Plugin);
+            if (!Loaded)
+                return nullptr;
+            Plugin = std::move(Loaded);
+        }
+        return Plugin;
     }
     return nullptr;
 }

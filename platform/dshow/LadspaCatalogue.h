@@ -7,7 +7,9 @@
 // pin. A library that does not load or has no descriptor function registers nothing; a malformed
 // descriptor is left out. The first of two descriptors with one class id wins.
 //
-// The folders are read again whenever $LADSPA_PATH differs from the last reading. Libraries stay
+// The folders are read again whenever $LADSPA_PATH differs from the last reading. A library whose file
+// is unchanged since a process last opened it is listed from the stored listing (LadspaListing.h)
+// without being loaded; it is loaded when a filter is made from one of its plug-ins. Libraries stay
 // loaded while the catalogue or a filter made from them uses them. Threads: any.
 
 #include "platform/dshow/FilterRegistration.h"
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,9 +32,13 @@ struct TLadspaLibrary {
     ~TLadspaLibrary();
 };
 
-// One usable descriptor with its ports sorted by role (port numbers in descriptor order).
+// One usable descriptor with its ports sorted by role (port numbers in descriptor order). A plug-in
+// listed from the stored listing has only its class, name, library path and index until it is loaded
+// (Descriptor null, no ports).
 struct TLadspaPlugin {
     std::shared_ptr<TLadspaLibrary> Library;
+    QString LibraryPath;
+    unsigned long Index = 0;  // in the library's descriptor function
     const LADSPA_Descriptor* Descriptor = nullptr;
     CLSID Class = GUID_NULL;
     QString Name;
@@ -47,6 +54,7 @@ public:
 
     // The registrations of the current $LADSPA_PATH, in folder and file order.
     std::vector<TFilterRegistration> Registrations();
+    // The plug-in of Class, loaded (Descriptor set); null when there is none or it no longer loads.
     std::shared_ptr<const TLadspaPlugin> Find(REFCLSID Class);
     // REGDB_E_CLASSNOTREG when Class is not one of the catalogue's filters.
     HRESULT CreateFilter(REFCLSID Class, REFIID Iid, void** Object);
@@ -61,11 +69,17 @@ public:
 
 private:
     void ScanIfNeeded();
+    // Loads the library of Listed and returns the plug-in at Listed's index; null unless it is still
+    // usable and of Listed's class.
+    std::shared_ptr<const TLadspaPlugin> Load(const TLadspaPlugin& Listed);
+    std::shared_ptr<TLadspaLibrary> OpenLibrary(const QString& Path);
 
     std::mutex FLock;
     bool FScanned = false;
     QString FScannedPath;
     std::vector<std::shared_ptr<const TLadspaPlugin>> FPlugins;
+    // Libraries loaded by this catalogue, by path, while anything holds them.
+    std::map<QString, std::weak_ptr<TLadspaLibrary>> FLoaded;
 };
 
 }  // namespace plat

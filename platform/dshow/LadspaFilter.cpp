@@ -1,6 +1,7 @@
 #include "platform/dshow/LadspaFilter.h"
 
 #include "platform/dshow/ComMemory.h"
+#include "platform/dshow/SampleConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +15,6 @@ constexpr LONG BlockFrames = 1024;
 constexpr char StateTag[4] = {'L', 'D', 'S', 'P'};
 constexpr std::uint32_t StateHeaderBytes = 12;
 constexpr std::uint32_t StateEntryBytes = 8;
-
-std::int16_t ToSample(LADSPA_Data Value)
-{
-    if (std::isnan(Value))
-        return 0;
-    const double Scaled = std::nearbyint(double(Value) * 32768.0);
-    return std::int16_t(std::clamp(Scaled, -32768.0, 32767.0));
-}
 
 void PutU32(std::uint8_t* P, std::uint32_t V)
 {
@@ -339,21 +332,12 @@ void CLadspaFilter::Process(const std::uint8_t* Source, std::uint8_t* Target, LO
             TInstance& Instance = FInstances[K];
             for (std::size_t J = 0; J < Instance.Inputs.size(); ++J) {
                 const int Channel = int(PerChannel ? K : J);
-                for (LONG I = 0; I < Count; ++I) {
-                    const std::uint8_t* P = Source + (std::size_t(Offset + I) * FInChannels + Channel) * 2;
-                    const auto Value = std::int16_t(std::uint16_t(P[0] | (P[1] << 8)));
-                    Instance.Inputs[J][std::size_t(I)] = LADSPA_Data(Value) / 32768.0f;
-                }
+                SamplesToFloats(Source + (std::size_t(Offset) * FInChannels + Channel) * 2, FInChannels, Count, Instance.Inputs[J].data());
             }
             FDescriptor->run(Instance.Handle, static_cast<unsigned long>(Count));
             for (std::size_t J = 0; J < Instance.Outputs.size(); ++J) {
                 const int Channel = int(PerChannel ? K : J);
-                for (LONG I = 0; I < Count; ++I) {
-                    const auto Value = std::uint16_t(ToSample(Instance.Outputs[J][std::size_t(I)]));
-                    std::uint8_t* P = Target + (std::size_t(Offset + I) * FOutChannels + Channel) * 2;
-                    P[0] = std::uint8_t(Value);
-                    P[1] = std::uint8_t(Value >> 8);
-                }
+                FloatsToSamples(Instance.Outputs[J].data(), Count, FOutChannels, Target + (std::size_t(Offset) * FOutChannels + Channel) * 2);
             }
         }
     }

@@ -1,11 +1,13 @@
 // The LADSPA adapter: which plug-ins become registered effects, the channel rules, the controls and
-// their page, and the persistent state.
+// their page, the persistent state, and the stored listing of libraries (an unchanged library is
+// listed without being loaded and loaded when a filter is made from it).
 
 #include "platform/dshow/ComRuntime.h"
 #include "platform/dshow/Guid.h"
 #include "platform/dshow/HGlobalStream.h"
 #include "platform/dshow/LadspaCatalogue.h"
 #include "platform/dshow/LadspaFilter.h"
+#include "platform/dshow/LadspaListing.h"
 #include "platform/ui/LadspaPropertyPage.h"
 #include "tests/support/LadspaPlugIns.h"
 #include "tests/support/TestSupport.h"
@@ -22,6 +24,8 @@
 
 #include <cmath>
 #include <cstring>
+
+#include <sys/stat.h>
 
 using namespace plat;
 
@@ -44,6 +48,13 @@ CLadspaFilter* MakeFilter(unsigned long UniqueId, const char* Label, ComPtr<IBas
     auto* Filter = new CLadspaFilter(Plugin);
     Filter->NonDelegatingQueryInterface(IID_IBaseFilter, Holder.ReceiveVoid());
     return Filter;
+}
+
+// The catalogue reads its folders again only when $LADSPA_PATH changes: each reading names Folder
+// and a missing folder of its own beside it.
+void ReadFolders(const QString& Folder, int Reading)
+{
+    qputenv("LADSPA_PATH", QFile::encodeName(Folder + QStringLiteral(":") + TestDir() + QStringLiteral("/none") + QString::number(Reading)));
 }
 
 // A folder on LADSPA_PATH holding the test plug-ins and a file that is not a library.
@@ -73,6 +84,67 @@ TEST(LadspaCatalogue, LeavesOutMalformedDescriptorsAndLibrariesThatDoNotLoad)
 {
     UsePeerFolder();
     EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Half Gain")});
+}
+
+TEST(LadspaListing, UnchangedLibrariesAreListedWithoutLoadingThemAndChangedOnesAreReadAgain)
+{
+    const QString Folder = TestDir() + QStringLiteral("/ladspa");
+    const QString Library = Folder + QStringLiteral("/peer.so");
+    QDir().mkpath(Folder);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LADSPA_TEST_PLUGINS), Library));
+    ReadFolders(Folder, 1);
+    EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Half Gain")});
+    TLadspaListing Listing = ReadLadspaListing();
+    ASSERT_EQ(Listing.count(Library), 1u);
+    EXPECT_EQ(Listing[Library].Id, LadspaFileId(Library));
+    ASSERT_EQ(Listing[Library].Plugins.size(), 1u);
+    EXPECT_EQ(Listing[Library].Plugins[0].Label, QByteArray("peer_half"));
+
+    // What the listing says is what is listed: the library is not opened to list it...
+    Listing[Library].Plugins[0].Name = QStringLiteral("Listed\tName");
+    Listing[Library].Plugins.push_back({0, 424242, "not_there", QStringLiteral("Stale Entry")});
+    ASSERT_TRUE(WriteLadspaListing(Listing));
+    ReadFolders(Folder, 2);
+    EXPECT_EQ(RegisteredNames(), (QStringList{QStringLiteral("Listed\tName"), QStringLiteral("Stale Entry")}));
+    // ...but is, when a filter is made, and then what it holds counts.
+    const auto Plugin = LadspaCatalogue::Instance().Find(LadspaCatalogue::LadspaClassId(9901, "peer_half"));
+    ASSERT_TRUE(Plugin);
+    ASSERT_TRUE(Plugin->Descriptor);
+    EXPECT_EQ(Plugin->Name, QStringLiteral("Peer Half Gain"));
+    EXPECT_EQ(Plugin->AudioIns.size(), 1u);
+    EXPECT_FALSE(LadspaCatalogue::Instance().Find(LadspaCatalogue::LadspaClassId(424242, "not_there")))
+        << "the descriptor at the listed index is of another class";
+
+    // A library whose file changed is read again.
+    struct timespec Times[2] = {{0, UTIME_OMIT}, {1234567890, 5}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(Library).constData(), Times, 0), 0);
+    ReadFolders(Folder, 3);
+    EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Half Gain")});
+    EXPECT_EQ(ReadLadspaListing()[Library].Id, LadspaFileId(Library));
+}
+
+TEST(LadspaListing, ADamagedListingListsNothingAndIsWrittenAnew)
+{
+    const QString Library = TestDir() + QStringLiteral("/peer.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LADSPA_TEST_PLUGINS), Library));
+    const QByteArray Line = "lib 1 2 3 4 " + QFile::encodeName(Library).toPercentEncoding() + "\nplug 0 9901 peer_half Peer\n";
+    const QByteArray Damaged[] = {
+        "",
+        "LADSPA-LISTING 2\n" + Line + "end\n",  // another version
+        "LADSPA-LISTING 1\n" + Line,            // cut short
+        "LADSPA-LISTING 1\nplug 0 9901 peer_half Peer\nend\n",  // a plug-in of no library
+        "LADSPA-LISTING 1\nlib 1 x 3 4 %2Fa.so\nend\n",
+        "LADSPA-LISTING 1\nlib 1 2 3 4 %2Fa.so\nlib 1 2 3 4 %2Fa.so\nend\n",
+        "LADSPA-LISTING 1\n" + Line + "end\nlib 1 2 3 4 %2Fb.so\n",
+    };
+    QDir().mkpath(QFileInfo(LadspaListingFile()).path());
+    for (const QByteArray& Text : Damaged) {
+        ASSERT_TRUE(WriteFileBytes(LadspaListingFile(), Text));
+        EXPECT_TRUE(ReadLadspaListing().empty()) << Text.constData();
+    }
+    ReadFolders(TestDir(), 4);
+    EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Half Gain")});
+    EXPECT_EQ(ReadLadspaListing().count(Library), 1u);
 }
 
 TEST(LadspaFilter, TakesTheChannelCountsItsAudioPortsAllow)
