@@ -37,6 +37,19 @@ QByteArray StderrOf(const std::function<void()>& Body)
     return ReadFileBytes(Path);
 }
 
+// libjack opens its metadata store under /dev/shm at every client open, and the store's own library
+// prints a line when another test's JACK server removes it at that moment. Those lines come from
+// servers of other tests running beside this one, not from the probe, and are left out.
+QByteArray WithoutOtherServersTraces(const QByteArray& Printed)
+{
+    QByteArray Kept;
+    for (const QByteArray& Line : Printed.split('\n')) {
+        if (!Line.isEmpty() && !Line.startsWith("/dev/shm/jack_db"))
+            Kept += Line + '\n';
+    }
+    return Kept;
+}
+
 TEST(MidiProbe, NoSystemMeansEmptyListsNothingOnStderrAndOneNotice)
 {
     // A JACK server of this name never runs; the sequencer may or may not be there.
@@ -53,7 +66,7 @@ TEST(MidiProbe, NoSystemMeansEmptyListsNothingOnStderrAndOneNotice)
                 Output.Open();
             }
         });
-        EXPECT_EQ(Printed, QByteArray());
+        EXPECT_EQ(WithoutOtherServersTraces(Printed), QByteArray());
     }
     TScopedEnvironment Backend("QUORVEL_MIDI", QStringLiteral("jack"));
     EXPECT_TRUE(TMidiInput::DeviceNames().isEmpty());

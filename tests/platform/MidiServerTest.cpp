@@ -115,9 +115,11 @@ TEST(MidiServer, ASysexFromOurOutputReachesJackMidiDumpWhole)
     const MidiBytes Block = Sysex(40, 5);
     Output.PutLong(Block.data(), 15);  // handed over in two pieces, sent as one message
     Output.PutLong(Block.data() + 15, quint16(Block.size() - 15));
-    Output.Close();
+    // The port stays open until the message has been seen: a client that leaves the server takes the
+    // events of the cycle it has not yet had with it.
     EXPECT_TRUE(Dump.WaitForEvent(Block, 10000)) << "jack_midi_dump printed:\n" << Dump.Printed().toStdString()
                                                  << "\nexpected a line ending in " << TJackMidiDump::Line(Block).toStdString();
+    Output.Close();
 }
 
 }  // namespace
