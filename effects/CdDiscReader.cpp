@@ -23,14 +23,6 @@ TMsf MsfOf(qint32 Frames)
 
 }  // namespace
 
-int SumDigits(quint32 N)
-{
-    int Sum = 0;
-    for (; N > 0; N /= 10)
-        Sum += int(N % 10);
-    return Sum;
-}
-
 quint32 MciDiscId(const QString& Letter)
 {
     std::unique_ptr<plat::TCdDrive> Drive;
@@ -65,7 +57,7 @@ quint32 MciDiscId(const QString& Letter)
     }
     quint32 Sum = 0;
     for (int I = 0; I < N; ++I)
-        Sum += quint32(SumDigits(quint32(Position(I).Minutes * 60 + Position(I).Seconds)));
+        Sum += quint32(plat::CddbDigitSum(quint32(Position(I).Minutes * 60 + Position(I).Seconds)));
     const TMsf Start = Position(0);
     const quint32 Seconds = quint32((LeadOut.Minutes * 60 + LeadOut.Seconds) - (Start.Minutes * 60 + Start.Seconds));
     return ((Sum % 255) << 24) ^ (Seconds << 8) ^ quint32(N);

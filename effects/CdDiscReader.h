@@ -32,8 +32,6 @@ TCdDisc ReadCdDisc(plat::HCDROM Handle, const QStringList& Letters);
 // as a CD-audio device reports them; 0 when the drive cannot be opened or holds no disc.
 quint32 MciDiscId(const QString& Letter);
 
-// The sum of the decimal digits of N.
-int SumDigits(quint32 N);
 
 // A change of drive: closes OldHandle, opens the drive Params choose (none when Open is false) and reads
 // its disc. The owner reads Handle and Disc in the completion and owns Handle from then on.

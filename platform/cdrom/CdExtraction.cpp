@@ -55,14 +55,6 @@ void SetAddress(TTocEntry& Entry, qint32 Block, bool Msf)
     }
 }
 
-int DigitSum(quint32 N)
-{
-    int Sum = 0;
-    for (; N > 0; N /= 10)
-        Sum += int(N % 10);
-    return Sum;
-}
-
 bool FitsBuffer(const TTrackBuf& Buffer)
 {
     return Buffer.FrameCount > 0 && Buffer.MaxLength >= 0 && Buffer.FrameCount <= Buffer.MaxLength / CdFrameBytes;
@@ -230,6 +222,14 @@ int ReadTOC(HCDROM Handle, TCDToc& Toc)
     return SS_COMP;
 }
 
+int CddbDigitSum(quint32 N)
+{
+    int Sum = 0;
+    for (; N > 0; N /= 10)
+        Sum += int(N % 10);
+    return Sum;
+}
+
 int GetCDDBDiskID(HCDROM Handle, std::span<quint32> Words)
 {
     const std::shared_ptr<THandle> H = Find(Handle);
@@ -243,7 +243,7 @@ int GetCDDBDiskID(HCDROM Handle, std::span<quint32> Words)
     for (std::size_t I = 0; I < Tracks.size(); ++I) {
         const quint32 Offset = quint32(Tracks[I].Start + CdMsfOffset);
         Words[2 + I] = Offset;
-        Sum += quint32(DigitSum(Offset / CdFramesPerSecond));
+        Sum += quint32(CddbDigitSum(Offset / CdFramesPerSecond));
     }
     const quint32 LeadOutSeconds = quint32(H->Drive->LeadOut() + CdMsfOffset) / CdFramesPerSecond;
     const quint32 Length = LeadOutSeconds - quint32(Tracks.front().Start + CdMsfOffset) / CdFramesPerSecond;

@@ -32,6 +32,9 @@ inline constexpr quint8 LeadOutTrack = 0xAA; // track number of the lead-out ent
 inline constexpr int MaxCdDrives = 8;
 inline constexpr int MaxTocEntries = 100;
 
+// The sum of the decimal digits of N: how a CDDB disc identifier folds a track's start second.
+int CddbDigitSum(quint32 N);
+
 // Parameters of ModifyCDParms and QueryCDParms.
 inline constexpr int CDP_FRAMES_PER_SECOND = 34;  // query: CD frames a second
 inline constexpr int CDP_MSF = 36;                // 1: ReadTOC gives minute/second/frame addresses; 0: block numbers

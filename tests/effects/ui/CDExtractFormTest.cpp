@@ -53,8 +53,8 @@ TEST(CDExtractPositions, MciPositionStepsBackOneFrame)
         EXPECT_EQ(Position, Case.Minutes + Case.Seconds * 256 + Case.Frames * 65536);
         EXPECT_EQ(MciPositionToBlock(Position), (Case.Minutes * 60 + Case.Seconds) * 75 + Case.Frames - 150);
     }
-    EXPECT_EQ(SumDigits(0), 0);
-    EXPECT_EQ(SumDigits(4096), 19);
+    EXPECT_EQ(plat::CddbDigitSum(0), 0);
+    EXPECT_EQ(plat::CddbDigitSum(4096), 19);
 }
 
 class CDExtractFormTest : public CdDriveFixture {
