@@ -10,6 +10,7 @@
 // done step of a receive; every transfer is checked to be sample-exact.
 
 #include "bench/support/BenchTiming.h"
+#include "bench/support/ProcessComparison.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
 #include "platform/aspi/AspiLayer.h"
@@ -374,7 +375,9 @@ int main(int argc, char** argv)
     std::printf("Transfers of a one-second 44.1 kHz mono sound, median of %d each (bytes: on the wire for\n"
                 "Sample Dump, sample bytes for SMDI)\n",
                 Transfers);
+    std::printf("Machine load before: %.2f\n", bench::MachineLoad());
     SampleDumpOverJack(Sound);
     SmdiOverSimulatedBus(Sound);
+    std::printf("Machine load after: %.2f\n", bench::MachineLoad());
     return 0;
 }
