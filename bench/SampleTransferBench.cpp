@@ -2,14 +2,19 @@
 // - MIDI Sample Dump, closed loop, over a JACK server with its dummy driver (period 128 frames) to a
 //   sampler written from the standard on a JACK client of its own: a send and a receive (1,103
 //   packets, 140,102 bytes on the wire), each beside the 3,125 bytes/s of a MIDI wire;
-// - SMDI over the simulated SCSI bus to a simulated SMDI sampler: a send and a receive.
-// Each figure is the median of 5 transfers, timed from the call to the sampler holding every word
-// (send) or the driver's done step (receive); every transfer is checked to be sample-exact.
+// - SMDI over the simulated SCSI bus to a simulated SMDI sampler: a send and a receive, each beside
+//   the bus alone: the same command blocks, with as many bytes each, replayed to a target that takes
+//   every command and answers nothing but zeros (the floor any transfer over that bus has).
+// Each figure is the median of 5 transfers, timed from the call to the driver's end: the end of the
+// Sample Dump (the sampler holding every word for a send), the completion event of an SMDI send, the
+// done step of a receive; every transfer is checked to be sample-exact.
 
 #include "bench/support/BenchTiming.h"
+#include "bench/support/ProcessComparison.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
 #include "platform/aspi/AspiLayer.h"
+#include "platform/aspi/AspiRequests.h"
 #include "platform/aspi/SimulatedScsiBus.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiOutput.h"
@@ -18,6 +23,8 @@
 #include "sampler/SmdiDriver.h"
 #include "sampler/StatusPanel.h"
 #include "tests/peers/sds/JackSdsSampler.h"
+#include "tests/peers/scsi/SpcInquiry.h"
+#include "tests/peers/scsi/StandardTarget.h"
 #include "tests/peers/smdi/SmdiSampler.h"
 
 #include <QCoreApplication>
@@ -26,8 +33,11 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -52,6 +62,15 @@ QByteArray Noise()
         qToLittleEndian(qint16(Seed >> 16), Bytes.data() + 2 * i);
     }
     return Bytes;
+}
+
+// The 16-bit words of Bytes in the other byte order (SMDI carries them most significant byte first).
+QByteArray Swapped(const QByteArray& Bytes)
+{
+    QByteArray Out = Bytes;
+    for (qsizetype i = 0; i + 1 < Out.size(); i += 2)
+        std::swap(Out[i], Out[i + 1]);
+    return Out;
 }
 
 std::vector<qint16> Words(const QByteArray& Bytes)
@@ -113,7 +132,11 @@ void Line(const char* Job, double Seconds, double Bytes, double BaselineBytesPer
         return;
     }
     const double Rate = Bytes / Seconds;
-    std::printf("%-30s %8.3f s %10.0f bytes/s   %s %8.0f bytes/s   x%.1f\n", Job, Seconds, Rate, Baseline,
+    if (BaselineBytesPerSecond <= 0) {
+        std::printf("%-30s %10.6f s %10.0f bytes/s   %s failed\n", Job, Seconds, Rate, Baseline);
+        return;
+    }
+    std::printf("%-30s %10.6f s %10.0f bytes/s   %s %10.0f bytes/s   x%.1f\n", Job, Seconds, Rate, Baseline,
                 BaselineBytesPerSecond, Rate / BaselineBytesPerSecond);
 }
 
@@ -191,6 +214,71 @@ void SampleDumpOverJack(const QByteArray& Sound)
 
 // ---- SMDI over the simulated SCSI bus ----
 
+constexpr quint8 ScsiReceive = 0x08;
+constexpr quint8 ScsiInquiry = 0x12;
+
+// A processor device (the only kind the layer sends more than INQUIRY to) that takes every command:
+// the bytes a command sends go nowhere, and a command that reads is given as many zero bytes as it has
+// room for. What a command costs on the simulated bus with no sampler behind it.
+class TAcceptingTarget final : public ScsiPeers::TStandardTarget {
+public:
+    TAcceptingTarget() : TStandardTarget(ScsiPeers::ProcessorDevice, "BENCH", "TAKES ALL", "1.0") {}
+
+protected:
+    plat::TSimulatedScsiReply Other(std::span<const quint8>, std::span<const quint8>, std::size_t DataInRoom) override
+    {
+        plat::TSimulatedScsiReply Reply;
+        Reply.DataIn.assign(DataInRoom, 0);
+        return Reply;
+    }
+};
+
+// Issues Commands (6-byte blocks, the transfer length in bytes 2 to 4) to Target one after the other,
+// each from the post procedure of the one before, as the SMDI driver chains its commands; the seconds
+// from the first command to the last one's post procedure, -1 when a command fails.
+double Replay(plat::TAspiBinding& Aspi, int Adapter, int Target, const std::vector<std::vector<quint8>>& Commands)
+{
+    plat::TAspiExecuteBlock Block;
+    std::vector<quint8> Buffer;
+    TCompletionEvent Done;
+    std::size_t Next = 0;
+    bool Failed = false;
+    std::function<void()> IssueNext = [&] {
+        if (Next > 0 && Block.Status != plat::AspiStatusCompleted)
+            Failed = true;
+        if (Failed || Next == Commands.size()) {
+            Done.SetEvent();
+            return;
+        }
+        const std::vector<quint8>& Cdb = Commands[Next++];
+        const quint32 Length = quint32(Cdb[2]) << 16 | quint32(Cdb[3]) << 8 | quint32(Cdb[4]);
+        Buffer.assign(Length, 0x55);
+        Block.Reset();
+        Block.AdapterId = quint8(Adapter);
+        Block.Target = quint8(Target);
+        Block.Flags = Cdb[0] == ScsiReceive || Cdb[0] == ScsiInquiry ? plat::AspiPostedDataIn : plat::AspiPostedDataOut;
+        Block.DataLength = Length;
+        Block.Data = std::span<quint8>(Buffer);
+        Block.CdbLength = 6;
+        std::copy_n(Cdb.begin(), 6, Block.Cdb.begin());
+        Block.PostProc = IssueNext;
+        Aspi.SendASPI32Command(&Block);
+    };
+    QElapsedTimer Timer;
+    Timer.start();
+    IssueNext();
+    Done.WaitFor();
+    const double Seconds = Timer.nsecsElapsed() / 1e9;
+    return Failed ? -1 : Seconds;
+}
+
+// The command blocks Sampler received from the Index-th on.
+std::vector<std::vector<quint8>> ReceivedFrom(const ScsiPeers::TSmdiSampler& Sampler, std::size_t Index)
+{
+    const std::vector<std::vector<quint8>> All = Sampler.Received();
+    return {All.begin() + qsizetype(std::min(Index, All.size())), All.end()};
+}
+
 void SmdiOverSimulatedBus(const QByteArray& Sound)
 {
     qputenv("QUORVEL_SCSI", "sim");
@@ -219,36 +307,60 @@ void SmdiOverSimulatedBus(const QByteArray& Sound)
         Driver.SetCompletionEvent(Event);
         Driver.SetBusyPoll(5ms, 2000ms);
 
-        std::vector<double> Sends, Receives;
+        constexpr int BusAloneTarget = 3;
+        plat::SimulatedScsiBus::Attach(Adapter, BusAloneTarget, std::make_shared<TAcceptingTarget>());
+        std::vector<double> Sends, Receives, BusSends, BusReceives;
+        std::size_t SendCommands = 0, ReceiveCommands = 0;
         for (int Run = 0; Run < Transfers; ++Run) {
+            // Both run on the bus's worker, from the driver's call to its end; the main thread only waits.
             Fill(Store, Sound);
             Driver.ClearAbort();
             Event->ResetEvent();
+            QElapsedTimer Timer;
+            Timer.start();
             Driver.SendSample(MonoSend(5));
-            const auto Held = [&] {
-                const auto Samples = Sampler->Samples();
-                const auto Found = Samples.find(5);
-                return Found != Samples.end() && Found->second.Words == quint32(Frames)
-                       && Found->second.Data.size() == Sound.size();
-            };
-            const double Sent = Serve([&] { return Held() || Event->IsSet(); }, 60);
-            Serve([&] { return Event->IsSet(); }, 30);
-            Sends.push_back(Held() && !Driver.HasFailed() ? Sent : -1);
+            const bool Ended = Event->WaitFor(60s);
+            const double Sent = Timer.nsecsElapsed() / 1e9;
+            const auto Samples = Sampler->Samples();
+            const auto Held = Samples.find(5);
+            const bool SendExact = Ended && !Driver.HasFailed() && Held != Samples.end()
+                                   && Held->second.Words == quint32(Frames) && Held->second.Data == Swapped(Sound);
+            Sends.push_back(SendExact ? Sent : -1);
+            const std::vector<std::vector<quint8>> SendBlocks = ReceivedFrom(*Sampler, 0);
 
             Fill(Store, {});
             Driver.ClearAbort();
+            TCompletionEvent ReceiveEnded;
             qint32 Length = -1;
-            Driver.ReceiveSample(5, [&](quint8, quint32, qint32 Bytes) { Length = Bytes; });
-            const double Received = Serve([&] { return Length >= 0; }, 60);
-            Receives.push_back(Length == 2 * Frames && Contents(Store) == Sound ? Received : -1);
+            Timer.restart();
+            Driver.ReceiveSample(5, [&](quint8, quint32, qint32 Bytes) {
+                Length = Bytes;
+                ReceiveEnded.SetEvent();
+            });
+            const bool Done = ReceiveEnded.WaitFor(60s);
+            const double Received = Timer.nsecsElapsed() / 1e9;
+            Receives.push_back(Done && Length == 2 * Frames && Contents(Store) == Sound ? Received : -1);
+            const std::vector<std::vector<quint8>> ReceiveBlocks = ReceivedFrom(*Sampler, SendBlocks.size());
+            Serve([] { return false; }, 0.01);  // the status texts the drivers posted
+
+            BusSends.push_back(Replay(Aspi, Adapter, BusAloneTarget, SendBlocks));
+            BusReceives.push_back(Replay(Aspi, Adapter, BusAloneTarget, ReceiveBlocks));
+            SendCommands = SendBlocks.size();
+            ReceiveCommands = ReceiveBlocks.size();
             Sampler = std::make_shared<ScsiPeers::TSmdiSampler>();
             plat::SimulatedScsiBus::Attach(Adapter, 2, Sampler);
         }
         const auto Worst = [](const std::vector<double>& Times) { return *std::min_element(Times.begin(), Times.end()); };
-        Line("SMDI send, simulated bus", Worst(Sends) < 0 ? -1 : bench::Median(Sends), SampleBytes, WireBytesPerSecond,
-             "MIDI wire");
-        Line("SMDI receive, simulated bus", Worst(Receives) < 0 ? -1 : bench::Median(Receives), SampleBytes,
-             WireBytesPerSecond, "MIDI wire");
+        const auto Figure = [&](const std::vector<double>& Times) { return Worst(Times) < 0 ? -1 : bench::Median(Times); };
+        const double BusSend = Figure(BusSends);
+        const double BusReceive = Figure(BusReceives);
+        Line("SMDI send, simulated bus", Figure(Sends), SampleBytes, BusSend > 0 ? SampleBytes / BusSend : 0, "bus alone");
+        Line("SMDI receive, simulated bus", Figure(Receives), SampleBytes, BusReceive > 0 ? SampleBytes / BusReceive : 0,
+             "bus alone");
+        std::printf("  (bus alone: %zu commands a send, %zu a receive, %.1f us a command; a send against the MIDI wire x%.0f)\n",
+                    SendCommands, ReceiveCommands,
+                    BusSend > 0 && SendCommands > 0 ? BusSend / double(SendCommands) * 1e6 : 0.0,
+                    Figure(Sends) > 0 ? SampleBytes / Figure(Sends) / WireBytesPerSecond : 0.0);
     }
     plat::UnbindAspiLayer(Aspi);
     plat::SimulatedScsiBus::Reset();
@@ -263,7 +375,9 @@ int main(int argc, char** argv)
     std::printf("Transfers of a one-second 44.1 kHz mono sound, median of %d each (bytes: on the wire for\n"
                 "Sample Dump, sample bytes for SMDI)\n",
                 Transfers);
+    std::printf("Machine load before: %.2f\n", bench::MachineLoad());
     SampleDumpOverJack(Sound);
     SmdiOverSimulatedBus(Sound);
+    std::printf("Machine load after: %.2f\n", bench::MachineLoad());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/messages/MessageService.h"
 #include "platform/registry/Registry.h"
+#include "sampler/MidiSystemNotice.h"
 #include "sampler/SamplerDrivers.h"
 
 #include <exception>
@@ -60,6 +61,9 @@ TProfileChoiceResult ChooseSamplerProfile(const TProfileChoice& Choice)
     }
     CurrentProfile = Profile;
 
+    const TSamplerTypeInfo& Type = SamplerTypes[Profile.SamplerType];
+    if (Type.UsesMidiInput || Type.UsesMidiOutput)
+        ReportMissingMidiSystem();
     const bool InRange =
         ProfileDevicesInRange(Profile, Choice.MidiInputCount, Choice.MidiOutputCount, Choice.HostAdapterCount);
     if (!InRange)

@@ -8,8 +8,9 @@
 //      ranges (ProfileFault); any other value, or a read that throws, shows
 //      "Error reading preset - may be corrupted!\r\nCheck settings in preset manager" (error box),
 //      resets CurrentProfile, empties CurrentDriver and starts nothing.
-//   2. Checks the devices of the ports the profile's type uses: a MIDI input or output index, or a
-//      host-adapter index, not below the number of such devices shows once
+//   2. When the profile's type uses MIDI, the missing-MIDI-system notice if it is due
+//      (MidiSystemNotice.h). Then the devices of the ports the type uses: a MIDI input or output
+//      index, or a host-adapter index, not below the number of such devices shows once
 //      "Device ID out of range:\r\nCheck settings - MIDI or SCSI device may have been removed"
 //      (error box); the steps below run all the same (the driver's own open then fails).
 //   3. CurrentDriver := DriverTable[type].

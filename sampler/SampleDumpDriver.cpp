@@ -2,7 +2,6 @@
 
 #include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
-#include "platform/midi/MidiBackend.h"
 #include "platform/midi/MidiInput.h"
 #include "platform/midi/MidiOutput.h"
 #include "platform/threads/MainThread.h"
@@ -137,8 +136,7 @@ bool TSDSDriver::OpenPorts(bool NeedInput, bool NeedOutput)
     }
     if (!opened) {
         ClosePorts(NeedInput, NeedOutput);
-        const QString missing = plat::TakeMissingMidiSystemNotice();
-        FLink.Fail(missing.isEmpty() ? PortsText : missing);
+        FLink.Fail(PortsText);
     }
     return opened;
 }

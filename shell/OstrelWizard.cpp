@@ -5,6 +5,8 @@
 #include "platform/midi/MidiOutput.h"
 #include "platform/registry/Registry.h"
 #include "platform/wavedev/WaveDevices.h"
+#include "sampler/MidiSystemNotice.h"
+#include "sampler/ui/ProfileDeviceList.h"
 #include "shell/Edition.h"
 #include "shell/FolderBrowser.h"
 #include "shell/WaveDeviceList.h"
@@ -33,26 +35,6 @@ void FillWaveList(QComboBox* List, int Count, const std::function<QString(int)>&
     List->clear();
     List->addItems(DeviceListItems(Count, ProductName));
     List->setCurrentIndex(Count > 0 && Current >= plat::WAVE_MAPPER && Current < Count ? Current + 1 : 0);
-}
-
-const QString NoDevicesText = QStringLiteral("No devices found");
-
-// Devices by name, each carrying its index, with entry Current chosen when there is one (else the
-// first); "No devices found", carrying -1, when there are none.
-void FillList(QComboBox* List, const QStringList& Names, int Current)
-{
-    List->clear();
-    for (qsizetype I = 0; I < Names.size(); ++I)
-        List->addItem(Names[I], int(I));
-    if (Names.isEmpty())
-        List->addItem(NoDevicesText, -1);
-    List->setCurrentIndex(Current >= 0 && Current < Names.size() ? Current : 0);
-}
-
-// The index of the device chosen in a list FillList filled; -1 for none.
-int ChosenDevice(const QComboBox* List)
-{
-    return List->currentIndex() < 0 ? -1 : List->currentData().toInt();
 }
 
 QLabel* AddText(QVBoxLayout* Layout, const QString& Text)
@@ -185,8 +167,8 @@ TOstrelWizard::TOstrelWizard(QWidget* Owner, const QStringList& ScsiDevices, con
         cmbHaid->setObjectName(QStringLiteral("cmbHaid"));
         cmbDevice = new QComboBox;
         cmbDevice->setObjectName(QStringLiteral("cmbDevice"));
-        FillList(cmbHaid, HostAdapters, 0);
-        FillList(cmbDevice, ScsiDevices, 0);
+        FillDeviceList(*cmbHaid, HostAdapters, 0);
+        FillDeviceList(*cmbDevice, ScsiDevices, 0);
         Form->addRow(QStringLiteral("SCSI  Adaptor:"), cmbHaid);
         Form->addRow(QStringLiteral("SCSI Device:"), cmbDevice);
     }
@@ -289,8 +271,8 @@ void TOstrelWizard::FormShow()
     TelWizard::FormShow();
     ProtocolCombo->setCurrentIndex(SdsProtocol);
     ProtocolChange();
-    FillList(cmbInput, TMidiInput::DeviceNames(), MidiInputID);
-    FillList(cmbOutput, TMidiOutput::DeviceNames(), MidiOutputID);
+    FillDeviceList(*cmbInput, TMidiInput::DeviceNames(), MidiInputID);
+    FillDeviceList(*cmbOutput, TMidiOutput::DeviceNames(), MidiOutputID);
     FillWaveList(ComboWave, plat::WaveOutGetNumDevs(), WaveOutputProductName, WaveOutputID);
     FillWaveList(InputCombo, plat::WaveInGetNumDevs(), WaveInputProductName, WaveInputID);
     if (VSTPathEdit != nullptr && VSTPathEdit->text().isEmpty())
@@ -309,16 +291,21 @@ void TOstrelWizard::MidiPageEnter()
     const bool Sds = ProtocolCombo->currentIndex() == SdsProtocol;
     for (QWidget* Control : std::initializer_list<QWidget*>{MidiInputLabel, cmbInput, ChannelLabel, ChannelUpDown, OpenLoopBox})
         Control->setEnabled(Sds);
-    NoMidiPortsLabel->setText(QStringLiteral("No MIDI ports found: this protocol needs a MIDI output%1. Connect a "
-                                             "MIDI interface, or go Back and choose another protocol.")
-                                  .arg(Sds ? QStringLiteral(" and a MIDI input") : QString()));
+    NoMidiPortsLabel->setText(MissingMidiPortsText(ProtocolType())
+                              + QStringLiteral(" Connect a MIDI interface, or go Back and choose another protocol."));
     NoMidiPortsLabel->setVisible(!MidiPortsChosen());
+    ReportMissingMidiSystem();
+}
+
+const TSamplerTypeInfo& TOstrelWizard::ProtocolType() const
+{
+    return SamplerTypes[std::clamp(ProtocolCombo->currentIndex(), 0, SamplerTypeCount - 1)];
 }
 
 // The ports the protocol uses are there: the output always, the input for the Sample Dump Standard.
 bool TOstrelWizard::MidiPortsChosen() const
 {
-    return ChosenDevice(cmbOutput) >= 0 && (ProtocolCombo->currentIndex() != SdsProtocol || ChosenDevice(cmbInput) >= 0);
+    return ::MidiPortsChosen(ProtocolType(), *cmbInput, *cmbOutput);
 }
 
 void TOstrelWizard::SkipClick()
@@ -364,10 +351,10 @@ TWizardResults TOstrelWizard::GetResults() const
     const QString Protocol = ProtocolText();
     Results.ProfileName = ProfileNameEdit->text();
     TSamplerProfile& Profile = Results.Profile;
-    Profile.MidiInputDevice = ProfileIndexByte(ChosenDevice(cmbInput));
-    Profile.MidiOutputDevice = ProfileIndexByte(ChosenDevice(cmbOutput));
-    Profile.ScsiHostAdapter = ProfileIndexByte(ChosenDevice(cmbHaid));
-    Profile.ScsiTarget = ProfileIndexByte(ChosenDevice(cmbDevice));
+    Profile.MidiInputDevice = ProfileIndexByte(ChosenDevice(*cmbInput));
+    Profile.MidiOutputDevice = ProfileIndexByte(ChosenDevice(*cmbOutput));
+    Profile.ScsiHostAdapter = ProfileIndexByte(ChosenDevice(*cmbHaid));
+    Profile.ScsiTarget = ProfileIndexByte(ChosenDevice(*cmbDevice));
     Profile.SysexDeviceId = quint8(SysexIdUpDown->value());
     Profile.MidiChannel = quint8(ChannelUpDown->value());
     Profile.OpenLoop = OpenLoopBox->isChecked() ? 1 : 0;

@@ -11,7 +11,8 @@
 // page. Nothing counts as finished until Finish is pressed; Cancel on any page leaves the results
 // unfinished. A device list with nothing to choose shows "No devices found" (stored as 255); the MIDI
 // page's Next stays disabled while a port the protocol uses is missing (the output, and for the
-// Sample Dump Standard the input), so no MIDI profile is made without its ports.
+// Sample Dump Standard the input), so no MIDI profile is made without its ports. Entering the MIDI
+// page gives the missing-MIDI-system notice when it is due (sampler/MidiSystemNotice.h).
 
 #include "sampler/SamplerProfile.h"
 #include "shell/Wizard.h"
@@ -106,6 +107,7 @@ private:
     TelWizardPage* MakePage(const QString& Name, const QString& Title);
     bool MidiPortsChosen() const;
     QString ProtocolText() const;
+    const TSamplerTypeInfo& ProtocolType() const;
 
     QString FVSTFolder;
     QString FCDFolder;

@@ -6,8 +6,10 @@
 #include "platform/midi/MidiOutput.h"
 #include "platform/registry/Registry.h"
 #include "platform/threads/MainThread.h"
+#include "sampler/MidiSystemNotice.h"
 #include "sampler/ProfileChoice.h"
 #include "sampler/SamplerDrivers.h"
+#include "sampler/ui/ProfileDeviceList.h"
 #include "sampler/ui/ProfileList.h"
 #include "sampler/ui/ProfileNameDialog.h"
 #include "sampler/ui/SampleTransferDialog.h"
@@ -35,7 +37,6 @@ TGeneralProfileManagerForm* GeneralProfileManagerForm = nullptr;
 qint32 DidValue = 0;
 
 const QString NoHostAdaptorText = QStringLiteral("No host adaptor found");
-const QString NoDevicesFoundText = QStringLiteral("No devices found");
 
 namespace {
 
@@ -225,14 +226,8 @@ void TGeneralProfileManagerForm::FormCreate()
 
 void TGeneralProfileManagerForm::FillMidiLists()
 {
-    const auto Fill = [](QComboBox* List, const QStringList& Names, int Selected) {
-        const QSignalBlocker Quiet(List);
-        List->clear();
-        List->addItems(Names);
-        SelectItem(List, Selected);
-    };
-    Fill(cmbInput, TMidiInput::DeviceNames(), SamplerHost->MidiInput1().DeviceID());
-    Fill(cmbOutput, TMidiOutput::DeviceNames(), std::max(0, SamplerHost->MidiOutput1().DeviceID()));
+    FillDeviceList(*cmbInput, TMidiInput::DeviceNames(), SamplerHost->MidiInput1().DeviceID());
+    FillDeviceList(*cmbOutput, TMidiOutput::DeviceNames(), std::max(0, SamplerHost->MidiOutput1().DeviceID()));
 }
 
 // The adapters answer at once; the target scan of the first one starts when the first inquiry
@@ -368,6 +363,8 @@ void TGeneralProfileManagerForm::TypeComboChange()
     ChannelUpDown->setEnabled(!Scsi);
     ChannelLabel->setEnabled(!Scsi);
     OpenLoopBox->setVisible(!Scsi);
+    if (isVisible() && MidiOut)
+        ReportMissingMidiSystem();
     cmbHaidChange();
 }
 
@@ -383,13 +380,13 @@ void TGeneralProfileManagerForm::cmbHaidChange()
 void TGeneralProfileManagerForm::cmbOutputChange()
 {
     if (TypeCombo->currentText().contains(QStringLiteral("SCSI")) && FAspi.Bound())
-        DidValue = cmbOutput->currentIndex();
+        DidValue = ChosenDevice(*cmbOutput);
     KeepMidiChoice();
 }
 
 void TGeneralProfileManagerForm::KeepMidiChoice()
 {
-    SamplerHost->KeepMidiChoice(cmbInput->currentIndex(), cmbOutput->currentIndex(), ChannelUpDown->value());
+    SamplerHost->KeepMidiChoice(ChosenDevice(*cmbInput), ChosenDevice(*cmbOutput), ChannelUpDown->value());
 }
 
 void TGeneralProfileManagerForm::FillList()
@@ -419,6 +416,8 @@ void TGeneralProfileManagerForm::FormShow()
         Index = *FCallerIndex;
     SelectProfileIndex(*ProfileCombo, Index);
     ProfileComboChange();
+    if (cmbOutput->isEnabled())
+        ReportMissingMidiSystem();
 }
 
 void TGeneralProfileManagerForm::ProfileComboChange()
@@ -447,8 +446,8 @@ void TGeneralProfileManagerForm::ProfileComboChange()
 
     // Only the ports the sampler type uses must exist.
     const TSamplerTypeInfo& Type = SamplerTypes[CurrentProfile.SamplerType];
-    const bool InputMissing = Type.UsesMidiInput && CurrentProfile.MidiInputDevice >= cmbInput->count();
-    const bool OutputMissing = Type.UsesMidiOutput && CurrentProfile.MidiOutputDevice >= cmbOutput->count();
+    const bool InputMissing = Type.UsesMidiInput && CurrentProfile.MidiInputDevice >= DeviceCount(*cmbInput);
+    const bool OutputMissing = Type.UsesMidiOutput && CurrentProfile.MidiOutputDevice >= DeviceCount(*cmbOutput);
     if (InputMissing || OutputMissing) {
         plat::MessageDlg(DeviceRangeErrorText, plat::mtError, plat::mbOK);
         if (InputMissing)
@@ -473,12 +472,18 @@ void TGeneralProfileManagerForm::ProfileComboChange()
 
 void TGeneralProfileManagerForm::StoreButtonClick()
 {
+    const TSamplerTypeInfo& Type = SamplerTypes[std::clamp(TypeCombo->currentIndex(), 0, SamplerTypeCount - 1)];
+    if (!MidiPortsChosen(Type, *cmbInput, *cmbOutput)) {
+        plat::MessageDlg(MissingMidiPortsText(Type) + QStringLiteral(" Connect a MIDI interface, or choose another protocol."),
+                         plat::mtError, plat::mbOK);
+        return;
+    }
     TPreNameF Prompt(this);
     Prompt.NameEdit->setText(NoPresetsStored(*ProfileCombo) ? QString() : ProfileCombo->currentText());
     if (RunSamplerDialog(Prompt) == QDialog::Accepted && !Prompt.NameEdit->text().isEmpty()) {
         TSamplerProfile Profile;
-        Profile.MidiInputDevice = ProfileIndexByte(cmbInput->currentIndex());
-        Profile.MidiOutputDevice = ProfileIndexByte(cmbOutput->currentIndex());
+        Profile.MidiInputDevice = ProfileIndexByte(ChosenDevice(*cmbInput));
+        Profile.MidiOutputDevice = ProfileIndexByte(ChosenDevice(*cmbOutput));
         Profile.ScsiHostAdapter = ProfileIndexByte(cmbHaid->currentIndex());
         Profile.ScsiTarget = ProfileIndexByte(cmbDevice->currentIndex());
         Profile.SysexDeviceId = quint8(SysexIdUpDown->value());
@@ -531,7 +536,7 @@ void TGeneralProfileManagerForm::HelpButtonClick()
 
 void TGeneralProfileManagerForm::FormClose()
 {
-    DidValue = cmbOutput->currentIndex();
+    DidValue = ChosenDevice(*cmbOutput);
     KeepMidiChoice();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The "Sampler profile manager" dialog: describes how a sampler is reached (type, MIDI ports and
 // channel, open loop, SCSI adapter and target, sample-number offset) and stores that description
-// under a name as a 16-byte profile in the registry.
+// under a name as a 16-byte profile in the registry. A MIDI list with no port shows "No devices found";
+// a profile whose sampler type uses a MIDI port that is not there is not stored (the box says why).
+// Shown with a sampler type that uses MIDI, it gives the missing-MIDI-system notice when it is due
+// (MidiSystemNotice.h).
 //
 // One long-lived instance, created by the program body right after the main window (which must have
 // installed SamplerHost) and reached through GeneralProfileManagerForm; main thread only. Its
@@ -111,6 +114,5 @@ extern TGeneralProfileManagerForm* GeneralProfileManagerForm;
 
 extern qint32 DidValue;  // the last MIDI output index chosen for a SCSI sampler (setting "Did")
 
-// The texts of the adapter and target scans.
+// The text of the adapter list when the scan found none.
 extern const QString NoHostAdaptorText;
-extern const QString NoDevicesFoundText;

@@ -223,6 +223,43 @@ TEST_F(ProfileManagerTest, StoreAndDeleteKeepTheListPositions)
     plat::RemoveLoopbackMidiPeer(Port);
 }
 
+TEST_F(ProfileManagerTest, WithoutThePortsItsTypeUsesNoMidiProfileIsStored)
+{
+    TGeneralProfileManagerForm Form;
+    Form.FillList();
+    for (const QComboBox* List : {Form.cmbInput, Form.cmbOutput})
+        EXPECT_EQ(Items(List), QStringList{"No devices found"});
+    const struct {
+        int Type;
+        const char* Refusal;  // empty: stored
+    } Rows[] = {
+        {0, "No MIDI ports found: this protocol needs a MIDI output and a MIDI input. Connect a MIDI interface, or "
+            "choose another protocol."},
+        {2, "No MIDI ports found: this protocol needs a MIDI output. Connect a MIDI interface, or choose another protocol."},
+        {1, ""},
+    };
+    ScriptedMessages Boxes;
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Type);
+        Form.TypeCombo->setCurrentIndex(Row.Type);
+        Form.TypeComboChange();
+        PresetNames.clear();
+        AnswerNamePrompt(QStringLiteral("Type %1").arg(Row.Type));
+        if (*Row.Refusal != 0)
+            Boxes.Expect(QString::fromLatin1(Row.Refusal), plat::mtError, plat::mbOK, plat::mrOk);
+        Form.StoreButtonClick();
+        Boxes.VerifyAllShown();
+        const QByteArray Stored = StoredValue(QStringLiteral("Type %1").arg(Row.Type));
+        if (*Row.Refusal != 0) {
+            EXPECT_TRUE(PresetNames.isEmpty()) << "no name asked for";
+            EXPECT_TRUE(Stored.isEmpty());
+        } else {
+            // No port chosen is stored as 255.
+            EXPECT_EQ(Stored.left(2), QByteArray::fromHex("ffff"));
+        }
+    }
+}
+
 TEST_F(ProfileManagerTest, ShowingSelectsTheRememberedProfileOnlyWhenItExists)
 {
     TSamplerProfile Profile;

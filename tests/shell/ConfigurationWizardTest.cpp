@@ -7,6 +7,7 @@
 #include "platform/aspi/SimulatedScsiBus.h"
 #include "platform/midi/LoopbackMidi.h"
 #include "platform/registry/Registry.h"
+#include "sampler/MidiSystemNotice.h"
 #include "sampler/SamplerProfile.h"
 #include "shell/ClipboardImage.h"
 #include "shell/HostDialogRunner.h"
@@ -386,6 +387,33 @@ TEST_F(ConfigurationWizardTest, WithoutMidiPortsNoMidiProfileCanBeFinished)
             EXPECT_EQ(Wizard.GetResults().ProfileMade, WithPorts);
         }
     }
+}
+
+TEST_F(ConfigurationWizardTest, TheMidiPageTellsOnceThatThereIsNoMidiSystem)
+{
+    TScopedEnvironment NoMidi("QUORVEL_MIDI", QStringLiteral("none"));
+    const QString Notice = QStringLiteral("No MIDI system found: neither a JACK server nor the ALSA sequencer answers.");
+    bool Due = true;
+    SetMidiSystemNoticeSource([&] { return std::exchange(Due, false) ? Notice : QString(); });
+    ScriptedMessages Boxes;
+    int Runs = 0;
+    PlayWizard(Runs, [&](TOstrelWizard& W) {
+        // A protocol without MIDI never shows the MIDI page.
+        EXPECT_FALSE(WalkToTheEnd(W, 1).Titles.contains("MIDI devices"));
+        WalkBack(W);
+        Boxes.Expect(Notice, plat::mtWarning, plat::mbOK, plat::mrOk);
+        WalkToTheEnd(W, 0);
+        ASSERT_EQ(W.CurrentPage(), W.MidiPage);
+        Boxes.VerifyAllShown();
+        W.BBack->click();
+        W.BNext->click();
+        EXPECT_EQ(W.CurrentPage(), W.MidiPage);
+        W.BCancel->click();
+    });
+    TOstrelWizard Wizard(nullptr, {"ID:1 SAMPLER"}, {"Adapter 0"}, QString(), QString());
+    EXPECT_FALSE(Wizard.Execute());
+    EXPECT_EQ(Runs, 1);
+    SetMidiSystemNoticeSource({});
 }
 
 TEST_F(ConfigurationWizardTest, DevicesThatAreGoneChooseTheDefaultDeviceAndTheFirstPort)

@@ -4,6 +4,7 @@
 #include "tests/shell/FileCommandsFixture.h"
 
 #include "platform/files/Files.h"
+#include "sampler/ui/ProfileDeviceList.h"
 #include "sampler/ui/ProfileManagerDialog.h"
 #include "sampler/ui/SampleTransferDialog.h"
 
@@ -114,7 +115,7 @@ TEST_P(FirstStartTest, CreatesEveryValueWithItsDefaultAndWritesAllBackInOrder)
 
     // "MinID" is the profile manager's MIDI input choice: -1 on a machine without MIDI inputs.
     ASSERT_NE(GeneralProfileManagerForm, nullptr);
-    const QString InputChoice = QString::number(GeneralProfileManagerForm->cmbInput->currentIndex());
+    const QString InputChoice = QString::number(ChosenDevice(*GeneralProfileManagerForm->cmbInput));
 
     // Record the order of the write-back: the close writes into an empty key.
     DeleteAllValues();
