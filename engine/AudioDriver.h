@@ -73,8 +73,9 @@ public:
     // Writer thread. Appends Count bytes to the blocks, queueing each block as it fills. Starting a
     // new block waits for a free one, at most BlockWait; when the oldest block is still queued after
     // that, the rest of Data is dropped rather than written over it. Nothing when the device did not
-    // open.
-    void Write(const void* Data, qint32 Count);
+    // open. Virtual so that the plug-in data callback, which plays only during a preview, reaches it
+    // without linking the device code into programs that never preview.
+    virtual void Write(const void* Data, qint32 Count);
     // Stops the device (every queued block comes back) and drops the block being filled.
     void Stop();
     // Drops the block being filled, if any, and stops the device.

@@ -176,11 +176,12 @@ qint32 CopyStoreBlocks(plat::TStream* A, plat::TStream* B, qint32 Count, int Dir
 {
     plat::TStream* Source = Direction == 1 ? A : B;
     plat::TStream* Target = Direction == 1 ? B : A;
-    // Between two files the kernel copies each piece itself; what it cannot copy goes through Buffer.
+    // Between two files each piece is copied from file to file in large pieces; what cannot be copied
+    // so goes through Buffer.
     std::vector<char> Buffer;
     qint32 Done = 0;
     while (Done < Count) {
-        qint32 n = qint32(CopyStreamRange(*Source, *Target, std::min(CopyPieceBytes, Count - Done)));
+        qint32 n = qint32(CopyStreamRange(*Source, *Target, std::min(FileCopyPieceBytes, Count - Done)));
         if (n == 0) {
             n = std::min(CopyPieceBytes, Count - Done);
             Buffer.resize(size_t(n));

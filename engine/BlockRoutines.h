@@ -33,9 +33,12 @@ void SetSampleAt(char* Data, qint32 Index, qint16 Value);
 
 // Copy sizes.
 constexpr qint32 CopyPieceBytes = 65536;
+// Pieces copied from file to file between two file-backed stores.
+constexpr qint32 FileCopyPieceBytes = 1 << 22;
 constexpr qint32 MovePieceBytes = 512000;
 
-// Copies Count bytes between the positions of A and B: Direction 1 from A to B, 0 from B to A.
+// Copies Count bytes between the positions of A and B: Direction 1 from A to B, 0 from B to A, in
+// pieces of FileCopyPieceBytes between two file-backed stores and of CopyPieceBytes otherwise.
 // No gauge. Returns the bytes copied.
 qint32 CopyStoreBlocks(plat::TStream* A, plat::TStream* B, qint32 Count, int Direction,
                        TBlockControl* Control = nullptr);

@@ -2,7 +2,9 @@
 
 #include "engine/FileAndMemoryStream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -24,16 +26,27 @@ qint64 CopyFileRange(int In, qint64 InOffset, int Out, qint64 OutOffset, qint64 
 {
     if (In < 0 || Out < 0 || Count <= 0 || OutOffset + Count > plat::MaxStreamSize)
         return 0;
-    loff_t From = InOffset;
-    loff_t To = OutOffset;
+    // Pieces that stay in the processor's cache between the read and the write. The buffer is the
+    // thread's own, made once and never filled with zeros.
+    constexpr qint64 PieceBytes = 1 << 19;
+    thread_local const std::unique_ptr<char[]> Buffer(new char[PieceBytes]);
     qint64 Done = 0;
     while (Done < Count) {
-        const ssize_t Copied = ::copy_file_range(In, &From, Out, &To, size_t(Count - Done), 0);
-        if (Copied < 0 && errno == EINTR)
+        const ssize_t Read = ::pread(In, Buffer.get(), size_t(std::min(PieceBytes, Count - Done)), InOffset + Done);
+        if (Read < 0 && errno == EINTR)
             continue;
-        if (Copied <= 0)
+        if (Read <= 0)
             break;
-        Done += Copied;
+        ssize_t Written = 0;
+        while (Written < Read) {
+            const ssize_t Piece = ::pwrite(Out, Buffer.get() + Written, size_t(Read - Written), OutOffset + Done + Written);
+            if (Piece < 0 && errno == EINTR)
+                continue;
+            if (Piece <= 0)
+                return Done + Written;
+            Written += Piece;
+        }
+        Done += Read;
     }
     return Done;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Copies between two open files inside the kernel (copy_file_range), so that the bytes do not pass
-// through this process: a store filled from a sound file, a store copied into another, a store written
-// out as a sound file.
+// Copies between two open files in large pieces through one buffer of the calling thread: a store
+// filled from a sound file, a store copied into another, a store written out as a sound file. Large
+// writes let the page cache keep the bytes in large pieces, which later reads, copies and the writing
+// to the disk take much faster than the page-sized pieces an in-kernel copy leaves.
 
 #include "platform/streams/Streams.h"
 
@@ -12,10 +13,10 @@
 int FileHandleOf(plat::TStream* Stream);
 
 // Copies Count bytes of the file In from InOffset to the file Out at OutOffset; neither descriptor's
-// position moves, and the target grows as needed. Returns the bytes copied: fewer than Count when the
-// kernel cannot copy between these files (another file system, no such call) or stopped on an error, or
-// when the copy would take Out past the 2 GiB that its stream holds. The caller copies the rest its own
-// way, and meets any real error of the files there.
+// position moves, and the target grows as needed. Returns the bytes copied: fewer than Count when a
+// read or write stopped short (the end of In, an error), or 0 when the copy would take Out past the
+// 2 GiB that its stream holds. The caller copies the rest its own way, and meets any real error of the
+// files there.
 qint64 CopyFileRange(int In, qint64 InOffset, int Out, qint64 OutOffset, qint64 Count);
 
 // The same between the positions of two streams, moving each position past the bytes copied; 0 when

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint32 NormalisePieceBytes = 32768;
+constexpr qint32 NormalisePieceBytes = 1 << 20;
 
 }  // namespace
 
@@ -46,10 +46,16 @@ TProcessOutcome TNormThread::Process()
         qint64 Number = 0;
         const bool Complete = ForEachPiece(*SampleStore, Start, Count, NormalisePieceBytes, false, {0, 30},
                                            [&](qint32, char* Data, qint32 Bytes) {
+                                               // Totals of the piece in locals, which the samples
+                                               // cannot alias, so the loop stays in registers.
+                                               qint64 PieceSum = 0;
+                                               qint64 PieceNumber = 0;
                                                ForSelected(Data, Bytes, [&](qint32, qint16 s) {
-                                                   Sum += s;
-                                                   ++Number;
+                                                   PieceSum += s;
+                                                   ++PieceNumber;
                                                });
+                                               Sum += PieceSum;
+                                               Number += PieceNumber;
                                            });
         if (!Complete)
             return Stopped();
@@ -63,10 +69,14 @@ TProcessOutcome TNormThread::Process()
     int Highest = -32769;
     const bool Measured = ForEachPiece(*SampleStore, Start, Count, NormalisePieceBytes, false, {30, 60},
                                        [&](qint32, char* Data, qint32 Bytes) {
+                                           int Low = Lowest;
+                                           int High = Highest;
                                            ForSelected(Data, Bytes, [&](qint32, qint16 s) {
-                                               Lowest = std::min<int>(Lowest, s);
-                                               Highest = std::max<int>(Highest, s);
+                                               Low = std::min<int>(Low, s);
+                                               High = std::max<int>(High, s);
                                            });
+                                           Lowest = Low;
+                                           Highest = High;
                                        });
     if (!Measured)
         return Stopped();

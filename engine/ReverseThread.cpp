@@ -56,7 +56,7 @@ TProcessOutcome TReverseThread::Process()
             ReverseUnits<quint16>(Data, Out.data(), Units);
         WriteAt(*SampleStore, Target, Out.data(), Bytes);
     };
-    const bool Complete = ForEachPiece(*EditScratchStream, 0, End - Start, 65536, false, Gauge, Reverse);
+    const bool Complete = ForEachPiece(*EditScratchStream, 0, End - Start, 1 << 20, false, Gauge, Reverse);
     if (!Complete)
         return Stopped();
     UpdatePeakCache(Start, End, End, 90, 100);

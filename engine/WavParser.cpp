@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+
 namespace {
 
 const QString CannotChangePosition = QStringLiteral("Cannot change file position");
@@ -24,6 +26,9 @@ const QString DamagedFile = QStringLiteral("Damaged sound file");
 const QString UnsupportedFormat = QStringLiteral("Unsupported sound format");
 
 constexpr qint32 CopyPiece = 65536;
+// Pieces copied from the file into a file-backed store: few calls for a long sound, and a
+// cancel still ends a load within a few milliseconds.
+constexpr qint32 FileCopyPiece = 1 << 22;
 constexpr qint32 WidenPiece = 8192;
 constexpr qint32 SwapPiece = 32768;
 // Zero bytes that follow the sound in the store after a load of 16-bit data.
@@ -491,16 +496,19 @@ void ReadWaveFile(const QString& FileName)
 
     SampleStore->SetSize(SampleDataLength + 16);
     SampleStore->SetPosition(0);
-    // Into a file-backed store the kernel copies each piece of the data chunk; what it cannot copy goes
-    // through the extractor.
+    // Into a file-backed store each piece of the data chunk is copied from file to file; what cannot be
+    // copied so goes through the extractor.
     const int StoreFile = FileHandleOf(SampleStore);
     std::unique_ptr<plat::TFileStream> Sound;
-    if (StoreFile >= 0)
+    if (StoreFile >= 0) {
         Sound = std::make_unique<plat::TFileStream>(FileName, plat::fmOpenRead);
+        // Read from start to end: a sound not in the page cache comes in with a larger read-ahead.
+        ::posix_fadvise(Sound->Handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     quint32 Copied = 0;
     while (Copied < DataBytes) {
         qint32 Piece = qint32(CopyFileRange(Sound ? Sound->Handle() : -1, qint64(Extractor.DataChunk.DataOffset) + Copied,
-                                            StoreFile, Copied, std::min<quint32>(DataBytes - Copied, CopyPiece)));
+                                            StoreFile, Copied, std::min<quint32>(DataBytes - Copied, FileCopyPiece)));
         if (Piece == 0) {
             Piece = qint32(std::min<quint32>(DataBytes - Copied, CopyPiece));
             SampleStore->SetPosition(qint32(Copied));

@@ -164,11 +164,11 @@ TFileLayout LayoutFor(const QString& FileName, int ChannelSel)
     return Layout;
 }
 
-// Pieces the kernel copies from a file-backed store into the file.
-constexpr qint64 KernelWritePiece = 1 << 20;
+// Pieces copied from a file-backed store into the file, each then handed to the disk.
+constexpr qint64 FileWritePiece = 1 << 20;
 
 // The bytes of a WAV file of 16-bit samples without smoothing are the store's bytes as they lie: the
-// header, then the kernel copies the range from the store's file straight into the new file. False,
+// header, then the range is copied from the store's file into the new file. False,
 // before anything is written, when the file needs any other treatment (AIFF, 8 bits, one channel taken
 // out of stereo frames, a smoothed end, a store in memory, a range that is not whole frames or not all
 // in the store); the segment reader then writes it.
@@ -196,10 +196,10 @@ bool WritePlainCopy(const QString& FileName, qint32 Start, qint32 Length, int Ch
     WriteAll(File, Header.constData(), Header.size());
     std::vector<char> Buffer;
     for (qint64 Done = 0; Done < Bytes;) {
-        const qint64 Piece = std::min(KernelWritePiece, Bytes - Done);
+        const qint64 Piece = std::min(FileWritePiece, Bytes - Done);
         qint64 Copied = CopyFileRange(StoreFile, Start + Done, File.handle(), Header.size() + Done, Piece);
         if (Copied == 0) {
-            // The kernel cannot copy here: this piece goes through memory.
+            // The files cannot be copied between here: this piece goes through the streams.
             Copied = std::min<qint64>(Piece, 1 << 20);
             Buffer.resize(size_t(Copied));
             SampleStore->SetPosition(qint32(Start + Done));
