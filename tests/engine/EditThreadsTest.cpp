@@ -26,21 +26,6 @@ const TEditCase& FindCase(const char* Name)
 
 }  // namespace
 
-namespace {
-
-// Whether the peak cache is byte for byte the cache a whole rebuild makes from the sound as it is.
-bool CacheOfAWholeRebuild()
-{
-    const auto CacheBytes = [] {
-        return QByteArray(DocWindow->PeakCache->Memory(), DocWindow->PeakCache->GetSize());
-    };
-    const QByteArray Left = CacheBytes();
-    RebuildPeakCache(0, 100);
-    return Left == CacheBytes();
-}
-
-}  // namespace
-
 // The peak cache each edit leaves (updated only where the edit changed the sound) is byte for byte the
 // cache a whole rebuild makes from the edited sound. Paste to new leaves the cache of the new sound's
 // channel count, which its command (here RunEdit) makes the document's.
