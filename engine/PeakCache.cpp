@@ -255,7 +255,6 @@ TPeakCacheEdit::TPeakCacheEdit(qint32 Start, qint32 OldEnd, qint32 NewEnd, qint3
         return;
     const TCacheLayout Old = Built;
     FCache = Old.Cache;
-    FOldStoreBytes = Old.StoreBytes;
     FEnd = End < 0 ? Old.StoreBytes : End;
     FBlockBytes = CacheBlockBytes();
     FChannels = CacheChannels(ChannelCount);

@@ -10,6 +10,10 @@
 
 #include <vector>
 
+namespace plat {
+class TMemoryStream;
+}
+
 // Rebuilds DocWindow->PeakCache from the whole of SampleStore (including any bytes after
 // SampleDataLength) and clears SegmentListCount so the segment list is built again. Moves the progress
 // gauge (ProcessProgress) from From to To percent. Runs on the calling thread, while the main window is
@@ -77,9 +81,8 @@ private:
     qint32 FOldEnd = 0;
     qint32 FNewEnd = 0;
     qint32 FEnd = 0;
-    // The cache as it was built (layout of the old store), and the block size and channels of the new one.
-    const void* FCache = nullptr;
-    qint32 FOldStoreBytes = 0;
+    // The cache object the change goes on with, and the block size and channels of its entries.
+    const plat::TMemoryStream* FCache = nullptr;
     qint32 FBlockBytes = 0;
     int FChannels = 1;
     // A new sound: its own channel count, and the length the cache is sized for.
