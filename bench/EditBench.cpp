@@ -1,7 +1,8 @@
 // Cut, paste and undo of one second near the start of a generated 10-minute stereo 44.1 kHz 16-bit
 // sound in file-backed stores, undo on, each beside a plain copy of the sound's bytes from one file to
-// another in the same run. Each edit moves nearly the whole sound inside its store and rebuilds the peak
-// cache; the figures include both. Every time is the best of a few runs.
+// another in the same run. Each edit moves nearly the whole sound inside its store and keeps the peak
+// cache (summarising the moved bytes as they pass); the figures include both. Every time is the best of
+// a few runs.
 
 #include "bench/support/BenchDocument.h"
 #include "bench/support/BenchFolder.h"

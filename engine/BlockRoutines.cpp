@@ -26,6 +26,12 @@ bool StopBetweenPieces(TBlockControl* Control, bool StopsOnCancel)
     return StopsOnCancel && DocWindow && DocWindow->CancelRequested;
 }
 
+void TellWritten(TBlockControl* Control, qint32 Position, const char* Data, qint32 Count)
+{
+    if (Control && Control->Written)
+        Control->Written(Position, Data, Count);
+}
+
 void MarkDone(TBlockControl* Control, qint32 Done)
 {
     if (Control)
@@ -136,8 +142,10 @@ qint32 ConvertPieces(plat::TStream* Src, plat::TStream* Dst, qint32 Count, int K
         const qint32 n = std::min(Piece, Count - Done);
         const qint32 OutCount = OutputBytes(Kind, n);
         Src->ReadBuffer(In.data(), n);
+        const qint32 Position = Dst->GetPosition();
         if (Kind == ckCopy) {
             Dst->WriteBuffer(In.data(), n);
+            TellWritten(Control, Position, In.data(), n);
         } else {
             if (Keeps) {
                 const qint32 Kept = std::clamp(KeptBytes - Written, 0, OutCount);
@@ -149,6 +157,7 @@ qint32 ConvertPieces(plat::TStream* Src, plat::TStream* Dst, qint32 Count, int K
             }
             ConvertFrames(Kind, In.data(), Out.data(), n / FrameBytes);
             Dst->WriteBuffer(Out.data(), OutCount);
+            TellWritten(Control, Position, Out.data(), OutCount);
         }
         Done += n;
         Written += OutCount;
@@ -266,6 +275,7 @@ qint32 MoveStoreRange(plat::TStream* Store, qint32 From, qint32 To, qint32 Count
         Store->ReadBuffer(Buffer.data(), n);
         Store->Seek(To + Offset, plat::soFromBeginning);
         Store->WriteBuffer(Buffer.data(), n);
+        TellWritten(Control, To + Offset, Buffer.data(), n);
         Done += n;
         MarkDone(Control, Done);
         SetGauge(GaugeFrom, GaugeTo, Done, Count);

@@ -18,6 +18,9 @@ namespace plat {
 class TStream;
 }
 
+// Bytes a routine has just written: Count bytes from Data, now at byte Position of the store written.
+using TWrittenBytes = std::function<void(qint32 Position, const char* Data, qint32 Count)>;
+
 struct TBlockControl {
     // Asked between pieces; true stops the routine. Null: the routine's default.
     std::function<bool()> StopRequested;
@@ -25,6 +28,9 @@ struct TBlockControl {
     // routine throws. For MoveStoreRange the bytes moved (from the front of the range when moving down,
     // from its back when moving up).
     qint32 Done = 0;
+    // When set, MoveStoreRange, CopyConvertChannels and CopyConvertSegment hand it each piece they
+    // wrote, in the order they wrote them.
+    TWrittenBytes Written;
 };
 
 // Little-endian 16-bit samples of a piece buffer, by sample index.

@@ -44,9 +44,9 @@ void TEditThread::Work()
         return;
     DocWindow->LastEditPos = Start;
     plat::TStream* Backup = DocWindow->UndoDataValid ? EditScratchStream : nullptr;
-    TStoreSplice(SampleStore, Start, Length, 0, SampleDataLength, Backup, 0, 90, [this] { Pause(); }).Run();
+    FPeaks.emplace(Start, Start + Length, Start, SampleDataLength);
+    TStoreSplice(SampleStore, Start, Length, 0, SampleDataLength, Backup, 0, 90, [this] { Pause(); }, PeakBytes()).Run();
     FResult.Outcome = TEditOutcome::Done;
-    FChanged = {Start, Start + Length, Start};
     if (EditScratchStream)
         EditScratchStream->Seek(0, plat::soFromBeginning);
 }
@@ -71,7 +71,8 @@ void TCropThread::Work()
         return;
     ProcessProgress.SetPosition(0);
     plat::TStream* Backup = DocWindow->UndoDataValid ? EditScratchStream : nullptr;
-    TStoreSplice(SampleStore, 0, Start, 0, End, Backup, 0, 90, [this] { Pause(); }).Run();
+    FPeaks.emplace(0, Start, 0, End);
+    TStoreSplice(SampleStore, 0, Start, 0, End, Backup, 0, 90, [this] { Pause(); }, PeakBytes()).Run();
     FResult.Outcome = TEditOutcome::Done;
     if (EditScratchStream)
         EditScratchStream->Seek(0, plat::soFromBeginning);
@@ -91,7 +92,9 @@ void TPasteThread::Work()
     const qint32 Pasted = PastedBytes(Kind, Length);
 
     plat::TStream* Backup = DocWindow->UndoDataValid ? EditScratchStream : nullptr;
-    TStoreSplice(SampleStore, Start, Replaced, Pasted, SampleDataLength, Backup, 0, 45, [this] { Pause(); }).Run();
+    FPeaks.emplace(Start, Start + Replaced, Start + Pasted, SampleDataLength);
+    TStoreSplice(SampleStore, Start, Replaced, Pasted, SampleDataLength, Backup, 0, 45, [this] { Pause(); }, PeakBytes())
+        .Run();
     FResult.Outcome = TEditOutcome::Partial;
     if (DocWindow->EnableUndo)
         DocWindow->UndoInsertLength = Pasted;
@@ -104,7 +107,6 @@ void TPasteThread::Work()
     TBlockControl Control = Stoppable();
     if (CopyConvertChannels(ClipboardStream, SampleStore, Length, Kind, 90, 45, Replaced, &Control) == Length)
         FResult.Outcome = TEditOutcome::Done;
-    FChanged = {Start, Start + Replaced, Start + Pasted};
 }
 
 void TPasteSegmentThread::Work()
@@ -126,6 +128,7 @@ void TPasteSegmentThread::Work()
 
     SampleStore->Seek(Start, plat::soFromBeginning);
     FResult.Outcome = TEditOutcome::Partial;
+    FPeaks.emplace(Start, End, End);
     TBlockControl Copy = Unstoppable();
     CopyConvertSegment(ClipboardStream, SampleStore, ImageLength(), Kind, 90, 0, &Copy);
     const qint32 Position = SampleStore->GetPosition();
@@ -167,8 +170,11 @@ void TPasteToNewThread::Work()
     SampleStore->SetSize(0);
     SampleStore->Seek(0, plat::soFromBeginning);
     FResult.Outcome = TEditOutcome::Partial;
+    // The cache is the new sound's, with its channel count, made from the bytes as they are written.
+    FPeaks = TPeakCacheEdit::NewSound(DocWindow->NewChannels, Length);
     try {
         TBlockControl Control = Stoppable();
+        Control.Written = PeakBytes();
         if (CopyConvertChannels(ClipboardStream, SampleStore, Length, ckCopy, 90, 0, 0, &Control) == Length)
             FResult.Outcome = TEditOutcome::Done;
     } catch (...) {

@@ -74,7 +74,8 @@ protected:
 // The image's data becomes the whole sound, as it is. Reads ClipboardStream, NewLength, NewChannels and
 // FileLoaded (the undo copy of EditStart..EditEnd, the whole previous sound, is made only for an open
 // document). Writes LastEditPos := EditStart + the bytes written. A cancel while the data is written
-// leaves the part written as the new sound (Partial). Progress: 13 switched to 2.
+// leaves the part written as the new sound (Partial). The peak cache it leaves is the new sound's, for
+// NewChannels channels, which the completion makes the document's. Progress: 13 switched to 2.
 class TPasteToNewThread : public TEditWorker {
 protected:
     void Work() override;

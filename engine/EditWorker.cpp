@@ -1,7 +1,6 @@
 #include "engine/EditWorker.h"
 
 #include "engine/DocumentState.h"
-#include "engine/PeakCache.h"
 #include "engine/ProgressState.h"
 #include "engine/StoreSplice.h"
 #include "platform/rtl/SysUtils.h"
@@ -9,7 +8,7 @@
 void TEditWorker::Execute()
 {
     FResult = TEditResult();
-    FChanged = TChangedRange();
+    FPeaks.reset();
     try {
         Work();
     } catch (const EStoreDamaged& E) {
@@ -28,18 +27,27 @@ void TEditWorker::Finish()
     try {
         DocWindow->NewLength = SampleStore->GetSize();
         SampleStore->Seek(0, plat::soFromBeginning);
-        if (FResult.Outcome == TEditOutcome::Done && FChanged.OldEnd >= 0)
-            UpdatePeakCache(FChanged.Start, FChanged.OldEnd, FChanged.NewEnd, 90, 100);
-        else if (FResult.Outcome == TEditOutcome::Done)
-            RebuildPeakCache(90, 100);
-        else if (FResult.Outcome != TEditOutcome::Unchanged)
-            RebuildPeakCache(100, 100);
-        else
+        const bool Done = FResult.Outcome == TEditOutcome::Done;
+        if (Done && FPeaks)
+            FPeaks->Finish(90, 100);
+        else if (FResult.Outcome == TEditOutcome::Unchanged && !(FPeaks && FPeaks->Touched()))
             ProcessProgress.SetPosition(100);
+        else if (FPeaks)
+            FPeaks->Rebuild(Done ? 90 : 100, 100);
+        else
+            RebuildPeakCache(Done ? 90 : 100, 100);
     } catch (...) {
         if (FResult.Error.isEmpty())
             FResult.Error = plat::CurrentExceptionMessage();
     }
+}
+
+TWrittenBytes TEditWorker::PeakBytes()
+{
+    return [this](qint32 Position, const char* Data, qint32 Count) {
+        if (FPeaks)
+            FPeaks->Written(Position, Data, Count);
+    };
 }
 
 bool TEditWorker::StopRequested() const

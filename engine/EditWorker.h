@@ -17,12 +17,14 @@
 // was left unchanged or damaged (there is nothing the undo data could put back).
 
 #include "engine/BlockRoutines.h"
+#include "engine/PeakCache.h"
 #include "platform/threads/Thread.h"
 
 #include <QString>
 #include <QtGlobal>
 
 #include <initializer_list>
+#include <optional>
 
 enum class TEditOutcome {
     // The edit is complete.
@@ -56,8 +58,9 @@ protected:
     // The thread's own work. Sets FResult.Outcome as the sound changes; may throw a store error.
     virtual void Work() = 0;
     // After Work, also when it threw: clears UndoDataValid unless the sound changed as intended, sets
-    // NewLength from the sample store and rebuilds the peak cache (90..100 when Done, 100..100 after a
-    // stop or an error, none when Unchanged). An error here is added to the result.
+    // NewLength from the sample store and updates or rebuilds the peak cache (90..100 when Done, 100..100
+    // after a stop or an error, none when Unchanged unless the cache had already taken bytes of a change
+    // that was then put back). An error here is added to the result.
     virtual void Finish();
 
     // A cancel: the progress window's abort flag or a terminate request.
@@ -82,13 +85,10 @@ protected:
 
     TEditResult FResult;
 
-    // What a Done edit changed, when Work knows it: the store's bytes before Start stayed, those from OldEnd
-    // on now follow from NewEnd on. Finish then updates only that part of the peak cache (UpdatePeakCache);
-    // with OldEnd below 0 it rebuilds the cache whole.
-    struct TChangedRange {
-        qint32 Start = 0;
-        qint32 OldEnd = -1;
-        qint32 NewEnd = -1;
-    };
-    TChangedRange FChanged;
+    // What the edit changes, when Work knows it: made by Work before the change (see TPeakCacheEdit),
+    // and handed the bytes the change writes through PeakBytes. Finish then updates only that part of the
+    // peak cache; without one it rebuilds the cache whole.
+    std::optional<TPeakCacheEdit> FPeaks;
+    // Hands written bytes to FPeaks.
+    TWrittenBytes PeakBytes();
 };

@@ -23,7 +23,8 @@ void RepairOrDamaged(const QString& Error, F&& Repair)
 }  // namespace
 
 TStoreSplice::TStoreSplice(plat::TStream* Store, qint32 Start, qint32 OldLength, qint32 NewLength, qint32 End,
-                           plat::TStream* Backup, int GaugeFrom, int GaugeTo, std::function<void()> BetweenPieces)
+                           plat::TStream* Backup, int GaugeFrom, int GaugeTo, std::function<void()> BetweenPieces,
+                           TWrittenBytes Moved)
     : FStore(Store)
     , FStart(Start)
     , FOld(OldLength)
@@ -33,6 +34,7 @@ TStoreSplice::TStoreSplice(plat::TStream* Store, qint32 Start, qint32 OldLength,
     , FGaugeFrom(GaugeFrom)
     , FGaugeTo(GaugeTo)
     , FBetweenPieces(std::move(BetweenPieces))
+    , FMoved(std::move(Moved))
 {
 }
 
@@ -68,6 +70,7 @@ void TStoreSplice::Grow()
             FBetweenPieces();
         return false;
     };
+    Control.Written = FMoved;
     try {
         MoveStoreRange(FStore, FStart + FOld, FStart + FNew, FEnd - FStart - FOld, FGaugeTo, FGaugeFrom, &Control);
         if (NewSize < FOriginalSize)
@@ -87,6 +90,7 @@ void TStoreSplice::Shrink()
             FBetweenPieces();
         return false;
     };
+    Control.Written = FMoved;
     try {
         MoveStoreRange(FStore, FStart + FOld, FStart + FNew, FEnd - FStart - FOld, FGaugeTo, FGaugeFrom, &Control);
         FStore->SetSize(FEnd - FOld + FNew);

@@ -10,6 +10,7 @@
 // Without one, or when putting back fails too, the splice throws EStoreDamaged: the store then holds
 // the sound only as far as the work got.
 
+#include "engine/BlockRoutines.h"
 #include "platform/streams/Streams.h"
 
 #include <QtGlobal>
@@ -28,9 +29,11 @@ public:
     // dropped). The new range holds what happens to lie there (the old range's first bytes, then
     // zeros or stale bytes); the caller writes it. Backup may be null when OldLength is 0 or no backup
     // exists. Gauge GaugeFrom..GaugeTo over the move. BetweenPieces, when given, runs between pieces
-    // (the worker's hold).
+    // (the worker's hold). Moved, when given, sees each piece of the following bytes once it has been
+    // written at its new place (not the pieces of putting the store back).
     TStoreSplice(plat::TStream* Store, qint32 Start, qint32 OldLength, qint32 NewLength, qint32 End,
-                 plat::TStream* Backup, int GaugeFrom, int GaugeTo, std::function<void()> BetweenPieces = {});
+                 plat::TStream* Backup, int GaugeFrom, int GaugeTo, std::function<void()> BetweenPieces = {},
+                 TWrittenBytes Moved = {});
 
     // Throws the store's error after putting the store back, or EStoreDamaged.
     void Run();
@@ -55,5 +58,6 @@ private:
     int FGaugeFrom;
     int FGaugeTo;
     std::function<void()> FBetweenPieces;
+    TWrittenBytes FMoved;
     qint32 FOriginalSize = 0;
 };

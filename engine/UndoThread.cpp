@@ -96,6 +96,8 @@ void TUndoThread::Work()
     const bool DataPart = HasDataPart(FKind);
     if (DataPart)
         ExchangeData(FKind);
+    else
+        FPeaks.emplace(0, 0, 0);  // the sound stays; the segment list is built again
 
     if (OneOf(FKind, {2, 11, 12, 16, 17, 19, 20, 21})) {
         std::swap(SlicePoints, UndoPoints);
@@ -146,13 +148,15 @@ void TUndoThread::ExchangeData(quint8 Kind)
         switch (Kind) {
         case 21:  // crop again: keep Start..End
             Require(Start <= End && End <= Length && UndoSize >= Start);
-            Front.emplace(Sound, 0, Start, 0, End, Undo, 0, 50, Hold);
+            FPeaks.emplace(0, Start, 0, End);
+            Front.emplace(Sound, 0, Start, 0, End, Undo, 0, 50, Hold, PeakBytes());
             Front->Run();
             FNewKind = 20;
             break;
         case 20: {  // put the cropped head (Start bytes) and tail (the rest of the undo store) back
             Require(UndoSize >= Start && End == Start + qint64(Length));
-            Front.emplace(Sound, 0, 0, Start, Length, nullptr, 0, 30, Hold);
+            FPeaks.emplace(0, 0, Start, Length);
+            Front.emplace(Sound, 0, 0, Start, Length, nullptr, 0, 30, Hold, PeakBytes());
             Front->Run();
             Rollback.Push([&] { Front->Revert(); });
             Copy(Undo, 0, Sound, 0, Start);
@@ -168,7 +172,8 @@ void TUndoThread::ExchangeData(quint8 Kind)
         }
         case 19:  // insert the cut bytes again
             Require(Start <= Length && UndoSize >= End);
-            Front.emplace(Sound, Start, 0, End, Length, nullptr, 0, 20, Hold);
+            FPeaks.emplace(Start, Start, Start + End, Length);
+            Front.emplace(Sound, Start, 0, End, Length, nullptr, 0, 20, Hold, PeakBytes());
             Front->Run();
             Rollback.Push([&] { Front->Revert(); });
             Copy(Undo, 0, Sound, Start, End);
@@ -181,7 +186,8 @@ void TUndoThread::ExchangeData(quint8 Kind)
             Require(Start + qint64(Inserted) <= Length && UndoSize >= End);
             FRedo = MakeRedoStore();
             Copy(Sound, Start, FRedo, 0, Inserted);
-            Front.emplace(Sound, Start, Inserted, End, Length, FRedo, 0, 30, Hold);
+            FPeaks.emplace(Start, Start + Inserted, Start + End, Length);
+            Front.emplace(Sound, Start, Inserted, End, Length, FRedo, 0, 30, Hold, PeakBytes());
             Front->Run();
             Rollback.Push([&] { Front->Revert(); });
             Copy(Undo, 0, Sound, Start, End);
@@ -217,6 +223,7 @@ void TUndoThread::ExchangeData(quint8 Kind)
             // The length does not change: the 2 bytes past the sound go again.
             if (Sound->GetSize() > Length)
                 Sound->SetSize(Length);
+            FPeaks.emplace(Start, std::min(Start + End, Length), std::min(Start + End, Length));
             break;
         }
         }
@@ -379,7 +386,12 @@ void TUndoThread::Finish()
             SampleStore->Seek(0, plat::soFromBeginning);
             RebuildPeakCache(100, 100);
         } else if (FResult.Outcome == TEditOutcome::Done && FKind != 0) {
-            RebuildPeakCache(90, 100);
+            if (FPeaks)
+                FPeaks->Finish(90, 100);
+            else
+                RebuildPeakCache(90, 100);
+        } else if (FPeaks && FPeaks->Touched()) {
+            RebuildPeakCache(100, 100);
         }
     } catch (...) {
         if (FResult.Error.isEmpty())

@@ -12,6 +12,10 @@
 // window caption's modified mark and the selection. Playback is stopped first for the kinds that
 // exchange the whole sound, an insertion or the rate (2, 11, 12, 18).
 //
+// The peak cache is updated where the exchange changed the sound (the bytes it moves are summarised as
+// they move), rebuilt whole after a whole-sound exchange or a failure, and left as it is when only the
+// points or the rate change (the segment list is built again).
+//
 // Stores: the replaced bytes go to a new file-backed redo store in DocWindow->TempFolder (name in
 // TempFileName), made only for the kinds that keep replaced bytes (1, 2, 10, 11, 12, 13, 16, 17); it
 // becomes UndoStore (and EditScratchStream, where that named the old one) and the old undo store is

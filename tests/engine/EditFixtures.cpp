@@ -1,5 +1,6 @@
 #include "tests/engine/EditFixtures.h"
 
+#include "engine/PeakCache.h"
 #include "engine/ProgressState.h"
 #include "engine/UndoThread.h"
 #include "engine/EditThreads.h"
@@ -144,6 +145,17 @@ const std::vector<TEditCase>& EditCases()
         {"paste to new, mono to stereo", K::PasteToNew, 1, false, 600000, 0, 600000, 2, 800000},
     };
     return Cases;
+}
+
+bool CacheOfAWholeRebuild()
+{
+    const auto CacheBytes = [] {
+        return DocWindow->PeakCache ? QByteArray(DocWindow->PeakCache->Memory(), DocWindow->PeakCache->GetSize())
+                                    : QByteArray();
+    };
+    const QByteArray Left = CacheBytes();
+    RebuildPeakCache(0, 100);
+    return Left == CacheBytes();
 }
 
 QByteArray CaseImage(const TEditCase& Case)

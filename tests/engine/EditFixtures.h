@@ -111,6 +111,10 @@ struct TDocSnapshot {
 // Empty text when equal, else where they first differ.
 std::string Difference(const TDocSnapshot& A, const TDocSnapshot& B);
 
+// Whether the peak cache is byte for byte the cache a whole rebuild makes from the sound as it is (which
+// it then is).
+bool CacheOfAWholeRebuild();
+
 // One edit as a command starts it: the thread, the range and, for the pastes, the clipboard image (a
 // staircase starting at 50,000, so its values differ from the sound's).
 enum class TEditKind { Cut, Crop, PasteKeep, PasteFindNew, PasteSegment, PasteToNew };

@@ -27,24 +27,17 @@ const TEditCase& FindCase(const char* Name)
 }  // namespace
 
 // The peak cache each edit leaves (updated only where the edit changed the sound) is byte for byte the
-// cache a whole rebuild makes from the edited sound. (Paste to new changes the document's format, which
-// its command takes on afterwards.)
+// cache a whole rebuild makes from the edited sound. Paste to new leaves the cache of the new sound's
+// channel count, which its command (here RunEdit) makes the document's.
 TEST_F(EditThreadTest, LeavesThePeakCacheOfAWholeRebuild)
 {
-    const auto CacheBytes = [] {
-        return QByteArray(DocWindow->PeakCache->Memory(), DocWindow->PeakCache->GetSize());
-    };
     for (const TEditCase& Case : EditCases()) {
-        if (Case.Edit == TEditKind::PasteToNew)
-            continue;
         SCOPED_TRACE(Case.Name);
         LoadCase(Case);
         RebuildPeakCache(0, 100);
         const TEditResult Result = RunEdit(Case);
         ASSERT_EQ(Result.Outcome, TEditOutcome::Done) << Result.Error.toStdString();
-        const QByteArray Updated = CacheBytes();
-        RebuildPeakCache(0, 100);
-        EXPECT_TRUE(Updated == CacheBytes());
+        EXPECT_TRUE(CacheOfAWholeRebuild());
     }
 }
 
@@ -269,6 +262,7 @@ TEST_F(EditThreadTest, StoreErrorsAreReported)
         const TEditCase& Case = FindCase(Failure.Edit);
         Window->EnableUndo = Failure.Undo;
         LoadCase(Case);
+        RebuildPeakCache(0, 100);
         const TDocSnapshot Original = Snapshot();
         Failure.Inject(*this);
         const TEditResult Result = RunEdit(Case);
@@ -278,6 +272,7 @@ TEST_F(EditThreadTest, StoreErrorsAreReported)
         EXPECT_EQ(Result.Outcome, Failure.Outcome);
         EXPECT_FALSE(Result.Error.isEmpty());
         EXPECT_EQ(SampleDataLength, SampleStore->GetSize());
+        EXPECT_TRUE(CacheOfAWholeRebuild()) << "the peak cache after the failure";
         if (Failure.Outcome == TEditOutcome::Unchanged) {
             EXPECT_EQ(Difference(Snapshot(), Original), "");
         }

@@ -1,6 +1,7 @@
 #include "engine/PeakCache.h"
 
 #include "engine/ProgressState.h"
+#include "engine/StoreSplice.h"
 #include "platform/threads/MainThread.h"
 #include "tests/engine/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -183,7 +184,6 @@ struct EditCase {
     qint32 OldLength;  // bytes replaced
     qint32 NewLength;  // bytes in their place
     qint32 DropTail;   // bytes dropped from the store's end besides
-    bool Local;        // the update reads only around the change
 };
 
 std::ostream& operator<<(std::ostream& Out, const EditCase& Case)
@@ -193,15 +193,17 @@ std::ostream& operator<<(std::ostream& Out, const EditCase& Case)
 
 class PeakCacheEditTest : public PeakCacheTest, public ::testing::WithParamInterface<EditCase> {};
 
-// After each edit the updated cache is byte for byte the cache a whole rebuild makes; an edit that keeps
-// the layout of what follows (in place, or moving it by whole blocks) reads little more than its own bytes.
+// Each edit runs as the edit workers run it: the cache's edit made before the store changes, the bytes
+// that follow moved by a splice that hands it their pieces, the new bytes written, then Finish. The cache
+// is then byte for byte the cache a whole rebuild makes, and Finish reads little more than the edit's own
+// bytes, whatever the distance the following bytes moved (by whole blocks or not, over several pieces).
 TEST_P(PeakCacheEditTest, UpdateEqualsAWholeRebuild)
 {
     const EditCase& Case = GetParam();
     auto* Counted = new TCountedStore;
     Store.reset(Counted);
     SampleStore = Counted;
-    constexpr int Bytes = 600000;
+    constexpr int Bytes = 1200000;
     std::vector<qint16> Samples = NoiseSamples(Bytes / 2, 5);
     LoadSamples(Samples, Case.Channels);
     Window->WaveCacheSize = Case.BlockBytes;
@@ -211,40 +213,69 @@ TEST_P(PeakCacheEditTest, UpdateEqualsAWholeRebuild)
     Samples.erase(Samples.begin() + Case.Start / 2, Samples.begin() + (Case.Start + Case.OldLength) / 2);
     Samples.insert(Samples.begin() + Case.Start / 2, Inserted.begin(), Inserted.end());
     Samples.resize(Samples.size() - size_t(Case.DropTail / 2));
-    const QByteArray Edited = SamplesToBytes(Samples);
-    Store->SetSize(0);
-    Store->SetPosition(0);
-    Store->WriteBuffer(Edited.constData(), Edited.size());
+
+    TPeakCacheEdit Edit(Case.Start, Case.Start + Case.OldLength, Case.Start + Case.NewLength, Bytes - Case.DropTail);
+    TStoreSplice(Store.get(), Case.Start, Case.OldLength, Case.NewLength, Bytes - Case.DropTail, nullptr, 0, 90, {},
+                 [&Edit](qint32 Position, const char* Data, qint32 Count) { Edit.Written(Position, Data, Count); })
+        .Run();
+    const QByteArray New = SamplesToBytes(Inserted);
+    Store->SetPosition(Case.Start);
+    Store->WriteBuffer(New.constData(), New.size());
+    ASSERT_TRUE(SamplesToBytes(Samples) == QByteArray(Store->MemoryStream()->Memory(), Store->GetSize()));
 
     Counted->BytesRead = 0;
-    UpdatePeakCache(Case.Start, Case.Start + Case.OldLength, Case.Start + Case.NewLength, 90, 100);
+    Edit.Finish(90, 100);
     EXPECT_EQ(ProcessProgress.Position(), 100);
     const std::vector<Peak> Updated = CacheEntries();
     const qint64 Read = Counted->BytesRead;
     RebuildPeakCache(0, 100);
     EXPECT_EQ(Updated, CacheEntries());
     EXPECT_EQ(Updated, DirectPeaks(Samples, Case.Channels, Case.BlockBytes));
-    if (Case.Local) {
-        EXPECT_LE(Read, Case.NewLength + 3 * Case.BlockBytes) << "bytes read by the update";
-    }
+    EXPECT_LE(Read, Case.NewLength + 3 * Case.BlockBytes) << "bytes read by the update";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, PeakCacheEditTest,
-    ::testing::Values(EditCase{"InPlaceStereo", 2, 128, 1000, 40000, 40000, 0, true},
-                      EditCase{"InPlaceMonoOddBlock", 1, 100, 998, 333334, 333334, 0, true},
-                      EditCase{"InPlaceAtTheEnd", 2, 128, 599000, 1000, 1000, 0, true},
-                      EditCase{"CutWholeBlocks", 2, 128, 1280, 12800, 0, 0, true},
-                      EditCase{"CutUnaligned", 2, 128, 1004, 176400, 0, 0, false},
-                      EditCase{"CutWholeBlocksDroppingTheTail", 2, 128, 1280, 12800, 0, 60, false},
-                      EditCase{"CutTheEnd", 1, 128, 500002, 99998, 0, 0, true},
-                      EditCase{"CutEverything", 2, 128, 0, 600000, 0, 0, true},
-                      EditCase{"PasteLongerWholeBlocks", 2, 128, 4096, 256, 256 + 25600, 0, true},
-                      EditCase{"PasteLongerUnaligned", 1, 128, 4098, 200, 3002, 0, false},
-                      EditCase{"PasteShorterWholeBlocks", 1, 64, 64, 6400, 640, 0, true},
-                      EditCase{"PasteAtTheStartSmallBlocks", 2, 8, 0, 0, 4000, 0, true},
-                      EditCase{"PasteAfterTheEnd", 2, 128, 600000, 0, 3000, 0, true}),
+    ::testing::Values(EditCase{"InPlaceStereo", 2, 128, 1000, 40000, 40000, 0},
+                      EditCase{"InPlaceMonoOddBlock", 1, 100, 998, 333334, 333334, 0},
+                      EditCase{"InPlaceAtTheEnd", 2, 128, 1199000, 1000, 1000, 0},
+                      EditCase{"CutWholeBlocks", 2, 128, 1280, 12800, 0, 0},
+                      EditCase{"CutOneSecondStereo", 2, 128, 1004, 176400, 0, 0},
+                      EditCase{"CutOddFramesStereo", 2, 128, 4, 4 * 12345, 0, 0},
+                      EditCase{"CutOddSamplesMonoOddBlock", 1, 192, 6, 2 * 777, 0, 0},
+                      EditCase{"CutOddFramesLongMoveDroppingTheTail", 2, 100, 40000, 4 * 3, 0, 60},
+                      EditCase{"CutWholeBlocksDroppingTheTail", 2, 128, 1280, 12800, 0, 60},
+                      EditCase{"CutTheHead", 1, 128, 0, 2 * 4321, 0, 0},
+                      EditCase{"CutNearTheEndMovingLessThanABlock", 2, 128, 1199900, 40, 0, 0},
+                      EditCase{"CutTheEnd", 1, 128, 1100002, 99998, 0, 0},
+                      EditCase{"CutEverything", 2, 128, 0, 1200000, 0, 0},
+                      EditCase{"PasteLongerWholeBlocks", 2, 128, 4096, 256, 256 + 25600, 0},
+                      EditCase{"PasteLongerUnaligned", 1, 128, 4098, 200, 3002, 0},
+                      EditCase{"PasteOneSecondStereo", 2, 128, 176400, 0, 176400, 0},
+                      EditCase{"PasteOddFramesStereoSmallBlocks", 2, 8, 12, 4 * 5, 4 * 1001, 0},
+                      EditCase{"PasteShorterWholeBlocks", 1, 64, 64, 6400, 640, 0},
+                      EditCase{"PasteShorterOddSamples", 1, 128, 62, 6402, 2 * 333, 0},
+                      EditCase{"PasteAtTheStartSmallBlocks", 2, 8, 0, 0, 4000, 0},
+                      EditCase{"PasteAfterTheEnd", 2, 128, 1200000, 0, 3000, 0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Told of a change only after it (the in-place workers, or a change that moved the bytes without showing
+// them), the update still ends with the cache of a whole rebuild: bytes that moved by whole blocks take
+// their entries along, others are read again.
+TEST_F(PeakCacheTest, UpdateAfterTheChange)
+{
+    const std::vector<qint16> Samples = NoiseSamples(300000, 3);
+    for (const qint32 Cut : {12800, 4 * 3001}) {
+        SCOPED_TRACE(Cut);
+        LoadSamples(Samples, 2);
+        RebuildPeakCache(0, 100);
+        std::vector<qint16> Edited = Samples;
+        Edited.erase(Edited.begin() + 500, Edited.begin() + 500 + Cut / 2);
+        LoadSamples(Edited, 2);
+        UpdatePeakCache(1000, 1000 + Cut, 1000, 90, 100);
+        EXPECT_EQ(CacheEntries(), DirectPeaks(Edited, 2, 128));
+    }
+}
 
 // A cache replaced behind the update's back, or built for another block size, is built whole again.
 TEST_F(PeakCacheTest, UpdateRebuildsACacheItDidNotBuild)

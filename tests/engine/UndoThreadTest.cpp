@@ -2,6 +2,7 @@
 
 #include "engine/DocumentState.h"
 #include "engine/EditThreads.h"
+#include "engine/PeakCache.h"
 #include "engine/ProgressState.h"
 #include "engine/StripSilence.h"
 #include "tests/engine/EditFixtures.h"
@@ -26,12 +27,14 @@ bool ChangesPoints(TEditKind Edit)
 }  // namespace
 
 // Edit, undo, redo, undo: the sound, its points, format and selection alternate exactly between the
-// original and the edited document, on file-backed stores, and no redo store is left behind.
+// original and the edited document, on file-backed stores, and no redo store is left behind. The peak
+// cache each run leaves is the cache of a whole rebuild.
 TEST_F(UndoThreadTest, EveryEditRoundTrips)
 {
     for (const TEditCase& Case : EditCases()) {
         SCOPED_TRACE(Case.Name);
         LoadCase(Case);
+        RebuildPeakCache(0, 100);
         SetSelection({0, quint32(Case.Start), quint32(Case.End), quint32(Case.SoundBytes)});
         const TDocSnapshot Original = Snapshot();
 
@@ -50,6 +53,7 @@ TEST_F(UndoThreadTest, EveryEditRoundTrips)
             ASSERT_EQ(Undo.Outcome, TEditOutcome::Done) << Undo.Error.toStdString();
             EXPECT_EQ(Difference(Snapshot(), Run % 2 ? Edited : Original), "") << "after run " << Run;
             EXPECT_EQ(Window->UndoCaption, Run % 2 ? QStringLiteral("&Undo") : QStringLiteral("&Redo"));
+            EXPECT_TRUE(CacheOfAWholeRebuild()) << "after run " << Run;
         }
         EXPECT_EQ(TempFiles().size(), 2) << TempFiles().join(' ').toStdString();
         EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("CVT*")}).isEmpty());
@@ -259,6 +263,7 @@ TEST_F(UndoThreadTest, StoreErrorsLeaveTheDocumentConsistent)
         SCOPED_TRACE(std::string(Fault.Name) + " / " + Case.Name);
         Window->TempFolder = Folder;
         LoadCase(Case);
+        RebuildPeakCache(0, 100);
         const TDocSnapshot Original = Snapshot();
         ASSERT_EQ(RunEdit(Case).Outcome, TEditOutcome::Done);
         const TDocSnapshot Edited = Snapshot();
@@ -269,6 +274,7 @@ TEST_F(UndoThreadTest, StoreErrorsLeaveTheDocumentConsistent)
         const TEditResult Undo = RunUndo();
         EXPECT_EQ(Undo.Outcome, Fault.Outcome);
         EXPECT_FALSE(Undo.Error.isEmpty());
+        EXPECT_TRUE(CacheOfAWholeRebuild()) << "the peak cache after the failure";
         SoundStore->ResetFaults();
         Window->TempFolder = Folder;
         EXPECT_EQ(SampleDataLength, SampleStore->GetSize());
