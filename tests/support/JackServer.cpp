@@ -60,3 +60,13 @@ bool TJackServer::WaitReady(QString& Why)
         Why = QString::fromLocal8Bit(FServer.readAll() + Wait.readAll());
     return Ready;
 }
+
+void TJackServer::Pause()
+{
+    ::kill(pid_t(FServer.processId()), SIGSTOP);
+}
+
+void TJackServer::Resume()
+{
+    ::kill(pid_t(FServer.processId()), SIGCONT);
+}

@@ -23,6 +23,9 @@ public:
     const QString& Name() const { return FName; }
     // Waits until clients can connect; the reason when it does not come up.
     bool WaitReady(QString& Why);
+    // Stops the server's process where it is (no cycle runs, no request is answered) and lets it go on.
+    void Pause();
+    void Resume();
 
 private:
     QString FName;
