@@ -444,7 +444,7 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
 
 // As the receiver: a packet that skips the one expected gets a NAK of the missing one; a copy of the
 // packet taken last is acknowledged again and dropped.
-TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndACopyIsDropped)
+TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndCopiesAreAckedAndDropped)
 {
     Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
     const std::vector<qint16> Samples = FullScaleRamp(120, 311);
@@ -467,7 +467,7 @@ TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndACopyIsDropped)
     // 120 words at 44.1 kHz.
     Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, 0x78, 0x00, 0x00, 0x00, 0x00, 0x00,
                 0x78, 0x00, 0x00, 0x7F, 0xF7});
-    for (quint8 Number : {0, 0, 2, 1, 2})
+    for (quint8 Number : {0, 0, 2, 1, 0, 2})
         Peer->Send(PacketOf(Number));
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
     EXPECT_EQ(Done.Length, 240);
@@ -477,8 +477,11 @@ TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndACopyIsDropped)
         if (M.size() == 6)
             Answers.push_back(M);
     const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
+    // A copy of an earlier packet gets its ACK again, never a NAK of the packet expected (which the
+    // sender has not sent yet).
     EXPECT_EQ(Answers, (std::vector<Bytes>{Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 0),
-                                           Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7F, 2)}));
+                                           Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7F, 0),
+                                           Handshake(0x7F, 2)}));
 }
 
 // A link that loses every 50th message in each direction: a one-second sound goes to the sampler and
