@@ -57,7 +57,7 @@ bool TJackServer::WaitReady(QString& Why)
                {QStringLiteral("-s"), FName, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("15")});
     const bool Ready = Wait.waitForFinished(30000) && Wait.exitCode() == 0 && FServer.state() == QProcess::Running;
     if (!Ready)
-        Why = QString::fromLocal8Bit(FServer.readAll() + Wait.readAll());
+        Why = QString::fromLocal8Bit(Log() + Wait.readAll());
     return Ready;
 }
 
@@ -69,4 +69,11 @@ void TJackServer::Pause()
 void TJackServer::Resume()
 {
     ::kill(pid_t(FServer.processId()), SIGCONT);
+}
+
+QByteArray TJackServer::Log()
+{
+    FServer.waitForReadyRead(0);
+    FLog += FServer.readAll();
+    return FLog;
 }

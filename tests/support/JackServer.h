@@ -26,8 +26,11 @@ public:
     // Stops the server's process where it is (no cycle runs, no request is answered) and lets it go on.
     void Pause();
     void Resume();
+    // What the server has printed so far (its standard output and error).
+    QByteArray Log();
 
 private:
     QString FName;
     QProcess FServer;
+    QByteArray FLog;
 };

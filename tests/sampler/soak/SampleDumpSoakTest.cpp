@@ -2,8 +2,8 @@
 // cycles) while every core of the machine is kept busy by other processes: the server then misses
 // cycles and loses their MIDI events. The driver sends a one-second sound (1,103 packets) to a
 // sampler on a JACK client of its own and takes it back, 20 times: every one of the 20 sends and 20
-// receives arrives sample-exact. (One transfer at a time, as in the program: opening and closing
-// ports talks to the server on the main thread, which would hold the handshakes of another transfer.)
+// receives arrives sample-exact. Four drivers, each with a sampler of its own, run side by side, so a
+// port opened or closed by one meets the transfers of the others.
 
 #include "engine/FileAndMemoryStream.h"
 #include "engine/WaveSmoother.h"
@@ -34,10 +34,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int Frames = 44100;  // one second at 44.1 kHz: 1,103 packets
-constexpr int Lanes = 1;
-constexpr int RoundsPerLane = 20;
-// Frames per JACK cycle: 2.9 ms, and room for more than one data packet in a cycle's MIDI buffer
-// (4 bytes a frame). Shorter cycles cost the loaded machine more than they save.
+constexpr int Lanes = 4;
+constexpr int RoundsPerLane = 5;
+// Frames per JACK cycle: 2.9 ms. Shorter cycles cost the loaded machine more than they save.
 constexpr int Period = 128;
 
 // One busy loop per core, in processes of their own, for as long as the object lives.
@@ -130,7 +129,7 @@ public:
             if (!Event->IsSet())
                 return;
             Event->ResetEvent();
-            if (Check(QStringLiteral("send"), Peer.Sampler.Sample(Number()).Data == FSamples))
+            if (Check(QStringLiteral("send"), Peer.Sampler.Sample(Number()).Data == FSamples, Peer.Sampler.Sample(Number()).Data))
                 ++Sent;
             Log(QStringLiteral("send"));
             Fill({});
@@ -142,7 +141,7 @@ public:
         case TPhase::Receiving:
             if (FReceivedBytes < 0)
                 return;
-            if (Check(QStringLiteral("receive"), FReceivedBytes == 2 * Frames && Stored() == FSamples))
+            if (Check(QStringLiteral("receive"), FReceivedBytes == 2 * Frames && Stored() == FSamples, Stored()))
                 ++Received;
             Log(QStringLiteral("receive"));
             ++FRound;
@@ -177,16 +176,32 @@ private:
                   << (Driver.HasFailed() ? Text.toStdString() : std::string("done")) << std::endl;
     }
 
-    bool Check(const QString& What, bool Exact)
+    // Arrived: the samples that arrived, for the failure text.
+    bool Check(const QString& What, bool Exact, const std::vector<qint16>& Arrived)
     {
         QString Text;
         Driver.GetErrorText(Text);
         if (Driver.HasFailed() || !Exact) {
-            Failures << QStringLiteral("lane %1 round %2 %3: %4").arg(FIndex).arg(FRound).arg(What,
-                                                                                             Driver.HasFailed() ? Text : QStringLiteral("not sample-exact"));
+            if (!Driver.HasFailed())
+                Text = NotExactText(Arrived);
+            Failures << QStringLiteral("lane %1 round %2 %3: %4").arg(FIndex).arg(FRound).arg(What, Text);
             return false;
         }
         return true;
+    }
+
+    // Where the samples that arrived differ from those sent.
+    QString NotExactText(const std::vector<qint16>& Arrived) const
+    {
+        std::size_t Differ = 0, First = 0, Last = 0;
+        for (std::size_t i = 0; i < std::min(Arrived.size(), FSamples.size()); ++i) {
+            if (Arrived[i] != FSamples[i]) {
+                First = Differ++ == 0 ? i : First;
+                Last = i;
+            }
+        }
+        return QStringLiteral("not sample-exact: %1 of %2 samples arrived, %3 differ, frames %4 to %5")
+            .arg(Arrived.size()).arg(FSamples.size()).arg(Differ).arg(First).arg(Last);
     }
 
     void Fill(const std::vector<qint16>& Samples)
@@ -268,10 +283,13 @@ TEST(SampleDumpSoakTest, TwentySendsAndReceivesOfOneSecondArriveSampleExactOnABu
         Xruns = std::max(Xruns, Lane->Peer.Client.Xruns());
         Failures << Lane->Failures;
     }
+    const qsizetype Late = Server.Log().count("was not finished");
     std::cout << "[ soak     ] " << Sent << " sends and " << Received << " receives of " << Frames << " frames in "
-              << Timer.elapsed() << " ms, " << Xruns << " xruns, " << std::thread::hardware_concurrency()
+              << Timer.elapsed() << " ms, " << Xruns << " xruns (" << Late
+              << " late clients in the server's log), " << std::thread::hardware_concurrency()
               << " cores kept busy" << std::endl;
     EXPECT_TRUE(Done) << "the transfers did not end within 10 minutes";
+    EXPECT_GT(Xruns, 0) << "the server missed no cycle: the run proves nothing about lost messages";
     EXPECT_EQ(Sent, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(Received, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
 }
