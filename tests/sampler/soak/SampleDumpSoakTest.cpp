@@ -5,20 +5,14 @@
 // receives arrives sample-exact. Four drivers, each with a sampler of its own, run side by side, so a
 // port opened or closed by one meets the transfers of the others.
 
-#include "engine/FileAndMemoryStream.h"
-#include "engine/WaveSmoother.h"
-#include "platform/midi/MidiInput.h"
-#include "platform/midi/MidiOutput.h"
-#include "sampler/SampleDumpDriver.h"
-#include "sampler/StatusPanel.h"
 #include "tests/peers/sds/JackSdsSampler.h"
+#include "tests/sampler/SampleDumpRig.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -88,11 +82,6 @@ public:
     TLane(int Index)
         : FIndex(Index), Peer(QStringLiteral("sds-soak-%1").arg(Index), 0)
     {
-        Driver.SetMidiPorts(&Input, &Output);
-        Driver.SetStatusPanel(&Panel);
-        Driver.SetWaveReader(&Reader);
-        Driver.SetReceiveStream(&Store);
-        Driver.SetCompletionEvent(Event);
         Driver.SettleTime = 0ms;
     }
 
@@ -120,19 +109,19 @@ public:
                 return;
             }
             FSamples = Noise(Frames, quint32(1000 * FIndex + FRound));
-            Fill(FSamples);
+            Rig.Fill(FSamples);
             Driver.ClearAbort();
             FPhase = TPhase::Sending;
-            Driver.SendSample(SendArgs());
+            Driver.SendSample(TSampleDumpRig::MonoSend(Frames, Number()));
             return;
         case TPhase::Sending:
-            if (!Event->IsSet())
+            if (!Rig.Event->IsSet())
                 return;
-            Event->ResetEvent();
+            Rig.Event->ResetEvent();
             if (Check(QStringLiteral("send"), Peer.Sampler.Sample(Number()).Data == FSamples, Peer.Sampler.Sample(Number()).Data))
                 ++Sent;
             Log(QStringLiteral("send"));
-            Fill({});
+            Rig.Fill({});
             Driver.ClearAbort();
             FReceivedBytes = -1;
             FPhase = TPhase::Receiving;
@@ -141,7 +130,8 @@ public:
         case TPhase::Receiving:
             if (FReceivedBytes < 0)
                 return;
-            if (Check(QStringLiteral("receive"), FReceivedBytes == 2 * Frames && Stored() == FSamples, Stored()))
+            if (Check(QStringLiteral("receive"), FReceivedBytes == 2 * Frames && Rig.StoredSamples() == FSamples,
+                      Rig.StoredSamples()))
                 ++Received;
             Log(QStringLiteral("receive"));
             ++FRound;
@@ -156,16 +146,6 @@ private:
     enum class TPhase { Idle, Sending, Receiving, Finished };
 
     qint32 Number() const { return 10 + FRound; }
-
-    TSendSampleArgs SendArgs() const
-    {
-        TSendSampleArgs Args;
-        Args.SampleNumber = Number();
-        Args.BlockLength = quint32(2 * Frames);
-        Args.SampleRate = 44100;
-        Args.WholeBlock = true;
-        return Args;
-    }
 
     // One line per transfer, for the log of a run that takes minutes.
     void Log(const QString& What)
@@ -204,38 +184,12 @@ private:
             .arg(Arrived.size()).arg(FSamples.size()).arg(Differ).arg(First).arg(Last);
     }
 
-    void Fill(const std::vector<qint16>& Samples)
-    {
-        Store.SetSize(0);
-        Store.Seek(0, plat::soFromBeginning);
-        QByteArray Bytes(qsizetype(2 * Samples.size()), '\0');
-        for (std::size_t i = 0; i < Samples.size(); ++i)
-            qToLittleEndian(Samples[i], Bytes.data() + 2 * i);
-        Store.WriteBuffer(Bytes.constData(), qint32(Bytes.size()));
-    }
-
-    std::vector<qint16> Stored()
-    {
-        std::vector<qint16> Samples(std::size_t(Store.GetSize() / 2));
-        QByteArray Bytes(qsizetype(2 * Samples.size()), '\0');
-        Store.Seek(0, plat::soFromBeginning);
-        Store.ReadBuffer(Bytes.data(), qint32(Bytes.size()));
-        for (std::size_t i = 0; i < Samples.size(); ++i)
-            Samples[i] = qFromLittleEndian<qint16>(Bytes.constData() + 2 * i);
-        return Samples;
-    }
-
     const int FIndex;
 
 public:
     TJackSdsSampler Peer;
-    TMidiInput Input;
-    TMidiOutput Output;
-    TStatusPanel Panel;
-    TWaveSmoother Reader;
-    TFileAndMemoryStream Store{true, 0, QString()};
-    std::shared_ptr<TCompletionEvent> Event = std::make_shared<TCompletionEvent>();
-    TSDSDriver Driver;
+    TSampleDumpRig Rig;
+    TSDSDriver& Driver = Rig.Driver;
 
 private:
     TPhase FPhase = TPhase::Idle;
