@@ -89,13 +89,14 @@ void ExpectArrived(const std::vector<MidiBytes>& Arrived, const std::vector<Midi
 // A private server, named in $JACK_DEFAULT_SERVER while it lives, and the JACK back end chosen.
 class JackMidiBackendTest : public ::testing::Test {
 protected:
-    // False (the test skipped) when jackd cannot start.
+    // False, with the reason in Why, when jackd cannot start.
     bool StartServer(const QString& Purpose, int Period = 1024)
     {
-        if (!TJackServer::Installed())
+        if (!TJackServer::Installed()) {
+            Why = QStringLiteral("no JACK server here (scripts/setup installs jackd2)");
             return false;
+        }
         Server.emplace(TJackServer::PrivateName(Purpose), Period);
-        QString Why;
         if (!Server->WaitReady(Why))
             return false;
         ServerName.emplace("JACK_DEFAULT_SERVER", Server->Name());
@@ -114,6 +115,7 @@ protected:
     plat::MidiBackend& Backend() { return plat::ActiveMidiBackend(); }
 
     TScopedEnvironment Chosen{"QUORVEL_MIDI", QStringLiteral("jack")};
+    QString Why;
     std::optional<TJackServer> Server;
     std::optional<TScopedEnvironment> ServerName;
 };
@@ -121,7 +123,7 @@ protected:
 TEST_F(JackMidiBackendTest, AThousandMessagesCrossWholeAndInOrderBothWays)
 {
     if (!StartServer(QStringLiteral("jackburst")))
-        GTEST_SKIP() << "the JACK server with the dummy driver did not start";
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
     TJackMidiClient Peer(QStringLiteral("peer"));
     ASSERT_TRUE(Peer.Ok());
     TRecordingSink Sink;
@@ -180,7 +182,7 @@ TEST_F(JackMidiBackendTest, AThousandMessagesCrossWholeAndInOrderBothWays)
 TEST_F(JackMidiBackendTest, SendIntoAStalledServerGivesUpInBoundedTimeAndServesAgainAfter)
 {
     if (!StartServer(QStringLiteral("jackstall"), 128))
-        GTEST_SKIP() << "the JACK server with the dummy driver did not start";
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
     TJackMidiClient Peer(QStringLiteral("peer"));
     ASSERT_TRUE(Peer.Ok());
     std::unique_ptr<plat::MidiOutputConnection> Output;
@@ -212,7 +214,7 @@ TEST_F(JackMidiBackendTest, SendIntoAStalledServerGivesUpInBoundedTimeAndServesA
 TEST_F(JackMidiBackendTest, AServerThatGoesFailsOpensAndSendsAndTheNextServerServes)
 {
     if (!StartServer(QStringLiteral("jackgone")))
-        GTEST_SKIP() << "the JACK server with the dummy driver did not start";
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
     std::vector<MidiBytes> Arrived;
     const MidiBytes Message = Sysex(20, 3);
     {
@@ -240,7 +242,7 @@ TEST_F(JackMidiBackendTest, AServerThatGoesFailsOpensAndSendsAndTheNextServerSer
         EXPECT_EQ(Output->Send(Late.data(), Late.size()), plat::MIDI_ERROR);
     }
 
-    ASSERT_TRUE(StartServer(QStringLiteral("jacknext")));
+    ASSERT_TRUE(StartServer(QStringLiteral("jacknext"))) << Why.toStdString();
     TJackMidiClient Peer(QStringLiteral("peer"));
     ASSERT_TRUE(Peer.Ok());
     EXPECT_EQ(Backend().OutputNames(), QStringList{Peer.InputPort()});
