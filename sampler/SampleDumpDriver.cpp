@@ -391,17 +391,23 @@ void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
     FLink.PacketTaken(0, -1);
 }
 
-// A packet is taken only when it is the one expected and whole; the packet taken last, sent again
-// because our ACK was lost, is acknowledged again and dropped; any other is refused with a NAK of
-// the packet expected, so that a sender that went on without our answer goes back to it.
+// A packet is taken only when it is the one expected and whole. A copy of one taken before (sent
+// again because our ACK was lost, or repeated by the link) is acknowledged again and dropped: a NAK
+// of the packet expected would name one the sender has not sent yet, which a sender counting packet
+// numbers back from its newest takes for one sent 127 packets earlier. Any other packet (one ahead
+// of the one expected, or damaged) is refused with a NAK of the packet expected, so that a sender
+// that went on without our answer goes back to it.
 void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
 {
+    // Packet numbers up to this far behind the one expected name copies of packets taken before.
+    constexpr quint8 CopyWindow = 64;
     const std::vector<quint8>& bytes = Event.Sysex;
     const quint8 packet = bytes[4] & 0x7F;
     const bool closed = !FLink.OpenLoop;
     const quint32 taken = FPacketsTaken.load();
     const quint8 expected = quint8(taken & 0x7F);
-    if (taken > 0 && packet == quint8((taken - 1) & 0x7F)) {
+    const quint8 behind = quint8((expected - packet) & 0x7F);
+    if (behind > 0 && behind <= std::min<quint32>(taken, CopyWindow)) {
         if (closed)
             FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
         return;

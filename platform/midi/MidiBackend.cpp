@@ -1,5 +1,6 @@
 #include "platform/midi/MidiBackend.h"
 
+#include "platform/midi/JackMidiBackend.h"
 #include "platform/midi/LoopbackMidiBackend.h"
 #include "platform/midi/RtMidiBackend.h"
 
@@ -26,7 +27,7 @@ public:
 
 MidiBackend& Jack()
 {
-    static RtMidiBackend backend(RtMidi::UNIX_JACK);
+    static JackMidiBackend backend;
     return backend;
 }
 
@@ -55,7 +56,7 @@ MidiBackend& ActiveMidiBackend()
         return Alsa();
     if (!chosen.isEmpty())
         return None();
-    if (RtMidiBackend::Available(RtMidi::UNIX_JACK))
+    if (Jack().Present())
         return Jack();
     if (RtMidiBackend::Available(RtMidi::LINUX_ALSA))
         return Alsa();

@@ -3,6 +3,7 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
 #include <vector>
 
 class TMyMidiEvent {
@@ -19,3 +20,28 @@ public:
     // The block's bytes (SysexLength of them); empty when SysexLength is 0.
     std::vector<quint8> Sysex;
 };
+
+namespace plat {
+
+// Bytes of a short message that starts with Status (running status aside): 1 to 3; 0 for a data
+// byte, and for F0 (a system-exclusive block ends only at its F7).
+inline std::size_t MidiMessageLength(quint8 Status)
+{
+    if (Status < 0x80 || Status == 0xF0)
+        return 0;
+    if (Status < 0xC0 || (Status >= 0xE0 && Status < 0xF0))
+        return 3;
+    if (Status < 0xE0)
+        return 2;
+    switch (Status) {
+    case 0xF1:
+    case 0xF3:
+        return 2;
+    case 0xF2:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+}  // namespace plat

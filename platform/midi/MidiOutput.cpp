@@ -22,26 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto WireTimePerByte = std::chrono::microseconds(320);
 constexpr auto CloseDrainLimit = std::chrono::seconds(2);
 
-// Bytes of a message that starts with Status (not F0); 0 for a data byte.
-std::size_t MessageLength(quint8 Status)
-{
-    if (Status < 0x80)
-        return 0;
-    if (Status < 0xC0 || (Status >= 0xE0 && Status < 0xF0))
-        return 3;
-    if (Status < 0xE0)
-        return 2;
-    switch (Status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    default:
-        return 1;
-    }
-}
-
 }  // namespace
 
 // The line to the port, shared by the senders and the notice thread. Lives as long as the component.
@@ -95,7 +75,7 @@ plat::MidiResult TMidiOutput::TLine::SendComplete()
                 break;  // the rest comes in a later block
             length = std::size_t(end - Gather.begin()) + 1 - pos;
         } else {
-            length = MessageLength(status);
+            length = plat::MidiMessageLength(status);
             if (length == 0) {  // a data byte without a status: nothing a port can take
                 ++pos;
                 ++Through;
@@ -253,7 +233,7 @@ void TMidiOutput::PutShort(quint8 MidiMessage, quint8 Data1, quint8 Data2)
     plat::MidiResult result = plat::MIDI_NOERROR;
     {
         std::lock_guard lock(FLine->Mutex);
-        const std::size_t length = MessageLength(MidiMessage);
+        const std::size_t length = plat::MidiMessageLength(MidiMessage);
         if (!FLine->Connection)
             result = plat::MIDI_INVALHANDLE;
         else if (length == 0 || MidiMessage == 0xF0 || MidiMessage == 0xF7)

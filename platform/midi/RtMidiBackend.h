@@ -1,6 +1,7 @@
 #pragma once
-// The MIDI back ends over RtMidi: JACK MIDI and the ALSA sequencer. Each RtMidi object is a client of
-// the sound system named after this process, which is how our own ports are told from the others.
+// The ALSA sequencer back end over RtMidi (JACK has a back end of its own, JackMidiBackend.h). Each
+// RtMidi object is a sequencer client named MidiClientName(), which is how our own ports are told from
+// the others.
 
 #include "platform/midi/MidiBackend.h"
 
@@ -19,7 +20,7 @@ public:
     MidiResult OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened) override;
     bool Present() override;
 
-    // True when a client of Api can be made now: a JACK server answers, the sequencer opens. Asked
+    // True when a client of Api can be made now (Api is LINUX_ALSA and the sequencer opens). Asked
     // before any RtMidi object is made, and silently: without a system the lists are empty and
     // every open answers MIDI_NODRIVER, and nothing is printed.
     static bool Available(RtMidi::Api Api);

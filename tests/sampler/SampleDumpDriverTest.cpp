@@ -8,6 +8,7 @@
 #include "sampler/SampleDumpDriver.h"
 #include "sampler/StatusPanel.h"
 #include "tests/peers/sds/LoopbackSdsSampler.h"
+#include "tests/sampler/SampleDumpRig.h"
 #include "tests/sampler/SampleWords.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,18 +26,24 @@ using TFault = TSdsSampler::TSendFault;
 
 constexpr quint8 DumpChannel = 2;  // the profile's MIDI channel 3
 
-class SampleDumpDriverTest : public ::testing::Test {
+// What the sampler's side of a test holds; it outlives the driver and its ports.
+struct TSamplerSide {
+    std::shared_ptr<TLoopbackSdsSampler> Peer;
+    QStringList Shown;
+};
+
+class SampleDumpDriverTest : public ::testing::Test, protected TSamplerSide, protected TSampleDumpRig {
 protected:
+    SampleDumpDriverTest()
+        : TSampleDumpRig([this](const QString& Text) { Shown << Text; })
+    {
+    }
+
     void SetUp() override
     {
         Peer = TLoopbackSdsSampler::Add(QStringLiteral("Sampler"), DumpChannel);
         Profile.MidiChannel = DumpChannel + 1;
         Driver.SetProfile(Profile);
-        Driver.SetMidiPorts(&Input, &Output);
-        Driver.SetStatusPanel(&Panel);
-        Driver.SetWaveReader(&Reader);
-        Driver.SetReceiveStream(&Store);
-        Driver.SetCompletionEvent(Event);
         Driver.ReplyTimeout = 2000ms;
         Driver.SettleTime = 20ms;
         Driver.ClearAbort();
@@ -50,17 +57,6 @@ protected:
         Driver.SetProfile(Profile);
     }
 
-    void Fill(const std::vector<qint16>& Samples)
-    {
-        Store.SetSize(0);
-        Store.Seek(0, plat::soFromBeginning);
-        for (qint16 Sample : Samples) {
-            char Le[2];
-            qToLittleEndian(Sample, Le);
-            Store.WriteBuffer(Le, 2);
-        }
-    }
-
     QByteArray StoredBytes()
     {
         QByteArray Bytes(qsizetype(Store.GetSize()), '\0');
@@ -69,28 +65,7 @@ protected:
         return Bytes;
     }
 
-    std::vector<qint16> StoredSamples()
-    {
-        std::vector<qint16> Samples(std::size_t(Store.GetSize() / 2));
-        Store.Seek(0, plat::soFromBeginning);
-        for (qint16& Sample : Samples) {
-            char Le[2];
-            Store.ReadBuffer(Le, 2);
-            Sample = qFromLittleEndian<qint16>(Le);
-        }
-        return Samples;
-    }
-
-    static TSendSampleArgs MonoSend(int Frames, qint32 Number = 7)
-    {
-        TSendSampleArgs Args;
-        Args.SampleNumber = Number;
-        Args.BlockLength = quint32(2 * Frames);
-        Args.SourceChannels = 1;
-        Args.SampleRate = 44100;
-        Args.WholeBlock = true;
-        return Args;
-    }
+    static TSendSampleArgs MonoSend(int Frames, qint32 Number = 7) { return TSampleDumpRig::MonoSend(Frames, Number); }
 
     // Sends and waits for the completion event; false when it never came.
     bool SendAndWait(const TSendSampleArgs& Args, int TimeoutMs = 10000)
@@ -131,16 +106,7 @@ protected:
         return Found;
     }
 
-    std::shared_ptr<TLoopbackSdsSampler> Peer;
     TSamplerProfile Profile;
-    TMidiInput Input;
-    TMidiOutput Output;
-    QStringList Shown;
-    TStatusPanel Panel{[this](const QString& Text) { Shown << Text; }};
-    TWaveSmoother Reader;
-    TFileAndMemoryStream Store{true, 0, QString()};
-    std::shared_ptr<TCompletionEvent> Event = std::make_shared<TCompletionEvent>();
-    TSDSDriver Driver;
 };
 
 TEST_F(SampleDumpDriverTest, OneHundredFramesGoOutAsAHeaderAndThreePacketsTheLastPadded)
@@ -444,7 +410,7 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
 
 // As the receiver: a packet that skips the one expected gets a NAK of the missing one; a copy of the
 // packet taken last is acknowledged again and dropped.
-TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndACopyIsDropped)
+TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndCopiesAreAckedAndDropped)
 {
     Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
     const std::vector<qint16> Samples = FullScaleRamp(120, 311);
@@ -467,7 +433,7 @@ TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndACopyIsDropped)
     // 120 words at 44.1 kHz.
     Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, 0x78, 0x00, 0x00, 0x00, 0x00, 0x00,
                 0x78, 0x00, 0x00, 0x7F, 0xF7});
-    for (quint8 Number : {0, 0, 2, 1, 2})
+    for (quint8 Number : {0, 0, 2, 1, 0, 2})
         Peer->Send(PacketOf(Number));
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
     EXPECT_EQ(Done.Length, 240);
@@ -477,8 +443,11 @@ TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndACopyIsDropped)
         if (M.size() == 6)
             Answers.push_back(M);
     const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
+    // A copy of an earlier packet gets its ACK again, never a NAK of the packet expected (which the
+    // sender has not sent yet).
     EXPECT_EQ(Answers, (std::vector<Bytes>{Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 0),
-                                           Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7F, 2)}));
+                                           Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7F, 0),
+                                           Handshake(0x7F, 2)}));
 }
 
 // A link that loses every 50th message in each direction: a one-second sound goes to the sampler and

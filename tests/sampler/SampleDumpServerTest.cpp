@@ -1,20 +1,13 @@
 // The Sample Dump driver on a real JACK server (dummy driver, private server name): a round trip
 // through an SDS sampler on a libjack client, and the header as jack_midi_dump prints it.
 
-#include "engine/FileAndMemoryStream.h"
-#include "engine/WaveSmoother.h"
-#include "platform/midi/MidiInput.h"
-#include "platform/midi/MidiOutput.h"
-#include "sampler/SampleDumpDriver.h"
-#include "sampler/StatusPanel.h"
 #include "tests/peers/midi/JackMidiClient.h"
 #include "tests/peers/midi/JackMidiDump.h"
 #include "tests/peers/sds/JackSdsSampler.h"
+#include "tests/sampler/SampleDumpRig.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
-
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +27,14 @@ std::vector<qint16> Noise(int Count)
     return Samples;
 }
 
-class SampleDumpServerTest : public ::testing::Test {
+// The private server and the back end chosen; they outlive the driver and its ports.
+struct TJackSide {
+    std::unique_ptr<TJackServer> Server;
+    std::unique_ptr<TScopedEnvironment> ServerName;
+    TScopedEnvironment Backend{"QUORVEL_MIDI", QStringLiteral("jack")};
+};
+
+class SampleDumpServerTest : public ::testing::Test, protected TJackSide, protected TSampleDumpRig {
 protected:
     void SetUp() override
     {
@@ -45,11 +45,6 @@ protected:
         if (!Server->WaitReady(Why))
             GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
         ServerName = std::make_unique<TScopedEnvironment>("JACK_DEFAULT_SERVER", Server->Name());
-        Driver.SetMidiPorts(&Input, &Output);
-        Driver.SetStatusPanel(&Panel);
-        Driver.SetWaveReader(&Reader);
-        Driver.SetReceiveStream(&Store);
-        Driver.SetCompletionEvent(Event);
         Driver.SettleTime = 20ms;
     }
 
@@ -62,38 +57,6 @@ protected:
         Profile.MidiOutputDevice = quint8(TMidiOutput::DeviceNames().indexOf(OutputPort));
         Driver.SetProfile(Profile);
     }
-
-    void Fill(const std::vector<qint16>& Samples)
-    {
-        Store.SetSize(0);
-        Store.Seek(0, plat::soFromBeginning);
-        for (qint16 Sample : Samples) {
-            char Le[2];
-            qToLittleEndian(Sample, Le);
-            Store.WriteBuffer(Le, 2);
-        }
-    }
-
-    static TSendSampleArgs MonoSend(int Frames, qint32 Number)
-    {
-        TSendSampleArgs Args;
-        Args.SampleNumber = Number;
-        Args.BlockLength = quint32(2 * Frames);
-        Args.SampleRate = 44100;
-        Args.WholeBlock = true;
-        return Args;
-    }
-
-    std::unique_ptr<TJackServer> Server;
-    std::unique_ptr<TScopedEnvironment> ServerName;
-    TScopedEnvironment Backend{"QUORVEL_MIDI", QStringLiteral("jack")};
-    TMidiInput Input;
-    TMidiOutput Output;
-    TStatusPanel Panel;
-    TWaveSmoother Reader;
-    TFileAndMemoryStream Store{true, 0, QString()};
-    std::shared_ptr<TCompletionEvent> Event = std::make_shared<TCompletionEvent>();
-    TSDSDriver Driver;
 };
 
 TEST_F(SampleDumpServerTest, AThousandFramesGoToASamplerOnJackAndComeBackEqual)
@@ -120,14 +83,7 @@ TEST_F(SampleDumpServerTest, AThousandFramesGoToASamplerOnJackAndComeBackEqual)
     Driver.ReceiveSample(42, [&](quint8, quint32, qint32 Bytes) { Length = Bytes; });
     ASSERT_TRUE(WaitUntil([&] { return Length >= 0; }, 60000));
     EXPECT_EQ(Length, 2000);
-    std::vector<qint16> Back(1000);
-    Store.Seek(0, plat::soFromBeginning);
-    for (qint16& Sample : Back) {
-        char Le[2];
-        Store.ReadBuffer(Le, 2);
-        Sample = qFromLittleEndian<qint16>(Le);
-    }
-    EXPECT_EQ(Back, Samples);
+    EXPECT_EQ(StoredSamples(), Samples);
 }
 
 TEST_F(SampleDumpServerTest, JackMidiDumpShowsTheHeaderAsBuiltByHand)

@@ -25,8 +25,10 @@ TJackServer::TJackServer(const QString& Name, int Period)
     Env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
     FServer.setProcessEnvironment(Env);
     FServer.setProcessChannelMode(QProcess::MergedChannels);
-    // The server also goes when this process dies without reaching the destructor.
-    FServer.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // The server also goes when this process dies without reaching the destructor, told to quit so
+    // that it leaves the machine's table of JACK servers: a killed server keeps its place there for
+    // good, and with eight places taken no server starts on the machine.
+    FServer.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // A short client time-out: a client of the test process may never be closed, and the server
     // waits that long for it when told to quit.
     FServer.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-t"), QStringLiteral("200"),
@@ -39,6 +41,7 @@ TJackServer::~TJackServer()
 {
     if (FServer.state() == QProcess::NotRunning)
         return;
+    ::kill(pid_t(FServer.processId()), SIGCONT);  // a paused server could not quit
     ::kill(pid_t(FServer.processId()), SIGINT);
     if (!FServer.waitForFinished(10000)) {
         FServer.kill();
@@ -57,6 +60,23 @@ bool TJackServer::WaitReady(QString& Why)
                {QStringLiteral("-s"), FName, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("15")});
     const bool Ready = Wait.waitForFinished(30000) && Wait.exitCode() == 0 && FServer.state() == QProcess::Running;
     if (!Ready)
-        Why = QString::fromLocal8Bit(FServer.readAll() + Wait.readAll());
+        Why = QString::fromLocal8Bit(Log() + Wait.readAll());
     return Ready;
+}
+
+void TJackServer::Pause()
+{
+    ::kill(pid_t(FServer.processId()), SIGSTOP);
+}
+
+void TJackServer::Resume()
+{
+    ::kill(pid_t(FServer.processId()), SIGCONT);
+}
+
+QByteArray TJackServer::Log()
+{
+    FServer.waitForReadyRead(0);
+    FLog += FServer.readAll();
+    return FLog;
 }

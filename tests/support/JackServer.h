@@ -23,8 +23,14 @@ public:
     const QString& Name() const { return FName; }
     // Waits until clients can connect; the reason when it does not come up.
     bool WaitReady(QString& Why);
+    // Stops the server's process where it is (no cycle runs, no request is answered) and lets it go on.
+    void Pause();
+    void Resume();
+    // What the server has printed so far (its standard output and error).
+    QByteArray Log();
 
 private:
     QString FName;
     QProcess FServer;
+    QByteArray FLog;
 };

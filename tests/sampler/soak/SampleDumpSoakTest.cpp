@@ -2,23 +2,17 @@
 // cycles) while every core of the machine is kept busy by other processes: the server then misses
 // cycles and loses their MIDI events. The driver sends a one-second sound (1,103 packets) to a
 // sampler on a JACK client of its own and takes it back, 20 times: every one of the 20 sends and 20
-// receives arrives sample-exact. (One transfer at a time, as in the program: opening and closing
-// ports talks to the server on the main thread, which would hold the handshakes of another transfer.)
+// receives arrives sample-exact. Four drivers, each with a sampler of its own, run side by side, so a
+// port opened or closed by one meets the transfers of the others.
 
-#include "engine/FileAndMemoryStream.h"
-#include "engine/WaveSmoother.h"
-#include "platform/midi/MidiInput.h"
-#include "platform/midi/MidiOutput.h"
-#include "sampler/SampleDumpDriver.h"
-#include "sampler/StatusPanel.h"
 #include "tests/peers/sds/JackSdsSampler.h"
+#include "tests/sampler/SampleDumpRig.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int Frames = 44100;  // one second at 44.1 kHz: 1,103 packets
-constexpr int Lanes = 1;
-constexpr int RoundsPerLane = 20;
-// Frames per JACK cycle: 2.9 ms, and room for more than one data packet in a cycle's MIDI buffer
-// (4 bytes a frame). Shorter cycles cost the loaded machine more than they save.
+constexpr int Lanes = 4;
+constexpr int RoundsPerLane = 5;
+// Frames per JACK cycle: 2.9 ms. Shorter cycles cost the loaded machine more than they save.
 constexpr int Period = 128;
 
 // One busy loop per core, in processes of their own, for as long as the object lives.
@@ -89,11 +82,6 @@ public:
     TLane(int Index)
         : FIndex(Index), Peer(QStringLiteral("sds-soak-%1").arg(Index), 0)
     {
-        Driver.SetMidiPorts(&Input, &Output);
-        Driver.SetStatusPanel(&Panel);
-        Driver.SetWaveReader(&Reader);
-        Driver.SetReceiveStream(&Store);
-        Driver.SetCompletionEvent(Event);
         Driver.SettleTime = 0ms;
     }
 
@@ -121,19 +109,19 @@ public:
                 return;
             }
             FSamples = Noise(Frames, quint32(1000 * FIndex + FRound));
-            Fill(FSamples);
+            Rig.Fill(FSamples);
             Driver.ClearAbort();
             FPhase = TPhase::Sending;
-            Driver.SendSample(SendArgs());
+            Driver.SendSample(TSampleDumpRig::MonoSend(Frames, Number()));
             return;
         case TPhase::Sending:
-            if (!Event->IsSet())
+            if (!Rig.Event->IsSet())
                 return;
-            Event->ResetEvent();
-            if (Check(QStringLiteral("send"), Peer.Sampler.Sample(Number()).Data == FSamples))
+            Rig.Event->ResetEvent();
+            if (Check(QStringLiteral("send"), Peer.Sampler.Sample(Number()).Data == FSamples, Peer.Sampler.Sample(Number()).Data))
                 ++Sent;
             Log(QStringLiteral("send"));
-            Fill({});
+            Rig.Fill({});
             Driver.ClearAbort();
             FReceivedBytes = -1;
             FPhase = TPhase::Receiving;
@@ -142,7 +130,8 @@ public:
         case TPhase::Receiving:
             if (FReceivedBytes < 0)
                 return;
-            if (Check(QStringLiteral("receive"), FReceivedBytes == 2 * Frames && Stored() == FSamples))
+            if (Check(QStringLiteral("receive"), FReceivedBytes == 2 * Frames && Rig.StoredSamples() == FSamples,
+                      Rig.StoredSamples()))
                 ++Received;
             Log(QStringLiteral("receive"));
             ++FRound;
@@ -158,16 +147,6 @@ private:
 
     qint32 Number() const { return 10 + FRound; }
 
-    TSendSampleArgs SendArgs() const
-    {
-        TSendSampleArgs Args;
-        Args.SampleNumber = Number();
-        Args.BlockLength = quint32(2 * Frames);
-        Args.SampleRate = 44100;
-        Args.WholeBlock = true;
-        return Args;
-    }
-
     // One line per transfer, for the log of a run that takes minutes.
     void Log(const QString& What)
     {
@@ -177,50 +156,40 @@ private:
                   << (Driver.HasFailed() ? Text.toStdString() : std::string("done")) << std::endl;
     }
 
-    bool Check(const QString& What, bool Exact)
+    // Arrived: the samples that arrived, for the failure text.
+    bool Check(const QString& What, bool Exact, const std::vector<qint16>& Arrived)
     {
         QString Text;
         Driver.GetErrorText(Text);
         if (Driver.HasFailed() || !Exact) {
-            Failures << QStringLiteral("lane %1 round %2 %3: %4").arg(FIndex).arg(FRound).arg(What,
-                                                                                             Driver.HasFailed() ? Text : QStringLiteral("not sample-exact"));
+            if (!Driver.HasFailed())
+                Text = NotExactText(Arrived);
+            Failures << QStringLiteral("lane %1 round %2 %3: %4").arg(FIndex).arg(FRound).arg(What, Text);
             return false;
         }
         return true;
     }
 
-    void Fill(const std::vector<qint16>& Samples)
+    // Where the samples that arrived differ from those sent.
+    QString NotExactText(const std::vector<qint16>& Arrived) const
     {
-        Store.SetSize(0);
-        Store.Seek(0, plat::soFromBeginning);
-        QByteArray Bytes(qsizetype(2 * Samples.size()), '\0');
-        for (std::size_t i = 0; i < Samples.size(); ++i)
-            qToLittleEndian(Samples[i], Bytes.data() + 2 * i);
-        Store.WriteBuffer(Bytes.constData(), qint32(Bytes.size()));
-    }
-
-    std::vector<qint16> Stored()
-    {
-        std::vector<qint16> Samples(std::size_t(Store.GetSize() / 2));
-        QByteArray Bytes(qsizetype(2 * Samples.size()), '\0');
-        Store.Seek(0, plat::soFromBeginning);
-        Store.ReadBuffer(Bytes.data(), qint32(Bytes.size()));
-        for (std::size_t i = 0; i < Samples.size(); ++i)
-            Samples[i] = qFromLittleEndian<qint16>(Bytes.constData() + 2 * i);
-        return Samples;
+        std::size_t Differ = 0, First = 0, Last = 0;
+        for (std::size_t i = 0; i < std::min(Arrived.size(), FSamples.size()); ++i) {
+            if (Arrived[i] != FSamples[i]) {
+                First = Differ++ == 0 ? i : First;
+                Last = i;
+            }
+        }
+        return QStringLiteral("not sample-exact: %1 of %2 samples arrived, %3 differ, frames %4 to %5")
+            .arg(Arrived.size()).arg(FSamples.size()).arg(Differ).arg(First).arg(Last);
     }
 
     const int FIndex;
 
 public:
     TJackSdsSampler Peer;
-    TMidiInput Input;
-    TMidiOutput Output;
-    TStatusPanel Panel;
-    TWaveSmoother Reader;
-    TFileAndMemoryStream Store{true, 0, QString()};
-    std::shared_ptr<TCompletionEvent> Event = std::make_shared<TCompletionEvent>();
-    TSDSDriver Driver;
+    TSampleDumpRig Rig;
+    TSDSDriver& Driver = Rig.Driver;
 
 private:
     TPhase FPhase = TPhase::Idle;
@@ -268,10 +237,13 @@ TEST(SampleDumpSoakTest, TwentySendsAndReceivesOfOneSecondArriveSampleExactOnABu
         Xruns = std::max(Xruns, Lane->Peer.Client.Xruns());
         Failures << Lane->Failures;
     }
+    const qsizetype Late = Server.Log().count("was not finished");
     std::cout << "[ soak     ] " << Sent << " sends and " << Received << " receives of " << Frames << " frames in "
-              << Timer.elapsed() << " ms, " << Xruns << " xruns, " << std::thread::hardware_concurrency()
+              << Timer.elapsed() << " ms, " << Xruns << " xruns (" << Late
+              << " late clients in the server's log), " << std::thread::hardware_concurrency()
               << " cores kept busy" << std::endl;
     EXPECT_TRUE(Done) << "the transfers did not end within 10 minutes";
+    EXPECT_GT(Xruns, 0) << "the server missed no cycle: the run proves nothing about lost messages";
     EXPECT_EQ(Sent, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(Received, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
 }

@@ -1,0 +1,547 @@
+#include "platform/midi/JackMidiBackend.h"
+
+#include "platform/midi/MidiPortNames.h"
+#include "platform/midi/MidiEvent.h"
+
+#include <QByteArray>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace plat {
+
+// What the process thread does with one open port, each cycle.
+class JackPortWork {
+public:
+    virtual ~JackPortWork() = default;
+    virtual void Process(jack_nframes_t Frames, quint64 Cycle) = 0;
+    jack_port_t* Port = nullptr;
+};
+
+namespace {
+
+using TPortWork = JackPortWork;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto PollInterval = std::chrono::milliseconds(1);
+constexpr auto ShutDownSettle = std::chrono::milliseconds(100);
+
+// The server $JACK_DEFAULT_SERVER names now.
+std::string NamedServer()
+{
+    const QByteArray named = qgetenv("JACK_DEFAULT_SERVER");
+    return named.isEmpty() ? std::string("default") : named.toStdString();
+}
+
+// libjack's complaints go nowhere: a server that does not answer is a machine without one, and the
+// back end reports what failed through its results.
+void SilenceLibjack()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+    });
+}
+
+// Hands an input's events to its sink as whole messages (see the header).
+class TInputWork final : public TPortWork {
+public:
+    explicit TInputWork(MidiInputSink& Sink)
+        : FSink(Sink), FSysex(std::make_unique<quint8[]>(JackMidiBackend::MaxSysexBytes))
+    {
+    }
+
+    void Process(jack_nframes_t Frames, quint64) override
+    {
+        void* buffer = jack_port_get_buffer(Port, Frames);
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) == 0)
+                Feed(event.buffer, event.size);
+        }
+    }
+
+private:
+    void Feed(const quint8* Bytes, std::size_t Length)
+    {
+        for (std::size_t i = 0; i < Length;) {
+            const quint8 byte = Bytes[i];
+            if (byte >= 0xF8) {  // realtime: passes alone, also from inside a block
+                FSink.MidiReceived(&Bytes[i], 1);
+                ++i;
+                continue;
+            }
+            if (byte == 0xF0) {  // a new block; one left without its F7 is dropped
+                FInSysex = true;
+                FOverrun = false;
+                FSysexLength = 0;
+            }
+            if (FInSysex && (byte < 0x80 || byte == 0xF0 || byte == 0xF7)) {
+                if (FSysexLength < JackMidiBackend::MaxSysexBytes)
+                    FSysex[FSysexLength++] = byte;
+                else
+                    FOverrun = true;
+                if (byte == 0xF7) {
+                    FInSysex = false;
+                    if (!FOverrun)
+                        FSink.MidiReceived(FSysex.get(), FSysexLength);
+                }
+                ++i;
+                continue;
+            }
+            // Any other status ends a block left open; a short message goes whole, up to the next
+            // status byte of the event; data bytes without a status, and an F7 without a block, are
+            // no message.
+            FInSysex = false;
+            std::size_t length = byte == 0xF7 ? 0 : MidiMessageLength(byte);
+            if (length == 0) {
+                ++i;
+                continue;
+            }
+            length = std::min(length, Length - i);
+            for (std::size_t k = 1; k < length; ++k) {
+                if (Bytes[i + k] >= 0x80) {
+                    length = k;
+                    break;
+                }
+            }
+            FSink.MidiReceived(&Bytes[i], length);
+            i += length;
+        }
+    }
+
+    MidiInputSink& FSink;
+    std::unique_ptr<quint8[]> FSysex;
+    std::size_t FSysexLength = 0;
+    bool FInSysex = false;
+    bool FOverrun = false;
+};
+
+// Moves an output's queued messages into the port's buffer: each one a 4-byte length and its bytes
+// in the ring, one event each at the start of the cycle, the rest carried to the next cycle.
+class TOutputWork final : public TPortWork {
+public:
+    TOutputWork()
+        : Ring(jack_ringbuffer_create(JackMidiBackend::OutputRingBytes))
+    {
+        if (!Ring)
+            throw std::bad_alloc();
+    }
+    ~TOutputWork() override { jack_ringbuffer_free(Ring); }
+
+    void Process(jack_nframes_t Frames, quint64 Cycle) override
+    {
+        void* buffer = jack_port_get_buffer(Port, Frames);
+        jack_midi_clear_buffer(buffer);
+        MaxEvent.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
+        bool empty = true;
+        for (;;) {
+            const std::size_t queued = jack_ringbuffer_read_space(Ring);
+            quint32 length = 0;
+            if (queued < sizeof length)
+                break;
+            jack_ringbuffer_peek(Ring, reinterpret_cast<char*>(&length), sizeof length);
+            if (queued < sizeof length + length)
+                break;
+            jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
+            if (event) {
+                jack_ringbuffer_read_advance(Ring, sizeof length);
+                jack_ringbuffer_read(Ring, reinterpret_cast<char*>(event), length);
+            } else if (empty) {
+                // Longer than a whole cycle's buffer (the buffer shrank after Send checked it): it
+                // can never pass.
+                jack_ringbuffer_read_advance(Ring, sizeof length + length);
+            } else {
+                break;
+            }
+            empty = false;
+            TakenCycle.store(Cycle, std::memory_order_relaxed);
+            Taken.fetch_add(1, std::memory_order_release);
+        }
+    }
+
+    jack_ringbuffer_t* const Ring;
+    std::atomic<quint64> Queued{0};  // messages written to the ring by Send
+    std::atomic<quint64> Taken{0};   // of those, moved to a cycle's buffer
+    std::atomic<quint64> TakenCycle{0};
+    std::atomic<std::size_t> MaxEvent{0};  // longest event an empty buffer takes; 0 before the first cycle
+};
+
+}  // namespace
+
+// One JACK client on one server, shared by the back end and the connections open on it. The
+// process thread sees the open ports through a fixed table of slots; a port leaves it only when a
+// cycle that could have seen it has ended.
+//
+// When the server goes, the client is closed at once (libjack serves one server per process: a
+// client left open on a gone server breaks the clients opened after it). Every call on the handle
+// outside the process thread holds the handle's lock and finds null once it is closed.
+class JackMidiBackend::TClient {
+public:
+    static std::shared_ptr<TClient> Open(const std::string& Server)
+    {
+        SilenceLibjack();
+        jack_status_t status{};
+        jack_client_t* handle = jack_client_open(MidiClientName().c_str(),
+                                                 jack_options_t(JackNoStartServer | JackServerName), &status,
+                                                 Server.c_str());
+        if (!handle)
+            return nullptr;
+        std::shared_ptr<TClient> client(new TClient(handle, Server));
+        client->FSelf = client;
+        if (jack_set_process_callback(handle, &TClient::Process, client.get()) != 0)
+            return nullptr;
+        jack_on_info_shutdown(handle, &TClient::ShutDown, client.get());
+        if (jack_activate(handle) != 0)
+            return nullptr;
+        const qint64 frames = jack_get_buffer_size(handle);
+        const qint64 rate = jack_get_sample_rate(handle);
+        client->FLatency = std::chrono::microseconds(rate > 0 ? 2 * frames * 1000000 / rate : 0);
+        return client;
+    }
+
+    ~TClient() { Close(); }
+    TClient(const TClient&) = delete;
+    TClient& operator=(const TClient&) = delete;
+
+    // Calls Body with the handle, null once the client is closed, under the handle's lock.
+    template <class Body>
+    auto WithHandle(Body&& Action)
+    {
+        std::lock_guard lock(FHandleMutex);
+        return Action(FHandle);
+    }
+    // Leaves the server; no cycle runs afterwards, and the client counts as gone.
+    void Close()
+    {
+        std::lock_guard lock(FHandleMutex);
+        if (FHandle)
+            jack_client_close(FHandle);
+        FHandle = nullptr;
+        FGone.store(true);
+    }
+
+    const std::string& Server() const { return FServer; }
+    bool Gone() const { return FGone.load(); }
+    // Two process cycles: a message waits for the next cycle to leave the port, and an answer to it
+    // for the cycle after the peer has sent it.
+    std::chrono::microseconds Latency() const { return FLatency; }
+
+    // Registers a port for Work and puts it in the process thread's table. MIDI_ALLOCATED when the
+    // table is full, MIDI_ERROR when the server refuses the port or has gone.
+    MidiResult Attach(TPortWork& Work, bool Input)
+    {
+        std::lock_guard lock(FSlotsMutex);
+        const auto free = std::find(FSlots.begin(), FSlots.end(), nullptr);
+        if (free == FSlots.end())
+            return MIDI_ALLOCATED;
+        const std::string name = (Input ? "in-" : "out-") + std::to_string(++FPortsMade);
+        Work.Port = WithHandle([&](jack_client_t* Handle) {
+            return Handle ? jack_port_register(Handle, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                               Input ? JackPortIsInput : JackPortIsOutput, 0)
+                          : nullptr;
+        });
+        if (!Work.Port)
+            return MIDI_ERROR;
+        free->store(&Work);
+        return MIDI_NOERROR;
+    }
+
+    // Takes Work out of the table and unregisters its port. False when the process thread may still
+    // be at it (the server stalled): Work must then be left alone for good.
+    bool Detach(TPortWork& Work, Clock::time_point Limit)
+    {
+        std::lock_guard lock(FSlotsMutex);
+        for (auto& slot : FSlots) {
+            if (slot.load() == &Work)
+                slot.store(nullptr);
+        }
+        // A cycle that began before the store may still hold Work; one that begins after cannot.
+        if (!AwaitCycle(FBegun.load(), Limit))
+            return false;
+        WithHandle([&](jack_client_t* Handle) {
+            if (Handle && Work.Port && !Gone())
+                jack_port_unregister(Handle, Work.Port);
+        });
+        Work.Port = nullptr;
+        return true;
+    }
+
+    // Waits until the process cycle numbered Cycle (counted from 1) has ended; true then, and when
+    // the server has gone (no cycle runs any more).
+    bool AwaitCycle(quint64 Cycle, Clock::time_point Limit) const
+    {
+        while (FEnded.load() < Cycle && !Gone()) {
+            if (Clock::now() >= Limit)
+                return false;
+            std::this_thread::sleep_for(PollInterval);
+        }
+        return true;
+    }
+
+    // Connects the port of Work with the port called Peer and waits until JACK has made the
+    // connection and a whole cycle has run on the graph that holds it: what is sent earlier is lost.
+    MidiResult Connect(TPortWork& Work, const std::string& Peer, bool Input)
+    {
+        const MidiResult requested = WithHandle([&](jack_client_t* Handle) {
+            if (!Handle || Gone())
+                return MIDI_ERROR;
+            const std::string own = jack_port_name(Work.Port);
+            const int failed = Input ? jack_connect(Handle, Peer.c_str(), own.c_str())
+                                     : jack_connect(Handle, own.c_str(), Peer.c_str());
+            if (failed == 0 || failed == EEXIST)
+                return MIDI_NOERROR;
+            return jack_port_by_name(Handle, Peer.c_str()) ? MIDI_ERROR : MIDI_NODEVICE;
+        });
+        if (requested != MIDI_NOERROR)
+            return requested;
+        const Clock::time_point limit = Clock::now() + JackMidiBackend::ConnectLimit;
+        const auto connected = [&] {
+            return WithHandle([&](jack_client_t* Handle) {
+                return Handle && !Gone() && jack_port_connected_to(Work.Port, Peer.c_str());
+            });
+        };
+        while (!connected()) {
+            if (Gone() || Clock::now() >= limit)
+                return MIDI_ERROR;
+            std::this_thread::sleep_for(PollInterval);
+        }
+        return AwaitCycle(FBegun.load() + 1, limit) && !Gone() ? MIDI_NOERROR : MIDI_ERROR;
+    }
+
+private:
+    TClient(jack_client_t* Handle, std::string Server)
+        : FHandle(Handle), FServer(std::move(Server))
+    {
+    }
+
+    // The process thread: no lock, no allocation.
+    static int Process(jack_nframes_t Frames, void* Data)
+    {
+        auto& self = *static_cast<TClient*>(Data);
+        const quint64 cycle = self.FBegun.fetch_add(1) + 1;
+        for (auto& slot : self.FSlots) {
+            if (TPortWork* work = slot.load())
+                work->Process(Frames, cycle);
+        }
+        self.FEnded.store(cycle);
+        return 0;
+    }
+
+    // libjack's thread, when the server has gone or thrown the client out: the client is closed on
+    // a thread of its own once libjack's thread has left the shutdown (it must not close it itself).
+    static void ShutDown(jack_status_t, const char*, void* Data)
+    {
+        auto& self = *static_cast<TClient*>(Data);
+        self.FGone.store(true);
+        std::thread([client = self.FSelf] {
+            std::this_thread::sleep_for(ShutDownSettle);
+            if (const std::shared_ptr<TClient> alive = client.lock())
+                alive->Close();
+        }).detach();
+    }
+
+    std::mutex FHandleMutex;
+    jack_client_t* FHandle;
+    std::weak_ptr<TClient> FSelf;
+    const std::string FServer;
+    std::chrono::microseconds FLatency{};
+    std::atomic<bool> FGone{false};
+    std::atomic<quint64> FBegun{0};
+    std::atomic<quint64> FEnded{0};
+    std::mutex FSlotsMutex;  // changes of the table, and port registrations
+    std::array<std::atomic<TPortWork*>, 128> FSlots{};
+    int FPortsMade = 0;
+};
+
+namespace {
+
+using TClient = JackMidiBackend::TClient;
+
+// Takes Work off the client; a Work the process thread may still hold is left alone for good.
+template <class Work>
+void Release(TClient& Client, std::unique_ptr<Work>& Owned, Clock::time_point Limit)
+{
+    if (!Client.Detach(*Owned, Limit))
+        (void)Owned.release();
+    Owned.reset();
+}
+
+class TJackInput final : public MidiInputConnection {
+public:
+    TJackInput(std::shared_ptr<TClient> Client, MidiInputSink& Sink)
+        : FClient(std::move(Client)), FWork(std::make_unique<TInputWork>(Sink))
+    {
+    }
+    ~TJackInput() override { Release(*FClient, FWork, Clock::now() + JackMidiBackend::DrainLimit); }
+
+    MidiResult Open(const std::string& Peer)
+    {
+        const MidiResult attached = FClient->Attach(*FWork, true);
+        return attached != MIDI_NOERROR ? attached : FClient->Connect(*FWork, Peer, true);
+    }
+
+private:
+    std::shared_ptr<TClient> FClient;
+    std::unique_ptr<TInputWork> FWork;
+};
+
+class TJackOutput final : public MidiOutputConnection {
+public:
+    explicit TJackOutput(std::shared_ptr<TClient> Client)
+        : FClient(std::move(Client)), FWork(std::make_unique<TOutputWork>())
+    {
+    }
+
+    // What was queued leaves the port first: every message taken by a cycle, and one more cycle run
+    // after the one that took the last (a peer that runs before us in the graph reads it then).
+    ~TJackOutput() override
+    {
+        const Clock::time_point limit = Clock::now() + JackMidiBackend::DrainLimit;
+        TOutputWork& work = *FWork;
+        while (work.Taken.load(std::memory_order_acquire) < work.Queued.load() && !FClient->Gone()
+               && Clock::now() < limit)
+            std::this_thread::sleep_for(PollInterval);
+        if (work.Queued.load() > 0)
+            FClient->AwaitCycle(work.TakenCycle.load() + 1, limit);
+        Release(*FClient, FWork, limit);
+    }
+
+    MidiResult Open(const std::string& Peer)
+    {
+        const MidiResult attached = FClient->Attach(*FWork, false);
+        return attached != MIDI_NOERROR ? attached : FClient->Connect(*FWork, Peer, false);
+    }
+
+    MidiResult Send(const quint8* Bytes, std::size_t Length) override
+    {
+        TOutputWork& work = *FWork;
+        const quint32 length = quint32(Length);
+        const std::size_t needed = sizeof length + Length;
+        const std::size_t longest = work.MaxEvent.load(std::memory_order_relaxed);
+        if (Length == 0)
+            return MIDI_NOERROR;
+        if (FClient->Gone() || needed >= JackMidiBackend::OutputRingBytes || (longest > 0 && Length > longest))
+            return MIDI_ERROR;
+        const Clock::time_point limit = Clock::now() + JackMidiBackend::SendWaitLimit;
+        while (jack_ringbuffer_write_space(work.Ring) < needed) {
+            if (FClient->Gone() || Clock::now() >= limit)
+                return MIDI_ERROR;
+            std::this_thread::sleep_for(PollInterval);
+        }
+        jack_ringbuffer_write(work.Ring, reinterpret_cast<const char*>(&length), sizeof length);
+        jack_ringbuffer_write(work.Ring, reinterpret_cast<const char*>(Bytes), Length);
+        work.Queued.fetch_add(1);
+        return MIDI_NOERROR;
+    }
+
+    std::chrono::microseconds Latency() const override { return FClient->Latency(); }
+
+private:
+    std::shared_ptr<TClient> FClient;
+    std::unique_ptr<TOutputWork> FWork;
+};
+
+template <class Connection, class... Args>
+MidiResult OpenConnection(std::shared_ptr<TClient> Client, const QString& Name, std::unique_ptr<Connection>& Opened,
+                          Args&... More)
+{
+    if (!Client)
+        return MIDI_NODRIVER;
+    try {
+        auto connection = std::make_unique<Connection>(std::move(Client), More...);
+        const MidiResult result = connection->Open(Name.toStdString());
+        if (result == MIDI_NOERROR)
+            Opened = std::move(connection);
+        return result;
+    } catch (const std::bad_alloc&) {
+        return MIDI_NOMEM;
+    }
+}
+
+}  // namespace
+
+JackMidiBackend::JackMidiBackend() = default;
+
+JackMidiBackend::~JackMidiBackend() = default;
+
+std::shared_ptr<JackMidiBackend::TClient> JackMidiBackend::Client()
+{
+    std::lock_guard lock(FMutex);
+    const std::string server = NamedServer();
+    if (FClient && (FClient->Gone() || FClient->Server() != server)) {
+        // Closed before another opens, also while connections still hold it (they fail from now on).
+        FClient->Close();
+        FClient.reset();
+    }
+    if (!FClient)
+        FClient = TClient::Open(server);
+    return FClient;
+}
+
+QStringList JackMidiBackend::Names(bool Inputs)
+{
+    const std::shared_ptr<TClient> client = Client();
+    if (!client)
+        return {};
+    QStringList names;
+    client->WithHandle([&](jack_client_t* Handle) {
+        const char** ports = Handle ? jack_get_ports(Handle, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                                     Inputs ? JackPortIsOutput : JackPortIsInput)
+                                    : nullptr;
+        if (!ports)
+            return;
+        for (const char** port = ports; *port; ++port) {
+            if (!IsOwnMidiPort(*port))
+                names.push_back(QString::fromUtf8(*port));
+        }
+        jack_free(ports);
+    });
+    SortMidiPortNames(names);
+    return names;
+}
+
+QStringList JackMidiBackend::InputNames()
+{
+    return Names(true);
+}
+
+QStringList JackMidiBackend::OutputNames()
+{
+    return Names(false);
+}
+
+MidiResult JackMidiBackend::OpenInput(const QString& Name, MidiInputSink& Sink,
+                                      std::unique_ptr<MidiInputConnection>& Opened)
+{
+    std::unique_ptr<TJackInput> connection;
+    const MidiResult result = OpenConnection(Client(), Name, connection, Sink);
+    if (result == MIDI_NOERROR)
+        Opened = std::move(connection);
+    return result;
+}
+
+MidiResult JackMidiBackend::OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened)
+{
+    std::unique_ptr<TJackOutput> connection;
+    const MidiResult result = OpenConnection(Client(), Name, connection);
+    if (result == MIDI_NOERROR)
+        Opened = std::move(connection);
+    return result;
+}
+
+bool JackMidiBackend::Present()
+{
+    return Client() != nullptr;
+}
+
+}  // namespace plat

@@ -1,0 +1,59 @@
+#pragma once
+// The JACK MIDI back end, on libjack.
+//
+// One JACK client per process and server, named MidiClientName(), opened on first use and kept open:
+// opening a port registers a port on it and connects it, closing unregisters it. The client follows
+// the server $JACK_DEFAULT_SERVER names at each call ("default" unset): when it names another server,
+// or the server the client was on has gone, the next call closes that client (connections still
+// open on it fail from then on) and opens one on the server named now.
+//
+// The process thread moves each output's messages from a ring into the port's buffer, one JACK event
+// each, in order; what does not fit a cycle's buffer goes in the next cycle. It hands each input's
+// events to the sink as whole messages: a system-exclusive block split across events is gathered in
+// a buffer made when the port opened (a block longer than MaxSysexBytes is dropped), and realtime
+// bytes inside it are passed on alone as they come. The process thread neither locks nor allocates.
+
+#include "platform/midi/MidiBackend.h"
+
+#include <mutex>
+
+namespace plat {
+
+class JackMidiBackend final : public MidiBackend {
+public:
+    // Longest system-exclusive block an input gathers.
+    static constexpr std::size_t MaxSysexBytes = 1 << 18;
+    // Bytes an output queues for the process thread. Send waits while they are taken; a message that
+    // cannot be queued within SendWaitLimit (the server stalls) or whose server has gone is refused
+    // with MIDI_ERROR.
+    static constexpr std::size_t OutputRingBytes = 1 << 18;
+    static constexpr std::chrono::milliseconds SendWaitLimit{2000};
+    // How long an open waits for JACK to make the connection, and a close for the process cycles to
+    // take what was queued.
+    static constexpr std::chrono::milliseconds ConnectLimit{2000};
+    static constexpr std::chrono::milliseconds DrainLimit{2000};
+
+    JackMidiBackend();
+    ~JackMidiBackend() override;
+
+    QStringList InputNames() override;
+    QStringList OutputNames() override;
+    // MIDI_NODRIVER when no server answers, MIDI_NODEVICE when there is no port Name, MIDI_ERROR when
+    // the server refuses the port or the connection.
+    MidiResult OpenInput(const QString& Name, MidiInputSink& Sink,
+                         std::unique_ptr<MidiInputConnection>& Opened) override;
+    MidiResult OpenOutput(const QString& Name, std::unique_ptr<MidiOutputConnection>& Opened) override;
+    bool Present() override;
+
+    class TClient;
+
+private:
+    // The client on the server named now (opened when needed); null when none answers.
+    std::shared_ptr<TClient> Client();
+    QStringList Names(bool Inputs);
+
+    std::mutex FMutex;
+    std::shared_ptr<TClient> FClient;
+};
+
+}  // namespace plat
