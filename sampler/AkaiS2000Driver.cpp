@@ -528,7 +528,7 @@ bool TAkaiS2000Driver::HandleAnswer(const quint8* Bytes, int Length)
             return false;
         }
         FPendingName = TrimTrailingBlanks(Name);
-        FRate = FHeader[akai::HeaderBandwidthOffset] == 0 ? 22050 : 44100;
+        FRate = akai::HeaderRate(FHeader);
         FByteLength = Bytes16;
         FBytesLeft = Bytes16;
         FBytesAvailable = 0;

@@ -99,6 +99,9 @@ THeader KeygroupHeader(quint8 LowKey, quint8 HighKey, const QString& SampleName)
 
 // Header fields the driver reads back.
 quint32 HeaderWords(const THeader& Header);            // bytes 26 to 29, little-endian
+// The rate in Hz: bytes 138 and 139 when byte 15 flags them valid and they hold a rate, else what the
+// bandwidth byte says (22,050 Hz for 10 kHz, 44,100 Hz otherwise).
+quint32 HeaderRate(const THeader& Header);
 constexpr int HeaderNameOffset = 3;
 constexpr int HeaderBandwidthOffset = 1;
 constexpr int HeaderPitchOffset = 2;

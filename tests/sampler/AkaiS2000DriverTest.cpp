@@ -360,7 +360,7 @@ TEST_F(AkaiDriverTest, ABatchSendCallsItsNextStepOnceAlsoAfterAFailure)
 TEST_F(AkaiDriverTest, ReceiveBringsTheWholeSampleWithItsNameAndRate)
 {
     Sampler->AddSample("KICK", StaircaseWords(1500, 4));
-    Sampler->AddSample("A B", StaircaseWords(10, 5), true);
+    Sampler->AddSample("A B", StaircaseWords(10, 5), 22050);
     const TReceived Kick = Receive(0);
     EXPECT_EQ(Kick.Calls, 1);
     EXPECT_EQ(Kick.Channels, 1);
@@ -381,6 +381,28 @@ TEST_F(AkaiDriverTest, ReceiveBringsTheWholeSampleWithItsNameAndRate)
     EXPECT_EQ(Name, "A B");
     // The driver's own store is gone: only the document's file is left.
     EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"doc.tmp"});
+}
+
+// The rate comes from bytes 138 and 139 when byte 15 flags it valid, else from the bandwidth byte;
+// a flagged rate of 0 says nothing and the bandwidth decides.
+TEST_F(AkaiDriverTest, AReceivedSampleKeepsTheRateItsHeaderFlags)
+{
+    const struct {
+        quint16 Rate;
+        bool Valid;
+        quint32 Received;
+    } Cases[] = {{32000, true, 32000}, {48000, true, 48000}, {22050, true, 22050}, {11025, true, 11025},
+                 {32000, false, 44100}, {16000, false, 22050}, {0, true, 22050}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Rate << (C.Valid ? " valid" : " not valid"));
+        Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
+        Sampler->AddSample("TONE", StaircaseWords(300, 2), C.Rate, C.Valid);
+        const TReceived Got = Receive(0);
+        EXPECT_EQ(Got.Rate, C.Received);
+        EXPECT_EQ(Got.Length, 600);
+        EXPECT_EQ(Document(), StaircaseWords(300, 2));
+    }
 }
 
 // The driver's own store holds what has arrived, never what the header announced.

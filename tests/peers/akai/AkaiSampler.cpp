@@ -152,20 +152,19 @@ QString TAkaiSampler::BlockName(const TAkaiBlock& Block, int Offset)
     return Out;
 }
 
-void TAkaiSampler::AddSample(const QString& Name, const QByteArray& Data, bool HalfRate)
+void TAkaiSampler::AddSample(const QString& Name, const QByteArray& Data, quint16 Rate, bool RateValid)
 {
     std::lock_guard Lock(FLock);
     TAkaiStoredSample Sample;
     TAkaiBlock& H = Sample.Header;
     const quint32 Words = quint32(Data.size() / 2);
     H[0] = 3;
-    H[1] = HalfRate ? 0 : 1;
+    H[1] = Rate > 22050 ? 1 : 0;
     H[2] = 60;
     const auto Encoded = EncodeName(Name);
     std::copy(Encoded.begin(), Encoded.end(), H.begin() + NameOffset);
-    H[15] = 128;  // the rate at 138 and 139 is valid
+    H[15] = RateValid ? 128 : 0;  // whether the rate at 138 and 139 is valid
     H[19] = 2;
-    const quint16 Rate = HalfRate ? 22050 : 44100;
     H[138] = quint8(Rate);
     H[139] = quint8(Rate >> 8);
     PutLittleEndian32(H, 26, Words);

@@ -64,9 +64,10 @@ public:
     TAkaiSampler();
 
     // ---- the store ----
-    // Appends a sample named Name (cut to 12, upper case) holding Data (16-bit words); HalfRate marks
-    // it as a 22.05 kHz sample (bandwidth byte 0), else 44.1 kHz.
-    void AddSample(const QString& Name, const QByteArray& Data, bool HalfRate = false);
+    // Appends a sample named Name (cut to 12, upper case) holding Data (16-bit words) recorded at Rate
+    // Hz: the rate goes to bytes 138 and 139, flagged valid in byte 15 unless RateValid is false, and
+    // the bandwidth byte says 20 kHz above 22,050 Hz, else 10 kHz.
+    void AddSample(const QString& Name, const QByteArray& Data, quint16 Rate = 44100, bool RateValid = true);
     // Appends a program with no keygroups.
     void AddProgram(const QString& Name);
     // Free sample memory is this many words less what the samples use. Default 2,097,152.
