@@ -554,7 +554,8 @@ bool TAkaiS2000Driver::HandleAnswer(const quint8* Bytes, int Length)
         return false;
     case TAnswer::ProgramReply:
     case TAnswer::KeygroupReply:
-        if (Length != akai::ReplyBytes || !IsAkaiMessage(Bytes, Length, akai::OpReply) || Bytes[5] != 0) {
+        // A reply code of 1 refuses; any other answer, also a longer reply, is taken as accepted.
+        if (Length > akai::ReplyCodeOffset && Bytes[akai::ReplyCodeOffset] == akai::ReplyRefused) {
             Fail(FAnswer == TAnswer::ProgramReply ? QStringLiteral("Error writing program!")
                                                   : QStringLiteral("Error writing keygroup!"),
                  plat::mtError);

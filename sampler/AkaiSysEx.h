@@ -53,7 +53,9 @@ constexpr int FirstPacketBytes = 200;
 constexpr int ListAnswerBytes(int Items) { return 5 + 2 + NameLength * Items + 1; }
 // A status answer holds at least the free words (bytes 15 to 18) and F7.
 constexpr int StatusAnswerMinBytes = 20;
-constexpr int ReplyBytes = 7;
+// The reply to a program or keygroup: F0 47 cc 16 48 code F7, or longer; code 1 refuses.
+constexpr int ReplyCodeOffset = 5;
+constexpr quint8 ReplyRefused = 1;
 
 using THeader = std::array<quint8, HeaderBytes>;
 using TName = std::array<quint8, NameLength>;

@@ -609,6 +609,25 @@ TEST_F(AkaiDriverTest, AfterABatchTheKeygroupsNameTheSamplesAsSent)
     EXPECT_TRUE(Sampler->KeygroupProblems().isEmpty()) << Sampler->KeygroupProblems().join('\n').toStdString();
 }
 
+// Only a reply code of 1 is a refusal: a sampler may answer with a longer reply.
+TEST_F(AkaiDriverTest, ALongerReplyIsAcceptedAndOnlyCode1Refuses)
+{
+    for (const int Extra : {1, 5}) {
+        SCOPED_TRACE(Extra);
+        Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
+        for (const char* Name : {"KICK001", "KICK002", "KICK003"})
+            Sampler->AddSample(Name, StaircaseWords(10, 1));
+        Sampler->SetFault(TAkaiFault::LongReply, Extra);
+        ASSERT_TRUE(Map(MapArgs("kick", 48, 0, false, 3)));
+        EXPECT_FALSE(Driver.HasFailed());
+        const auto Programs = Sampler->Programs();
+        ASSERT_EQ(Programs.size(), 1u);
+        EXPECT_EQ(Spans(Programs[0]), (std::vector<TKeySpan>{{48, 48}, {49, 49}, {50, 50}}));
+        EXPECT_TRUE(Sampler->KeygroupProblems().isEmpty()) << Sampler->KeygroupProblems().join('\n').toStdString();
+    }
+}
+
 // An error reply, or a keymap that does not fit the keyboard: its box, nothing more written, one end.
 TEST_F(AkaiDriverTest, AProgramThatCannotBeWrittenStopsAtItsBox)
 {

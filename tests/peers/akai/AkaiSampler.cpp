@@ -631,6 +631,8 @@ void TAkaiSampler::QueueReply(bool Error)
 {
     QByteArray Out = Frame(OpReply);
     Out.append(char(Error ? 1 : 0));
+    if (FFault == TAkaiFault::LongReply)
+        Out.append(QByteArray(FFaultArgument, '\0'));
     Out.append(char(SysExEnd));
     Queue(Out);
 }

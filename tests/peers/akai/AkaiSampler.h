@@ -57,6 +57,7 @@ enum class TAkaiFault {
     RefuseProgram,    // a program message gets the error reply
     RefuseKeygroup,   // the keygroup message with keygroup number Argument (from 0) gets the error reply
     Silent,           // no answer to any message at all
+    LongReply,        // replies carry Argument extra bytes (each 0) between the reply code and F7
 };
 
 class TAkaiSampler : public TStandardTarget {
