@@ -334,6 +334,37 @@ TEST_F(AkaiDriverTest, SendFailuresEndOnceWithTheirBox)
     }
 }
 
+// A sampler that reports answer bytes waiting for ever: the exchange takes no more than its answer
+// needs and a buffer of further answers, and no longer than its time-out, then ends with its box.
+TEST_F(AkaiDriverTest, AnExchangeWithASamplerThatNeverStopsAnsweringEnds)
+{
+    const struct {
+        const char* What;
+        std::chrono::milliseconds Timeout;
+        int Babble;  // bytes reported waiting on every ask
+        int MostFetches;
+    } Cases[] = {
+        {"small answers", 1h, 6, TAkaiS2000Driver::BufferBytes / 6 + 1},
+        {"answers as large as the buffer", 1h, TAkaiS2000Driver::BufferBytes, 1},
+        {"time-out", 0ms, 1, 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
+        Sampler->SetFault(TAkaiFault::Babbling, C.Babble);
+        Driver.SetAnswerTimeout(C.Timeout);
+        ScriptedMessages Boxes;
+        Boxes.Expect("Error communicating with sampler", plat::mtError, plat::mbOK, plat::mrOk);
+        EXPECT_TRUE(Send(SendArgs("Kick", StaircaseWords(1500, 3))));
+        Boxes.VerifyAllShown();
+        EXPECT_TRUE(Driver.HasFailed());
+        EXPECT_LE(Sampler->BabbleFetches(), C.MostFetches);
+        EXPECT_TRUE(Sampler->RawChunksReceived().empty());
+        EXPECT_TRUE(LeftRemoteMode());
+    }
+}
+
 TEST_F(AkaiDriverTest, ABatchSendCallsItsNextStepOnceAlsoAfterAFailure)
 {
     Driver.SetSourceStream(Store.get());  // a batch reads the open file

@@ -325,6 +325,8 @@ quint8 TAkaiSampler::CommandLocked(std::span<const quint8> Cdb, const QByteArray
             Waiting = quint32(FOutgoing.size());
             if (Waiting > 0 && FFault == TAkaiFault::CountAbove8194)
                 Waiting = 9000;
+            if (Waiting == 0 && FBabbling)
+                Waiting = quint32(FFaultArgument);
         }
         QByteArray Answer(6, '\0');
         Answer[0] = char(Waiting >> 16);
@@ -336,10 +338,17 @@ quint8 TAkaiSampler::CommandLocked(std::span<const quint8> Cdb, const QByteArray
     case 0x0E: {  // fetch
         if (!FRemote)
             return ScsiCheckCondition;
+        if (!DataMode && FBabbling && FOutgoing.isEmpty()) {
+            ++FBabbleFetches;
+            DataIn = QByteArray(std::min({int(Length), DataInCapacity, FFaultArgument}), '\0');
+            return ScsiGood;
+        }
         QByteArray& Source = DataMode ? FDataOut : FOutgoing;
         const int Count = std::min({int(Length), DataInCapacity, int(Source.size())});
         DataIn = Source.left(Count);
         Source.remove(0, Count);
+        if (!DataMode && Count > 0 && Source.isEmpty() && FFault == TAkaiFault::Babbling)
+            FBabbling = true;
         if (DataMode && Count > 0) {
             FRawOut.push_back(Count);
             FetchedChunk = ++FDataChunkOut;
@@ -678,6 +687,12 @@ std::vector<int> TAkaiSampler::MessagePacketSizes() const
 {
     std::lock_guard Lock(FLock);
     return FPacketSizes;
+}
+
+int TAkaiSampler::BabbleFetches() const
+{
+    std::lock_guard Lock(FLock);
+    return FBabbleFetches;
 }
 
 int TAkaiSampler::WaitsSent() const

@@ -58,6 +58,8 @@ enum class TAkaiFault {
     RefuseKeygroup,   // the keygroup message with keygroup number Argument (from 0) gets the error reply
     Silent,           // no answer to any message at all
     LongReply,        // replies carry Argument extra bytes (each 0) between the reply code and F7
+    Babbling,         // once a whole answer has been fetched, 0D reports Argument bytes waiting for ever
+                      // and 0E hands that many out (each 0)
 };
 
 class TAkaiSampler : public TStandardTarget {
@@ -97,6 +99,8 @@ public:
     std::vector<int> RawChunksSent() const;                // sizes of raw data chunks it handed out
     std::vector<int> MessagePacketSizes() const;           // sizes of 0C message packets
     int WaitsSent() const;
+    // Fetches answered with babble (the Babbling fault).
+    int BabbleFetches() const;
     bool RemoteMode() const;
     // Messages that arrived while remote mode was off, or that it could not read.
     int RejectedMessages() const;
@@ -153,6 +157,8 @@ private:
     std::vector<int> FPacketSizes;
     int FWaits = 0;
     int FRejected = 0;
+    bool FBabbling = false;     // an answer went out whole: the Babbling fault has begun
+    int FBabbleFetches = 0;
 };
 
 }  // namespace ScsiPeers
