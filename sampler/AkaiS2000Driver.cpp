@@ -709,8 +709,9 @@ void TAkaiS2000Driver::SendNextChunk()
     Issue(LengthCdb(OpSend, quint32(Chunk), DataMode), plat::AspiPostedDataOut, FBuffer, quint32(Chunk), TStep::ChunkSent);
 }
 
-// Abort takes effect only at the end of the sample: a sampler left with part of its data would keep a
-// sample it cannot play. A chunk the sampler refused ends the send at once.
+// Abort takes effect only at the end of the sample, where it is reported like any checked step: a
+// sampler left with part of its data would keep a sample it cannot play. A chunk the sampler refused
+// ends the send at once.
 void TAkaiS2000Driver::OnChunkSent()
 {
     if (!CommandOk()) {
@@ -719,6 +720,8 @@ void TAkaiS2000Driver::OnChunkSent()
     }
     if (FBytesLeft > 0)
         SendNextChunk();
+    else if (FFailed)
+        FailGuarded();
     else
         Close(true);
 }

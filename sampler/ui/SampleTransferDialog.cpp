@@ -347,15 +347,23 @@ void TSMDIForm::SendEnd(TSMDISend* Sender)
     SamplerHost->SetBusy(false);
 
     QString Text;
+    const bool DriverFailed = Driver != nullptr && SamplerOperationFailed(*Driver, Text);
     const bool Failed = !Sender->Refusal().isEmpty() || !Sender->FatalException().isEmpty() || TransferAbort
-                        || Driver == nullptr || SamplerOperationFailed(*Driver, Text);
+                        || Driver == nullptr || DriverFailed;
     if (SaveTemplateBox->isChecked() && Sender->SegmentModeRan() && !Failed)
         SamplerHost->SaveMidiTimingTemplate();
+    // One message per outcome. A driver that failed without a text (the Akai driver) has told the
+    // user in a box of its own.
     if (!Sender->Refusal().isEmpty())
         Text = Sender->Refusal();
-    else if (Failed && Text.isEmpty())
+    else if (Text.isEmpty() && !Sender->FatalException().isEmpty())
+        Text = Sender->FatalException();
+    else if (Failed && Text.isEmpty() && !DriverFailed)
         Text = OperationAbortedText;
-    Inform(Failed ? Text : QStringLiteral("Transfer complete!"));
+    if (!Failed)
+        Inform(QStringLiteral("Transfer complete!"));
+    else if (!Text.isEmpty())
+        Inform(Text);
     SamplerHost->StatusPanel().SetText(InactiveText);
     TransferAbort = false;
     EnableTransferControls();
