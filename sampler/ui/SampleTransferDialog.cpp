@@ -407,8 +407,14 @@ void TSMDIForm::ListClick()
         CurrentDriver->ClearAbort();
         if (SReqForm == nullptr)
             return;
+        // This dialog steps aside while the request dialog is up, and comes back (its show step runs
+        // again) before the chosen sample is received. Only the window is hidden: QDialog's hide
+        // would end the modal run this dialog is shown in.
+        QWidget::setVisible(false);
+        const std::optional<qint32> Number = SReqForm->RequestSample();
+        QWidget::setVisible(true);
         // The request dialog made the link ready for its listing: the chosen sample is received at once.
-        if (const std::optional<qint32> Number = SReqForm->RequestSample(); Number && SampleStore != nullptr) {
+        if (Number && SampleStore != nullptr) {
             DisableTransferControls();
             BeginReceive(*CurrentDriver, *Number);
         }

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtEndian>
 
@@ -163,8 +164,9 @@ TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesT
     SMDIForm = &Transfer;
     Transfer.show();
     ASSERT_EQ(Transfer.ProfileCombo->currentText(), "SMDI");
-    SetSamplerDialogRunner([this](QDialog& Shown) {
+    SetSamplerDialogRunner([this, &Transfer](QDialog& Shown) {
         EXPECT_EQ(&Shown, &Dialog);
+        EXPECT_FALSE(Transfer.isVisible());
         Dialog.show();
         EXPECT_TRUE(WaitUntil([&] { return !Dialog.Listing(); }));
         Select(2);
@@ -180,6 +182,43 @@ TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesT
     Store->SetPosition(0);
     Store->ReadBuffer(Document.data(), 60);
     EXPECT_EQ(Document, StaircaseWords(30, 3));
+    SMDIForm = nullptr;
+    SReqForm = nullptr;
+}
+
+// The Sampler Transfer dialog, run modally as the program runs it, steps aside while "Request sample"
+// is up and comes back after it without ending its own run.
+TEST_F(SampleRequestDialogTest, TheTransferDialogStepsAsideWhileTheRequestDialogIsUp)
+{
+    Sampler->PutSample(0, Stored("Kick", StaircaseWords(100, 1)));
+    SReqForm = &Dialog;
+    TSMDIForm Transfer;
+    SMDIForm = &Transfer;
+    bool HiddenMeanwhile = false;
+    bool ShownAfter = false;
+    bool StillRunning = false;
+    SetSamplerDialogRunner([&](QDialog&) {
+        HiddenMeanwhile = !Transfer.isVisible();
+        Dialog.show();
+        EXPECT_TRUE(WaitUntil([&] { return !Dialog.Listing(); }));
+        Dialog.CancelButton->click();
+        return Dialog.result();
+    });
+    QTimer::singleShot(0, &Transfer, [&] {
+        Transfer.ListClick();
+        ShownAfter = Transfer.isVisible();
+        // Closes the transfer dialog from its own run, unless that run has ended already.
+        QTimer::singleShot(0, &Transfer, [&] {
+            StillRunning = true;
+            Transfer.reject();
+        });
+    });
+    Transfer.exec();
+    SetSamplerDialogRunner({});
+    EXPECT_TRUE(HiddenMeanwhile);
+    EXPECT_TRUE(ShownAfter);
+    EXPECT_TRUE(StillRunning) << "hiding the dialog ended its modal run";
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
     SMDIForm = nullptr;
     SReqForm = nullptr;
 }
