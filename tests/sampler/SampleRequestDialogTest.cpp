@@ -154,6 +154,19 @@ TEST_F(SampleRequestDialogTest, CancelDuringTheListingDropsItsLateRowsWithoutABo
     EXPECT_TRUE(Dialog.ReceiveButton->isEnabled());
 }
 
+// A sampler that answers every number fills the list to what a sampler holds, row for row, and the
+// listing ends as any other.
+TEST_F(SampleRequestDialogTest, ASamplerThatAnswersEveryNumberFillsTheListToWhatASamplerHolds)
+{
+    Sampler->SetFault(ScsiPeers::TSmdiFault::EveryNumber);
+    ListAndWait();
+    ASSERT_EQ(Dialog.SampleList->topLevelItemCount(), 1025);
+    for (int Row = 0; Row < 1025; ++Row)
+        ASSERT_EQ(Dialog.SampleList->topLevelItem(Row)->text(0), QString::number(Row));
+    EXPECT_TRUE(Dialog.ReceiveButton->isEnabled());
+    EXPECT_EQ(Host.Panel.Text(), "Inactive");
+}
+
 TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesThatSampleTheDocument)
 {
     Sampler->PutSample(0, Stored("Kick", StaircaseWords(100, 1)));
