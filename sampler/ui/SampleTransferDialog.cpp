@@ -168,9 +168,11 @@ TSMDIForm::~TSMDIForm()
     }
 }
 
+// A failure without a text has been told by the driver in a box of its own (the Akai driver): no
+// second, empty box.
 void TSMDIForm::Inform(const QString& Text)
 {
-    if (!FClosing)
+    if (!FClosing && !Text.isEmpty())
         plat::MessageDlg(Text, plat::mtInformation, plat::mbOK);
 }
 
@@ -360,10 +362,7 @@ void TSMDIForm::SendEnd(TSMDISend* Sender)
         Text = Sender->FatalException();
     else if (Failed && Text.isEmpty() && !DriverFailed)
         Text = OperationAbortedText;
-    if (!Failed)
-        Inform(QStringLiteral("Transfer complete!"));
-    else if (!Text.isEmpty())
-        Inform(Text);
+    Inform(Failed ? Text : QStringLiteral("Transfer complete!"));
     SamplerHost->StatusPanel().SetText(InactiveText);
     TransferAbort = false;
     EnableTransferControls();

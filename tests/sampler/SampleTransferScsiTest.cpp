@@ -413,7 +413,7 @@ TEST_F(SampleTransferScsiTest, AfterAnAbortTheControlsComeBackOnlyWhenTheDriverH
 }
 
 // The Akai driver tells its failures in boxes of its own and keeps no text: the send ends with that
-// one box, also after the user's abort, and never with a second one.
+// one box (a failed link, a refusal, the user's abort), never with a second or an empty one.
 TEST_F(SampleTransferScsiTest, AnAkaiSendThatFailsIsToldOnce)
 {
     using ScsiPeers::TAkaiFault;
@@ -425,7 +425,10 @@ TEST_F(SampleTransferScsiTest, AnAkaiSendThatFailsIsToldOnce)
         bool AbortWhenHeld;
         const char* Box;
         plat::TMsgDlgType Type;
+        bool NoSampler = false;
     } Cases[] = {
+        {"nothing at the sampler's place", TAkaiFault::None, 44100, 2097152, false, "Error communicating with sampler",
+         plat::mtError, true},
         {"memory", TAkaiFault::None, 44100, 10, false, "Insufficient memory in sampler!", plat::mtError},
         {"rate", TAkaiFault::None, 96000, 2097152, false, "Akai driver can only send samples at 44100 Hz or 22050 Hz!",
          plat::mtError},
@@ -437,7 +440,7 @@ TEST_F(SampleTransferScsiTest, AnAkaiSendThatFailsIsToldOnce)
         SCOPED_TRACE(C.What);
         auto Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
         auto Gate = std::make_shared<TGatedTarget>(Sampler);
-        plat::SimulatedScsiBus::Attach(0, 2, Gate);
+        plat::SimulatedScsiBus::Attach(0, 2, C.NoSampler ? nullptr : Gate);
         Sampler->SetFault(C.Fault, 1);
         Sampler->SetMemoryWords(C.MemoryWords);
         const bool InExchange = C.Fault == TAkaiFault::Babbling;
