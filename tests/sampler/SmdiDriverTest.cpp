@@ -15,6 +15,7 @@
 #include "tests/peers/smdi/SmdiSampler.h"
 #include "tests/peers/yamaha/YamahaReceiver.h"
 #include "tests/sampler/SampleWords.h"
+#include "tests/sampler/SamplerDialogFixture.h"
 #include "tests/sampler/StoreBesideDocument.h"
 #include "tests/support/TestSupport.h"
 
@@ -682,6 +683,24 @@ TEST_F(SmdiDriverTest, AListingEndsAtWhatASamplerCanHold)
         Receiver.Receive(QByteArray(reinterpret_cast<const char*>(M.data()), qsizetype(M.size())));
     EXPECT_TRUE(Receiver.Faults.isEmpty()) << Receiver.Faults.join('\n').toStdString();
     EXPECT_EQ(Receiver.Maps.size(), 1);
+
+    // The names pass says what it does, and an abort stops it: no map is written.
+    auto Gate = std::make_shared<TGatedTarget>(Sampler);
+    Replace(Gate);
+    const int Start = Sampler->HeaderRequests();
+    Gate->Hold([&] { return Sampler->HeaderRequests() - Start >= 100; });
+    const size_t Written = Midi->Messages().size();
+    Event->ResetEvent();
+    Driver.MapSamples(Args);
+    ASSERT_TRUE(WaitUntil([&] { return Gate->Holding(); }));
+    EXPECT_EQ(Panel.Text(), "Mapping samples...");
+    Driver.Abort();
+    Gate->Release();
+    ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }));
+    EXPECT_TRUE(Driver.HasFailed());
+    EXPECT_EQ(ErrorText(), Aborted);
+    EXPECT_LE(Sampler->HeaderRequests() - Start, 101);
+    EXPECT_EQ(Midi->Messages().size(), Written);
 }
 
 TEST_F(SmdiDriverTest, Samples3And259ShareADirectoryEntry)
