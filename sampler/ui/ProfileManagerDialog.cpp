@@ -48,8 +48,8 @@ constexpr int AdapterIdentifierLength = 14;
 const QString PresetCorruptText = QStringLiteral("Error reading preset - may be corrupted!");
 // Loading a profile whose MIDI ports are missing: the profile manager's own wording, not the transfer
 // dialogs' one.
-const QString ManagerDeviceRangeText =
-    QStringLiteral("Device ID out of range;\r\nCheck settings in preset manager - midi or SCSI device may have been removed");
+const QString ManagerDeviceRangeText = QStringLiteral(
+    "Device ID out of range;\r\nCheck settings in preset manager - midi or SCSI device may have been removed");
 
 // Text of Length bytes of an answer from Offset, without its trailing blanks; the bytes the target did
 // not return count as absent.

@@ -325,8 +325,9 @@ TEST_F(ProfileManagerTest, LoadingAProfileFillsTheControlsOrSaysWhatIsWrong)
     EXPECT_FALSE(Form.cmbHaid->isEnabled());
 
     // The profile manager's own text, not the transfer dialogs' one.
-    Boxes.Expect("Device ID out of range;\r\nCheck settings in preset manager - midi or SCSI device may have been removed",
-                 plat::mtError, plat::mbOK, plat::mrOk);
+    Boxes.Expect(
+        "Device ID out of range;\r\nCheck settings in preset manager - midi or SCSI device may have been removed",
+        plat::mtError, plat::mbOK, plat::mrOk);
     Load("MissingInput");
     EXPECT_EQ(Form.cmbInput->currentIndex(), 0);
     EXPECT_EQ(CurrentProfile.MidiInputDevice, 0);
