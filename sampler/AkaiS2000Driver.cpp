@@ -389,6 +389,7 @@ void TAkaiS2000Driver::Exchange(const QByteArray& Message, TAnswer Answer)
 {
     FAnswer = Answer;
     FAnswersSeen = 0;
+    FAnswerBytes = 0;
     FAwaitingAck = Answer == TAnswer::Handshake;
     FMessage = Message;
     FDeadline = std::chrono::steady_clock::now() + FAnswerTimeout;
@@ -419,7 +420,7 @@ void TAkaiS2000Driver::PollAgain(bool DataModeAsk)
         return;
     }
     if (std::chrono::steady_clock::now() >= FDeadline) {
-        Fail(FAnswer == TAnswer::Handshake ? HandshakeText : CommunicationText, plat::mtError);
+        FailBadAnswer();
         return;
     }
     plat::Sleep(unsigned(PollInterval.count()));
@@ -442,6 +443,15 @@ void TAkaiS2000Driver::OnWaiting()
             ExchangeOver();
         return;
     }
+    // Answers that never stop coming end the exchange too: at its time-out, or once they pass what its
+    // answer needs and a buffer of further answers.
+    if (FAnswersSeen == 0)
+        FAnswerBudget = qint64(FAnnounced) + BufferBytes;
+    if (std::chrono::steady_clock::now() >= FDeadline ||
+        FAnswerBytes + std::min(qint64(FAnnounced), qint64(BufferBytes)) > FAnswerBudget) {
+        FailBadAnswer();
+        return;
+    }
     // Only a list answer may be longer than the buffer: its first part holds the count that is read,
     // the rest is fetched in later parts and ignored.
     const bool List = FAnswer == TAnswer::SampleList || FAnswer == TAnswer::ProgramList;
@@ -461,6 +471,7 @@ void TAkaiS2000Driver::OnFetched()
         FailBadAnswer();
         return;
     }
+    FAnswerBytes += FFetchLength;
     if (HandleAnswer(FBuffer.data(), int(FFetchLength)))
         AskWaiting(false);
 }
@@ -528,7 +539,7 @@ bool TAkaiS2000Driver::HandleAnswer(const quint8* Bytes, int Length)
             return false;
         }
         FPendingName = TrimTrailingBlanks(Name);
-        FRate = FHeader[akai::HeaderBandwidthOffset] == 0 ? 22050 : 44100;
+        FRate = akai::HeaderRate(FHeader);
         FByteLength = Bytes16;
         FBytesLeft = Bytes16;
         FBytesAvailable = 0;
@@ -554,7 +565,8 @@ bool TAkaiS2000Driver::HandleAnswer(const quint8* Bytes, int Length)
         return false;
     case TAnswer::ProgramReply:
     case TAnswer::KeygroupReply:
-        if (Length != akai::ReplyBytes || !IsAkaiMessage(Bytes, Length, akai::OpReply) || Bytes[5] != 0) {
+        // A reply code of 1 refuses; any other answer, also a longer reply, is taken as accepted.
+        if (Length > akai::ReplyCodeOffset && Bytes[akai::ReplyCodeOffset] == akai::ReplyRefused) {
             Fail(FAnswer == TAnswer::ProgramReply ? QStringLiteral("Error writing program!")
                                                   : QStringLiteral("Error writing keygroup!"),
                  plat::mtError);
@@ -697,8 +709,9 @@ void TAkaiS2000Driver::SendNextChunk()
     Issue(LengthCdb(OpSend, quint32(Chunk), DataMode), plat::AspiPostedDataOut, FBuffer, quint32(Chunk), TStep::ChunkSent);
 }
 
-// Abort takes effect only at the end of the sample: a sampler left with part of its data would keep a
-// sample it cannot play. A chunk the sampler refused ends the send at once.
+// Abort takes effect only at the end of the sample, where it is reported like any checked step: a
+// sampler left with part of its data would keep a sample it cannot play. A chunk the sampler refused
+// ends the send at once.
 void TAkaiS2000Driver::OnChunkSent()
 {
     if (!CommandOk()) {
@@ -707,6 +720,8 @@ void TAkaiS2000Driver::OnChunkSent()
     }
     if (FBytesLeft > 0)
         SendNextChunk();
+    else if (FFailed)
+        FailGuarded();
     else
         Close(true);
 }
@@ -778,8 +793,9 @@ void TAkaiS2000Driver::FailGuarded()
         Fail(CommunicationText, plat::mtError);
 }
 
-// The sampler answered something the driver cannot use: a length that does not fit, a frame that is
-// not the one asked for, a name character outside the table.
+// The sampler answered something the driver cannot use (a length that does not fit, a frame that is
+// not the one asked for, a name character outside the table, answers that do not stop), or nothing
+// within the time-out.
 void TAkaiS2000Driver::FailBadAnswer()
 {
     Fail(FOperation == TOperation::Send && FAnswer == TAnswer::Handshake ? HandshakeText : CommunicationText,

@@ -58,8 +58,9 @@ public:
     void ListSamples(TContinuation Done, TSampleListView* List) override;
     void GetSampleName(QString& Name) override;
 
-    // How long a step waits for an answer that does not come (no bytes waiting, or WAIT after WAIT
-    // after a sample header) before the operation fails; 30 s unless changed. Between operations.
+    // How long one exchange of a message and its answers may take (an answer that does not come, WAIT
+    // after WAIT after a sample header, answers that never stop), and how long a receive waits for
+    // its next data, before the operation fails; 30 s unless changed. Between operations.
     void SetAnswerTimeout(std::chrono::milliseconds Timeout);
 
     static constexpr int BufferBytes = 8194;
@@ -155,6 +156,8 @@ private:
     TAnswer FAnswer = TAnswer::Status;
     QByteArray FMessage;          // message bytes still to go out
     int FAnswersSeen = 0;
+    qint64 FAnswerBytes = 0;      // bytes fetched in this exchange
+    qint64 FAnswerBudget = 0;     // the most it may fetch: its first answer and a buffer more
     quint32 FAnnounced = 0;       // bytes the last 0D reported
     quint32 FFetchLength = 0;
     std::chrono::steady_clock::time_point FDeadline;

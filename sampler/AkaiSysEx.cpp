@@ -242,4 +242,14 @@ quint32 HeaderWords(const THeader& Header)
     return quint32(Header[26]) | quint32(Header[27]) << 8 | quint32(Header[28]) << 16 | quint32(Header[29]) << 24;
 }
 
+quint32 HeaderRate(const THeader& Header)
+{
+    if (Header[HeaderRateValidOffset] == 128) {
+        const quint32 Rate = quint32(Header[HeaderRateOffset]) | quint32(Header[HeaderRateOffset + 1]) << 8;
+        if (Rate > 0)
+            return Rate;
+    }
+    return Header[HeaderBandwidthOffset] == 0 ? 22050 : 44100;
+}
+
 }  // namespace akai

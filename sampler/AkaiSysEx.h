@@ -53,7 +53,9 @@ constexpr int FirstPacketBytes = 200;
 constexpr int ListAnswerBytes(int Items) { return 5 + 2 + NameLength * Items + 1; }
 // A status answer holds at least the free words (bytes 15 to 18) and F7.
 constexpr int StatusAnswerMinBytes = 20;
-constexpr int ReplyBytes = 7;
+// The reply to a program or keygroup: F0 47 cc 16 48 code F7, or longer; code 1 refuses.
+constexpr int ReplyCodeOffset = 5;
+constexpr quint8 ReplyRefused = 1;
 
 using THeader = std::array<quint8, HeaderBytes>;
 using TName = std::array<quint8, NameLength>;
@@ -99,6 +101,9 @@ THeader KeygroupHeader(quint8 LowKey, quint8 HighKey, const QString& SampleName)
 
 // Header fields the driver reads back.
 quint32 HeaderWords(const THeader& Header);            // bytes 26 to 29, little-endian
+// The rate in Hz: bytes 138 and 139 when byte 15 flags them valid and they hold a rate, else what the
+// bandwidth byte says (22,050 Hz for 10 kHz, 44,100 Hz otherwise).
+quint32 HeaderRate(const THeader& Header);
 constexpr int HeaderNameOffset = 3;
 constexpr int HeaderBandwidthOffset = 1;
 constexpr int HeaderPitchOffset = 2;

@@ -43,8 +43,14 @@ void TSampleListView::ReportChange()
 {
     if (!FChanged)
         return;
-    if (plat::IsMainThread())
+    if (plat::IsMainThread()) {
         FChanged();
-    else
-        plat::PostToMainThread(std::weak_ptr<const void>(FAlive), [this] { FChanged(); });
+        return;
+    }
+    if (FNoticePending.exchange(true))
+        return;
+    plat::PostToMainThread(std::weak_ptr<const void>(FAlive), [this] {
+        FNoticePending = false;
+        FChanged();
+    });
 }

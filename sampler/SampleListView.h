@@ -4,12 +4,15 @@
 // The Request sample dialog shows the rows in its list view.
 //
 // Clear and AddRow may be called from any thread (listings run in SCSI post procedures); the rows are
-// kept here, and the Changed procedure, when given, is handed to the main thread after each change so
-// the dialog can show them. Changes reported after the list was destroyed are dropped.
+// kept here, and the Changed procedure, when given, runs on the main thread after a change so the
+// dialog can show them: at once on the main thread, else handed over, one notice waiting at a time
+// (it finds every row added before it runs), so a fast listing never piles notices up. Changes
+// reported after the list was destroyed are dropped.
 
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,5 +47,6 @@ private:
     mutable std::mutex FMutex;  // guards FRows
     QList<TSampleListRow> FRows;
     TChanged FChanged;
+    std::atomic<bool> FNoticePending{false};
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

@@ -204,7 +204,8 @@ void TSMIDIDriver::ListSamples(TContinuation Done, TSampleListView* List)
         Fail(SmdiCommunicationText);
         return;
     }
-    RequestHeader(FProfile.SamplerType == EmuType ? 1 : 0, TPhase::ListHeader);
+    FListFirst = FProfile.SamplerType == EmuType ? 1 : 0;
+    RequestHeader(FListFirst, TPhase::ListHeader);
 }
 
 void TSMIDIDriver::MapSamples(const TMapSamplesArgs& Args)
@@ -219,7 +220,9 @@ void TSMIDIDriver::MapSamples(const TMapSamplesArgs& Args)
         FOperation = TOperation::List;
         FListDone = TContinuation();
         FList = nullptr;
-        RequestHeader(0, TPhase::ListHeader);
+        FListFirst = 0;
+        ShowStatus(MappingSamplesText);
+        RequestHeader(FListFirst, TPhase::ListHeader);
         return;
     }
     plat::RunOnMainThread([this] { RunKeymapWriter(); });
@@ -521,7 +524,9 @@ void TSMIDIDriver::OnListHeader(std::span<const quint8> Answer)
             FList->AddRow(Row);
         }
     }
-    if (FNumber >= smdi::HighestNumber) {
+    // A sampler holds no more samples than the directory has entries: a sampler that answers every
+    // number is listed that far.
+    if (FNumber >= smdi::HighestNumber || FNumber - FListFirst + 1 >= quint32(MostListedSamples)) {
         EndListing();
         return;
     }

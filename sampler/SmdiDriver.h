@@ -12,6 +12,9 @@
 // any time: it sets the failure flag, and the running chain stops at its next step (inside an open
 // transfer with the abort exchange: Abort Procedure out, its answer in, "Inactive").
 //
+// A listing asks for at most MostListedSamples headers, whatever the sampler answers; the names pass
+// of a Yamaha map likewise, showing "Mapping samples..." from its start.
+//
 // Every operation ends exactly once, also on abort, a failed command, a lying sampler or an exception:
 // PrepareLink and ListSamples through their continuation (HasFailed tells), ReceiveSample through done
 // (0, 0, 0 unless the whole sample arrived), SendSample outside a batch by the completion event, in a
@@ -67,6 +70,10 @@ public:
     // The busy poll after a Wait: TEST UNIT READY every Interval while the target reports busy, for
     // at most Limit before the operation fails. 500 ms and 60 s unless changed. Between operations.
     void SetBusyPoll(std::chrono::milliseconds Interval, std::chrono::milliseconds Limit);
+
+    // A listing (and the names pass of a Yamaha map) asks for at most this many sample headers, from
+    // the first number up: as many as a sampler holds (numbers 0 to 1024 on the Yamaha samplers).
+    static constexpr int MostListedSamples = SampleDirectorySize;
 
     static constexpr quint32 ReceivePacketRequest = 32768;
     static constexpr quint32 LargestSendPacket = 131072;
@@ -167,6 +174,7 @@ private:
 
     // Transfer counters.
     quint32 FNumber = 0;
+    quint32 FListFirst = 0;       // the number a listing began with
     quint32 FPacketLength = 0;
     quint32 FPacketCounter = 0;
     qint64 FBytesDone = 0;        // received or sent

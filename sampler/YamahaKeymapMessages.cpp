@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr int BlockLimit = 4096;        // counted bytes of one block, at most
+constexpr int BlockLimit = 4095;        // counted bytes of one block, at most: "less than 4096"
 constexpr int EntryBytes = 40;
 constexpr int FirstEntryCode = 114;
 constexpr int ExPackStart = 273;

@@ -25,7 +25,7 @@ QList<QByteArray> YamahaSampleParameterChanges(quint8 DeviceId, const QByteArray
 enum class TYamahaMapModel { A3000, A4000, A5000 };
 
 // The map bulk dump over the samples named Names16 (name16 each, in key order), as one message:
-// F0 43 device 7A, then the dump's bytes in blocks of at most 4,096 counted bytes, each block its byte
+// F0 43 device 7A, then the dump's bytes in blocks of at most 4,095 counted bytes, each block its byte
 // count, its bytes and their exclusive-or checksum (only the first block carries the "LM  " header),
 // F7 after the last block. Fewer than 7 samples are padded with empty entries to 8. DeviceId 0..15.
 QByteArray YamahaMapBulkDump(TYamahaMapModel Model, quint8 DeviceId, const QString& MapName,

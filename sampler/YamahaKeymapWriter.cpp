@@ -12,6 +12,7 @@ const QString KeymapTransferErrorText =
 const QString KeymapNotesErrorText = QStringLiteral("WARNING! -  Samples exceed available notes");
 const QString KeymapDeviceIdErrorText =
     QStringLiteral("Keymap not sent: the system-exclusive device id must be 1 to 15.");
+const QString MappingSamplesText = QStringLiteral("Mapping samples...");
 
 namespace {
 
@@ -75,7 +76,7 @@ QString WriteASeries(const TYamahaMapJob& Job, const TYamahaMapLinks& Links, int
 {
     return WithOpenPort(Links.Output, Job.OutputDevice, [&](TMidiOutput& Output) {
         if (Links.Panel)
-            Links.Panel->SetText(QStringLiteral("Mapping samples..."));
+            Links.Panel->SetText(MappingSamplesText);
         QList<QByteArray> NamesUsed;
         for (int K = 1; K <= Count; ++K) {
             if (Links.Aborted && Links.Aborted->load())

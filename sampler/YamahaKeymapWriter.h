@@ -27,6 +27,9 @@
 class TMidiOutput;
 class TStatusPanel;
 
+// The status text while an A-series map is made: from the listing pass that collects the names on.
+extern const QString MappingSamplesText;
+
 struct TYamahaMapJob {
     quint8 SamplerType = 0;       // 2, 3, 6 or 7; any other maps nothing
     quint8 DeviceId = 1;          // the profile's system-exclusive device id

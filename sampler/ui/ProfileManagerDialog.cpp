@@ -46,6 +46,10 @@ constexpr int LastTarget = 7;
 constexpr int AdapterIdentifierLength = 14;
 
 const QString PresetCorruptText = QStringLiteral("Error reading preset - may be corrupted!");
+// Loading a profile whose MIDI ports are missing: the profile manager's own wording, not the transfer
+// dialogs' one.
+const QString ManagerDeviceRangeText = QStringLiteral(
+    "Device ID out of range;\r\nCheck settings in preset manager - midi or SCSI device may have been removed");
 
 // Text of Length bytes of an answer from Offset, without its trailing blanks; the bytes the target did
 // not return count as absent.
@@ -449,7 +453,7 @@ void TGeneralProfileManagerForm::ProfileComboChange()
     const bool InputMissing = Type.UsesMidiInput && CurrentProfile.MidiInputDevice >= DeviceCount(*cmbInput);
     const bool OutputMissing = Type.UsesMidiOutput && CurrentProfile.MidiOutputDevice >= DeviceCount(*cmbOutput);
     if (InputMissing || OutputMissing) {
-        plat::MessageDlg(DeviceRangeErrorText, plat::mtError, plat::mbOK);
+        plat::MessageDlg(ManagerDeviceRangeText, plat::mtError, plat::mbOK);
         if (InputMissing)
             CurrentProfile.MidiInputDevice = 0;
         if (OutputMissing)

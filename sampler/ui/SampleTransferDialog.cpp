@@ -168,9 +168,11 @@ TSMDIForm::~TSMDIForm()
     }
 }
 
+// A failure without a text has been told by the driver in a box of its own (the Akai driver): no
+// second, empty box.
 void TSMDIForm::Inform(const QString& Text)
 {
-    if (!FClosing)
+    if (!FClosing && !Text.isEmpty())
         plat::MessageDlg(Text, plat::mtInformation, plat::mbOK);
 }
 
@@ -347,13 +349,18 @@ void TSMDIForm::SendEnd(TSMDISend* Sender)
     SamplerHost->SetBusy(false);
 
     QString Text;
+    const bool DriverFailed = Driver != nullptr && SamplerOperationFailed(*Driver, Text);
     const bool Failed = !Sender->Refusal().isEmpty() || !Sender->FatalException().isEmpty() || TransferAbort
-                        || Driver == nullptr || SamplerOperationFailed(*Driver, Text);
+                        || Driver == nullptr || DriverFailed;
     if (SaveTemplateBox->isChecked() && Sender->SegmentModeRan() && !Failed)
         SamplerHost->SaveMidiTimingTemplate();
+    // One message per outcome. A driver that failed without a text (the Akai driver) has told the
+    // user in a box of its own.
     if (!Sender->Refusal().isEmpty())
         Text = Sender->Refusal();
-    else if (Failed && Text.isEmpty())
+    else if (Text.isEmpty() && !Sender->FatalException().isEmpty())
+        Text = Sender->FatalException();
+    else if (Failed && Text.isEmpty() && !DriverFailed)
         Text = OperationAbortedText;
     Inform(Failed ? Text : QStringLiteral("Transfer complete!"));
     SamplerHost->StatusPanel().SetText(InactiveText);
@@ -399,8 +406,14 @@ void TSMDIForm::ListClick()
         CurrentDriver->ClearAbort();
         if (SReqForm == nullptr)
             return;
+        // This dialog steps aside while the request dialog is up, and comes back (its show step runs
+        // again) before the chosen sample is received. Only the window is hidden: QDialog's hide
+        // would end the modal run this dialog is shown in.
+        QWidget::setVisible(false);
+        const std::optional<qint32> Number = SReqForm->RequestSample();
+        QWidget::setVisible(true);
         // The request dialog made the link ready for its listing: the chosen sample is received at once.
-        if (const std::optional<qint32> Number = SReqForm->RequestSample(); Number && SampleStore != nullptr) {
+        if (Number && SampleStore != nullptr) {
             DisableTransferControls();
             BeginReceive(*CurrentDriver, *Number);
         }

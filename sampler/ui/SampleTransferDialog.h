@@ -11,6 +11,9 @@
 // A sample is received into a store of its own and becomes the document only when it arrived whole
 // (1 or 2 channels, 1,000 to 768,000 Hz, whole frames); otherwise the document stays as it was. The
 // dialog then closes and the main window builds the new document (SamplerHost).
+//
+// "List samples" on a SCSI profile hides this dialog while the "Request sample" dialog (SReqForm) is
+// up and shows it again afterwards, within its own modal run.
 
 #include <QDialog>
 #include <QString>

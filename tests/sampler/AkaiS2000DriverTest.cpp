@@ -334,6 +334,37 @@ TEST_F(AkaiDriverTest, SendFailuresEndOnceWithTheirBox)
     }
 }
 
+// A sampler that reports answer bytes waiting for ever: the exchange takes no more than its answer
+// needs and a buffer of further answers, and no longer than its time-out, then ends with its box.
+TEST_F(AkaiDriverTest, AnExchangeWithASamplerThatNeverStopsAnsweringEnds)
+{
+    const struct {
+        const char* What;
+        std::chrono::milliseconds Timeout;
+        int Babble;  // bytes reported waiting on every ask
+        int MostFetches;
+    } Cases[] = {
+        {"small answers", 1h, 6, TAkaiS2000Driver::BufferBytes / 6 + 1},
+        {"answers as large as the buffer", 1h, TAkaiS2000Driver::BufferBytes, 1},
+        {"time-out", 0ms, 1, 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
+        Sampler->SetFault(TAkaiFault::Babbling, C.Babble);
+        Driver.SetAnswerTimeout(C.Timeout);
+        ScriptedMessages Boxes;
+        Boxes.Expect("Error communicating with sampler", plat::mtError, plat::mbOK, plat::mrOk);
+        EXPECT_TRUE(Send(SendArgs("Kick", StaircaseWords(1500, 3))));
+        Boxes.VerifyAllShown();
+        EXPECT_TRUE(Driver.HasFailed());
+        EXPECT_LE(Sampler->BabbleFetches(), C.MostFetches);
+        EXPECT_TRUE(Sampler->RawChunksReceived().empty());
+        EXPECT_TRUE(LeftRemoteMode());
+    }
+}
+
 TEST_F(AkaiDriverTest, ABatchSendCallsItsNextStepOnceAlsoAfterAFailure)
 {
     Driver.SetSourceStream(Store.get());  // a batch reads the open file
@@ -360,7 +391,7 @@ TEST_F(AkaiDriverTest, ABatchSendCallsItsNextStepOnceAlsoAfterAFailure)
 TEST_F(AkaiDriverTest, ReceiveBringsTheWholeSampleWithItsNameAndRate)
 {
     Sampler->AddSample("KICK", StaircaseWords(1500, 4));
-    Sampler->AddSample("A B", StaircaseWords(10, 5), true);
+    Sampler->AddSample("A B", StaircaseWords(10, 5), 22050);
     const TReceived Kick = Receive(0);
     EXPECT_EQ(Kick.Calls, 1);
     EXPECT_EQ(Kick.Channels, 1);
@@ -381,6 +412,28 @@ TEST_F(AkaiDriverTest, ReceiveBringsTheWholeSampleWithItsNameAndRate)
     EXPECT_EQ(Name, "A B");
     // The driver's own store is gone: only the document's file is left.
     EXPECT_EQ(QDir(TestDir()).entryList(QDir::Files), QStringList{"doc.tmp"});
+}
+
+// The rate comes from bytes 138 and 139 when byte 15 flags it valid, else from the bandwidth byte;
+// a flagged rate of 0 says nothing and the bandwidth decides.
+TEST_F(AkaiDriverTest, AReceivedSampleKeepsTheRateItsHeaderFlags)
+{
+    const struct {
+        quint16 Rate;
+        bool Valid;
+        quint32 Received;
+    } Cases[] = {{32000, true, 32000}, {48000, true, 48000}, {22050, true, 22050}, {11025, true, 11025},
+                 {32000, false, 44100}, {16000, false, 22050}, {0, true, 22050}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Rate << (C.Valid ? " valid" : " not valid"));
+        Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
+        Sampler->AddSample("TONE", StaircaseWords(300, 2), C.Rate, C.Valid);
+        const TReceived Got = Receive(0);
+        EXPECT_EQ(Got.Rate, C.Received);
+        EXPECT_EQ(Got.Length, 600);
+        EXPECT_EQ(Document(), StaircaseWords(300, 2));
+    }
 }
 
 // The driver's own store holds what has arrived, never what the header announced.
@@ -585,6 +638,25 @@ TEST_F(AkaiDriverTest, AfterABatchTheKeygroupsNameTheSamplesAsSent)
     ASSERT_EQ(Programs.size(), 1u);
     EXPECT_EQ(Spans(Programs[0]), (std::vector<TKeySpan>{{36, 36}, {37, 37}, {38, 38}}));
     EXPECT_TRUE(Sampler->KeygroupProblems().isEmpty()) << Sampler->KeygroupProblems().join('\n').toStdString();
+}
+
+// Only a reply code of 1 is a refusal: a sampler may answer with a longer reply.
+TEST_F(AkaiDriverTest, ALongerReplyIsAcceptedAndOnlyCode1Refuses)
+{
+    for (const int Extra : {1, 5}) {
+        SCOPED_TRACE(Extra);
+        Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
+        plat::SimulatedScsiBus::Attach(Adapter, AkaiTarget, Sampler);
+        for (const char* Name : {"KICK001", "KICK002", "KICK003"})
+            Sampler->AddSample(Name, StaircaseWords(10, 1));
+        Sampler->SetFault(TAkaiFault::LongReply, Extra);
+        ASSERT_TRUE(Map(MapArgs("kick", 48, 0, false, 3)));
+        EXPECT_FALSE(Driver.HasFailed());
+        const auto Programs = Sampler->Programs();
+        ASSERT_EQ(Programs.size(), 1u);
+        EXPECT_EQ(Spans(Programs[0]), (std::vector<TKeySpan>{{48, 48}, {49, 49}, {50, 50}}));
+        EXPECT_TRUE(Sampler->KeygroupProblems().isEmpty()) << Sampler->KeygroupProblems().join('\n').toStdString();
+    }
 }
 
 // An error reply, or a keymap that does not fit the keyboard: its box, nothing more written, one end.

@@ -270,7 +270,7 @@ TEST_F(ProfileManagerTest, ShowingSelectsTheRememberedProfileOnlyWhenItExists)
     TGeneralProfileManagerForm Form;
     ScriptedMessages Boxes;  // no loopback MIDI ports: type 0 names devices that are missing
     for (const int Remembered : {1, 2, -1}) {
-        Boxes.ExpectContaining("Device ID out of range:", plat::mrOk);
+        Boxes.ExpectContaining("Device ID out of range;", plat::mrOk);
         ProfileIndex = Remembered;
         Form.show();
         EXPECT_EQ(Form.ProfileCombo->currentIndex(), Remembered == 1 ? 1 : 0) << Remembered;
@@ -324,8 +324,10 @@ TEST_F(ProfileManagerTest, LoadingAProfileFillsTheControlsOrSaysWhatIsWrong)
     EXPECT_TRUE(Form.cmbInput->isEnabled());
     EXPECT_FALSE(Form.cmbHaid->isEnabled());
 
-    Boxes.Expect("Device ID out of range:\r\nCheck settings - MIDI or SCSI device may have been removed",
-                 plat::mtError, plat::mbOK, plat::mrOk);
+    // The profile manager's own text, not the transfer dialogs' one.
+    Boxes.Expect(
+        "Device ID out of range;\r\nCheck settings in preset manager - midi or SCSI device may have been removed",
+        plat::mtError, plat::mbOK, plat::mrOk);
     Load("MissingInput");
     EXPECT_EQ(Form.cmbInput->currentIndex(), 0);
     EXPECT_EQ(CurrentProfile.MidiInputDevice, 0);

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtEndian>
 
@@ -153,6 +154,19 @@ TEST_F(SampleRequestDialogTest, CancelDuringTheListingDropsItsLateRowsWithoutABo
     EXPECT_TRUE(Dialog.ReceiveButton->isEnabled());
 }
 
+// A sampler that answers every number fills the list to what a sampler holds, row for row, and the
+// listing ends as any other.
+TEST_F(SampleRequestDialogTest, ASamplerThatAnswersEveryNumberFillsTheListToWhatASamplerHolds)
+{
+    Sampler->SetFault(ScsiPeers::TSmdiFault::EveryNumber);
+    ListAndWait();
+    ASSERT_EQ(Dialog.SampleList->topLevelItemCount(), 1025);
+    for (int Row = 0; Row < 1025; ++Row)
+        ASSERT_EQ(Dialog.SampleList->topLevelItem(Row)->text(0), QString::number(Row));
+    EXPECT_TRUE(Dialog.ReceiveButton->isEnabled());
+    EXPECT_EQ(Host.Panel.Text(), "Inactive");
+}
+
 TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesThatSampleTheDocument)
 {
     Sampler->PutSample(0, Stored("Kick", StaircaseWords(100, 1)));
@@ -163,8 +177,9 @@ TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesT
     SMDIForm = &Transfer;
     Transfer.show();
     ASSERT_EQ(Transfer.ProfileCombo->currentText(), "SMDI");
-    SetSamplerDialogRunner([this](QDialog& Shown) {
+    SetSamplerDialogRunner([this, &Transfer](QDialog& Shown) {
         EXPECT_EQ(&Shown, &Dialog);
+        EXPECT_FALSE(Transfer.isVisible());
         Dialog.show();
         EXPECT_TRUE(WaitUntil([&] { return !Dialog.Listing(); }));
         Select(2);
@@ -180,6 +195,43 @@ TEST_F(SampleRequestDialogTest, ReceivingTheSecondRowFromTheTransferDialogMakesT
     Store->SetPosition(0);
     Store->ReadBuffer(Document.data(), 60);
     EXPECT_EQ(Document, StaircaseWords(30, 3));
+    SMDIForm = nullptr;
+    SReqForm = nullptr;
+}
+
+// The Sampler Transfer dialog, run modally as the program runs it, steps aside while "Request sample"
+// is up and comes back after it without ending its own run.
+TEST_F(SampleRequestDialogTest, TheTransferDialogStepsAsideWhileTheRequestDialogIsUp)
+{
+    Sampler->PutSample(0, Stored("Kick", StaircaseWords(100, 1)));
+    SReqForm = &Dialog;
+    TSMDIForm Transfer;
+    SMDIForm = &Transfer;
+    bool HiddenMeanwhile = false;
+    bool ShownAfter = false;
+    bool StillRunning = false;
+    SetSamplerDialogRunner([&](QDialog&) {
+        HiddenMeanwhile = !Transfer.isVisible();
+        Dialog.show();
+        EXPECT_TRUE(WaitUntil([&] { return !Dialog.Listing(); }));
+        Dialog.CancelButton->click();
+        return Dialog.result();
+    });
+    QTimer::singleShot(0, &Transfer, [&] {
+        Transfer.ListClick();
+        ShownAfter = Transfer.isVisible();
+        // Closes the transfer dialog from its own run, unless that run has ended already.
+        QTimer::singleShot(0, &Transfer, [&] {
+            StillRunning = true;
+            Transfer.reject();
+        });
+    });
+    Transfer.exec();
+    SetSamplerDialogRunner({});
+    EXPECT_TRUE(HiddenMeanwhile);
+    EXPECT_TRUE(ShownAfter);
+    EXPECT_TRUE(StillRunning) << "hiding the dialog ended its modal run";
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
     SMDIForm = nullptr;
     SReqForm = nullptr;
 }

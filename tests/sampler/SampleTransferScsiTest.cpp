@@ -12,8 +12,10 @@
 #include "sampler/ui/KeymapSettingsDialog.h"
 #include "sampler/ui/ProfileManagerDialog.h"
 #include "sampler/ui/SampleTransferDialog.h"
+#include "tests/peers/akai/AkaiSampler.h"
 #include "tests/peers/smdi/SmdiSampler.h"
 #include "tests/sampler/FakeSamplerHost.h"
+#include "tests/sampler/SamplerDialogFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestSupport.h"
@@ -408,6 +410,66 @@ TEST_F(SampleTransferScsiTest, AfterAnAbortTheControlsComeBackOnlyWhenTheDriverH
     EXPECT_EQ(Busy.Sends.size(), 1u);
     Form.reset();
     SMDIForm = nullptr;
+}
+
+// The Akai driver tells its failures in boxes of its own and keeps no text: the send ends with that
+// one box (a failed link, a refusal, the user's abort), never with a second or an empty one.
+TEST_F(SampleTransferScsiTest, AnAkaiSendThatFailsIsToldOnce)
+{
+    using ScsiPeers::TAkaiFault;
+    const struct {
+        const char* What;
+        TAkaiFault Fault;
+        quint32 Rate;
+        quint32 MemoryWords;
+        bool AbortWhenHeld;
+        const char* Box;
+        plat::TMsgDlgType Type;
+        bool NoSampler = false;
+    } Cases[] = {
+        {"nothing at the sampler's place", TAkaiFault::None, 44100, 2097152, false, "Error communicating with sampler",
+         plat::mtError, true},
+        {"memory", TAkaiFault::None, 44100, 10, false, "Insufficient memory in sampler!", plat::mtError},
+        {"rate", TAkaiFault::None, 96000, 2097152, false, "Akai driver can only send samples at 44100 Hz or 22050 Hz!",
+         plat::mtError},
+        {"abort in an exchange", TAkaiFault::Babbling, 44100, 2097152, true, "Operation aborted!", plat::mtWarning},
+        {"abort in the data", TAkaiFault::None, 44100, 2097152, true, "Operation aborted!", plat::mtWarning},
+    };
+    StoreProfile(5, 0);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        auto Sampler = std::make_shared<ScsiPeers::TAkaiSampler>();
+        auto Gate = std::make_shared<TGatedTarget>(Sampler);
+        plat::SimulatedScsiBus::Attach(0, 2, C.NoSampler ? nullptr : Gate);
+        Sampler->SetFault(C.Fault, 1);
+        Sampler->SetMemoryWords(C.MemoryWords);
+        const bool InExchange = C.Fault == TAkaiFault::Babbling;
+        if (C.AbortWhenHeld)
+            Gate->Hold([Sampler, InExchange] {
+                return InExchange ? Sampler->BabbleFetches() > 0 : !Sampler->RawChunksReceived().empty();
+            });
+        LoadDocument(6000, 1, false);
+        SampleRate = C.Rate;
+        Form = std::make_unique<TSMDIForm>();
+        SMDIForm = Form.get();
+        Form->show();
+        ASSERT_EQ(CurrentDriver, Host.Drivers().AkaiDriver.get());
+
+        ScriptedMessages Boxes;
+        Boxes.Expect(C.Box, C.Type, plat::mbOK, plat::mrOk);
+        Form->SendRegionClick();
+        if (C.AbortWhenHeld) {
+            ASSERT_TRUE(WaitUntil([&] { return Gate->Holding(); }));
+            Form->AbortClick();
+            Gate->Release();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !Form->Transferring(); }));
+        WaitUntil([] { return false; }, 50);
+        Boxes.VerifyAllShown();
+        EXPECT_TRUE(Form->SendRegionButton->isEnabled());
+        Form.reset();
+        SMDIForm = nullptr;
+    }
 }
 
 TEST_F(SampleTransferScsiTest, ASampleFromAnSmdiSamplerIsNamedAfterItOrLeavesTheDocumentAlone)

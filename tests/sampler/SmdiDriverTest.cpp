@@ -15,6 +15,7 @@
 #include "tests/peers/smdi/SmdiSampler.h"
 #include "tests/peers/yamaha/YamahaReceiver.h"
 #include "tests/sampler/SampleWords.h"
+#include "tests/sampler/SamplerDialogFixture.h"
 #include "tests/sampler/StoreBesideDocument.h"
 #include "tests/support/TestSupport.h"
 
@@ -639,6 +640,67 @@ TEST_F(SmdiDriverTest, AListingShowsEverySampleUpToTheFirstGap)
     EXPECT_EQ(List(Empty), 1);
     EXPECT_TRUE(Driver.HasFailed());
     EXPECT_EQ(ErrorText(), "No samples available for retrieval");
+}
+
+// A sampler that answers every number: a listing ends after the 1,025 samples a sampler holds at
+// most (numbers 0 to 1024; 1 to 1025 on an E-mu), and so does the listing pass of a Yamaha map.
+TEST_F(SmdiDriverTest, AListingEndsAtWhatASamplerCanHold)
+{
+    Sampler->SetFault(TSmdiFault::EveryNumber);
+    for (const quint8 Type : {1, 4}) {
+        SCOPED_TRACE(int(Type));
+        SetType(Type);
+        const int Before = Sampler->HeaderRequests();
+        TSampleListView View;
+        EXPECT_EQ(List(View), 1);
+        EXPECT_FALSE(Driver.HasFailed());
+        const QList<TSampleListRow> Rows = View.Rows();
+        ASSERT_EQ(Rows.size(), 1025);
+        const int First = Type == 4 ? 1 : 0;
+        EXPECT_EQ(Rows.first().Number, QString::number(First));
+        EXPECT_EQ(Rows.last().Number, QString::number(First + 1024));
+        EXPECT_EQ(Rows.last().Name, QStringLiteral("N%1").arg(First + 1024));
+        EXPECT_EQ(Sampler->HeaderRequests() - Before, 1025);
+        EXPECT_EQ(Panel.Text(), QStringLiteral("Retrieving info #%1").arg(First + 1024));
+    }
+
+    const auto Midi = TRecordingMidiPeer::Add(QStringLiteral("Yamaha"));
+    TMidiOutput Output;
+    Driver.SetMidiPorts(nullptr, &Output);
+    SetType(7);
+    const int Before = Sampler->HeaderRequests();
+    TMapSamplesArgs Args;
+    Args.MapName = QStringLiteral("Drums");
+    Args.SampleBaseName = QStringLiteral("kick");
+    Args.BaseNote = 60;
+    Args.Count = 2;
+    Driver.MapSamples(Args);
+    ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 20000));
+    EXPECT_FALSE(Driver.HasFailed());
+    EXPECT_EQ(Sampler->HeaderRequests() - Before, 1025);
+    TYamahaReceiver Receiver;
+    for (const std::vector<quint8>& M : Midi->Messages())
+        Receiver.Receive(QByteArray(reinterpret_cast<const char*>(M.data()), qsizetype(M.size())));
+    EXPECT_TRUE(Receiver.Faults.isEmpty()) << Receiver.Faults.join('\n').toStdString();
+    EXPECT_EQ(Receiver.Maps.size(), 1);
+
+    // The names pass says what it does, and an abort stops it: no map is written.
+    auto Gate = std::make_shared<TGatedTarget>(Sampler);
+    Replace(Gate);
+    const int Start = Sampler->HeaderRequests();
+    Gate->Hold([&] { return Sampler->HeaderRequests() - Start >= 100; });
+    const size_t Written = Midi->Messages().size();
+    Event->ResetEvent();
+    Driver.MapSamples(Args);
+    ASSERT_TRUE(WaitUntil([&] { return Gate->Holding(); }));
+    EXPECT_EQ(Panel.Text(), "Mapping samples...");
+    Driver.Abort();
+    Gate->Release();
+    ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }));
+    EXPECT_TRUE(Driver.HasFailed());
+    EXPECT_EQ(ErrorText(), Aborted);
+    EXPECT_LE(Sampler->HeaderRequests() - Start, 101);
+    EXPECT_EQ(Midi->Messages().size(), Written);
 }
 
 TEST_F(SmdiDriverTest, Samples3And259ShareADirectoryEntry)

@@ -178,7 +178,7 @@ TEST(YamahaKeymapWriter, ExMapOfAHundredSamplesDecodesToItsNumbersAndKeys)
     }
 }
 
-// A map longer than one block is one message: blocks of at most 4,096 counted bytes follow each other,
+// A map longer than one block is one message: blocks of at most 4,095 counted bytes follow each other,
 // only the first with the header, F7 after the last.
 TEST(YamahaKeymapWriter, LongMapsAreOneMessageOfBlocksTheSamplerReassembles)
 {
@@ -204,7 +204,7 @@ TEST(YamahaKeymapWriter, LongMapsAreOneMessageOfBlocksTheSamplerReassembles)
         const TYamahaMapDump& Map = Sampler.Maps[0];
         EXPECT_EQ(Map.Model, C.Model);
         EXPECT_EQ(Map.Device, 1);
-        EXPECT_EQ(Map.BlockCounts, (QList<int>{4096, C.Counted - 4096}));
+        EXPECT_EQ(Map.BlockCounts, (QList<int>{4095, C.Counted - 4095}));
         EXPECT_EQ(Map.SampleCount, 100);
         ASSERT_EQ(Map.EntryNames.size(), 100);
         int Code = 114;

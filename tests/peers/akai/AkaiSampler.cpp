@@ -152,20 +152,19 @@ QString TAkaiSampler::BlockName(const TAkaiBlock& Block, int Offset)
     return Out;
 }
 
-void TAkaiSampler::AddSample(const QString& Name, const QByteArray& Data, bool HalfRate)
+void TAkaiSampler::AddSample(const QString& Name, const QByteArray& Data, quint16 Rate, bool RateValid)
 {
     std::lock_guard Lock(FLock);
     TAkaiStoredSample Sample;
     TAkaiBlock& H = Sample.Header;
     const quint32 Words = quint32(Data.size() / 2);
     H[0] = 3;
-    H[1] = HalfRate ? 0 : 1;
+    H[1] = Rate > 22050 ? 1 : 0;
     H[2] = 60;
     const auto Encoded = EncodeName(Name);
     std::copy(Encoded.begin(), Encoded.end(), H.begin() + NameOffset);
-    H[15] = 128;  // the rate at 138 and 139 is valid
+    H[15] = RateValid ? 128 : 0;  // whether the rate at 138 and 139 is valid
     H[19] = 2;
-    const quint16 Rate = HalfRate ? 22050 : 44100;
     H[138] = quint8(Rate);
     H[139] = quint8(Rate >> 8);
     PutLittleEndian32(H, 26, Words);
@@ -326,6 +325,8 @@ quint8 TAkaiSampler::CommandLocked(std::span<const quint8> Cdb, const QByteArray
             Waiting = quint32(FOutgoing.size());
             if (Waiting > 0 && FFault == TAkaiFault::CountAbove8194)
                 Waiting = 9000;
+            if (Waiting == 0 && FBabbling)
+                Waiting = quint32(FFaultArgument);
         }
         QByteArray Answer(6, '\0');
         Answer[0] = char(Waiting >> 16);
@@ -337,10 +338,17 @@ quint8 TAkaiSampler::CommandLocked(std::span<const quint8> Cdb, const QByteArray
     case 0x0E: {  // fetch
         if (!FRemote)
             return ScsiCheckCondition;
+        if (!DataMode && FBabbling && FOutgoing.isEmpty()) {
+            ++FBabbleFetches;
+            DataIn = QByteArray(std::min({int(Length), DataInCapacity, FFaultArgument}), '\0');
+            return ScsiGood;
+        }
         QByteArray& Source = DataMode ? FDataOut : FOutgoing;
         const int Count = std::min({int(Length), DataInCapacity, int(Source.size())});
         DataIn = Source.left(Count);
         Source.remove(0, Count);
+        if (!DataMode && Count > 0 && Source.isEmpty() && FFault == TAkaiFault::Babbling)
+            FBabbling = true;
         if (DataMode && Count > 0) {
             FRawOut.push_back(Count);
             FetchedChunk = ++FDataChunkOut;
@@ -632,6 +640,8 @@ void TAkaiSampler::QueueReply(bool Error)
 {
     QByteArray Out = Frame(OpReply);
     Out.append(char(Error ? 1 : 0));
+    if (FFault == TAkaiFault::LongReply)
+        Out.append(QByteArray(FFaultArgument, '\0'));
     Out.append(char(SysExEnd));
     Queue(Out);
 }
@@ -677,6 +687,12 @@ std::vector<int> TAkaiSampler::MessagePacketSizes() const
 {
     std::lock_guard Lock(FLock);
     return FPacketSizes;
+}
+
+int TAkaiSampler::BabbleFetches() const
+{
+    std::lock_guard Lock(FLock);
+    return FBabbleFetches;
 }
 
 int TAkaiSampler::WaitsSent() const

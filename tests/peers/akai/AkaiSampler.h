@@ -57,6 +57,9 @@ enum class TAkaiFault {
     RefuseProgram,    // a program message gets the error reply
     RefuseKeygroup,   // the keygroup message with keygroup number Argument (from 0) gets the error reply
     Silent,           // no answer to any message at all
+    LongReply,        // replies carry Argument extra bytes (each 0) between the reply code and F7
+    Babbling,         // once a whole answer has been fetched, 0D reports Argument bytes waiting for ever
+                      // and 0E hands that many out (each 0)
 };
 
 class TAkaiSampler : public TStandardTarget {
@@ -64,9 +67,10 @@ public:
     TAkaiSampler();
 
     // ---- the store ----
-    // Appends a sample named Name (cut to 12, upper case) holding Data (16-bit words); HalfRate marks
-    // it as a 22.05 kHz sample (bandwidth byte 0), else 44.1 kHz.
-    void AddSample(const QString& Name, const QByteArray& Data, bool HalfRate = false);
+    // Appends a sample named Name (cut to 12, upper case) holding Data (16-bit words) recorded at Rate
+    // Hz: the rate goes to bytes 138 and 139, flagged valid in byte 15 unless RateValid is false, and
+    // the bandwidth byte says 20 kHz above 22,050 Hz, else 10 kHz.
+    void AddSample(const QString& Name, const QByteArray& Data, quint16 Rate = 44100, bool RateValid = true);
     // Appends a program with no keygroups.
     void AddProgram(const QString& Name);
     // Free sample memory is this many words less what the samples use. Default 2,097,152.
@@ -95,6 +99,8 @@ public:
     std::vector<int> RawChunksSent() const;                // sizes of raw data chunks it handed out
     std::vector<int> MessagePacketSizes() const;           // sizes of 0C message packets
     int WaitsSent() const;
+    // Fetches answered with babble (the Babbling fault).
+    int BabbleFetches() const;
     bool RemoteMode() const;
     // Messages that arrived while remote mode was off, or that it could not read.
     int RejectedMessages() const;
@@ -151,6 +157,8 @@ private:
     std::vector<int> FPacketSizes;
     int FWaits = 0;
     int FRejected = 0;
+    bool FBabbling = false;     // an answer went out whole: the Babbling fault has begun
+    int FBabbleFetches = 0;
 };
 
 }  // namespace ScsiPeers

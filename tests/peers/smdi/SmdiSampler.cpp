@@ -126,6 +126,13 @@ std::vector<TSmdiMessageSeen> TSmdiSampler::MessagesReceived() const
     return FMessages;
 }
 
+int TSmdiSampler::HeaderRequests() const
+{
+    std::lock_guard Lock(FLock);
+    return int(std::count_if(FMessages.begin(), FMessages.end(),
+                             [](const TSmdiMessageSeen& M) { return M.Id == MsgSampleHeaderRequest; }));
+}
+
 std::vector<int> TSmdiSampler::DataPacketSizes() const
 {
     std::lock_guard Guard(FLock);
@@ -220,10 +227,16 @@ void TSmdiSampler::TakeMessage(const QByteArray& Bytes, quint32& HookPacket)
         }
         const quint32 Number = Big(Body, 0, 3);
         const auto Found = FSamples.find(Number);
-        if (Found == FSamples.end())
-            Reject(RejectSample, RejectNoSample);
-        else
+        if (Found != FSamples.end()) {
             Answer(HeaderFor(Number, Found->second));
+        } else if (FFault == TSmdiFault::EveryNumber) {
+            TSmdiStoredSample MadeUp;
+            MadeUp.Name = "N" + QByteArray::number(Number);
+            MadeUp.Words = 10;
+            Answer(HeaderFor(Number, MadeUp));
+        } else {
+            Reject(RejectSample, RejectNoSample);
+        }
         return;
     }
     case MsgSampleHeader:

@@ -71,6 +71,8 @@ enum class TSmdiFault {
     UnknownId,     // its answer number Argument (from 1) carries the message id 0x0FFF
     FailedCommand, // SEND or RECEIVE number Argument (from 1) ends in CHECK CONDITION, without effect
     NotSmdi,       // a processor that knows no SMDI: takes SEND, answers RECEIVE with zero bytes of its own
+    EveryNumber,   // every Sample Header Request is answered with a Sample Header: a number it holds
+                   // nothing under gets a short sample named after the number
 };
 
 class TSmdiSampler : public TStandardTarget {
@@ -91,6 +93,7 @@ public:
 
     // ---- the log (every command block: Received()) ----
     std::vector<TSmdiMessageSeen> MessagesReceived() const;
+    int HeaderRequests() const;                 // Sample Header Requests among them
     std::vector<int> DataPacketSizes() const;   // data bytes of each packet taken from the master
     int BusyPolls() const;                      // TEST UNIT READY answered with BUSY
 

@@ -84,7 +84,7 @@ void TYamahaReceiver::ParameterChange(const QByteArray& M)
 
 void TYamahaReceiver::BulkDump(const QByteArray& M)
 {
-    constexpr int MostCounted = 4096;
+    constexpr int MostCounted = 4095;
     TYamahaMapDump Map;
     Map.Device = At(M, 2) & 0x0F;
     QByteArray Data;

@@ -1,9 +1,13 @@
 #pragma once
 // A Yamaha sampler's receiving side of keymap system exclusive, decoding what arrives back into
-// names and keys. Written from Yamaha's published message formats:
+// names and keys. Written from Yamaha's published message formats (for the bulk dump, the "MIDI Data
+// Format" appendix of the A5000/A4000 manual, section 5.1 "Bulk dump": "The checksum is the
+// exclusive-or value of all bytes between the byte count and checksum"; "the number of transmitted
+// bytes between the byte count and checksum is less than 4096", larger data going in further blocks
+// that leave out the header; F7 once all data has gone):
 //   parameter change   F0 43 1n 58 ... F7              n = device number
 //   bulk dump          F0 43 0n 7A (cc cc <data> ss)... F7   one message of one or more blocks; cc:
-//                      byte count of the block's <data>, 7 bits each, MSB first, at most 4,096;
+//                      byte count of the block's <data>, 7 bits each, MSB first, below 4,096;
 //                      ss: exclusive-or of <data>; <data> of the first block begins with "LM  " +
 //                      model digits + "SB" and the 16-character object name, the rest is nibble
 //                      pairs (upper nibble first); later blocks carry only more data, no header
