@@ -380,6 +380,29 @@ TEST_F(ProcessFormTest, EscapeCancelsAlsoWhileTheCancelButtonIsHidden)
     EXPECT_TRUE(Log->StoppedEarly);
 }
 
+TEST_F(ProcessFormTest, ClosingTheWindowIsCancelAndTheWindowStays)
+{
+    Form->SetOperation(9);
+    Form->show();
+    StartWorker(2);
+    Form->close();
+    EXPECT_TRUE(Window.CancelRequested);
+    EXPECT_TRUE(Form->isVisible());
+    FinishWorker();
+    EXPECT_TRUE(Log->StoppedEarly);
+
+    // A command that handles Cancel itself gets the close too, in place of the operation's action.
+    int Cancelled = 0;
+    Window.CancelRequested = false;
+    Form->OnCancel = [&Cancelled] { ++Cancelled; };
+    Form->close();
+    PressEscape(Form);
+    Form->epEfButton12->click();
+    EXPECT_EQ(Cancelled, 3);
+    EXPECT_FALSE(Window.CancelRequested);
+    EXPECT_TRUE(Form->isVisible());
+}
+
 TEST_F(ProcessFormTest, CancelWithNoWorkerRunningOnlySetsTheAbortFlag)
 {
     // A save keeps its worker elsewhere, and a worker that has ended is no longer current.
