@@ -1,7 +1,8 @@
 // The plug-in commands end to end in the main window: a DirectX effect through its question or the
 // dialog, the run, its completion and its undo; set-up failures; a VST effect from its menu item's
-// path; Cancel of a run, and effects that stop answering in a run, their start or their end, given
-// up while the main window keeps answering. The plug-in dialog is scripted.
+// path; Cancel of a run, and effects that stop answering in a run, a preview, their start or their
+// end, given up while the main window keeps answering. The plug-in dialog is scripted, or the real
+// one is played.
 
 #include "tests/shell/EditDocumentFixture.h"
 
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <QWidget>
 
@@ -554,6 +556,93 @@ TEST_F(PlugInCommandTest, AVSTRunThatNeverReturnsIsGivenUpOnCancelAndTheSoundSta
     LetGo(Hang);
     EXPECT_EQ(Difference(State(), Before), "");
     EXPECT_TRUE(QString::fromLatin1(ReadFileBytes(LogFile)).trimmed().endsWith(QStringLiteral("returned process")));
+}
+
+TEST_F(PlugInCommandTest, AnEffectThatHangsAroundItsPreviewIsGivenUpAndItsDialogCloses)
+{
+    enum class TAct { Stop, Cancel, Escape, Close };
+    struct TCase {
+        const char* Name;
+        TPlugInHost Host;
+        const char* Effect;  // the DirectX item, or the test VST effect's hang
+        bool HangsAtTheEnd;  // the hang comes when the preview is stopped, not during it
+        TAct Act;
+    };
+    const TCase Cases[] = {
+        {"DirectX, run hangs, Stop", TPlugInHost::DirectX, "Peer Hanging Run", false, TAct::Stop},
+        {"DirectX, run hangs, Escape", TPlugInHost::DirectX, "Peer Hanging Run", false, TAct::Escape},
+        {"DirectX, cleanup hangs, Stop", TPlugInHost::DirectX, "Peer Hanging Cleanup", true, TAct::Stop},
+        {"VST, process hangs, Cancel", TPlugInHost::VST, "process", false, TAct::Cancel},
+        {"VST, process hangs, closing the dialog", TPlugInHost::VST, "process", false, TAct::Close},
+    };
+    MainForm->PlugInDialogFactory = nullptr;
+    PlugInResponseMs = GiveUpMs;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const bool VST = Case.Host == TPlugInHost::VST;
+        THangControl Hang(VST ? TEST_VST_FOLDER "/testvst_main.so" : LADSPA_HOSTILE_PLUGINS, VST ? "test_vst" : "peer");
+        Load(2, 4 * 20000, -9000);
+        const TDocState Before = State();
+        qputenv("TEST_VST", QByteArray("hang=") + Case.Effect);
+        bool Closed = false;
+        SetHostDialogRunner([&](QDialog& Host) {
+            auto* Form = qobject_cast<TPlugInForm*>(&Host);
+            if (Form == nullptr)
+                return false;
+            // Preview, then the user's act once the hang has come or the preview plays.
+            int Step = 0;
+            QTimer Steps;
+            Steps.setInterval(10);
+            QObject::connect(&Steps, &QTimer::timeout, Form, [&] {
+                if (Step == 0 && Form->PreviewButton->isEnabled()) {
+                    Form->PreviewButton->click();
+                    Step = 1;
+                } else if (Step == 1 && (Case.HangsAtTheEnd ? PlugInRun.PreviewRunning.load() : Hang.Entered() > 0)) {
+                    Step = 2;
+                    // The effect's settings stay at hand while it hangs.
+                    if (!VST && !Case.HangsAtTheEnd) {
+                        auto* Slider = Form->PageHost->findChild<QSlider*>(QStringLiteral("Control0"));
+                        EXPECT_TRUE(Slider);
+                        if (Slider)
+                            Slider->setValue(Slider->maximum());
+                    }
+                    if (Case.Act == TAct::Stop) {
+                        Form->PreviewButton->click();
+                    } else if (Case.Act == TAct::Cancel) {
+                        Form->CancelButton->click();
+                    } else if (Case.Act == TAct::Escape) {
+                        QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QCoreApplication::sendEvent(Form, &Escape);
+                    } else {
+                        Form->close();
+                    }
+                }
+            });
+            Steps.start();
+            // A dialog that cannot be closed is closed by force once the hang has been let go.
+            QTimer::singleShot(15000, Form, [&] {
+                Hang.Release();
+                QTimer::singleShot(5000, Form, [Form] { Form->QDialog::done(QDialog::Rejected); });
+            });
+            const bool Accepted = Form->exec() == QDialog::Accepted;
+            Closed = Hang.Entered() > 0 && !Hang.Released();
+            return Accepted;
+        });
+        TMainThreadPing Ping;
+        {
+            ScriptedMessages Boxes;
+            Boxes.Expect(PlugInNoResponseText(Case.Host, false), plat::mtError, plat::mbOK, plat::mrOk);
+            Click(VST ? VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))
+                      : DXItem(QString::fromLatin1(Case.Effect)));
+            Boxes.VerifyAllShown();
+        }
+        EXPECT_TRUE(Closed) << "the dialog closed while the effect still hung";
+        EXPECT_TRUE(PlugInsGivenUp(Case.Host));
+        EXPECT_EQ(Difference(State(), Before), "");
+        EXPECT_TRUE(MainForm->isEnabled());
+        EXPECT_LT(Ping.LongestGapMs(), 1000);
+        LetGo(Hang);
+    }
 }
 
 TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUp)
