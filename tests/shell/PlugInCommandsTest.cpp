@@ -207,7 +207,9 @@ public:
         : FLibrary(dlopen(Library, RTLD_NOW | RTLD_LOCAL))
     {
         EXPECT_TRUE(FLibrary) << dlerror();
-        const auto Find = [&](const char* Name) { return FLibrary ? dlsym(FLibrary, (std::string(Prefix) + Name).c_str()) : nullptr; };
+        const auto Find = [&](const char* Name) {
+            return FLibrary ? dlsym(FLibrary, (std::string(Prefix) + Name).c_str()) : nullptr;
+        };
         FArm = reinterpret_cast<void (*)()>(Find("_arm_hang"));
         FRelease = reinterpret_cast<void (*)()>(Find("_release_hang"));
         FEntered = reinterpret_cast<int (*)()>(Find("_hang_entered"));

@@ -324,7 +324,7 @@ TEST_F(ProcessFormTest, CancelActsOnTheWorkerByOperation)
 {
     const DirectCancelCase Cases[] = {
         {0, false, false, "Creating peak file..."},  // peak file: the title changes, the work goes on
-        {18, false, false, "Processing"},             // a VST run is not stopped here
+        {18, false, false, "Processing"},             // the VST command takes Cancel over (OnCancel)
         {4, false, false, "Processing"},              // an undo cannot be stopped: nothing is offered
         {7, true, true, "Processing"},
         {8, true, true, "Processing"},
