@@ -64,11 +64,17 @@ void TPreviewThread::Execute()
     PlugInRun.PreviewChannels = PlugInRun.PlugInChannels.load();
 
     if (Library.Connect() < 0) {
-        DocWindow->PlugInError = true;
-        ShowConnectError();
+        if (!GivenUp()) {
+            DocWindow->PlugInError = true;
+            ShowConnectError();
+        }
         return;
     }
+    if (GivenUp())
+        return;
     Library.StartGraph();
+    if (GivenUp())
+        return;
     PlugInRun.OutChannels = Library.GetNumOutChans();
     PlugInRun.PreviewRunning = true;
     qint32 ReadPos = qint32(LoopStart / 4 * 4);
@@ -106,6 +112,8 @@ void TPreviewThread::Execute()
                     continue;
                 PlugInRun.DeliverTime = PlugInClockMs();
                 DeliverBlock();
+                if (GivenUp())
+                    return;
                 if (DeliverResult != 0) {
                     DocWindow->PlugInError = true;
                     Terminate();
@@ -132,6 +140,8 @@ void TPreviewThread::Execute()
         if (PlugInRun.PlugInRemaining <= 0)
             break;  // an empty loop has nothing to play
     }
+    if (GivenUp())
+        return;
     // What the effect still holds is played before the thread ends; no callback comes after this.
     Library.StopGraph();
     PlugInRun.PreviewRunning = false;

@@ -8,15 +8,16 @@
 // stops and disconnects the graph. The preview hands the effect PlugInRun.PlugInChannels channels and
 // follows a change of the effect's output count with a count of its own (PreviewChannels), so a later
 // processing run still sees the count the effect was set up with. A connect failure shows its warning
-// and sets PlugInError; a failed delivery sets PlugInError and ends the thread.
+// and sets PlugInError; a failed delivery sets PlugInError and ends the thread. Given up
+// (TPlugInThread) while inside the effect, it leaves without stopping the graph.
 
-#include "platform/threads/Thread.h"
+#include "effects/PlugInThread.h"
 
 #include <QtGlobal>
 
 #include <array>
 
-class TPreviewThread : public plat::TThread {
+class TPreviewThread : public TPlugInThread {
 public:
     qint64 StartTime = 0;
     qint64 LastLoad = 0;

@@ -95,8 +95,10 @@ void TDXProcThread::Execute()
     Window.PlugInError = false;
 
     if (Library.Connect() < 0) {
-        Window.PlugInError = true;
-        Window.CancelRequested = true;
+        if (!GivenUp()) {
+            Window.PlugInError = true;
+            Window.CancelRequested = true;
+        }
         return;
     }
     // A run the window gave up on while the effect was connecting touches no store any more.
@@ -104,6 +106,8 @@ void TDXProcThread::Execute()
         return;
     int Step = Window.NewChannels == 3 ? 1 : 2;
     Library.StartGraph();
+    if (GivenUp())
+        return;
     PlugInRun.OutChannels = Library.GetNumOutChans();
 
     TLoopEnd End = TLoopEnd::Complete;
@@ -165,12 +169,17 @@ void TDXProcThread::Execute()
                     SampleStore->Seek(0, plat::soFromEnd);
                 } else {
                     DeliverBlock();
+                    // The window may have given the run up while the effect had the block.
+                    if (GivenUp())
+                        return;
                 }
                 PlugInRun.PlugInReadPos += BlockBytes * Step;
                 PlugInRun.PlugInRemaining -= BlockBytes * Step;
             }
             FirstPass = false;
         }
+        if (GivenUp())
+            return;
         // Everything the effect still holds reaches the callback before the graph stops; no callback
         // runs after this.
         Library.StopGraph();
@@ -179,6 +188,8 @@ void TDXProcThread::Execute()
         if (End == TLoopEnd::Complete && !Window.PlugInError && !Terminated())
             WriteBack();
     } catch (...) {
+        if (GivenUp())
+            return;
         Library.StopGraph();
         Window.PlugInError = true;
         Window.CancelRequested = true;

@@ -18,16 +18,17 @@
 // Every run that ends otherwise (connect failure, the question cancelled, no delivery buffer, a failed
 // delivery, a store error) leaves the sound, its length and its format as they were; then
 // PlugInError (and for a connect failure, a cancelled question or a store error CancelRequested, so
-// that the completion undoes the run) tells the completion.
+// that the completion undoes the run) tells the completion. Given up (TPlugInThread) while inside
+// the effect, the thread leaves without stopping the graph.
 
-#include "platform/threads/Thread.h"
+#include "effects/PlugInThread.h"
 
 #include <QtGlobal>
 
 #include <atomic>
 #include <vector>
 
-class TDXProcThread : public plat::TThread {
+class TDXProcThread : public TPlugInThread {
 public:
     // The status of the last Deliver.
     qint32 DeliverResult = 0;

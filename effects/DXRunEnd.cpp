@@ -1,6 +1,7 @@
 #include "effects/DXRunEnd.h"
 
 #include "effects/DirectXLibrary.h"
+#include "effects/PlugInGiveUp.h"
 #include "effects/PlugInRun.h"
 #include "engine/DocumentState.h"
 
@@ -13,7 +14,16 @@ void FreeRunStore(TFileAndMemoryStream*& Store)
     Store = nullptr;
 }
 
-void EndDXRunDocument(bool WroteBack)
+bool ReleaseDXEffect(TDLib& Library)
+{
+    // The entry points, not the binding: a call given up may outlive the binding.
+    return CallPlugIns(TPlugInHost::DirectX, [StopGraph = Library.StopGraph, Disconnect = Library.Disconnect] {
+        StopGraph();
+        Disconnect();
+    });
+}
+
+bool EndDXRunDocument(bool WroteBack)
 {
     FreeRunStore(PluginOutputStream);
     TDLib* Library = PlugInRun.Library;
@@ -23,8 +33,10 @@ void EndDXRunDocument(bool WroteBack)
             SampleRate = quint32(Rate);
     }
     BytesPerSecond = quint32(ChannelCount) * (BitsPerSample / 8) * SampleRate;
-    if (Library)
+    const bool Released = !Library || ReleaseDXEffect(*Library);
+    if (Library && Released)
         Library->KillFilter();
     if (DocWindow && !DocWindow->EnableUndo)
         FreeRunStore(EditScratchStream);
+    return Released;
 }

@@ -1,5 +1,6 @@
 #include "effects/DirectXLibrary.h"
 
+#include "effects/PlugInGiveUp.h"
 #include "platform/messages/MessageService.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,8 @@ TDLib::TDLib(QObject* Owner)
 
 TDLib::~TDLib()
 {
-    if (ModuleHandle)
+    // A call given up may still return into the library.
+    if (ModuleHandle && GivenUpPlugInCalls() == 0)
         dlclose(ModuleHandle);
 }
 

@@ -24,7 +24,7 @@ class TDLib : public QObject {
 public:
     // Loads and binds at once (Owner: the main window).
     explicit TDLib(QObject* Owner);
-    // Unloads the library when it was loaded.
+    // Unloads the library when it was loaded, unless a call given up may still return into it.
     ~TDLib() override;
     TDLib(const TDLib&) = delete;
     TDLib& operator=(const TDLib&) = delete;

@@ -73,6 +73,9 @@ void TVSTPreviewThread::Execute()
                 } else {
                     const qint64 Before = PlugInClockMs();
                     Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), PreviewBlockFrames, qint16(Channels), 1);
+                    // The dialog may have given the preview up while the effect had the block.
+                    if (GivenUp())
+                        return;
                     ProcessTime += PlugInClockMs() - Before;
                     for (int K = 0; K < PreviewBlockFrames; ++K) {
                         Played[2 * std::size_t(K)] = Left[std::size_t(K)];
@@ -99,5 +102,6 @@ void TVSTPreviewThread::Execute()
         if (PlugInRun.PlugInRemaining <= 0)
             break;  // an empty loop has nothing to play
     }
-    PlugInRun.PreviewRunning = false;
+    if (!GivenUp())
+        PlugInRun.PreviewRunning = false;
 }

@@ -6,15 +6,16 @@
 // of time spent in the effect every 10th block (PlugInRun.ShowCpuText).
 //
 // Use: the dialog sets PlugInRun.PlugInRemaining to the loop length and starts the thread; it ends
-// with PlugInError clear (a VST preview reports no error).
+// with PlugInError clear (a VST preview reports no error). A block the effect hands back after a
+// terminate request is not played.
 
-#include "platform/threads/Thread.h"
+#include "effects/PlugInThread.h"
 
 #include <QtGlobal>
 
 #include <atomic>
 
-class TVSTPreviewThread : public plat::TThread {
+class TVSTPreviewThread : public TPlugInThread {
 public:
     qint64 StartTime = 0;
     qint64 LastLoad = 0;

@@ -2,9 +2,14 @@
 
 #include "effects/PlugInRun.h"
 #include "effects/VSTLibrary.h"
+#include "engine/BlockRoutines.h"
 #include "engine/DocumentState.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/PeakCache.h"
 #include "engine/ProgressState.h"
+#include "platform/files/Files.h"
+
+#include <QFile>
 
 #include <QtEndian>
 
@@ -18,51 +23,89 @@ constexpr int ProcessBlockFrames = 4096;
 
 }  // namespace
 
+// The processed blocks until the write-back: a file store on a temporary file, freed with its file.
+class TVSTThread::TOutputStore {
+public:
+    explicit TOutputStore(const QString& Folder)
+    {
+        const QString Name = plat::GetTempFileName(Folder, QStringLiteral("CVVST"));
+        if (Name.isEmpty())
+            throw plat::EFCreateError(QStringLiteral("Cannot create a temporary file in ") + Folder);
+        try {
+            Store = new TFileAndMemoryStream(false, plat::fmCreate, Name);
+        } catch (...) {
+            QFile::remove(Name);
+            throw;
+        }
+    }
+    ~TOutputStore()
+    {
+        FreeTempStore(Store);
+        delete Store;
+    }
+    TOutputStore(const TOutputStore&) = delete;
+    TOutputStore& operator=(const TOutputStore&) = delete;
+
+    TFileAndMemoryStream* Store = nullptr;
+};
+
 void ClearBeyond(short* Block, int BlockSamples, int Bytes)
 {
     std::fill(Block + std::min(BlockSamples, Bytes / 2), Block + BlockSamples, short(0));
 }
 
-void TVSTThread::ShowProgress()
+TVSTThread::TVSTThread()
+    : FTempFolder(DocWindow ? DocWindow->TempFolder : QString())
 {
-    const qint32 Total = PlugInRun.PlugInTotal;
+}
+
+void TVSTThread::ShowProgress(qint32 Done, qint32 Total)
+{
     if (Total > 0)
-        ProcessProgress.SetPosition(int(std::nearbyint(double(Total - PlugInRun.PlugInRemaining) * 100.0 / Total)));
+        ProcessProgress.SetPosition(int(std::nearbyint(double(Done) * 90.0 / Total)));
 }
 
 void TVSTThread::Execute()
 {
     MaskFloatingPointExceptions();
     try {
-        ProcessRange();
+        TOutputStore Output(FTempFolder);
+        if (ProcessRange(Output) && !Terminated())
+            WriteBack(Output);
     } catch (...) {
         // A store error: the completion reports it and undoes the run where it can.
-        DocWindow->PlugInError = true;
-        DocWindow->CancelRequested = true;
+        if (!GivenUp()) {
+            DocWindow->PlugInError = true;
+            DocWindow->CancelRequested = true;
+        }
     }
 }
 
-void TVSTThread::ProcessRange()
+bool TVSTThread::ProcessRange(TOutputStore& Output)
 {
     TVSTLib& Library = *PlugInRun.VSTLibrary;
     TDocumentWindow& Window = *DocWindow;
     PlugInRun.PresetChanging = false;
     Window.PlugInError = false;
-    PlugInRun.PlugInWritePos = PlugInRun.PlugInReadPos.load();
     PlugInRun.PlugInBlockBusy = false;
 
     const int Channels = ChannelCount == 2 ? 2 : 1;
     const int Selection = Window.NewChannels;
+    const qint32 Total = PlugInRun.PlugInTotal;
+    FStart = PlugInRun.PlugInReadPos;
+    qint32 ReadPos = FStart;
+    qint32 Remaining = PlugInRun.PlugInRemaining;
     std::vector<qint16> Block(std::size_t(ProcessBlockFrames * Channels));
     std::vector<qint16> Kept(Block.size());
     std::vector<qint16> Left(ProcessBlockFrames);
     std::vector<qint16> Right(ProcessBlockFrames);
+    Output.Store->SetPosition(0);
 
-    while (PlugInRun.PlugInRemaining > 0) {
+    while (Remaining > 0) {
         if (Terminated())
-            return;
-        const qint32 Bytes = std::min<qint32>(Channels * ProcessBlockFrames * 2, PlugInRun.PlugInRemaining);
-        SampleStore->SetPosition(PlugInRun.PlugInReadPos);
+            return false;
+        const qint32 Bytes = std::min<qint32>(Channels * ProcessBlockFrames * 2, Remaining);
+        SampleStore->SetPosition(ReadPos);
         SampleStore->ReadBuffer(Block.data(), Bytes);
         ClearBeyond(Block.data(), int(Block.size()), Bytes);
         for (qint16& Sample : Block)
@@ -79,7 +122,12 @@ void TVSTThread::ProcessRange()
         }
 
         // A refused block keeps its samples.
-        if (Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), ProcessBlockFrames, qint16(Channels), 0) == 1) {
+        const bool Processed
+            = Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), ProcessBlockFrames, qint16(Channels), 0) == 1;
+        // The window may have given the run up while the effect had the block.
+        if (Terminated())
+            return false;
+        if (Processed) {
             for (int K = 0; K < ProcessBlockFrames; ++K) {
                 const auto k = std::size_t(K);
                 if (Channels == 1) {
@@ -101,13 +149,25 @@ void TVSTThread::ProcessRange()
         for (qint16& Sample : Block)
             Sample = qToLittleEndian(Sample);
 
-        SampleStore->SetPosition(PlugInRun.PlugInWritePos);
-        SampleStore->WriteBuffer(Block.data(), Bytes);
-        PlugInRun.PlugInWritePos += Bytes;
-        ShowProgress();
-        PlugInRun.PlugInBlockBusy = false;
-        PlugInRun.PlugInReadPos += Bytes;
-        PlugInRun.PlugInRemaining -= Bytes;
+        Output.Store->WriteBuffer(Block.data(), Bytes);
+        ReadPos += Bytes;
+        Remaining -= Bytes;
+        PlugInRun.PlugInReadPos = ReadPos;
+        PlugInRun.PlugInWritePos = ReadPos;
+        PlugInRun.PlugInRemaining = Remaining;
+        ShowProgress(Total - Remaining, Total);
     }
-    RebuildPeakCache(90, 100);
+    return true;
+}
+
+void TVSTThread::WriteBack(TOutputStore& Output)
+{
+    const qint32 Bytes = Output.Store->GetSize();
+    Output.Store->SetPosition(0);
+    SampleStore->SetPosition(FStart);
+    if (Bytes > 0)
+        CopyStoreBlocks(Output.Store, SampleStore, Bytes, 1);
+    SampleStore->Seek(0, plat::soFromEnd);
+    FWroteBack = true;
+    UpdatePeakCache(FStart, FStart + Bytes, FStart + Bytes, 90, 100);
 }

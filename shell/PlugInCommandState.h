@@ -1,7 +1,11 @@
 #pragma once
 // What the DirectX and VST commands share while one of them runs (one runs at a time). Main thread.
 
+#include "effects/PlugInGiveUp.h"
+
 #include <QtGlobal>
+
+#include <memory>
 
 struct TPlugInCommandState {
     // The progress window is up and the window locked.
@@ -13,15 +17,15 @@ struct TPlugInCommandState {
     // The document's channel count and length when the run started.
     quint16 ChannelsBefore = 0;
     qint32 LengthBefore = 0;
-    // A worker the window gave up on because its effect did not respond to Cancel: its completion,
-    // should it ever come, changes nothing.
-    void* AbandonedWorker = nullptr;
+    // The host of the running command's effect.
+    TPlugInHost Host = TPlugInHost::DirectX;
+    // Counts the runs, so that a give-up meant for one run never reaches a later one.
+    quint32 RunSerial = 0;
+    // Cancel has started the wait after which the run is given up.
+    bool GiveUpArmed = false;
+    // The completion gave the effect up when it did not return from its end (switch-off or clean-up).
+    bool GaveUpAtEnd = false;
 };
-
-// How long a DirectX run has to end after Cancel before the window gives it up.
-constexpr int PlugInResponseMs = 3000;
-// What the window says when it gave a run up.
-extern const char* const PlugInNoResponseText;
 
 extern TPlugInCommandState PlugInCommand;
 
@@ -35,6 +39,13 @@ class TMainForm;
 // the sound (each to the segment boundary nearest its button); otherwise they, and so the loop
 // region, stay where they were.
 void FollowReshapedSound(TMainForm& Window);
+
+// Cancel of the running plug-in command's worker (the progress window's Cancel, Esc and close).
+void CancelPlugInRun(TMainForm& Window);
+
+// The VST command's library and dialog are kept for good and forgotten: a call into the effect was
+// given up and may still use them (a dialog may hold the effect's editor).
+void KeepVSTCommandForGivenUpCall();
 
 // The undo kind of a plug-in run.
 constexpr quint8 UndoKindPlugIn = 11;

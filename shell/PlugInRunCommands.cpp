@@ -6,7 +6,9 @@
 #include "effects/DXRunEnd.h"
 #include "effects/DirectXLibrary.h"
 #include "effects/PlugInDataCallback.h"
+#include "effects/PlugInGiveUp.h"
 #include "effects/PlugInRun.h"
+#include "effects/PlugInThread.h"
 #include "effects/ui/PlugInMenus.h"
 #include "engine/ProgressState.h"
 #include "engine/WaveDevice.h"
@@ -23,7 +25,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPushButton>
 #include <QTimer>
 
 #include <cfenv>
@@ -63,44 +64,51 @@ void RestoreFloatingPoint()
     std::fesetenv(&SavedFloatingPoint);
 }
 
-const char* const PlugInNoResponseText =
-    "The effect did not respond, so the run was abandoned and the sound is as it was before it.\r\n\r\n"
-    "DirectX plugins are unavailable until the program is started again.";
-
 namespace {
 
-// Cancel in the progress window of a DirectX run: the worker is asked to stop between blocks (the
-// completion then undoes what the run did); when the effect keeps it from ending, the run is given
-// up: the window is handed back with the sound untouched (the worker writes the sound only at its
-// end), the worker is left to itself, and no DirectX effect runs again in this process, since the
-// stuck effect still holds the effect host's state.
-void CancelDXRun(TMainForm& Window)
+// Gives the running command's worker up after Cancel did not end it in time: the window is handed back
+// with the sound untouched (the worker writes the sound only at its end), and the worker is left to
+// itself with what it still uses.
+void GiveUpPlugInRun(TMainForm& Window, TPlugInThread& Worker)
 {
-    plat::TThread* Worker = Window.CurrentThread;
-    if (!PlugInCommand.Running || Worker == nullptr)
-        return;
-    Window.CancelRequested = true;
-    Worker->Terminate();
-    QTimer::singleShot(PlugInResponseMs, &Window, [&Window, Worker] {
-        if (Window.CurrentThread != Worker || !PlugInCommand.Running)
-            return;
-        PlugInCommand.AbandonedWorker = Worker;
-        Window.CurrentThread = nullptr;
-        Window.CancelRequested = false;
-        Window.PlugInError = false;
-        if (Window.DXLib)
-            Window.DXLib->Disabled = true;
-        RestoreFloatingPoint();
-        Window.RollBackPlugInCommand();
-        if (Window.waveAudio1)
-            Window.waveAudio1->OpenOutput();
-        WaveNeedsRedraw = true;
-        Window.RequestRepaint();
-        plat::MessageDlg(QString::fromLatin1(PlugInNoResponseText), plat::mtError, plat::mbOK);
-    });
+    const TPlugInHost Host = PlugInCommand.Host;
+    std::function<void()> Then;
+    if (Host == TPlugInHost::DirectX)
+        Then = [Output = std::exchange(PluginOutputStream, nullptr)]() mutable { FreeRunStore(Output); };
+    AbandonPlugInThread(Host, Worker, std::move(Then));
+    if (Host == TPlugInHost::VST)
+        KeepVSTCommandForGivenUpCall();
+    Window.CurrentThread = nullptr;
+    Window.CancelRequested = false;
+    Window.PlugInError = false;
+    RestoreFloatingPoint();
+    Window.RollBackPlugInCommand();
+    if (Window.waveAudio1)
+        Window.waveAudio1->OpenOutput();
+    WaveNeedsRedraw = true;
+    Window.RequestRepaint();
+    ShowPlugInsGivenUp(Host, true);
 }
 
 }  // namespace
+
+// The worker is asked to stop before its next block; its completion then undoes what the run did
+// (nothing, as the worker writes the sound only at its end). When the effect keeps the worker from
+// ending within PlugInResponseMs, the run is given up.
+void CancelPlugInRun(TMainForm& Window)
+{
+    auto* Worker = dynamic_cast<TPlugInThread*>(Window.CurrentThread);
+    if (!PlugInCommand.Running || Worker == nullptr || Worker->Finished())
+        return;
+    Window.CancelRequested = true;
+    Worker->Terminate();
+    if (std::exchange(PlugInCommand.GiveUpArmed, true))
+        return;
+    QTimer::singleShot(PlugInResponseMs, &Window, [&Window, Worker, Run = PlugInCommand.RunSerial] {
+        if (Run == PlugInCommand.RunSerial && PlugInCommand.Running && Window.CurrentThread == Worker)
+            GiveUpPlugInRun(Window, *Worker);
+    });
+}
 
 void FollowReshapedSound(TMainForm& Window)
 {
@@ -113,6 +121,10 @@ void FollowReshapedSound(TMainForm& Window)
 // the locked window.
 void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
 {
+    PlugInCommand.Host = Operation == ProgressOperation::ProcessingVSTPlugIn ? TPlugInHost::VST : TPlugInHost::DirectX;
+    ++PlugInCommand.RunSerial;
+    PlugInCommand.GiveUpArmed = false;
+    PlugInCommand.GaveUpAtEnd = false;
     PlugInCommand.ChannelsBefore = ChannelCount;
     PlugInCommand.LengthBefore = SampleDataLength;
     if (EnableUndo) {
@@ -125,8 +137,7 @@ void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
     ProgressForm = new TProcessForm(this);
     if (Operation != 0)
         ProgressForm->SetOperation(Operation);
-    else
-        connect(ProgressForm->epEfButton12, &QPushButton::clicked, this, [this] { CancelDXRun(*this); });
+    ProgressForm->OnCancel = [this] { CancelPlugInRun(*this); };
     ProgressForm->show();
     LockUI();
     PlugInCommand.Running = true;
@@ -191,14 +202,19 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
     bool WasSetBusy = false;
     std::unique_ptr<TPlugInDialogAccess> Dialog;
     // A run that does not start takes its graph down (the pages go before the dialog they live in)
-    // and gives the sound output back.
+    // and gives the sound output back. An effect given up (in its preview, or now when its end does
+    // not return) is not called again and its graph stays.
     const auto AbandonRun = [&] {
         Library.KillPage();
-        Library.KillFilter();
+        const bool GivenUpBefore = Library.Disabled;
+        if (!GivenUpBefore && ReleaseDXEffect(Library))
+            Library.KillFilter();
         Dialog.reset();
         RestoreFloatingPoint();
         if (waveAudio1)
             waveAudio1->OpenOutput();
+        if (!GivenUpBefore && Library.Disabled)
+            ShowPlugInsGivenUp(TPlugInHost::DirectX, false);
     };
     try {
         StopPlayback();
@@ -229,10 +245,10 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
     }
 
     if (Choice == TChoice::Cancel || Choice == TChoice::Fail) {
-        if (WasSetBusy)
-            SetBusy(false);
         // A failed set-up may have built part of a graph: it goes as a cancelled one does.
         AbandonRun();
+        if (WasSetBusy)
+            SetBusy(false);
         return;
     }
 
@@ -285,17 +301,9 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
 void TMainForm::EndDXProcThread(plat::TThread* Sender)
 {
     Q_ASSERT(plat::IsMainThread());
-    if (Sender == PlugInCommand.AbandonedWorker) {
-        // The effect returned after all: what the run held goes now, the sound is not touched.
-        PlugInCommand.AbandonedWorker = nullptr;
-        FreeRunStore(PluginOutputStream);
-        if (DXLib)
-            DXLib->KillFilter();
-        return;
-    }
     const bool WroteBack = static_cast<TDXProcThread*>(Sender)->WroteBack();
     RestoreFloatingPoint();
-    EndDXRunDocument(WroteBack);
+    PlugInCommand.GaveUpAtEnd = !EndDXRunDocument(WroteBack);
     FollowReshapedSound(*this);
     if (waveAudio1) {
         waveAudio1->CloseOutput();
@@ -324,6 +332,8 @@ void TMainForm::FinishPlugInRun()
     if (PlugInError)
         plat::MessageDlg(QString::fromLatin1(PlugInProcessingErrorText), plat::mtError, plat::mbOK);
     PlugInError = false;
+    if (std::exchange(PlugInCommand.GaveUpAtEnd, false))
+        ShowPlugInsGivenUp(PlugInCommand.Host, false);
     // The undo of a run that asked for it runs once the window is idle again.
     if (PlugInCommand.UndoWanted) {
         PlugInCommand.UndoWanted = false;

@@ -1,8 +1,10 @@
 // The VST command behind the plug-in menus' items: libQuillet.so loaded for the run, the effect opened
 // in the dialog, the chosen range processed by a worker with undo, and the completion that removes the
-// effect and unloads the library. Main thread only.
+// effect and unloads the library. The effect's start and its removal (switch-off and close) run where
+// an effect that does not return from them can be given up. Main thread only.
 
 #include "effects/DXRunEnd.h"
+#include "effects/PlugInGiveUp.h"
 #include "effects/PlugInRun.h"
 #include "effects/VSTLibrary.h"
 #include "effects/VSTThread.h"
@@ -22,19 +24,46 @@ namespace {
 // The library and dialog of the running VST command.
 struct TVSTCommand {
     // libQuillet.so, loaded from the click to the end of the run or its cancel.
-    TVSTLib VSTLib;
+    std::unique_ptr<TVSTLib> VSTLib;
     // The dialog of a run, kept hidden until the effect (and its editor) has been removed.
     std::unique_ptr<TPlugInDialogAccess> VSTDialog;
 };
 TVSTCommand VSTCommand;
 
+// Removes the effect, then frees Dialog and unloads the library. False when the removal did not
+// return in time, or the effect had been given up before: the library and Dialog are then kept for
+// good, and the effect is not called again.
+bool RemoveVSTEffect(std::unique_ptr<TPlugInDialogAccess>& Dialog)
+{
+    bool Removed = !PlugInsGivenUp(TPlugInHost::VST);
+    if (Removed && VSTCommand.VSTLib && VSTCommand.VSTLib->Loaded())
+        Removed = CallPlugIns(TPlugInHost::VST, [Library = VSTCommand.VSTLib.get()] { Library->RemovePlugin(); });
+    if (!Removed) {
+        KeepForGivenUpCall(std::move(Dialog));
+        KeepVSTCommandForGivenUpCall();
+        return false;
+    }
+    // The dialog (and an editor's parent window inside it) goes only once the editor is closed.
+    Dialog.reset();
+    VSTCommand.VSTLib.reset();
+    PlugInRun.VSTLibrary = nullptr;
+    return true;
+}
+
 }  // namespace
+
+void KeepVSTCommandForGivenUpCall()
+{
+    KeepForGivenUpCall(std::move(VSTCommand.VSTLib));
+    KeepForGivenUpCall(std::move(VSTCommand.VSTDialog));
+    PlugInRun.VSTLibrary = nullptr;
+}
 
 void TMainForm::HandleVSTPlugInClick(QObject* Sender)
 {
     Q_ASSERT(plat::IsMainThread());
     auto* Item = qobject_cast<QAction*>(Sender);
-    if (!Item || Busy || CurrentThread)
+    if (!Item || Busy || CurrentThread || PlugInsGivenUp(TPlugInHost::VST))
         return;
 
     MaskForPlugIn();
@@ -42,9 +71,23 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
     PlugInRun.PlugInBlockDivisor = 1;
     bool WasSetBusy = false;
     std::unique_ptr<TPlugInDialogAccess> Dialog;
+    // The command's end without a run: the effect removed, the window and the output given back, and
+    // a give-up of the removal said.
+    const auto EndWithoutRun = [&] {
+        RestoreFloatingPoint();
+        const bool GivenUpBefore = PlugInsGivenUp(TPlugInHost::VST);
+        const bool Removed = RemoveVSTEffect(Dialog);
+        if (WasSetBusy)
+            SetBusy(false);
+        if (waveAudio1)
+            waveAudio1->OpenOutput();
+        if (!Removed && !GivenUpBefore)
+            ShowPlugInsGivenUp(TPlugInHost::VST, false);
+    };
     try {
-        VSTCommand.VSTLib.Load();
-        PlugInRun.VSTLibrary = &VSTCommand.VSTLib;
+        VSTCommand.VSTLib = std::make_unique<TVSTLib>();
+        VSTCommand.VSTLib->Load();
+        PlugInRun.VSTLibrary = VSTCommand.VSTLib.get();
         StopPlayback();
         if (waveAudio1)
             waveAudio1->CloseOutput();
@@ -58,20 +101,25 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         WasSetBusy = true;
         EditStart = SelStart;
         EditEnd = SelEnd;
-        EditorRect Rect{};
-        OpenVSTEffect(VSTCommand.VSTLib, Path, Dialog ? Dialog->EditorParent() : nullptr, Rect);
-        if (Dialog)
-            Dialog->SetEditorRect(Rect.Top, Rect.Left, Rect.Bottom, Rect.Right);
-
-        if (!Dialog || !Dialog->ShowModal()) {
+        auto Rect = std::make_shared<EditorRect>();
+        void* const EditorParent = Dialog ? Dialog->EditorParent() : nullptr;
+        if (!CallPlugIns(TPlugInHost::VST, [Library = VSTCommand.VSTLib.get(), Path, EditorParent, Rect] {
+                OpenVSTEffect(*Library, Path, EditorParent, *Rect);
+            })) {
             RestoreFloatingPoint();
+            KeepForGivenUpCall(std::move(Dialog));
+            KeepVSTCommandForGivenUpCall();
             SetBusy(false);
-            VSTCommand.VSTLib.RemovePlugin();
-            Dialog.reset();
-            VSTCommand.VSTLib.Unload();
-            PlugInRun.VSTLibrary = nullptr;
             if (waveAudio1)
                 waveAudio1->OpenOutput();
+            ShowPlugInsGivenUp(TPlugInHost::VST, false);
+            return;
+        }
+        if (Dialog)
+            Dialog->SetEditorRect(Rect->Top, Rect->Left, Rect->Bottom, Rect->Right);
+
+        if (!Dialog || !Dialog->ShowModal()) {
+            EndWithoutRun();
             return;
         }
 
@@ -107,17 +155,9 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         if (PlugInCommand.Running)
             RollBackPlugInCommand();
         plat::MessageDlg(Message, plat::mtError, plat::mbOK);
-        RestoreFloatingPoint();
-        if (WasSetBusy)
-            SetBusy(false);
-        if (VSTCommand.VSTLib.Loaded())
-            VSTCommand.VSTLib.RemovePlugin();
-        Dialog.reset();
-        VSTCommand.VSTDialog.reset();
-        VSTCommand.VSTLib.Unload();
-        PlugInRun.VSTLibrary = nullptr;
-        if (waveAudio1)
-            waveAudio1->OpenOutput();
+        if (!Dialog)
+            Dialog = std::move(VSTCommand.VSTDialog);
+        EndWithoutRun();
     }
 }
 
@@ -134,11 +174,7 @@ void TMainForm::EndVSTThread(plat::TThread*)
         waveAudio1->Rate = SampleRate;
         waveAudio1->Bits = 16;
     }
-    VSTCommand.VSTLib.RemovePlugin();
-    // The dialog (and an editor's parent window inside it) goes only once the editor is closed.
-    VSTCommand.VSTDialog.reset();
-    VSTCommand.VSTLib.Unload();
-    PlugInRun.VSTLibrary = nullptr;
+    PlugInCommand.GaveUpAtEnd = !RemoveVSTEffect(VSTCommand.VSTDialog);
     if (!EnableUndo)
         FreeRunStore(EditScratchStream);
     EndPlugInRunCommon();

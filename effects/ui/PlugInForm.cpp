@@ -1,8 +1,11 @@
 #include "effects/ui/PlugInForm.h"
 
 #include "effects/DXPreviewThread.h"
+#include "effects/DXRunEnd.h"
 #include "effects/DirectXLibrary.h"
+#include "effects/PlugInGiveUp.h"
 #include "effects/PlugInRun.h"
+#include "effects/PlugInThread.h"
 #include "effects/VSTLibrary.h"
 #include "effects/VSTPresetRecord.h"
 #include "effects/VSTPreviewThread.h"
@@ -19,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -140,7 +144,8 @@ TPlugInForm::TPlugInForm(QWidget* Owner, bool FullEdition)
 
 TPlugInForm::~TPlugInForm()
 {
-    // A preview still running writes to the output owned here: end it first.
+    // A preview still running writes to the output owned here: end it first, or give it up when its
+    // effect keeps it from ending.
     if (PreviewThread != nullptr) {
         bool Ended = false;
         PreviewThread->OnTerminate = [&Ended](plat::TThread*) {
@@ -149,13 +154,22 @@ TPlugInForm::~TPlugInForm()
         };
         PreviewThread->Terminate();
         AudioDriver1->Stop();
-        while (!Ended)
+        QElapsedTimer Waited;
+        Waited.start();
+        while (!Ended && Waited.elapsed() < PlugInResponseMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!Ended) {
+            AbandonPlugInThread(Mode == 0 ? TPlugInHost::DirectX : TPlugInHost::VST, static_cast<TPlugInThread&>(*PreviewThread));
+            PlugInRun.PreviewRunning = false;
+            FPreviewGivenUp = true;
+        }
         PreviewThread = nullptr;
     }
     if (PlugInRun.PreviewOutput == AudioDriver1.get())
         PlugInRun.PreviewOutput = nullptr;
     PlugInRun.ShowCpuText = nullptr;
+    if (FPreviewGivenUp)
+        KeepForGivenUpCall(std::move(AudioDriver1));
 }
 
 TVSTParamPanel* TPlugInForm::CreateParamPanel()
@@ -447,13 +461,44 @@ void TPlugInForm::PlugTabChange(int Index)
         DXLibrary().ShowPage(quint16(Index));
 }
 
+void TPlugInForm::StopPreview(quint8 Pending)
+{
+    PendingResult = Pending;
+    PreviewThread->Terminate();
+    if (std::exchange(FGiveUpArmed, true))
+        return;
+    QTimer::singleShot(PlugInResponseMs, this, [this, Preview = FPreviewSerial] {
+        if (Preview == FPreviewSerial && PreviewThread != nullptr)
+            GiveUpPreview();
+    });
+}
+
+void TPlugInForm::GiveUpPreview()
+{
+    AbandonPlugInThread(Mode == 0 ? TPlugInHost::DirectX : TPlugInHost::VST, static_cast<TPlugInThread&>(*PreviewThread));
+    PreviewThread = nullptr;
+    PlugInRun.PreviewRunning = false;
+    FPreviewGivenUp = true;
+    PreviewButton->setText(QStringLiteral("Preview"));
+    CPUUsage->setText(IdleCpuText);
+    CloseGivenUp();
+}
+
+void TPlugInForm::CloseGivenUp()
+{
+    ShowPlugInsGivenUp(Mode == 0 ? TPlugInHost::DirectX : TPlugInHost::VST, false);
+    PendingResult = 0;
+    if (DocWindow != nullptr)
+        DocWindow->PlugInError = false;
+    done(Rejected);
+}
+
 void TPlugInForm::PreviewButtonClick()
 {
     if (PreviewThread != nullptr) {
         AudioDriver1->Stop();
         AudioDriver1->Flush();
-        PendingResult = 0;
-        PreviewThread->Terminate();
+        StopPreview(0);
         if (Mode == 0)
             PreviewButton->setText(QStringLiteral("Preview"));
         return;
@@ -469,6 +514,8 @@ void TPlugInForm::PreviewButtonClick()
     PlugInRun.PlugInRemaining = LoopBytes;
     PlugInRun.PreviewOutput = AudioDriver1.get();
     PlugInRun.Bypass = BypassCheckBox->isChecked();
+    ++FPreviewSerial;
+    FGiveUpArmed = false;
     plat::TThread* Thread = Mode == 0 ? static_cast<plat::TThread*>(new TPreviewThread)
                                       : static_cast<plat::TThread*>(new TVSTPreviewThread);
     Thread->Priority = plat::tpNormal;
@@ -486,8 +533,7 @@ void TPlugInForm::ProcessButtonClick()
         DocWindow->SelEnd = SampleDataLength;
     }
     if (PreviewThread != nullptr) {
-        PendingResult = 1;
-        PreviewThread->Terminate();
+        StopPreview(1);
         AudioDriver1->Stop();
         return;
     }
@@ -497,12 +543,11 @@ void TPlugInForm::ProcessButtonClick()
 void TPlugInForm::CancelButtonClick()
 {
     if (PreviewThread != nullptr) {
-        PendingResult = 2;
-        PreviewThread->Terminate();
+        StopPreview(2);
         AudioDriver1->Stop();
         return;
     }
-    if (Mode == 0 && PlugInRun.Library != nullptr)
+    if (Mode == 0 && PlugInRun.Library != nullptr && !DXLibrary().Disabled)
         DXLibrary().StopGraph();
     done(Rejected);
 }
@@ -511,14 +556,14 @@ void TPlugInForm::EndPreviewThread(plat::TThread*)
 {
     PreviewThread = nullptr;
     PlugInRun.PreviewRunning = false;
-    if (Mode == 0) {
-        DXLibrary().StopGraph();
-        DXLibrary().Disconnect();
+    PreviewButton->setText(QStringLiteral("Preview"));
+    CPUUsage->setText(IdleCpuText);
+    if (Mode == 0 && !ReleaseDXEffect(DXLibrary())) {
+        CloseGivenUp();
+        return;
     }
     const quint8 Pending = PendingResult;
     PendingResult = 0;
-    PreviewButton->setText(QStringLiteral("Preview"));
-    CPUUsage->setText(IdleCpuText);
     if (DocWindow != nullptr && DocWindow->PlugInError) {
         plat::MessageDlg(QString::fromLatin1(ProcessingErrorText), plat::mtError, plat::mbOK);
         DocWindow->PlugInError = false;

@@ -13,6 +13,11 @@
 // Then it shows the dialog modally (FormShow runs on showing; FormClose when it closes). A VST editor
 // lives inside the parameter panel, so after a VST run the command calls RemovePlugin before it frees
 // the dialog, or, when the dialog is freed first, before it calls ReleaseHeldEditorPanel().
+//
+// A preview asked to stop (Stop, Process, Cancel, Esc, the close box) that has not ended
+// PlugInResponseMs later is given up with its effect's host (PlugInGiveUp.h): the dialog says so and
+// closes as cancelled, and the command then calls nothing more of the effect. So is an effect whose
+// clean-up after a preview does not return.
 
 #include "effects/ui/VSTParamPanel.h"
 #include "hostlibs/quillet/QuilletProcs.h"
@@ -121,6 +126,12 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
+    // Asks the running preview to stop; Pending (0 none, 1 Process, 2 Cancel) is applied once it has
+    // ended. A preview that has not ended PlugInResponseMs later is given up.
+    void StopPreview(quint8 Pending);
+    void GiveUpPreview();
+    // The dialog's effect was given up: the message, then the dialog closes as cancelled.
+    void CloseGivenUp();
     void OpenPreviewOutput();
     void Layout();
     // The free area of the dialog's screen, and the tallest tab area the dialog may have within it.
@@ -133,6 +144,11 @@ private:
     bool FullEdition;
     bool FShown = false;
     bool FClosed = false;
+    // Counts the previews, so that a give-up meant for one never reaches a later one.
+    quint32 FPreviewSerial = 0;
+    bool FGiveUpArmed = false;
+    // A preview was left behind: it may still write to the preview output, which is then kept.
+    bool FPreviewGivenUp = false;
 };
 
 // Frees the parameter panel a closed dialog kept because a VST editor was open in it. The VST run

@@ -7,6 +7,7 @@
 #include "platform/threads/Thread.h"
 #include "platform/ui/KeyChars.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -165,6 +166,10 @@ quint8 TProcessForm::Operation() const
 void TProcessForm::CoolBtn1Click(QObject* Sender)
 {
     Q_ASSERT(plat::IsMainThread() && DocWindow);
+    if (OnCancel) {
+        OnCancel();
+        return;
+    }
     const TOperation* Op = OperationOf(ProcessProgress.Operation);
     switch (Op ? Op->Cancel : TCancelAction::StopWorker) {
     case TCancelAction::Recaption:
@@ -188,6 +193,12 @@ void TProcessForm::FormKeyPress(QObject* Sender, QChar Key)
 {
     if (Key == plat::EscapeKey)
         CoolBtn1Click(Sender);
+}
+
+void TProcessForm::closeEvent(QCloseEvent* Event)
+{
+    Event->ignore();
+    CoolBtn1Click(this);
 }
 
 void TProcessForm::keyPressEvent(QKeyEvent* Event)

@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
@@ -36,12 +39,19 @@ public:
     // The operation index in force (a worker may have switched it).
     quint8 Operation() const;
 
-    // Cancel: what it does depends on the operation index in force. Also run by Esc.
+    // Cancel: what it does depends on the operation index in force, unless OnCancel is set. Also run
+    // by Esc and by closing the window.
     void CoolBtn1Click(QObject* Sender);
     void FormKeyPress(QObject* Sender, QChar Key);
 
+    // When set, Cancel runs this in place of the operation's own action (the command that shows the
+    // window handles its Cancel itself).
+    std::function<void()> OnCancel;
+
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
+    // Closing the window is Cancel; the window stays until the operation's completion releases it.
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     void FormCreate();

@@ -56,6 +56,7 @@ CLadspaFilter::CLadspaFilter(std::shared_ptr<const TLadspaPlugin> Plugin)
     , FDescriptor(FPlugin->Descriptor)
     , FPortValues(FDescriptor->PortCount, 0.0f)
     , FSet(FPlugin->ControlIns.size(), false)
+    , FPortData(FDescriptor->PortCount, 0.0f)
 {
     ResetDefaults(false);
 }
@@ -259,10 +260,11 @@ bool CLadspaFilter::Instantiate()
         for (std::size_t J = 0; J < FPlugin->AudioOuts.size(); ++J)
             FDescriptor->connect_port(Made.Handle, FPlugin->AudioOuts[J], Made.Outputs[J].data());
         for (unsigned long Port : FPlugin->ControlIns)
-            FDescriptor->connect_port(Made.Handle, Port, &FPortValues[Port]);
+            FDescriptor->connect_port(Made.Handle, Port, &FPortData[Port]);
         for (unsigned long Port : FPlugin->ControlOuts)
             FDescriptor->connect_port(Made.Handle, Port, &Made.ControlOutputs[Port]);
     }
+    TakeControlValues();
     return true;
 }
 
@@ -288,7 +290,10 @@ HRESULT CLadspaFilter::CompleteConnect(PIN_DIRECTION Direction, IPin*)
     FInChannels = Format.nChannels;
     FOutChannels = OutputChannelsFor(FInChannels);
     FRate = Format.nSamplesPerSec;
-    ResetDefaults(true);
+    {
+        std::lock_guard<std::mutex> Values(FValuesLock);
+        ResetDefaults(true);
+    }
     return Instantiate() ? S_OK : E_FAIL;
 }
 
@@ -323,8 +328,16 @@ HRESULT CLadspaFilter::StopStreaming()
     return S_OK;
 }
 
+void CLadspaFilter::TakeControlValues()
+{
+    std::lock_guard<std::mutex> Values(FValuesLock);
+    for (unsigned long Port : FPlugin->ControlIns)
+        FPortData[Port] = FPortValues[Port];
+}
+
 void CLadspaFilter::Process(const std::uint8_t* Source, std::uint8_t* Target, LONG Frames)
 {
+    TakeControlValues();
     const bool PerChannel = FInstances.size() > 1;
     for (LONG Offset = 0; Offset < Frames; Offset += BlockFrames) {
         const LONG Count = std::min(BlockFrames, Frames - Offset);
@@ -401,6 +414,7 @@ HRESULT CLadspaFilter::GetClassID(CLSID* Class)
 
 HRESULT CLadspaFilter::IsDirty()
 {
+    std::lock_guard<std::mutex> Values(FValuesLock);
     return FDirty ? S_OK : S_FALSE;
 }
 
@@ -418,7 +432,7 @@ HRESULT CLadspaFilter::Save(IStream* Stream, BOOL ClearDirty)
         return E_POINTER;
     std::vector<std::uint8_t> Bytes(StateHeaderBytes + StateEntryBytes * FPlugin->ControlIns.size());
     {
-        CAutoLock Streaming(&m_csReceive);
+        std::lock_guard<std::mutex> Values(FValuesLock);
         std::memcpy(Bytes.data(), StateTag, 4);
         PutU32(Bytes.data() + 4, std::uint32_t(FDescriptor->UniqueID));
         PutU32(Bytes.data() + 8, std::uint32_t(FPlugin->ControlIns.size()));
@@ -435,8 +449,10 @@ HRESULT CLadspaFilter::Save(IStream* Stream, BOOL ClearDirty)
         return Hr;
     if (Done != Bytes.size())
         return STG_E_WRITEFAULT;
-    if (ClearDirty)
+    if (ClearDirty) {
+        std::lock_guard<std::mutex> Values(FValuesLock);
         FDirty = false;
+    }
     return S_OK;
 }
 
@@ -464,7 +480,7 @@ HRESULT CLadspaFilter::Load(IStream* Stream)
             return E_FAIL;
         Values.emplace_back(std::size_t(Found - FPlugin->ControlIns.begin()), Value);
     }
-    CAutoLock Streaming(&m_csReceive);
+    std::lock_guard<std::mutex> Guard(FValuesLock);
     for (const auto& [Index, Value] : Values) {
         FPortValues[FPlugin->ControlIns[Index]] = Value;
         FSet[Index] = true;
@@ -484,7 +500,7 @@ HRESULT CLadspaFilter::GetControlValue(LONG Index, float* Value)
         return E_POINTER;
     if (Index < 0 || std::size_t(Index) >= FPlugin->ControlIns.size())
         return E_INVALIDARG;
-    CAutoLock Streaming(&m_csReceive);
+    std::lock_guard<std::mutex> Values(FValuesLock);
     *Value = FPortValues[FPlugin->ControlIns[std::size_t(Index)]];
     return S_OK;
 }
@@ -493,7 +509,7 @@ HRESULT CLadspaFilter::SetControlValue(LONG Index, float Value)
 {
     if (Index < 0 || std::size_t(Index) >= FPlugin->ControlIns.size() || !std::isfinite(Value))
         return E_INVALIDARG;
-    CAutoLock Streaming(&m_csReceive);
+    std::lock_guard<std::mutex> Values(FValuesLock);
     FPortValues[FPlugin->ControlIns[std::size_t(Index)]] = Value;
     FSet[std::size_t(Index)] = true;
     FDirty = true;

@@ -12,8 +12,10 @@
 // needs.
 //
 // Controls (ILadspaControls, for the property page): the control input ports in descriptor order,
-// starting at their default values; a change takes the streaming lock, so it reaches the ports before
-// the next block. The page class is CLSID_LadspaPropertyPage; a descriptor without control inputs has
+// starting at their default values. The values have a lock of their own, never held across a call
+// into the plug-in, so the page and the presets reach them also while a block is inside a plug-in that
+// does not return; each block copies them onto the ports before it runs, so a change reaches the
+// ports before the next block. The page class is CLSID_LadspaPropertyPage; a descriptor without control inputs has
 // no page.
 //
 // Persistent state (IPersistStream), little-endian: the tag "LDSP", u32 unique id, u32 entry count,
@@ -27,6 +29,7 @@
 #include "platform/dshow/TransformFilter.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace plat {
@@ -79,10 +82,16 @@ private:
     void Cleanup();
     void Process(const std::uint8_t* Source, std::uint8_t* Target, LONG Frames);
 
+    // Copies the control input values onto the ports (streaming lock held).
+    void TakeControlValues();
+
     std::shared_ptr<const TLadspaPlugin> FPlugin;
     const LADSPA_Descriptor* FDescriptor;
+    // Guards FPortValues, FSet and FDirty.
+    std::mutex FValuesLock;
     std::vector<LADSPA_Data> FPortValues;  // control input values, indexed by port number
     std::vector<bool> FSet;                // per control input: set by the page or a state
+    std::vector<LADSPA_Data> FPortData;    // what the control input ports read, indexed by port number
     std::vector<TInstance> FInstances;
     int FInChannels = 0;
     int FOutChannels = 0;

@@ -1,5 +1,7 @@
 #include "tests/effects/PlugInDocument.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -9,6 +11,7 @@ void PlugInDocumentTest::SetUp()
 {
     ResetDocumentState();
     Window = std::make_unique<THeadlessDocumentWindow>();
+    Window->TempFolder = TestDir();
     Store = std::make_unique<TFileAndMemoryStream>(true, 0, QString());
     SampleStore = Store.get();
 }

@@ -1,8 +1,9 @@
-// Worker threads and calls onto the main thread.
+// Worker threads, calls onto the main thread, and calls from it that may never return.
 
 #include "platform/clock/Clock.h"
 #include "platform/messages/ApplicationException.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/threads/CallWithin.h"
 #include "platform/threads/MainThread.h"
 #include "platform/threads/Thread.h"
 #include "tests/support/ScriptedMessages.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +413,29 @@ TEST(MainThread, AnExceptionOfAPostedCallIsShownAsTheApplicationDoes)
     QCoreApplication::setApplicationName(Saved);
     ASSERT_EQ(Boxes.Shown().size(), 1);
     EXPECT_EQ(Boxes.Shown().first().Caption, QStringLiteral("Ostrel"));
+}
+
+TEST(CallWithin, ACallThatDoesNotReturnInTimeIsLeftToItselfWhileTheMainThreadServesItsTimers)
+{
+    EXPECT_TRUE(plat::CallWithin(5000, [] {}));
+    EXPECT_THROW(plat::CallWithin(5000, [] { throw std::runtime_error("refused"); }), std::runtime_error);
+
+    auto Release = std::make_shared<std::atomic<bool>>(false);
+    auto Ended = std::make_shared<std::atomic<bool>>(false);
+    int Ticks = 0;
+    QTimer Timer;
+    Timer.setInterval(10);
+    QObject::connect(&Timer, &QTimer::timeout, [&Ticks] { ++Ticks; });
+    Timer.start();
+    EXPECT_FALSE(plat::CallWithin(300, [Release, Ended] {
+        while (!*Release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        *Ended = true;
+    }));
+    EXPECT_GT(Ticks, 3) << "the main thread served its timer while it waited";
+    EXPECT_FALSE(*Ended);
+    *Release = true;
+    EXPECT_TRUE(WaitUntil([&] { return Ended->load(); }));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The plug-in commands end to end in the main window: a DirectX effect through its question or the
 // dialog, the run, its completion and its undo; set-up failures; a VST effect from its menu item's
-// path. The plug-in dialog is scripted.
+// path; Cancel of a run, and effects that stop answering in a run, a preview, their start or their
+// end, given up while the main window keeps answering. The plug-in dialog is scripted, or the real
+// one is played.
 
 #include "tests/shell/EditDocumentFixture.h"
 
 #include "effects/DirectXLibrary.h"
+#include "effects/PlugInGiveUp.h"
 #include "effects/PlugInRun.h"
 #include "effects/VSTLibrary.h"
 #include "effects/ui/PlugInForm.h"
@@ -17,10 +20,18 @@
 #include "tests/support/TestFilterServer.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
+#include <QTimer>
 #include <QWidget>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -90,6 +101,8 @@ public:
     void TearDown() override
     {
         EditCommandTest::TearDown();
+        PlugInResponseMs = 3000;
+        ResetGivenUpVSTPlugIns();
         TDLib::SetLibraryPath(QString());
         TVSTLib::SetLibraryPath(QString());
         qunsetenv("TEST_VST");
@@ -153,6 +166,109 @@ public:
 private:
     TTestFilterServer FServer;
 };
+
+// The give-up time of the tests: long enough that a main thread that merely waited for the effect
+// would miss the ping's one-second bound, short enough to keep the tests quick.
+constexpr int GiveUpMs = 1500;
+
+// The longest time the main thread went without serving its timers while this object lived.
+class TMainThreadPing {
+public:
+    TMainThreadPing()
+    {
+        FSince.start();
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        FTimer.start();
+    }
+    qint64 LongestGapMs()
+    {
+        Tick();
+        return FLongest;
+    }
+
+private:
+    void Tick()
+    {
+        FLongest = std::max(FLongest, FSince.restart());
+    }
+    QTimer FTimer;
+    QElapsedTimer FSince;
+    qint64 FLongest = 0;
+};
+
+// The hang of a hostile test plug-in (its library's Prefix_arm_hang, Prefix_release_hang and
+// Prefix_hang_entered), armed while this object lives. It is let go when the object goes, or by a
+// watchdog after 10 s, so that a main thread caught in the hang fails its test instead of waiting for
+// ever.
+class THangControl {
+public:
+    THangControl(const char* Library, const char* Prefix)
+        : FLibrary(dlopen(Library, RTLD_NOW | RTLD_LOCAL))
+    {
+        EXPECT_TRUE(FLibrary) << dlerror();
+        const auto Find = [&](const char* Name) {
+            return FLibrary ? dlsym(FLibrary, (std::string(Prefix) + Name).c_str()) : nullptr;
+        };
+        FArm = reinterpret_cast<void (*)()>(Find("_arm_hang"));
+        FRelease = reinterpret_cast<void (*)()>(Find("_release_hang"));
+        FEntered = reinterpret_cast<int (*)()>(Find("_hang_entered"));
+        EXPECT_TRUE(FArm && FRelease && FEntered);
+        if (FEntered)
+            FEnteredBefore = FEntered();
+        if (FArm)
+            FArm();
+        FWatchdog = std::thread([this] {
+            std::unique_lock<std::mutex> Guard(FLock);
+            if (!FChanged.wait_for(Guard, std::chrono::seconds(10), [this] { return FEnded; }))
+                Release();
+        });
+    }
+    ~THangControl()
+    {
+        {
+            std::lock_guard<std::mutex> Guard(FLock);
+            FEnded = true;
+        }
+        FChanged.notify_all();
+        FWatchdog.join();
+        Release();
+        if (FLibrary)
+            dlclose(FLibrary);
+    }
+    // Calls that have entered the hang since this object was made.
+    int Entered() const { return FEntered ? FEntered() - FEnteredBefore : 0; }
+    void Release()
+    {
+        FReleased = true;
+        if (FRelease)
+            FRelease();
+    }
+    bool Released() const { return FReleased; }
+
+private:
+    void* FLibrary;
+    void (*FArm)() = nullptr;
+    void (*FRelease)() = nullptr;
+    int (*FEntered)() = nullptr;
+    int FEnteredBefore = 0;
+    std::atomic<bool> FReleased{false};
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FEnded = false;
+    std::thread FWatchdog;
+};
+
+// Lets Hang go, waits until nothing given up still runs, takes down the DirectX graph a given-up
+// effect kept, and makes both hosts available again for the next case.
+void LetGo(THangControl& Hang)
+{
+    Hang.Release();
+    EXPECT_TRUE(WaitUntil([] { return GivenUpPlugInCalls() == 0; }, 30000));
+    MainForm->DXLib->KillFilter();
+    MainForm->DXLib->Disabled = false;
+    ResetGivenUpVSTPlugIns();
+}
 
 QByteArray Inverted(const QByteArray& Sound, int First, int Step)
 {
@@ -339,24 +455,20 @@ TEST_F(PlugInCommandTest, RunsThatKeepTheSoundsShapeKeepItsLocatorsLoopAndSegmen
 
 TEST_F(PlugInCommandTest, CancelGivesUpAnEffectThatNeverAnswersAndLeavesTheSoundAsItWas)
 {
-    void* Hostile = dlopen(LADSPA_HOSTILE_PLUGINS, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(Hostile) << dlerror();
-    const auto Entered = reinterpret_cast<int (*)()>(dlsym(Hostile, "peer_hang_entered"));
-    const auto Release = reinterpret_cast<void (*)()>(dlsym(Hostile, "peer_release_hang"));
-    ASSERT_TRUE(Entered && Release);
-    const int EnteredBefore = Entered();
+    THangControl Hang(LADSPA_HOSTILE_PLUGINS, "peer");
+    PlugInResponseMs = GiveUpMs;
     Load(2, 4 * 3000, -1500);
     MainForm->SetupSelections(400, 800);
     const TDocState Before = State();
     {
         ScriptedMessages Boxes;
         Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
-        Boxes.Expect(QString::fromLatin1(PlugInNoResponseText), plat::mtError, plat::mbOK, plat::mrOk);
+        Boxes.Expect(PlugInNoResponseText(TPlugInHost::DirectX, true), plat::mtError, plat::mbOK, plat::mrOk);
         QAction* Item = DXItem(QStringLiteral("Peer Hanging Start"));
         ASSERT_TRUE(Item);
         Item->trigger();
         // The run's worker is stuck inside the plug-in's instantiate.
-        ASSERT_TRUE(WaitUntil([&] { return Entered() > EnteredBefore; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return Hang.Entered() > 0; }, 30000));
         ASSERT_TRUE(MainForm->ProgressForm);
         MainForm->ProgressForm->epEfButton12->click();
         ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
@@ -367,10 +479,215 @@ TEST_F(PlugInCommandTest, CancelGivesUpAnEffectThatNeverAnswersAndLeavesTheSound
     EXPECT_EQ(MainForm->CurrentThread, nullptr);
 
     // The plug-in returns at last: its run changes nothing.
-    Release();
-    EXPECT_TRUE(WaitUntil([] { return PlugInCommand.AbandonedWorker == nullptr; }, 30000));
+    LetGo(Hang);
     EXPECT_EQ(Difference(State(), Before), "");
-    dlclose(Hostile);
+}
+
+TEST_F(PlugInCommandTest, CancelEscapeOrClosingTheProgressWindowStopsAVSTRunAtTheNextBlock)
+{
+    enum class TAct { Cancel, Escape, Close };
+    struct TCase {
+        const char* Name;
+        TAct Act;
+        bool Undo;
+    };
+    for (const TCase& Case : {TCase{"Cancel, undo off", TAct::Cancel, false}, TCase{"Escape, undo on", TAct::Escape, true},
+                              TCase{"closing the window, undo off", TAct::Close, false}}) {
+        SCOPED_TRACE(Case.Name);
+        MainForm->EnableUndo = Case.Undo;
+        // Twelve blocks of a slow effect that changes every sample it is given.
+        Load(2, 4 * 4096 * 12, -3000);
+        const TDocState Before = State();
+        const QString LogFile = TestDir() + QStringLiteral("/cancel.log");
+        QFile::remove(LogFile);
+        qputenv("TEST_VST", ("mode=emit;slow=100;log=" + LogFile).toLocal8Bit());
+        const auto Blocks = [&] { return QString::fromLatin1(ReadFileBytes(LogFile)).count(QStringLiteral("replacing")); };
+        TMainThreadPing Ping;
+        ScriptedMessages Boxes;  // no box at all
+        VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Blocks() > 0; }, 30000));
+        ASSERT_TRUE(MainForm->ProgressForm);
+        if (Case.Act == TAct::Cancel) {
+            MainForm->ProgressForm->epEfButton12->click();
+        } else if (Case.Act == TAct::Escape) {
+            QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+            QCoreApplication::sendEvent(MainForm->ProgressForm, &Escape);
+        } else {
+            MainForm->ProgressForm->close();
+        }
+        ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
+        EXPECT_LT(Blocks(), 12) << "the run stopped early";
+        EXPECT_TRUE(Sound() == Before.Sound) << "the sound is as it was";
+        EXPECT_EQ(SampleDataLength, Before.Length);
+        EXPECT_TRUE(MainForm->isEnabled());
+        EXPECT_FALSE(PlugInsGivenUp(TPlugInHost::VST));
+        EXPECT_LT(Ping.LongestGapMs(), 1000);
+    }
+}
+
+TEST_F(PlugInCommandTest, AVSTRunThatNeverReturnsIsGivenUpOnCancelAndTheSoundStaysAsItWas)
+{
+    THangControl Hang(TEST_VST_FOLDER "/testvst_main.so", "test_vst");
+    PlugInResponseMs = GiveUpMs;
+    MainForm->EnableUndo = false;
+    Load(2, 4 * 4096 * 4, 700);
+    const TDocState Before = State();
+    const QString LogFile = TestDir() + QStringLiteral("/hang.log");
+    qputenv("TEST_VST", ("mode=emit;hang=process;log=" + LogFile).toLocal8Bit());
+    TMainThreadPing Ping;
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(PlugInNoResponseText(TPlugInHost::VST, true), plat::mtError, plat::mbOK, plat::mrOk);
+        VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Hang.Entered() > 0; }, 30000));
+        ASSERT_TRUE(MainForm->ProgressForm);
+        MainForm->ProgressForm->epEfButton12->click();
+        ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
+        Boxes.VerifyAllShown();
+    }
+    EXPECT_EQ(Difference(State(), Before), "");
+    EXPECT_TRUE(MainForm->isEnabled());
+    EXPECT_LT(Ping.LongestGapMs(), 1000);
+
+    // No VST effect is opened again.
+    const int Shown = Script.Shown;
+    Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+    EXPECT_EQ(Script.Shown, Shown);
+
+    // The effect returns at last: the run changes nothing and the effect is not called again.
+    LetGo(Hang);
+    EXPECT_EQ(Difference(State(), Before), "");
+    EXPECT_TRUE(QString::fromLatin1(ReadFileBytes(LogFile)).trimmed().endsWith(QStringLiteral("returned process")));
+}
+
+TEST_F(PlugInCommandTest, AnEffectThatHangsAroundItsPreviewIsGivenUpAndItsDialogCloses)
+{
+    enum class TAct { Stop, Cancel, Escape, Close };
+    struct TCase {
+        const char* Name;
+        TPlugInHost Host;
+        const char* Effect;  // the DirectX item, or the test VST effect's hang
+        bool HangsAtTheEnd;  // the hang comes when the preview is stopped, not during it
+        TAct Act;
+    };
+    const TCase Cases[] = {
+        {"DirectX, run hangs, Stop", TPlugInHost::DirectX, "Peer Hanging Run", false, TAct::Stop},
+        {"DirectX, run hangs, Escape", TPlugInHost::DirectX, "Peer Hanging Run", false, TAct::Escape},
+        {"DirectX, cleanup hangs, Stop", TPlugInHost::DirectX, "Peer Hanging Cleanup", true, TAct::Stop},
+        {"VST, process hangs, Cancel", TPlugInHost::VST, "process", false, TAct::Cancel},
+        {"VST, process hangs, closing the dialog", TPlugInHost::VST, "process", false, TAct::Close},
+    };
+    MainForm->PlugInDialogFactory = nullptr;
+    PlugInResponseMs = GiveUpMs;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const bool VST = Case.Host == TPlugInHost::VST;
+        THangControl Hang(VST ? TEST_VST_FOLDER "/testvst_main.so" : LADSPA_HOSTILE_PLUGINS, VST ? "test_vst" : "peer");
+        Load(2, 4 * 20000, -9000);
+        const TDocState Before = State();
+        qputenv("TEST_VST", QByteArray("hang=") + Case.Effect);
+        bool Closed = false;
+        SetHostDialogRunner([&](QDialog& Host) {
+            auto* Form = qobject_cast<TPlugInForm*>(&Host);
+            if (Form == nullptr)
+                return false;
+            // Preview, then the user's act once the hang has come or the preview plays.
+            int Step = 0;
+            QTimer Steps;
+            Steps.setInterval(10);
+            QObject::connect(&Steps, &QTimer::timeout, Form, [&] {
+                if (Step == 0 && Form->PreviewButton->isEnabled()) {
+                    Form->PreviewButton->click();
+                    Step = 1;
+                } else if (Step == 1 && (Case.HangsAtTheEnd ? PlugInRun.PreviewRunning.load() : Hang.Entered() > 0)) {
+                    Step = 2;
+                    // The effect's settings stay at hand while it hangs.
+                    if (!VST && !Case.HangsAtTheEnd) {
+                        auto* Slider = Form->PageHost->findChild<QSlider*>(QStringLiteral("Control0"));
+                        EXPECT_TRUE(Slider);
+                        if (Slider)
+                            Slider->setValue(Slider->maximum());
+                    }
+                    if (Case.Act == TAct::Stop) {
+                        Form->PreviewButton->click();
+                    } else if (Case.Act == TAct::Cancel) {
+                        Form->CancelButton->click();
+                    } else if (Case.Act == TAct::Escape) {
+                        QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QCoreApplication::sendEvent(Form, &Escape);
+                    } else {
+                        Form->close();
+                    }
+                }
+            });
+            Steps.start();
+            // A dialog that cannot be closed is closed by force once the hang has been let go.
+            QTimer::singleShot(15000, Form, [&] {
+                Hang.Release();
+                QTimer::singleShot(5000, Form, [Form] { Form->QDialog::done(QDialog::Rejected); });
+            });
+            const bool Accepted = Form->exec() == QDialog::Accepted;
+            Closed = Hang.Entered() > 0 && !Hang.Released();
+            return Accepted;
+        });
+        TMainThreadPing Ping;
+        {
+            ScriptedMessages Boxes;
+            Boxes.Expect(PlugInNoResponseText(Case.Host, false), plat::mtError, plat::mbOK, plat::mrOk);
+            Click(VST ? VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))
+                      : DXItem(QString::fromLatin1(Case.Effect)));
+            Boxes.VerifyAllShown();
+        }
+        EXPECT_TRUE(Closed) << "the dialog closed while the effect still hung";
+        EXPECT_TRUE(PlugInsGivenUp(Case.Host));
+        EXPECT_EQ(Difference(State(), Before), "");
+        EXPECT_TRUE(MainForm->isEnabled());
+        EXPECT_LT(Ping.LongestGapMs(), 1000);
+        LetGo(Hang);
+    }
+}
+
+TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUp)
+{
+    struct TCase {
+        const char* Name;
+        TPlugInHost Host;
+        const char* Effect;  // the DirectX item, or the test VST effect's hang
+        bool Process;        // the scripted dialog's choice
+    };
+    const TCase Cases[] = {
+        {"DirectX, cleanup at the end of a run", TPlugInHost::DirectX, "Peer Hanging Cleanup", true},
+        {"VST, open when its item is chosen", TPlugInHost::VST, "open", true},
+        {"VST, switch-off after Escape in its dialog", TPlugInHost::VST, "off", false},
+    };
+    PlugInResponseMs = GiveUpMs;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const bool VST = Case.Host == TPlugInHost::VST;
+        THangControl Hang(VST ? TEST_VST_FOLDER "/testvst_main.so" : LADSPA_HOSTILE_PLUGINS, VST ? "test_vst" : "peer");
+        // The DirectX effect passes its input through unchanged: the whole run comes back byte-identical.
+        Load(2, 4 * 9000, -4000);
+        const TDocState Before = State();
+        qputenv("TEST_VST", QByteArray("hang=") + Case.Effect);
+        Script.Process = Case.Process;
+        Script.Range = 2;
+        TMainThreadPing Ping;
+        {
+            ScriptedMessages Boxes;
+            Boxes.Expect(PlugInNoResponseText(Case.Host, false), plat::mtError, plat::mbOK, plat::mrOk);
+            Click(VST ? VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))
+                      : DXItem(QString::fromLatin1(Case.Effect)));
+            Boxes.VerifyAllShown();
+        }
+        EXPECT_GT(Hang.Entered(), 0);
+        EXPECT_TRUE(PlugInsGivenUp(Case.Host));
+        EXPECT_TRUE(Sound() == Before.Sound);
+        EXPECT_EQ(SampleDataLength, Before.Length);
+        EXPECT_TRUE(MainForm->isEnabled());
+        EXPECT_FALSE(MainForm->IsBusy());
+        EXPECT_LT(Ping.LongestGapMs(), 1000);
+        LetGo(Hang);
+    }
 }
 
 TEST_F(PlugInCommandTest, TheRealDialogRunsAVSTEffectOverAMonoSoundAsTheMeanOfItsOutputs)

@@ -324,7 +324,7 @@ TEST_F(ProcessFormTest, CancelActsOnTheWorkerByOperation)
 {
     const DirectCancelCase Cases[] = {
         {0, false, false, "Creating peak file..."},  // peak file: the title changes, the work goes on
-        {18, false, false, "Processing"},             // a VST run is not stopped here
+        {18, false, false, "Processing"},             // the VST command takes Cancel over (OnCancel)
         {4, false, false, "Processing"},              // an undo cannot be stopped: nothing is offered
         {7, true, true, "Processing"},
         {8, true, true, "Processing"},
@@ -378,6 +378,29 @@ TEST_F(ProcessFormTest, EscapeCancelsAlsoWhileTheCancelButtonIsHidden)
     EXPECT_TRUE(Window.CancelRequested);
     FinishWorker();
     EXPECT_TRUE(Log->StoppedEarly);
+}
+
+TEST_F(ProcessFormTest, ClosingTheWindowIsCancelAndTheWindowStays)
+{
+    Form->SetOperation(9);
+    Form->show();
+    StartWorker(2);
+    Form->close();
+    EXPECT_TRUE(Window.CancelRequested);
+    EXPECT_TRUE(Form->isVisible());
+    FinishWorker();
+    EXPECT_TRUE(Log->StoppedEarly);
+
+    // A command that handles Cancel itself gets the close too, in place of the operation's action.
+    int Cancelled = 0;
+    Window.CancelRequested = false;
+    Form->OnCancel = [&Cancelled] { ++Cancelled; };
+    Form->close();
+    PressEscape(Form);
+    Form->epEfButton12->click();
+    EXPECT_EQ(Cancelled, 3);
+    EXPECT_FALSE(Window.CancelRequested);
+    EXPECT_TRUE(Form->isVisible());
 }
 
 TEST_F(ProcessFormTest, CancelWithNoWorkerRunningOnlySetsTheAbortFlag)

@@ -17,11 +17,20 @@
 //   inputs (0)            1: every block also writes "inputs equal" or "inputs differ" (the first two)
 //   log                   file that receives one line per call; every call that arrives after
 //                         effClose is written "after-close <call>"
+//   hang (none)           open: effOpen hangs; off: effMainsChanged with 0 (switch-off) hangs;
+//                         process: every block hangs
+//   slow (0)              milliseconds every block takes
+// A call that hangs does not return while the hang is armed: test_vst_arm_hang() arms it (it is armed
+// when the library is loaded), test_vst_release_hang() lets every hanging call return and keeps later
+// ones from hanging until the next arm; test_vst_hang_entered() tells how many calls have entered a
+// hang so far.
 // Parameter i starts at (i mod 5) / 4 (parameters beyond the first 65,536 stay 0).
 
 #include "platform/vst/VstEffect.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -29,6 +38,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef TEST_VST_ENTRY
@@ -61,6 +71,8 @@ struct TConfig {
     bool DivideByZero = false;
     bool LogInputs = false;
     std::string LogPath;
+    std::string Hang;
+    int SlowMs = 0;
 };
 
 TConfig Config;
@@ -71,6 +83,10 @@ bool Closed = false;
 vst::Rect EditorRect;
 volatile float Zero = 0.0f;
 volatile float Sink = 0.0f;
+std::atomic<int> HangEntered{0};
+// A hang waits until the generation it began in is released; arming starts a new generation.
+std::atomic<int> HangGeneration{1};
+std::atomic<int> ReleasedGeneration{0};
 
 void Log(const char* Format, ...)
 {
@@ -87,6 +103,18 @@ void Log(const char* Format, ...)
     va_end(Args);
     std::fputc('\n', File);
     std::fclose(File);
+}
+
+void HangAt(const char* Point)
+{
+    if (Config.Hang != Point)
+        return;
+    Log("hang %s", Point);
+    const int Generation = HangGeneration;
+    ++HangEntered;
+    while (ReleasedGeneration < Generation)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Log("returned %s", Point);
 }
 
 void ReadConfig()
@@ -142,6 +170,10 @@ void ReadConfig()
             Config.LogInputs = Number != 0;
         else if (Key == "log")
             Config.LogPath = Value;
+        else if (Key == "hang")
+            Config.Hang = Value;
+        else if (Key == "slow")
+            Config.SlowMs = int(Number);
     }
 }
 
@@ -161,6 +193,7 @@ intptr_t Dispatcher(vst::Effect*, int32_t Opcode, int32_t Index, intptr_t Value,
     switch (Opcode) {
     case vst::effOpen:
         Log("open");
+        HangAt("open");
         if (Config.DivideByZero)
             Sink = 1.0f / Zero;
         return 0;
@@ -191,6 +224,8 @@ intptr_t Dispatcher(vst::Effect*, int32_t Opcode, int32_t Index, intptr_t Value,
         return 0;
     case vst::effMainsChanged:
         Log("mains %ld", long(Value));
+        if (Value == 0)
+            HangAt("off");
         return 0;
     case vst::effEditGetRect:
         Log("getrect");
@@ -219,6 +254,9 @@ intptr_t Dispatcher(vst::Effect*, int32_t Opcode, int32_t Index, intptr_t Value,
 
 void Produce(float** Inputs, float** Outputs, int32_t Frames, bool Add)
 {
+    HangAt("process");
+    if (Config.SlowMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(Config.SlowMs));
     for (int32_t C = 0; C < Config.Outputs; ++C) {
         const float* From = Config.Inputs > 0 ? Inputs[C < Config.Inputs ? C : Config.Inputs - 1] : nullptr;
         for (int32_t I = 0; I < Frames; ++I) {
@@ -281,6 +319,21 @@ float GetParameter(vst::Effect*, int32_t Index)
 }
 
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) int test_vst_hang_entered()
+{
+    return HangEntered;
+}
+
+extern "C" __attribute__((visibility("default"))) void test_vst_arm_hang()
+{
+    ++HangGeneration;
+}
+
+extern "C" __attribute__((visibility("default"))) void test_vst_release_hang()
+{
+    ReleasedGeneration = HangGeneration.load();
+}
 
 extern "C" __attribute__((visibility("default"))) vst::Effect* TestEntry(vst::HostCallbackProc Callback) __asm__(
     TEST_VST_TEXT(TEST_VST_ENTRY));
