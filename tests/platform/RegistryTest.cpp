@@ -134,12 +134,26 @@ TEST(Registry, ValuesAreListedInInsertionOrderAndKeysSorted)
     EXPECT_FALSE(Reg.DeleteValue(QStringLiteral("zeta")));
     Reg.WriteBinaryData(QStringLiteral("Zeta"), QByteArray(16, '\2'));
     EXPECT_EQ(Reg.GetValueNames(), (QStringList{"alpha", "Mid", "beta", "Zeta"}));
+    // Each name still finds its own value after one before it went.
+    EXPECT_TRUE(Reg.DeleteValue(QStringLiteral("MID")));
+    Reg.WriteBinaryData(QStringLiteral("beta"), QByteArray(16, '\3'));
+    EXPECT_EQ(Reg.GetValueNames(), (QStringList{"alpha", "beta", "Zeta"}));
+    EXPECT_EQ(Reg.ReadBinaryData(QStringLiteral("Alpha")), QByteArray(16, '\1'));
+    EXPECT_EQ(Reg.ReadBinaryData(QStringLiteral("BETA")), QByteArray(16, '\3'));
+    EXPECT_EQ(Reg.ReadBinaryData(QStringLiteral("zeta")), QByteArray(16, '\2'));
 
     ASSERT_TRUE(Reg.OpenKey(QStringLiteral("\\Toolbars"), true));
     for (const char* Name : {"Toolbar2", "MenuBar", "toolbar1", "Toolbar4"})
         ASSERT_TRUE(Reg.CreateKey(QString::fromLatin1(Name)));
     EXPECT_EQ(Reg.GetKeyNames(), (QStringList{"MenuBar", "toolbar1", "Toolbar2", "Toolbar4"}));
     EXPECT_TRUE(Reg.HasSubKeys());
+    EXPECT_TRUE(Reg.DeleteKey(QStringLiteral("menubar")));
+    ASSERT_TRUE(Reg.OpenKey(QStringLiteral("TOOLBAR1"), true));
+    Reg.WriteString(QStringLiteral("Rev"), QStringLiteral("1"));
+    ASSERT_TRUE(Reg.OpenKey(QStringLiteral("\\Toolbars"), false));
+    EXPECT_EQ(Reg.GetKeyNames(), (QStringList{"toolbar1", "Toolbar2", "Toolbar4"}));
+    EXPECT_TRUE(Reg.OpenKey(QStringLiteral("Toolbar4"), false));
+    EXPECT_FALSE(Reg.ValueExists(QStringLiteral("Rev")));
 }
 
 TEST(Registry, ValuesPersistAcrossObjectsAndRootsAreSeparate)
