@@ -334,6 +334,12 @@ TLoaded LoadFile(const QByteArray& Path)
     struct stat Info {};
     QByteArray Content;
     bool Ok = ::fstat(Fd, &Info) == 0;
+    if (Ok && Info.st_size > TRegistry::MaxFileBytes) {
+        Result.Identity = TIdentity::Of(Info);
+        Result.Error = QStringLiteral("%1 bytes, more than a registry file may hold").arg(qint64(Info.st_size));
+        ::close(Fd);
+        return Result;
+    }
     if (Ok) {
         Result.Identity = TIdentity::Of(Info);
         Content.resize(static_cast<qsizetype>(Info.st_size));

@@ -28,11 +28,11 @@
 //     end
 // Quoted texts hold any character except '"', '%' and control characters, which are written as "%"
 // and two hexadecimal digits of their UTF-8 bytes ("%22", "%25", "%0D%0A"). Lines beginning with "#"
-// and empty lines are ignored. A file is loaded whole and checked: a malformed line, a duplicate key
-// or value, a key whose parent is missing, or a missing "end" makes it corrupt. A corrupt file is
-// never overwritten and never lost: it is renamed to "<file>.corrupt-<yyyyMMdd-hhmmss>" (a warning
-// names it), and the root then starts empty. When it cannot be renamed, the root reads as empty and
-// every write fails.
+// and empty lines are ignored. A file is loaded whole and checked: a file larger than MaxFileBytes
+// (not read at all), a malformed line, a duplicate key or value, a key whose parent is missing, or a
+// missing "end" makes it corrupt. A corrupt file is never overwritten and never lost: it is renamed
+// to "<file>.corrupt-<yyyyMMdd-hhmmss>" (a warning names it, once), and the root then starts empty.
+// When it cannot be renamed, the root reads as empty and every write fails.
 //
 // Threads: every call may be made from any thread; one TRegistry object is used by one thread at a time.
 
@@ -116,6 +116,9 @@ public:
 
     // False when the value does not exist or the write failed.
     bool DeleteValue(const QString& Name);
+
+    // A file larger than this is not read: it is set aside as a corrupt one is.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 
     // The folder that holds the files, and the file of a root.
     static QString StorageFolder();
