@@ -31,6 +31,8 @@ using TPortWork = JackPortWork;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto PollInterval = std::chrono::milliseconds(1);
+// Between two requests for a connection the server refused.
+constexpr auto RefusedRetryInterval = std::chrono::milliseconds(20);
 constexpr auto ShutDownSettle = std::chrono::milliseconds(100);
 
 // The server $JACK_DEFAULT_SERVER names now.
@@ -290,21 +292,31 @@ public:
 
     // Connects the port of Work with the port called Peer and waits until JACK has made the
     // connection and a whole cycle has run on the graph that holds it: what is sent earlier is lost.
+    // The server refuses a port whose client has not yet activated (a program still starting lists
+    // its ports first): the connection is asked for again until ConnectLimit.
     MidiResult Connect(TPortWork& Work, const std::string& Peer, bool Input)
     {
-        const MidiResult requested = WithHandle([&](jack_client_t* Handle) {
-            if (!Handle || Gone())
-                return MIDI_ERROR;
-            const std::string own = jack_port_name(Work.Port);
-            const int failed = Input ? jack_connect(Handle, Peer.c_str(), own.c_str())
-                                     : jack_connect(Handle, own.c_str(), Peer.c_str());
-            if (failed == 0 || failed == EEXIST)
-                return MIDI_NOERROR;
-            return jack_port_by_name(Handle, Peer.c_str()) ? MIDI_ERROR : MIDI_NODEVICE;
-        });
-        if (requested != MIDI_NOERROR)
-            return requested;
         const Clock::time_point limit = Clock::now() + JackMidiBackend::ConnectLimit;
+        const auto request = [&] {
+            return WithHandle([&](jack_client_t* Handle) {
+                if (!Handle || Gone())
+                    return MIDI_ERROR;
+                const std::string own = jack_port_name(Work.Port);
+                const int failed = Input ? jack_connect(Handle, Peer.c_str(), own.c_str())
+                                         : jack_connect(Handle, own.c_str(), Peer.c_str());
+                if (failed == 0 || failed == EEXIST)
+                    return MIDI_NOERROR;
+                return jack_port_by_name(Handle, Peer.c_str()) ? MIDI_ERROR : MIDI_NODEVICE;
+            });
+        };
+        for (;;) {
+            const MidiResult requested = request();
+            if (requested == MIDI_NOERROR)
+                break;
+            if (requested != MIDI_ERROR || Gone() || Clock::now() >= limit)
+                return requested;
+            std::this_thread::sleep_for(RefusedRetryInterval);
+        }
         const auto connected = [&] {
             return WithHandle([&](jack_client_t* Handle) {
                 return Handle && !Gone() && jack_port_connected_to(Work.Port, Peer.c_str());

@@ -28,8 +28,9 @@ public:
     // with MIDI_ERROR.
     static constexpr std::size_t OutputRingBytes = 1 << 18;
     static constexpr std::chrono::milliseconds SendWaitLimit{2000};
-    // How long an open waits for JACK to make the connection, and a close for the process cycles to
-    // take what was queued.
+    // How long an open waits for JACK to make the connection (also while the server refuses it
+    // because the peer's client has not yet activated), and a close for the process cycles to take
+    // what was queued.
     static constexpr std::chrono::milliseconds ConnectLimit{2000};
     static constexpr std::chrono::milliseconds DrainLimit{2000};
 

@@ -179,6 +179,36 @@ TEST_F(JackMidiBackendTest, AThousandMessagesCrossWholeAndInOrderBothWays)
     ExpectArrived(Sink.Messages(), Expected, Peer.Xruns(), false);
 }
 
+TEST_F(JackMidiBackendTest, APortIsConnectedOnceItsClientStillStartingHasActivated)
+{
+    if (!StartServer(QStringLiteral("jacklate")))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    // Each peer lists its ports a second before it takes part in the cycles; until then the server
+    // refuses to connect them. The open is made as soon as the port is listed.
+    const MidiBytes Message = Sysex(30, 7);
+    for (const bool Input : {false, true}) {
+        SCOPED_TRACE(Input ? "input" : "output");
+        TJackMidiClient Peer(QStringLiteral("late"), std::chrono::seconds(1));
+        ASSERT_TRUE(Peer.Ok());
+        const QString Port = Input ? Peer.OutputPort() : Peer.InputPort();
+        ASSERT_TRUE(WaitUntil([&] { return (Input ? Backend().InputNames() : Backend().OutputNames()).contains(Port); }));
+        TRecordingSink Sink;
+        std::unique_ptr<plat::MidiInputConnection> In;
+        std::unique_ptr<plat::MidiOutputConnection> Out;
+        if (Input) {
+            ASSERT_EQ(Backend().OpenInput(Port, Sink, In), plat::MIDI_NOERROR);
+            ASSERT_TRUE(Peer.Send(Message));
+            EXPECT_TRUE(WaitUntil([&] { return Sink.Messages() == std::vector<MidiBytes>{Message}; }, 10000));
+        } else {
+            ASSERT_EQ(Backend().OpenOutput(Port, Out), plat::MIDI_NOERROR);
+            ASSERT_EQ(Out->Send(Message.data(), Message.size()), plat::MIDI_NOERROR);
+            std::vector<MidiBytes> Arrived;
+            Gather(Peer, Arrived, 1);
+            EXPECT_EQ(Arrived, std::vector<MidiBytes>{Message});
+        }
+    }
+}
+
 TEST_F(JackMidiBackendTest, SendIntoAStalledServerGivesUpInBoundedTimeAndServesAgainAfter)
 {
     if (!StartServer(QStringLiteral("jackstall"), 128))
