@@ -31,28 +31,45 @@ using TTree = std::shared_ptr<const TRegKeyData>;
 
 const QByteArray Header = QByteArrayLiteral("QUORVEL-REGISTRY 1");
 
-void AppendQuoted(QByteArray& Out, const QString& Text)
+// Text as it stands between the quotes of the file.
+void AppendEscaped(QByteArray& Out, const QString& Text)
 {
     static const char Hex[] = "0123456789ABCDEF";
-    Out += '"';
-    for (char C : Text.toUtf8()) {
+    const auto Plain = [](char C) {
         const auto B = static_cast<unsigned char>(C);
-        if (B < 0x20 || B == 0x7F || B == '"' || B == '%') {
+        return B >= 0x20 && B != 0x7F && B != '"' && B != '%';
+    };
+    const QByteArray Bytes = Text.toUtf8();
+    if (std::all_of(Bytes.begin(), Bytes.end(), Plain)) {
+        Out += Bytes;
+        return;
+    }
+    for (char C : Bytes) {
+        const auto B = static_cast<unsigned char>(C);
+        if (Plain(C)) {
+            Out += C;
+        } else {
             Out += '%';
             Out += Hex[B >> 4];
             Out += Hex[B & 15];
-        } else {
-            Out += C;
         }
     }
+}
+
+void AppendQuoted(QByteArray& Out, const QString& Text)
+{
+    Out += '"';
+    AppendEscaped(Out, Text);
     Out += '"';
 }
 
-void WriteKey(QByteArray& Out, const TRegKeyData& Key, const QString& Path)
+// EscapedPath: the key's path from the root as it stands in the file. "\" is written as it is, so a
+// subkey's path is its parent's, "\" and its own name.
+void WriteKey(QByteArray& Out, const TRegKeyData& Key, const QByteArray& EscapedPath)
 {
-    Out += "key ";
-    AppendQuoted(Out, Path);
-    Out += '\n';
+    Out += "key \"";
+    Out += EscapedPath;
+    Out += "\"\n";
     for (const TRegValueData& Value : Key.Values()) {
         Out += "value ";
         AppendQuoted(Out, Value.Name);
@@ -66,15 +83,20 @@ void WriteKey(QByteArray& Out, const TRegKeyData& Key, const QString& Path)
             Out += '\n';
         }
     }
-    for (const auto& Sub : Key.SubKeys())
-        WriteKey(Out, *Sub, Path.isEmpty() ? Sub->Name : Path + QLatin1Char('\\') + Sub->Name);
+    for (const auto& Sub : Key.SubKeys()) {
+        QByteArray SubPath = EscapedPath;
+        if (!SubPath.isEmpty())
+            SubPath += '\\';
+        AppendEscaped(SubPath, Sub->Name);
+        WriteKey(Out, *Sub, SubPath);
+    }
 }
 
 QByteArray Serialise(const TRegKeyData& Root, const QString& RootName)
 {
     QByteArray Out = Header + '\n';
     Out += "# Registry root " + RootName.toUtf8() + ", written by the Quorvel programs. Edit only while none runs.\n";
-    WriteKey(Out, Root, QString());
+    WriteKey(Out, Root, QByteArray());
     Out += "end\n";
     return Out;
 }
@@ -228,7 +250,7 @@ std::unique_ptr<TRegKeyData> Parse(const QByteArray& Content, QString& Error)
             if (Parts.contains(QString()))
                 return Fail("empty key name");
             const QString Name = Parts.takeLast();
-            TRegKeyData* Parent = FindRegKey(*Root, Parts);
+            TRegKeyData* Parent = ChangeRegKey(*Root, Parts);
             if (!Parent)
                 return Fail("key before its parent");
             if (Parent->FindSubKey(Name))
@@ -496,7 +518,7 @@ bool Transact(RootKey Root, const std::function<TChange(TRegKeyData&)>& Change)
     std::unique_ptr<TRegKeyData> Tree;
     const auto Cached = Cache().find(File);
     if (Cached != Cache().end() && Cached->second.Identity == IdentityOf(Native)) {
-        Tree = Cached->second.Tree->Clone();
+        Tree = std::make_unique<TRegKeyData>(*Cached->second.Tree);
     } else {
         TLoaded Loaded = LoadFile(Native);
         if (!Loaded.Tree && Loaded.Identity.Exists) {
@@ -700,7 +722,7 @@ bool TRegistry::DeleteKey(const QString& Key)
         return false;
     try {
         return Transact(RootKey, [&](TRegKeyData& Root) {
-            TRegKeyData* Parent = FindRegKey(Root, Path.mid(0, Path.size() - 1));
+            TRegKeyData* Parent = ChangeRegKey(Root, Path.mid(0, Path.size() - 1));
             return Parent && Parent->DeleteSubKey(Path.last()) ? TChange::Changed : TChange::None;
         });
     } catch (const ERegistryException& E) {
@@ -837,7 +859,7 @@ void TRegistry::WriteValue(const QString& Name, RegValueType Type, const QString
         throw ERegistryException(SetDataFailed(Name, QStringLiteral("the key is open for reading only")));
     try {
         Transact(RootKey, [&](TRegKeyData& Root) {
-            TRegKeyData* Key = FindRegKey(Root, FPath);
+            TRegKeyData* Key = ChangeRegKey(Root, FPath);
             if (!Key)
                 throw ERegistryException(QStringLiteral("the key has been deleted"));
             TRegValueData& Value = Key->ValueFor(Name);
@@ -872,7 +894,7 @@ bool TRegistry::DeleteValue(const QString& Name)
         return false;
     try {
         return Transact(RootKey, [&](TRegKeyData& Root) {
-            TRegKeyData* Key = FindRegKey(Root, FPath);
+            TRegKeyData* Key = ChangeRegKey(Root, FPath);
             return Key && Key->DeleteValue(Name) ? TChange::Changed : TChange::None;
         });
     } catch (const ERegistryException& E) {

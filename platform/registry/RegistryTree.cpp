@@ -75,25 +75,31 @@ bool TRegKeyData::DeleteValue(const QString& ValueName)
     return true;
 }
 
-TRegKeyData* TRegKeyData::FindSubKey(const QString& KeyName)
+const TRegKeyData* TRegKeyData::FindSubKey(const QString& KeyName) const
 {
     const auto Found = FSubKeyIndex.constFind(RegistryNameKey(KeyName));
     return Found == FSubKeyIndex.cend() ? nullptr : FSubKeys[Found.value()].get();
 }
 
-const TRegKeyData* TRegKeyData::FindSubKey(const QString& KeyName) const
+// A subkey held by this key alone may be changed in place; one that another tree holds too is
+// replaced by a copy first. (Only the thread that changes this tree adds holders of its subkeys.)
+TRegKeyData* TRegKeyData::ChangeSubKey(const QString& KeyName)
 {
-    return const_cast<TRegKeyData*>(this)->FindSubKey(KeyName);
+    const auto Found = FSubKeyIndex.constFind(RegistryNameKey(KeyName));
+    if (Found == FSubKeyIndex.cend())
+        return nullptr;
+    std::shared_ptr<TRegKeyData>& Sub = FSubKeys[Found.value()];
+    if (Sub.use_count() > 1)
+        Sub = std::make_shared<TRegKeyData>(*Sub);
+    return Sub.get();
 }
 
 TRegKeyData& TRegKeyData::SubKeyFor(const QString& KeyName)
 {
-    const QString Key = RegistryNameKey(KeyName);
-    const auto Found = FSubKeyIndex.constFind(Key);
-    if (Found != FSubKeyIndex.cend())
-        return *FSubKeys[Found.value()];
-    FSubKeyIndex.insert(Key, FSubKeys.size());
-    FSubKeys.push_back(std::make_unique<TRegKeyData>());
+    if (TRegKeyData* Existing = ChangeSubKey(KeyName))
+        return *Existing;
+    FSubKeyIndex.insert(RegistryNameKey(KeyName), FSubKeys.size());
+    FSubKeys.push_back(std::make_shared<TRegKeyData>());
     FSubKeys.back()->Name = KeyName;
     return *FSubKeys.back();
 }
@@ -108,22 +114,9 @@ bool TRegKeyData::DeleteSubKey(const QString& KeyName)
     return true;
 }
 
-std::unique_ptr<TRegKeyData> TRegKeyData::Clone() const
+const TRegKeyData* FindRegKey(const TRegKeyData& Root, const QStringList& Path)
 {
-    auto Copy = std::make_unique<TRegKeyData>();
-    Copy->Name = Name;
-    Copy->FValues = FValues;
-    Copy->FValueIndex = FValueIndex;
-    Copy->FSubKeyIndex = FSubKeyIndex;
-    Copy->FSubKeys.reserve(FSubKeys.size());
-    for (const auto& Sub : FSubKeys)
-        Copy->FSubKeys.push_back(Sub->Clone());
-    return Copy;
-}
-
-TRegKeyData* FindRegKey(TRegKeyData& Root, const QStringList& Path)
-{
-    TRegKeyData* Current = &Root;
+    const TRegKeyData* Current = &Root;
     for (const QString& Part : Path) {
         Current = Current->FindSubKey(Part);
         if (!Current)
@@ -132,9 +125,15 @@ TRegKeyData* FindRegKey(TRegKeyData& Root, const QStringList& Path)
     return Current;
 }
 
-const TRegKeyData* FindRegKey(const TRegKeyData& Root, const QStringList& Path)
+TRegKeyData* ChangeRegKey(TRegKeyData& Root, const QStringList& Path)
 {
-    return FindRegKey(const_cast<TRegKeyData&>(Root), Path);
+    TRegKeyData* Current = &Root;
+    for (const QString& Part : Path) {
+        Current = Current->ChangeSubKey(Part);
+        if (!Current)
+            return nullptr;
+    }
+    return Current;
 }
 
 }  // namespace plat
