@@ -194,6 +194,7 @@ bool TCdDrive::ReadAudio(qint32 First, qint32 Count, void* Buffer)
 // The verifier reads ahead of the frames asked for; on image drives its reads come through here. A
 // read that would pass the lead-out is cut short there (refused when it starts there); bad frames read
 // as silence, which the verifier never hands out: a verified read that touches one fails beforehand.
+// Buffer is null for the reads the verifier makes only to move the drive past its cache.
 long TCdDrive::HookedRead(cdrom_drive_s* Paranoia, void* Buffer, qint32 First, long Count)
 {
     TCdDrive* Drive = nullptr;
@@ -207,6 +208,8 @@ long TCdDrive::HookedRead(cdrom_drive_s* Paranoia, void* Buffer, qint32 First, l
         return -1;
     Count = std::min<long>(Count, Drive->FLeadOut - First);
     const long Read = Drive->FPlainRead(Paranoia, Buffer, First, Count);
+    if (Buffer == nullptr)
+        return Read;
     for (long K = 0; K < Read; ++K) {
         if (!Drive->Readable(First + qint32(K), 1))
             std::memset(static_cast<char*>(Buffer) + K * FrameBytes, 0, FrameBytes);

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace plat {
 
@@ -31,6 +33,8 @@ using TPortWork = JackPortWork;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto PollInterval = std::chrono::milliseconds(1);
+// Between two requests for a connection the server refused.
+constexpr auto RefusedRetryInterval = std::chrono::milliseconds(20);
 constexpr auto ShutDownSettle = std::chrono::milliseconds(100);
 
 // The server $JACK_DEFAULT_SERVER names now.
@@ -185,6 +189,9 @@ public:
 // When the server goes, the client is closed at once (libjack serves one server per process: a
 // client left open on a gone server breaks the clients opened after it). Every call on the handle
 // outside the process thread holds the handle's lock and finds null once it is closed.
+//
+// A client whose process cycles have stopped for StallLimit (the server is stopped, or no longer runs
+// this client) counts as stalled; the back end then leaves it for a new one.
 class JackMidiBackend::TClient {
 public:
     static std::shared_ptr<TClient> Open(const std::string& Server)
@@ -201,6 +208,7 @@ public:
         if (jack_set_process_callback(handle, &TClient::Process, client.get()) != 0)
             return nullptr;
         jack_on_info_shutdown(handle, &TClient::ShutDown, client.get());
+        client->FLastCycle.store(Clock::now().time_since_epoch().count());
         if (jack_activate(handle) != 0)
             return nullptr;
         const qint64 frames = jack_get_buffer_size(handle);
@@ -220,18 +228,30 @@ public:
         std::lock_guard lock(FHandleMutex);
         return Action(FHandle);
     }
-    // Leaves the server; no cycle runs afterwards, and the client counts as gone.
+    // Leaves the server; no cycle runs once it has returned, and the client counts as gone from its
+    // start. The handle is taken out first, so calls on other threads find none while the server
+    // takes its time: a stopped server keeps the close waiting until it goes on.
     void Close()
     {
-        std::lock_guard lock(FHandleMutex);
-        if (FHandle)
-            jack_client_close(FHandle);
-        FHandle = nullptr;
-        FGone.store(true);
+        jack_client_t* handle = nullptr;
+        {
+            std::lock_guard lock(FHandleMutex);
+            handle = std::exchange(FHandle, nullptr);
+            FGone.store(true);
+        }
+        if (handle)
+            jack_client_close(handle);
     }
+    // Counts as gone from now on (connections on it fail); Close still has to be called.
+    void Abandon() { FGone.store(true); }
 
     const std::string& Server() const { return FServer; }
     bool Gone() const { return FGone.load(); }
+    bool Stalled() const
+    {
+        return Clock::now().time_since_epoch().count() - FLastCycle.load()
+               > std::chrono::duration_cast<Clock::duration>(JackMidiBackend::StallLimit).count();
+    }
     // Two process cycles: a message waits for the next cycle to leave the port, and an answer to it
     // for the cycle after the peer has sent it.
     std::chrono::microseconds Latency() const { return FLatency; }
@@ -276,35 +296,48 @@ public:
         return true;
     }
 
-    // Waits until the process cycle numbered Cycle (counted from 1) has ended; true then, and when
-    // the server has gone (no cycle runs any more).
+    // Waits until the process cycle numbered Cycle (counted from 1) has ended, or, once the client is
+    // gone, until no cycle is running (a gone client's cycles serve nobody, but one may still run
+    // until the close has returned). False at Limit.
     bool AwaitCycle(quint64 Cycle, Clock::time_point Limit) const
     {
-        while (FEnded.load() < Cycle && !Gone()) {
+        for (;;) {
+            const quint64 ended = FEnded.load();
+            if (ended >= Cycle || (Gone() && ended >= FBegun.load()))
+                return true;
             if (Clock::now() >= Limit)
                 return false;
             std::this_thread::sleep_for(PollInterval);
         }
-        return true;
     }
 
     // Connects the port of Work with the port called Peer and waits until JACK has made the
     // connection and a whole cycle has run on the graph that holds it: what is sent earlier is lost.
+    // The server refuses a port whose client has not yet activated (a program still starting lists
+    // its ports first): the connection is asked for again until ConnectLimit.
     MidiResult Connect(TPortWork& Work, const std::string& Peer, bool Input)
     {
-        const MidiResult requested = WithHandle([&](jack_client_t* Handle) {
-            if (!Handle || Gone())
-                return MIDI_ERROR;
-            const std::string own = jack_port_name(Work.Port);
-            const int failed = Input ? jack_connect(Handle, Peer.c_str(), own.c_str())
-                                     : jack_connect(Handle, own.c_str(), Peer.c_str());
-            if (failed == 0 || failed == EEXIST)
-                return MIDI_NOERROR;
-            return jack_port_by_name(Handle, Peer.c_str()) ? MIDI_ERROR : MIDI_NODEVICE;
-        });
-        if (requested != MIDI_NOERROR)
-            return requested;
         const Clock::time_point limit = Clock::now() + JackMidiBackend::ConnectLimit;
+        const auto request = [&] {
+            return WithHandle([&](jack_client_t* Handle) {
+                if (!Handle || Gone())
+                    return MIDI_ERROR;
+                const std::string own = jack_port_name(Work.Port);
+                const int failed = Input ? jack_connect(Handle, Peer.c_str(), own.c_str())
+                                         : jack_connect(Handle, own.c_str(), Peer.c_str());
+                if (failed == 0 || failed == EEXIST)
+                    return MIDI_NOERROR;
+                return jack_port_by_name(Handle, Peer.c_str()) ? MIDI_ERROR : MIDI_NODEVICE;
+            });
+        };
+        for (;;) {
+            const MidiResult requested = request();
+            if (requested == MIDI_NOERROR)
+                break;
+            if (requested != MIDI_ERROR || Gone() || Clock::now() >= limit)
+                return requested;
+            std::this_thread::sleep_for(RefusedRetryInterval);
+        }
         const auto connected = [&] {
             return WithHandle([&](jack_client_t* Handle) {
                 return Handle && !Gone() && jack_port_connected_to(Work.Port, Peer.c_str());
@@ -329,6 +362,7 @@ private:
     {
         auto& self = *static_cast<TClient*>(Data);
         const quint64 cycle = self.FBegun.fetch_add(1) + 1;
+        self.FLastCycle.store(Clock::now().time_since_epoch().count());
         for (auto& slot : self.FSlots) {
             if (TPortWork* work = slot.load())
                 work->Process(Frames, cycle);
@@ -358,9 +392,77 @@ private:
     std::atomic<bool> FGone{false};
     std::atomic<quint64> FBegun{0};
     std::atomic<quint64> FEnded{0};
+    std::atomic<Clock::rep> FLastCycle{0};  // when the last cycle began, or the client was activated
     std::mutex FSlotsMutex;  // changes of the table, and port registrations
     std::array<std::atomic<TPortWork*>, 128> FSlots{};
     int FPortsMade = 0;
+};
+
+// The opening of a client, on a thread of its own: closing the client left before it and opening one
+// both wait as long as a stopped server does, and the main thread must not. The thread closes the
+// client it opened itself when nobody takes it any more.
+class JackMidiBackend::TOpening {
+public:
+    static std::shared_ptr<TOpening> Start(const std::string& Server, std::shared_ptr<TClient> Leaving)
+    {
+        std::shared_ptr<TOpening> opening(new TOpening(Server));
+        std::thread([opening, leaving = std::move(Leaving)]() mutable {
+            if (leaving) {
+                leaving->Close();
+                leaving.reset();
+            }
+            std::shared_ptr<TClient> opened = TClient::Open(opening->FServer);
+            std::unique_lock lock(opening->FMutex);
+            if (!opening->FAbandoned)
+                opening->FClient = std::move(opened);
+            opening->FDone = true;
+            opening->FFinished.notify_all();
+            lock.unlock();
+            opened.reset();  // abandoned: closed here
+        }).detach();
+        return opening;
+    }
+
+    const std::string& Server() const { return FServer; }
+    // Waits until the opening has ended, at most until Limit; false when it goes on.
+    bool Wait(Clock::time_point Limit)
+    {
+        std::unique_lock lock(FMutex);
+        return FFinished.wait_until(lock, Limit, [&] { return FDone; });
+    }
+    // The client opened, once Wait said the opening has ended; null when no server answered.
+    std::shared_ptr<TClient> Take()
+    {
+        std::lock_guard lock(FMutex);
+        return std::move(FClient);
+    }
+    // Nobody takes the client: it is closed as soon as it is open (also when it already is).
+    void Abandon()
+    {
+        std::shared_ptr<TClient> opened;
+        {
+            std::lock_guard lock(FMutex);
+            FAbandoned = true;
+            opened = std::move(FClient);
+        }
+        if (opened) {
+            opened->Abandon();
+            std::thread([opened] { opened->Close(); }).detach();
+        }
+    }
+
+private:
+    explicit TOpening(std::string Server)
+        : FServer(std::move(Server))
+    {
+    }
+
+    const std::string FServer;
+    std::mutex FMutex;
+    std::condition_variable FFinished;
+    bool FDone = false;
+    bool FAbandoned = false;
+    std::shared_ptr<TClient> FClient;
 };
 
 namespace {
@@ -411,7 +513,7 @@ public:
         while (work.Taken.load(std::memory_order_acquire) < work.Queued.load() && !FClient->Gone()
                && Clock::now() < limit)
             std::this_thread::sleep_for(PollInterval);
-        if (work.Queued.load() > 0)
+        if (work.Queued.load() > 0 && !FClient->Gone())
             FClient->AwaitCycle(work.TakenCycle.load() + 1, limit);
         Release(*FClient, FWork, limit);
     }
@@ -478,13 +580,24 @@ std::shared_ptr<JackMidiBackend::TClient> JackMidiBackend::Client()
 {
     std::lock_guard lock(FMutex);
     const std::string server = NamedServer();
-    if (FClient && (FClient->Gone() || FClient->Server() != server)) {
-        // Closed before another opens, also while connections still hold it (they fail from now on).
-        FClient->Close();
-        FClient.reset();
+    std::shared_ptr<TClient> leaving;
+    if (FClient && (FClient->Gone() || FClient->Stalled() || FClient->Server() != server)) {
+        // Gone for the connections that still hold it from now on, and closed before another opens.
+        FClient->Abandon();
+        leaving = std::move(FClient);
     }
-    if (!FClient)
-        FClient = TClient::Open(server);
+    if (FClient)
+        return FClient;
+    if (FOpening && FOpening->Server() != server) {
+        FOpening->Abandon();
+        FOpening.reset();
+    }
+    if (!FOpening)
+        FOpening = TOpening::Start(server, std::move(leaving));
+    if (FOpening->Wait(Clock::now() + OpenLimit)) {
+        FClient = FOpening->Take();
+        FOpening.reset();
+    }
     return FClient;
 }
 

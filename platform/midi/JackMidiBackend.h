@@ -4,8 +4,12 @@
 // One JACK client per process and server, named MidiClientName(), opened on first use and kept open:
 // opening a port registers a port on it and connects it, closing unregisters it. The client follows
 // the server $JACK_DEFAULT_SERVER names at each call ("default" unset): when it names another server,
-// or the server the client was on has gone, the next call closes that client (connections still
-// open on it fail from then on) and opens one on the server named now.
+// the server the client was on has gone, or the client's process cycles have stopped for StallLimit
+// (the server is stopped, or no longer runs this client), the next call leaves that client
+// (connections still open on it fail from then on) and opens one on the server named now. Closing
+// the old client and opening the new one run on a thread of their own, as both wait for as long as
+// a stopped server does: a call waits for them at most OpenLimit, and finds no server while they
+// go on.
 //
 // The process thread moves each output's messages from a ring into the port's buffer, one JACK event
 // each, in order; what does not fit a cycle's buffer goes in the next cycle. It hands each input's
@@ -28,10 +32,13 @@ public:
     // with MIDI_ERROR.
     static constexpr std::size_t OutputRingBytes = 1 << 18;
     static constexpr std::chrono::milliseconds SendWaitLimit{2000};
-    // How long an open waits for JACK to make the connection, and a close for the process cycles to
-    // take what was queued.
+    // How long an open waits for JACK to make the connection (also while the server refuses it
+    // because the peer's client has not yet activated), and a close for the process cycles to take
+    // what was queued.
     static constexpr std::chrono::milliseconds ConnectLimit{2000};
     static constexpr std::chrono::milliseconds DrainLimit{2000};
+    static constexpr std::chrono::milliseconds StallLimit{5000};
+    static constexpr std::chrono::milliseconds OpenLimit{2000};
 
     JackMidiBackend();
     ~JackMidiBackend() override;
@@ -46,6 +53,7 @@ public:
     bool Present() override;
 
     class TClient;
+    class TOpening;
 
 private:
     // The client on the server named now (opened when needed); null when none answers.
@@ -54,6 +62,7 @@ private:
 
     std::mutex FMutex;
     std::shared_ptr<TClient> FClient;
+    std::shared_ptr<TOpening> FOpening;  // while no client is open: the opening of one
 };
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/registry/RegistryTree.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -23,98 +25,52 @@ namespace plat {
 
 namespace {
 
-// ---- the tree -------------------------------------------------------------------------------------
-
-struct TRegValueData {
-    QString Name;
-    RegValueType Type = REG_SZ;
-    QString Text;     // REG_SZ
-    QByteArray Data;  // REG_BINARY
-};
-
-struct TRegKeyData {
-    QString Name;
-    std::vector<TRegValueData> Values;                 // in insertion order
-    std::vector<std::unique_ptr<TRegKeyData>> SubKeys;  // in insertion order
-
-    std::unique_ptr<TRegKeyData> Clone() const
-    {
-        auto Copy = std::make_unique<TRegKeyData>();
-        Copy->Name = Name;
-        Copy->Values = Values;
-        Copy->SubKeys.reserve(SubKeys.size());
-        for (const auto& Sub : SubKeys)
-            Copy->SubKeys.push_back(Sub->Clone());
-        return Copy;
-    }
-};
-
 using TTree = std::shared_ptr<const TRegKeyData>;
-
-bool SameName(const QString& A, const QString& B)
-{
-    return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-template <typename Key>
-Key* FindSubKey(Key& Parent, const QString& Name)
-{
-    for (const auto& Sub : Parent.SubKeys) {
-        if (SameName(Sub->Name, Name))
-            return Sub.get();
-    }
-    return nullptr;
-}
-
-template <typename Key>
-Key* FindKey(Key& Root, const QStringList& Path)
-{
-    Key* Current = &Root;
-    for (const QString& Part : Path) {
-        Current = FindSubKey(*Current, Part);
-        if (!Current)
-            return nullptr;
-    }
-    return Current;
-}
-
-template <typename Key>
-auto FindValue(Key& Owner, const QString& Name) -> decltype(&Owner.Values[0])
-{
-    for (auto& Value : Owner.Values) {
-        if (SameName(Value.Name, Name))
-            return &Value;
-    }
-    return nullptr;
-}
 
 // ---- the file format ------------------------------------------------------------------------------
 
 const QByteArray Header = QByteArrayLiteral("QUORVEL-REGISTRY 1");
 
-void AppendQuoted(QByteArray& Out, const QString& Text)
+// Text as it stands between the quotes of the file.
+void AppendEscaped(QByteArray& Out, const QString& Text)
 {
     static const char Hex[] = "0123456789ABCDEF";
-    Out += '"';
-    for (char C : Text.toUtf8()) {
+    const auto Plain = [](char C) {
         const auto B = static_cast<unsigned char>(C);
-        if (B < 0x20 || B == 0x7F || B == '"' || B == '%') {
+        return B >= 0x20 && B != 0x7F && B != '"' && B != '%';
+    };
+    const QByteArray Bytes = Text.toUtf8();
+    if (std::all_of(Bytes.begin(), Bytes.end(), Plain)) {
+        Out += Bytes;
+        return;
+    }
+    for (char C : Bytes) {
+        const auto B = static_cast<unsigned char>(C);
+        if (Plain(C)) {
+            Out += C;
+        } else {
             Out += '%';
             Out += Hex[B >> 4];
             Out += Hex[B & 15];
-        } else {
-            Out += C;
         }
     }
+}
+
+void AppendQuoted(QByteArray& Out, const QString& Text)
+{
+    Out += '"';
+    AppendEscaped(Out, Text);
     Out += '"';
 }
 
-void WriteKey(QByteArray& Out, const TRegKeyData& Key, const QString& Path)
+// EscapedPath: the key's path from the root as it stands in the file. "\" is written as it is, so a
+// subkey's path is its parent's, "\" and its own name.
+void WriteKey(QByteArray& Out, const TRegKeyData& Key, const QByteArray& EscapedPath)
 {
-    Out += "key ";
-    AppendQuoted(Out, Path);
-    Out += '\n';
-    for (const TRegValueData& Value : Key.Values) {
+    Out += "key \"";
+    Out += EscapedPath;
+    Out += "\"\n";
+    for (const TRegValueData& Value : Key.Values()) {
         Out += "value ";
         AppendQuoted(Out, Value.Name);
         if (Value.Type == REG_BINARY) {
@@ -127,15 +83,20 @@ void WriteKey(QByteArray& Out, const TRegKeyData& Key, const QString& Path)
             Out += '\n';
         }
     }
-    for (const auto& Sub : Key.SubKeys)
-        WriteKey(Out, *Sub, Path.isEmpty() ? Sub->Name : Path + QLatin1Char('\\') + Sub->Name);
+    for (const auto& Sub : Key.SubKeys()) {
+        QByteArray SubPath = EscapedPath;
+        if (!SubPath.isEmpty())
+            SubPath += '\\';
+        AppendEscaped(SubPath, Sub->Name);
+        WriteKey(Out, *Sub, SubPath);
+    }
 }
 
 QByteArray Serialise(const TRegKeyData& Root, const QString& RootName)
 {
     QByteArray Out = Header + '\n';
     Out += "# Registry root " + RootName.toUtf8() + ", written by the Quorvel programs. Edit only while none runs.\n";
-    WriteKey(Out, Root, QString());
+    WriteKey(Out, Root, QByteArray());
     Out += "end\n";
     return Out;
 }
@@ -289,14 +250,12 @@ std::unique_ptr<TRegKeyData> Parse(const QByteArray& Content, QString& Error)
             if (Parts.contains(QString()))
                 return Fail("empty key name");
             const QString Name = Parts.takeLast();
-            TRegKeyData* Parent = FindKey(*Root, Parts);
+            TRegKeyData* Parent = ChangeRegKey(*Root, Parts);
             if (!Parent)
                 return Fail("key before its parent");
-            if (FindSubKey(*Parent, Name))
+            if (Parent->FindSubKey(Name))
                 return Fail("key given twice");
-            Parent->SubKeys.push_back(std::make_unique<TRegKeyData>());
-            Current = Parent->SubKeys.back().get();
-            Current->Name = Name;
+            Current = &Parent->SubKeyFor(Name);
         } else if (Kind == "value") {
             if (!Current)
                 return Fail("value outside a key");
@@ -320,9 +279,9 @@ std::unique_ptr<TRegKeyData> Parse(const QByteArray& Content, QString& Error)
             }
             if (!Reader.AtEnd())
                 return Fail("malformed value");
-            if (FindValue(*Current, Value.Name))
+            if (Current->FindValue(Value.Name))
                 return Fail("value given twice");
-            Current->Values.push_back(std::move(Value));
+            Current->ValueFor(Value.Name) = std::move(Value);
         } else {
             return Fail("unknown record");
         }
@@ -397,6 +356,12 @@ TLoaded LoadFile(const QByteArray& Path)
     struct stat Info {};
     QByteArray Content;
     bool Ok = ::fstat(Fd, &Info) == 0;
+    if (Ok && Info.st_size > TRegistry::MaxFileBytes) {
+        Result.Identity = TIdentity::Of(Info);
+        Result.Error = QStringLiteral("%1 bytes, more than a registry file may hold").arg(qint64(Info.st_size));
+        ::close(Fd);
+        return Result;
+    }
     if (Ok) {
         Result.Identity = TIdentity::Of(Info);
         Content.resize(static_cast<qsizetype>(Info.st_size));
@@ -536,7 +501,8 @@ void WriteAll(int Fd, const QByteArray& Bytes)
 
 enum class TChange { None, Changed };
 
-// One transaction on a root: lock, read again, Change, write a new file, fsync, rename. Returns whether
+// One transaction on a root: lock, take the file's tree (read again when it changed), Change a copy,
+// write a new file, fsync, rename. Returns whether
 // anything was changed. Throws ERegistryException when the change cannot be committed.
 bool Transact(RootKey Root, const std::function<TChange(TRegKeyData&)>& Change)
 {
@@ -548,14 +514,21 @@ bool Transact(RootKey Root, const std::function<TChange(TRegKeyData&)>& Change)
         throw ERegistryException(QStringLiteral("cannot create the folder ") + Folder);
     TFileLock Lock(Native + ".lock");
 
-    TLoaded Loaded = LoadFile(Native);
-    if (!Loaded.Tree && Loaded.Identity.Exists) {
-        SetAsideLocked(File, Loaded.Error);
-        Loaded = LoadFile(Native);
+    // The file is read again only when it is not the one in memory (another program replaced it).
+    std::unique_ptr<TRegKeyData> Tree;
+    const auto Cached = Cache().find(File);
+    if (Cached != Cache().end() && Cached->second.Identity == IdentityOf(Native)) {
+        Tree = std::make_unique<TRegKeyData>(*Cached->second.Tree);
+    } else {
+        TLoaded Loaded = LoadFile(Native);
+        if (!Loaded.Tree && Loaded.Identity.Exists) {
+            SetAsideLocked(File, Loaded.Error);
+            Loaded = LoadFile(Native);
+        }
+        if (!Loaded.Tree)
+            throw ERegistryException(QStringLiteral("cannot read the registry file %1: %2").arg(File, Loaded.Error));
+        Tree = std::move(Loaded.Tree);
     }
-    if (!Loaded.Tree)
-        throw ERegistryException(QStringLiteral("cannot read the registry file %1: %2").arg(File, Loaded.Error));
-    std::unique_ptr<TRegKeyData> Tree = std::move(Loaded.Tree);
     if (Change(*Tree) == TChange::None)
         return false;
 
@@ -610,14 +583,9 @@ TChange CreatePath(TRegKeyData& Root, const QStringList& Path)
     TChange Result = TChange::None;
     TRegKeyData* Current = &Root;
     for (const QString& Part : Path) {
-        TRegKeyData* Next = FindSubKey(*Current, Part);
-        if (!Next) {
-            Current->SubKeys.push_back(std::make_unique<TRegKeyData>());
-            Next = Current->SubKeys.back().get();
-            Next->Name = Part;
+        if (!Current->FindSubKey(Part))
             Result = TChange::Changed;
-        }
-        Current = Next;
+        Current = &Current->SubKeyFor(Part);
     }
     return Result;
 }
@@ -696,7 +664,7 @@ bool TRegistry::OpenKey(const QString& Key, bool CanCreate)
         return false;
     const QStringList Path = Resolve(Key);
     const TTree Tree = ReadTree(RootKey);
-    if (!FindKey(*Tree, Path)) {
+    if (!FindRegKey(*Tree, Path)) {
         if (!CanCreate)
             return false;
         try {
@@ -744,7 +712,7 @@ void TRegistry::CloseKey()
 bool TRegistry::KeyExists(const QString& Key)
 {
     const TTree Tree = ReadTree(RootKey);
-    return FindKey(*Tree, Resolve(Key)) != nullptr;
+    return FindRegKey(*Tree, Resolve(Key)) != nullptr;
 }
 
 bool TRegistry::DeleteKey(const QString& Key)
@@ -754,15 +722,8 @@ bool TRegistry::DeleteKey(const QString& Key)
         return false;
     try {
         return Transact(RootKey, [&](TRegKeyData& Root) {
-            TRegKeyData* Parent = FindKey(Root, Path.mid(0, Path.size() - 1));
-            if (!Parent)
-                return TChange::None;
-            auto& Subs = Parent->SubKeys;
-            const auto It = std::find_if(Subs.begin(), Subs.end(), [&](const auto& Sub) { return SameName(Sub->Name, Path.last()); });
-            if (It == Subs.end())
-                return TChange::None;
-            Subs.erase(It);
-            return TChange::Changed;
+            TRegKeyData* Parent = ChangeRegKey(Root, Path.mid(0, Path.size() - 1));
+            return Parent && Parent->DeleteSubKey(Path.last()) ? TChange::Changed : TChange::None;
         });
     } catch (const ERegistryException& E) {
         qWarning("Registry key %s cannot be deleted: %s", qPrintable(Path.join(QLatin1Char('\\'))), qPrintable(E.Message()));
@@ -775,8 +736,8 @@ bool TRegistry::HasSubKeys()
     if (!IsOpen())
         return false;
     const TTree Tree = ReadTree(RootKey);
-    const TRegKeyData* Key = FindKey(*Tree, FPath);
-    return Key && !Key->SubKeys.empty();
+    const TRegKeyData* Key = FindRegKey(*Tree, FPath);
+    return Key && !Key->SubKeys().empty();
 }
 
 QStringList TRegistry::GetKeyNames()
@@ -785,8 +746,8 @@ QStringList TRegistry::GetKeyNames()
     if (!IsOpen())
         return Names;
     const TTree Tree = ReadTree(RootKey);
-    if (const TRegKeyData* Key = FindKey(*Tree, FPath)) {
-        for (const auto& Sub : Key->SubKeys)
+    if (const TRegKeyData* Key = FindRegKey(*Tree, FPath)) {
+        for (const auto& Sub : Key->SubKeys())
             Names << Sub->Name;
     }
     std::stable_sort(Names.begin(), Names.end(), [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
@@ -799,8 +760,8 @@ QStringList TRegistry::GetValueNames()
     if (!IsOpen())
         return Names;
     const TTree Tree = ReadTree(RootKey);
-    if (const TRegKeyData* Key = FindKey(*Tree, FPath)) {
-        for (const TRegValueData& Value : Key->Values)
+    if (const TRegKeyData* Key = FindRegKey(*Tree, FPath)) {
+        for (const TRegValueData& Value : Key->Values())
             Names << Value.Name;
     }
     return Names;
@@ -811,10 +772,10 @@ bool TRegistry::LookupValue(const QString& Name, TValueRef& Value)
     if (!IsOpen())
         return false;
     const TTree Tree = ReadTree(RootKey);
-    const TRegKeyData* Key = FindKey(*Tree, FPath);
+    const TRegKeyData* Key = FindRegKey(*Tree, FPath);
     if (!Key)
         return false;
-    const TRegValueData* Found = FindValue(*Key, Name);
+    const TRegValueData* Found = Key->FindValue(Name);
     if (!Found)
         return false;
     Value.Type = Found->Type;
@@ -898,18 +859,13 @@ void TRegistry::WriteValue(const QString& Name, RegValueType Type, const QString
         throw ERegistryException(SetDataFailed(Name, QStringLiteral("the key is open for reading only")));
     try {
         Transact(RootKey, [&](TRegKeyData& Root) {
-            TRegKeyData* Key = FindKey(Root, FPath);
+            TRegKeyData* Key = ChangeRegKey(Root, FPath);
             if (!Key)
                 throw ERegistryException(QStringLiteral("the key has been deleted"));
-            TRegValueData* Value = FindValue(*Key, Name);
-            if (!Value) {
-                Key->Values.emplace_back();
-                Value = &Key->Values.back();
-                Value->Name = Name;
-            }
-            Value->Type = Type;
-            Value->Text = Text;
-            Value->Data = Data;
+            TRegValueData& Value = Key->ValueFor(Name);
+            Value.Type = Type;
+            Value.Text = Text;
+            Value.Data = Data;
             return TChange::Changed;
         });
     } catch (const ERegistryException& E) {
@@ -938,15 +894,8 @@ bool TRegistry::DeleteValue(const QString& Name)
         return false;
     try {
         return Transact(RootKey, [&](TRegKeyData& Root) {
-            TRegKeyData* Key = FindKey(Root, FPath);
-            if (!Key)
-                return TChange::None;
-            auto& Values = Key->Values;
-            const auto It = std::find_if(Values.begin(), Values.end(), [&](const TRegValueData& V) { return SameName(V.Name, Name); });
-            if (It == Values.end())
-                return TChange::None;
-            Values.erase(It);
-            return TChange::Changed;
+            TRegKeyData* Key = ChangeRegKey(Root, FPath);
+            return Key && Key->DeleteValue(Name) ? TChange::Changed : TChange::None;
         });
     } catch (const ERegistryException& E) {
         qWarning("Registry value %s cannot be deleted: %s", qPrintable(Name), qPrintable(E.Message()));

@@ -10,11 +10,13 @@
 // Storage: one file per root, "HKEY_LOCAL_MACHINE.reg" and "HKEY_CURRENT_USER.reg", in
 // $QUORVEL_CONFIG_DIR when set, else $XDG_CONFIG_HOME/quorvel, else ~/.config/quorvel (looked up at
 // every call, so a test may point it elsewhere at any time). Each change (a value written or deleted, a
-// key created or deleted) is one transaction: take an flock on "<file>.lock", read the file again,
+// key created or deleted) is one transaction: take an flock on "<file>.lock", take the file's tree,
 // change it, write the whole tree to a new file beside it, fsync, rename it over the old one. A failed
 // write leaves the old file as it was. Reads take no lock (the rename makes every file they see
-// complete): they use a copy kept in memory that is reloaded whenever the file's identity (device,
-// inode, size, modification and change times) differs from the one it was loaded from.
+// complete). Reads and transactions use a copy of the tree kept in memory, which is read again from the
+// file only when the file's identity (device, inode, size, modification and change times) differs
+// from the one it was loaded from or written with; reading and writing cost time in proportion to
+// the file's size.
 //
 // File format (UTF-8 text, one record a line, "\n" line ends):
 //     QUORVEL-REGISTRY 1
@@ -26,11 +28,11 @@
 //     end
 // Quoted texts hold any character except '"', '%' and control characters, which are written as "%"
 // and two hexadecimal digits of their UTF-8 bytes ("%22", "%25", "%0D%0A"). Lines beginning with "#"
-// and empty lines are ignored. A file is loaded whole and checked: a malformed line, a duplicate
-// key or value, a key whose parent is missing, or a missing "end" makes it corrupt. A corrupt file is
-// never overwritten and never lost: it is renamed to "<file>.corrupt-<yyyyMMdd-hhmmss>" (a warning
-// names it), and the root then starts empty. When it cannot be renamed, the root reads as empty and
-// every write fails.
+// and empty lines are ignored. A file is loaded whole and checked: a file larger than MaxFileBytes
+// (not read at all), a malformed line, a duplicate key or value, a key whose parent is missing, or a
+// missing "end" makes it corrupt. A corrupt file is never overwritten and never lost: it is renamed
+// to "<file>.corrupt-<yyyyMMdd-hhmmss>" (a warning names it, once), and the root then starts empty.
+// When it cannot be renamed, the root reads as empty and every write fails.
 //
 // Threads: every call may be made from any thread; one TRegistry object is used by one thread at a time.
 
@@ -114,6 +116,9 @@ public:
 
     // False when the value does not exist or the write failed.
     bool DeleteValue(const QString& Name);
+
+    // A file larger than this is not read: it is set aside as a corrupt one is.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 
     // The folder that holds the files, and the file of a root.
     static QString StorageFolder();

@@ -196,6 +196,22 @@ TEST_F(CdExtractionTest, BadSectorsFailEveryReadThatTouchesThem)
     }
 }
 
+TEST_F(CdExtractionTest, BadSectorsNearTheVerifiedFramesLeaveTheirReadWhole)
+{
+    // The verifier reads around the frames asked for, some of its reads without a buffer.
+    const cdimage::TCdImage TwoTracks({60, 40});
+    qputenv("QUORVEL_CD_IMAGES", TwoTracks.Write(TestDir(), QStringLiteral("two")).toUtf8());
+    qputenv("QUORVEL_CD_BAD_SECTORS", "0-5,40");
+    ASSERT_NE(OpenImage(), 0);
+    QByteArray Audio;
+    ASSERT_EQ(Read(28, 2, Audio, true), SS_COMP);
+    EXPECT_TRUE(Audio == TwoTracks.Bytes(28, 2));
+    EXPECT_EQ(Read(39, 2, Audio, true), SS_ERR);
+    EXPECT_EQ(Read(5, 2, Audio, true), SS_ERR);
+    ASSERT_EQ(Read(6, 20, Audio, true), SS_COMP);
+    EXPECT_TRUE(Audio == TwoTracks.Bytes(6, 20));
+}
+
 TEST_F(CdExtractionTest, DataTrackIsMarkedAndNeverReadAsAudio)
 {
     // A data track first, as on a mixed-mode disc, then two audio tracks.

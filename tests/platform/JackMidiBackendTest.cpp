@@ -15,8 +15,11 @@
 #include <iostream>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -179,6 +182,36 @@ TEST_F(JackMidiBackendTest, AThousandMessagesCrossWholeAndInOrderBothWays)
     ExpectArrived(Sink.Messages(), Expected, Peer.Xruns(), false);
 }
 
+TEST_F(JackMidiBackendTest, APortIsConnectedOnceItsClientStillStartingHasActivated)
+{
+    if (!StartServer(QStringLiteral("jacklate")))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    // Each peer lists its ports a second before it takes part in the cycles; until then the server
+    // refuses to connect them. The open is made as soon as the port is listed.
+    const MidiBytes Message = Sysex(30, 7);
+    for (const bool Input : {false, true}) {
+        SCOPED_TRACE(Input ? "input" : "output");
+        TJackMidiClient Peer(QStringLiteral("late"), std::chrono::seconds(1));
+        ASSERT_TRUE(Peer.Ok());
+        const QString Port = Input ? Peer.OutputPort() : Peer.InputPort();
+        ASSERT_TRUE(WaitUntil([&] { return (Input ? Backend().InputNames() : Backend().OutputNames()).contains(Port); }));
+        TRecordingSink Sink;
+        std::unique_ptr<plat::MidiInputConnection> In;
+        std::unique_ptr<plat::MidiOutputConnection> Out;
+        if (Input) {
+            ASSERT_EQ(Backend().OpenInput(Port, Sink, In), plat::MIDI_NOERROR);
+            ASSERT_TRUE(Peer.Send(Message));
+            EXPECT_TRUE(WaitUntil([&] { return Sink.Messages() == std::vector<MidiBytes>{Message}; }, 10000));
+        } else {
+            ASSERT_EQ(Backend().OpenOutput(Port, Out), plat::MIDI_NOERROR);
+            ASSERT_EQ(Out->Send(Message.data(), Message.size()), plat::MIDI_NOERROR);
+            std::vector<MidiBytes> Arrived;
+            Gather(Peer, Arrived, 1);
+            EXPECT_EQ(Arrived, std::vector<MidiBytes>{Message});
+        }
+    }
+}
+
 TEST_F(JackMidiBackendTest, SendIntoAStalledServerGivesUpInBoundedTimeAndServesAgainAfter)
 {
     if (!StartServer(QStringLiteral("jackstall"), 128))
@@ -209,6 +242,55 @@ TEST_F(JackMidiBackendTest, SendIntoAStalledServerGivesUpInBoundedTimeAndServesA
     Output.reset();
     for (const MidiBytes& Each : Peer.TakeReceived())
         EXPECT_TRUE(Whole(Each));
+}
+
+TEST_F(JackMidiBackendTest, AClientWhoseCyclesStoppedIsLeftForANewOneWithoutWaitingForTheServer)
+{
+    if (!StartServer(QStringLiteral("jackstopped"), 128))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    TJackMidiClient Peer(QStringLiteral("peer"));
+    ASSERT_TRUE(Peer.Ok());
+    std::unique_ptr<plat::MidiOutputConnection> Before;
+    ASSERT_EQ(Backend().OpenOutput(Peer.InputPort(), Before), plat::MIDI_NOERROR);
+
+    // The server stops: no cycle runs and no request is answered. Every call below returns while it
+    // is stopped; should one wait for the server, the guard lets the server go on and says so.
+    Server->Pause();
+    std::mutex GuardMutex;
+    std::condition_variable GuardWake;
+    bool Finished = false;
+    std::atomic<bool> StillStopped{true};
+    std::thread Guard([&] {
+        std::unique_lock Lock(GuardMutex);
+        if (!GuardWake.wait_for(Lock, std::chrono::seconds(60), [&] { return Finished; })) {
+            StillStopped.store(false);
+            Server->Resume();
+        }
+    });
+    EXPECT_TRUE(WaitUntil([&] { return !Backend().Present(); }, 30000)) << "the stopped client was kept";
+    std::unique_ptr<plat::MidiOutputConnection> During;
+    EXPECT_NE(Backend().OpenOutput(Peer.InputPort(), During), plat::MIDI_NOERROR);
+    const MidiBytes Message = Sysex(20, 9);
+    EXPECT_EQ(Before->Send(Message.data(), Message.size()), plat::MIDI_ERROR);
+    Before.reset();
+    EXPECT_TRUE(StillStopped.load()) << "a call waited for the stopped server";
+    {
+        std::lock_guard Lock(GuardMutex);
+        Finished = true;
+    }
+    GuardWake.notify_all();
+    Guard.join();
+    Server->Resume();
+
+    // Once the server goes on, a new client serves.
+    std::unique_ptr<plat::MidiOutputConnection> After;
+    ASSERT_TRUE(WaitUntil([&] { return Backend().OpenOutput(Peer.InputPort(), After) == plat::MIDI_NOERROR; }, 30000));
+    const int XrunsBefore = Peer.Xruns();
+    ASSERT_EQ(After->Send(Message.data(), Message.size()), plat::MIDI_NOERROR);
+    After.reset();
+    std::vector<MidiBytes> Arrived;
+    Gather(Peer, Arrived, 1);
+    ExpectArrived(Arrived, {Message}, Peer.Xruns() - XrunsBefore, true);
 }
 
 TEST_F(JackMidiBackendTest, AServerThatGoesFailsOpensAndSendsAndTheNextServerServes)

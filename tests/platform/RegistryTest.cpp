@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -134,12 +135,26 @@ TEST(Registry, ValuesAreListedInInsertionOrderAndKeysSorted)
     EXPECT_FALSE(Reg.DeleteValue(QStringLiteral("zeta")));
     Reg.WriteBinaryData(QStringLiteral("Zeta"), QByteArray(16, '\2'));
     EXPECT_EQ(Reg.GetValueNames(), (QStringList{"alpha", "Mid", "beta", "Zeta"}));
+    // Each name still finds its own value after one before it went.
+    EXPECT_TRUE(Reg.DeleteValue(QStringLiteral("MID")));
+    Reg.WriteBinaryData(QStringLiteral("beta"), QByteArray(16, '\3'));
+    EXPECT_EQ(Reg.GetValueNames(), (QStringList{"alpha", "beta", "Zeta"}));
+    EXPECT_EQ(Reg.ReadBinaryData(QStringLiteral("Alpha")), QByteArray(16, '\1'));
+    EXPECT_EQ(Reg.ReadBinaryData(QStringLiteral("BETA")), QByteArray(16, '\3'));
+    EXPECT_EQ(Reg.ReadBinaryData(QStringLiteral("zeta")), QByteArray(16, '\2'));
 
     ASSERT_TRUE(Reg.OpenKey(QStringLiteral("\\Toolbars"), true));
     for (const char* Name : {"Toolbar2", "MenuBar", "toolbar1", "Toolbar4"})
         ASSERT_TRUE(Reg.CreateKey(QString::fromLatin1(Name)));
     EXPECT_EQ(Reg.GetKeyNames(), (QStringList{"MenuBar", "toolbar1", "Toolbar2", "Toolbar4"}));
     EXPECT_TRUE(Reg.HasSubKeys());
+    EXPECT_TRUE(Reg.DeleteKey(QStringLiteral("menubar")));
+    ASSERT_TRUE(Reg.OpenKey(QStringLiteral("TOOLBAR1"), true));
+    Reg.WriteString(QStringLiteral("Rev"), QStringLiteral("1"));
+    ASSERT_TRUE(Reg.OpenKey(QStringLiteral("\\Toolbars"), false));
+    EXPECT_EQ(Reg.GetKeyNames(), (QStringList{"toolbar1", "Toolbar2", "Toolbar4"}));
+    EXPECT_TRUE(Reg.OpenKey(QStringLiteral("Toolbar4"), false));
+    EXPECT_FALSE(Reg.ValueExists(QStringLiteral("Rev")));
 }
 
 TEST(Registry, ValuesPersistAcrossObjectsAndRootsAreSeparate)
@@ -407,6 +422,58 @@ TEST(Registry, ACorruptFileFoundByAWriteIsAlsoKept)
     ASSERT_TRUE(Reg.OpenKey(AbsConfigKey, true));
     Reg.WriteString(QStringLiteral("Max"), QStringLiteral("true"));
     EXPECT_EQ(Reg.ReadString(QStringLiteral("Max")), QStringLiteral("true"));
+}
+
+// Collects the warnings of this process while it lives.
+class TWarnings {
+public:
+    TWarnings() { FPrevious = qInstallMessageHandler(&Collect); }
+    ~TWarnings()
+    {
+        qInstallMessageHandler(FPrevious);
+        Collected().clear();
+    }
+    static QStringList& Collected()
+    {
+        static QStringList Messages;
+        return Messages;
+    }
+
+private:
+    static void Collect(QtMsgType Type, const QMessageLogContext&, const QString& Message)
+    {
+        if (Type == QtWarningMsg)
+            Collected() << Message;
+    }
+    QtMessageHandler FPrevious = nullptr;
+};
+
+TEST(Registry, AFileBeyondTheSizeLimitIsSetAsideUnreadAndReportedOnce)
+{
+    // A well-formed file, made too large by a long comment line that is a hole in the file (no disk
+    // is used, and reading it would take the whole size in memory).
+    QFile File(MachineFile());
+    ASSERT_TRUE(QDir().mkpath(plat::TRegistry::StorageFolder()));
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("QUORVEL-REGISTRY 1\n#");
+    ASSERT_TRUE(File.seek(plat::TRegistry::MaxFileBytes));
+    File.write("\nkey \"\"\nkey \"SOFTWARE\"\nend\n");
+    File.close();
+    const qint64 Size = QFileInfo(MachineFile()).size();
+    ASSERT_GT(Size, plat::TRegistry::MaxFileBytes);
+
+    const TWarnings Warnings;
+    plat::TRegistry Reg(plat::HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(Reg.KeyExists(QStringLiteral("SOFTWARE")));
+    EXPECT_FALSE(Reg.KeyExists(QStringLiteral("SOFTWARE")));
+    ASSERT_TRUE(Reg.OpenKey(ConfigKey, true));
+    Reg.WriteString(QStringLiteral("Max"), QStringLiteral("false"));
+    EXPECT_EQ(Reg.ReadString(QStringLiteral("Max")), QStringLiteral("false"));
+
+    const QStringList Aside = QDir(plat::TRegistry::StorageFolder()).entryList({QStringLiteral("HKEY_LOCAL_MACHINE.reg.corrupt-*")});
+    ASSERT_EQ(Aside.size(), 1);
+    EXPECT_EQ(QFileInfo(plat::TRegistry::StorageFolder() + QLatin1Char('/') + Aside.first()).size(), Size);
+    EXPECT_EQ(Warnings.Collected().filter(Aside.first()).size(), 1) << Warnings.Collected().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Registry, WritersInTwoThreadsLoseNothing)

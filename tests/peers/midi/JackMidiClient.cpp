@@ -10,7 +10,7 @@ constexpr std::size_t RingBytes = 1 << 18;
 
 }  // namespace
 
-TJackMidiClient::TJackMidiClient(const QString& Name)
+TJackMidiClient::TJackMidiClient(const QString& Name, std::chrono::milliseconds ActivateAfter)
 {
     jack_status_t Status{};
     FClient = jack_client_open(Name.toUtf8().constData(), JackNoStartServer, &Status);
@@ -25,14 +25,24 @@ TJackMidiClient::TJackMidiClient(const QString& Name)
         return 0;
     };
     if (!FIn || !FOut || !FToSend || !FReceived || jack_set_process_callback(FClient, &Process, this) != 0
-        || jack_set_xrun_callback(FClient, CountXrun, this) != 0 || jack_activate(FClient) != 0) {
+        || jack_set_xrun_callback(FClient, CountXrun, this) != 0
+        || (ActivateAfter.count() == 0 && jack_activate(FClient) != 0)) {
         jack_client_close(FClient);
         FClient = nullptr;
+        return;
+    }
+    if (ActivateAfter.count() > 0) {
+        FLateActivation = std::thread([this, ActivateAfter] {
+            std::this_thread::sleep_for(ActivateAfter);
+            jack_activate(FClient);
+        });
     }
 }
 
 TJackMidiClient::~TJackMidiClient()
 {
+    if (FLateActivation.joinable())
+        FLateActivation.join();
     if (FClient) {
         jack_deactivate(FClient);
         jack_client_close(FClient);

@@ -11,13 +11,16 @@
 #include <jack/ringbuffer.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 class TJackMidiClient {
 public:
-    // Opens the client on the server $JACK_DEFAULT_SERVER names (never starting one) and activates
-    // it. Ok() tells whether that worked.
-    explicit TJackMidiClient(const QString& Name);
+    // Opens the client on the server $JACK_DEFAULT_SERVER names (never starting one), registers its
+    // ports and activates it, at once or ActivateAfter later (from a thread of its own, as a program
+    // that is still starting does). Ok() tells whether the ports were registered.
+    explicit TJackMidiClient(const QString& Name, std::chrono::milliseconds ActivateAfter = {});
     ~TJackMidiClient();
     TJackMidiClient(const TJackMidiClient&) = delete;
     TJackMidiClient& operator=(const TJackMidiClient&) = delete;
@@ -41,6 +44,7 @@ private:
     static int Process(jack_nframes_t Frames, void* Data);
 
     jack_client_t* FClient = nullptr;
+    std::thread FLateActivation;
     jack_port_t* FIn = nullptr;
     jack_port_t* FOut = nullptr;
     // Each message as a 16-bit length and its bytes.
