@@ -13,6 +13,8 @@ struct TPlugInCommandState {
     // The document's channel count and length when the run started.
     quint16 ChannelsBefore = 0;
     qint32 LengthBefore = 0;
+    // The sound output was open when the command closed it.
+    bool OutputWasOpen = false;
     // A worker the window gave up on because its effect did not respond to Cancel: its completion,
     // should it ever come, changes nothing.
     void* AbandonedWorker = nullptr;
@@ -31,6 +33,13 @@ void MaskForPlugIn();
 void RestoreFloatingPoint();
 
 class TMainForm;
+class TWaveDevice;
+// The sound output for the length of a command: TakeSoundOutput stops and closes it when the command
+// starts; a command that ends without processing calls GiveBackSoundOutput, which opens it again only
+// when it was open before, so that a device the command never asked for anything is not reported on.
+void TakeSoundOutput(TWaveDevice* Audio);
+void GiveBackSoundOutput(TWaveDevice* Audio);
+
 // At the end of a run: when it changed the document's channel count or length, the locators follow
 // the sound (each to the segment boundary nearest its button); otherwise they, and so the loop
 // region, stay where they were.

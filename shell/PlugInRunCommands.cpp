@@ -63,6 +63,20 @@ void RestoreFloatingPoint()
     std::fesetenv(&SavedFloatingPoint);
 }
 
+void TakeSoundOutput(TWaveDevice* Audio)
+{
+    PlugInCommand.OutputWasOpen = Audio && Audio->OutputOpen;
+    if (Audio)
+        Audio->CloseOutput();
+}
+
+void GiveBackSoundOutput(TWaveDevice* Audio)
+{
+    if (Audio && PlugInCommand.OutputWasOpen)
+        Audio->OpenOutput();
+    PlugInCommand.OutputWasOpen = false;
+}
+
 const char* const PlugInNoResponseText =
     "The effect did not respond, so the run was abandoned and the sound is as it was before it.\r\n\r\n"
     "DirectX plugins are unavailable until the program is started again.";
@@ -92,8 +106,7 @@ void CancelDXRun(TMainForm& Window)
             Window.DXLib->Disabled = true;
         RestoreFloatingPoint();
         Window.RollBackPlugInCommand();
-        if (Window.waveAudio1)
-            Window.waveAudio1->OpenOutput();
+        GiveBackSoundOutput(Window.waveAudio1);
         WaveNeedsRedraw = true;
         Window.RequestRepaint();
         plat::MessageDlg(QString::fromLatin1(PlugInNoResponseText), plat::mtError, plat::mbOK);
@@ -197,13 +210,11 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
         Library.KillFilter();
         Dialog.reset();
         RestoreFloatingPoint();
-        if (waveAudio1)
-            waveAudio1->OpenOutput();
+        GiveBackSoundOutput(waveAudio1);
     };
     try {
         StopPlayback();
-        if (waveAudio1)
-            waveAudio1->CloseOutput();
+        TakeSoundOutput(waveAudio1);
         Library.SetCallback(PlugInDataCallback);
         Dialog = (PlugInDialogFactory ? PlugInDialogFactory : MakePlugInForm)(
             *this, 0, QStringLiteral("Plugin: ") + PlugInItemCaption(Item), Item->data().toInt());
@@ -313,6 +324,7 @@ void TMainForm::FinishPlugInRun()
     SetupSelections(EditStart, EditEnd == EditStart ? 0 : LastEditPos);
     if (waveAudio1)
         waveAudio1->OpenOutput();
+    PlugInCommand.OutputWasOpen = false;
     delete ProgressForm;
     ProgressForm = nullptr;
     CurrentThread = nullptr;

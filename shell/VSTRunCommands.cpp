@@ -46,8 +46,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         VSTCommand.VSTLib.Load();
         PlugInRun.VSTLibrary = &VSTCommand.VSTLib;
         StopPlayback();
-        if (waveAudio1)
-            waveAudio1->CloseOutput();
+        TakeSoundOutput(waveAudio1);
         PlugInRun.PlugInRangeMode = 0;
         Dialog = (PlugInDialogFactory ? PlugInDialogFactory : MakePlugInForm)(
             *this, 1, QStringLiteral("Plugin: ") + PlugInItemCaption(Item), Item->data().toInt());
@@ -70,8 +69,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
             Dialog.reset();
             VSTCommand.VSTLib.Unload();
             PlugInRun.VSTLibrary = nullptr;
-            if (waveAudio1)
-                waveAudio1->OpenOutput();
+            GiveBackSoundOutput(waveAudio1);
             return;
         }
 
@@ -116,8 +114,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         VSTCommand.VSTDialog.reset();
         VSTCommand.VSTLib.Unload();
         PlugInRun.VSTLibrary = nullptr;
-        if (waveAudio1)
-            waveAudio1->OpenOutput();
+        GiveBackSoundOutput(waveAudio1);
     }
 }
 
