@@ -82,6 +82,7 @@ public:
         ASSERT_TRUE(MainForm->DXLib && !MainForm->DXLib->Disabled);
         MainForm->VSTPath = QStringLiteral(TEST_VST_FOLDER);
         MainForm->AddPlugInMenus();
+        ASSERT_TRUE(WaitUntil([] { return !MainForm->PlugInMenus->DXListPending(); }, 60000));
         MainForm->PlugInDialogFactory = [this](TMainForm&, quint8, const QString& Caption, int) {
             Script.Caption = Caption;
             return std::make_unique<TScriptedDialog>(Script);
