@@ -25,6 +25,8 @@ struct TPlugInCommandState {
     bool GiveUpArmed = false;
     // The completion gave the effect up when it did not return from its end (switch-off or clean-up).
     bool GaveUpAtEnd = false;
+    // The sound output was open when the command closed it.
+    bool OutputWasOpen = false;
 };
 
 extern TPlugInCommandState PlugInCommand;
@@ -35,6 +37,13 @@ void MaskForPlugIn();
 void RestoreFloatingPoint();
 
 class TMainForm;
+class TWaveDevice;
+// The sound output for the length of a command: TakeSoundOutput stops and closes it when the command
+// starts; a command that ends without processing calls GiveBackSoundOutput, which opens it again only
+// when it was open before, so that a device the command never asked for anything is not reported on.
+void TakeSoundOutput(TWaveDevice* Audio);
+void GiveBackSoundOutput(TWaveDevice* Audio);
+
 // At the end of a run: when it changed the document's channel count or length, the locators follow
 // the sound (each to the segment boundary nearest its button); otherwise they, and so the loop
 // region, stay where they were.

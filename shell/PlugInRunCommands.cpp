@@ -64,6 +64,20 @@ void RestoreFloatingPoint()
     std::fesetenv(&SavedFloatingPoint);
 }
 
+void TakeSoundOutput(TWaveDevice* Audio)
+{
+    PlugInCommand.OutputWasOpen = Audio && Audio->OutputOpen;
+    if (Audio)
+        Audio->CloseOutput();
+}
+
+void GiveBackSoundOutput(TWaveDevice* Audio)
+{
+    if (Audio && PlugInCommand.OutputWasOpen)
+        Audio->OpenOutput();
+    PlugInCommand.OutputWasOpen = false;
+}
+
 namespace {
 
 // Gives the running command's worker up after Cancel did not end it in time: the window is handed back
@@ -83,8 +97,7 @@ void GiveUpPlugInRun(TMainForm& Window, TPlugInThread& Worker)
     Window.PlugInError = false;
     RestoreFloatingPoint();
     Window.RollBackPlugInCommand();
-    if (Window.waveAudio1)
-        Window.waveAudio1->OpenOutput();
+    GiveBackSoundOutput(Window.waveAudio1);
     WaveNeedsRedraw = true;
     Window.RequestRepaint();
     ShowPlugInsGivenUp(Host, true);
@@ -211,15 +224,13 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
             Library.KillFilter();
         Dialog.reset();
         RestoreFloatingPoint();
-        if (waveAudio1)
-            waveAudio1->OpenOutput();
+        GiveBackSoundOutput(waveAudio1);
         if (!GivenUpBefore && Library.Disabled)
             ShowPlugInsGivenUp(TPlugInHost::DirectX, false);
     };
     try {
         StopPlayback();
-        if (waveAudio1)
-            waveAudio1->CloseOutput();
+        TakeSoundOutput(waveAudio1);
         Library.SetCallback(PlugInDataCallback);
         Dialog = (PlugInDialogFactory ? PlugInDialogFactory : MakePlugInForm)(
             *this, 0, QStringLiteral("Plugin: ") + PlugInItemCaption(Item), Item->data().toInt());
@@ -321,6 +332,7 @@ void TMainForm::FinishPlugInRun()
     SetupSelections(EditStart, EditEnd == EditStart ? 0 : LastEditPos);
     if (waveAudio1)
         waveAudio1->OpenOutput();
+    PlugInCommand.OutputWasOpen = false;
     delete ProgressForm;
     ProgressForm = nullptr;
     CurrentThread = nullptr;

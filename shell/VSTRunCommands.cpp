@@ -79,8 +79,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         const bool Removed = RemoveVSTEffect(Dialog);
         if (WasSetBusy)
             SetBusy(false);
-        if (waveAudio1)
-            waveAudio1->OpenOutput();
+        GiveBackSoundOutput(waveAudio1);
         if (!Removed && !GivenUpBefore)
             ShowPlugInsGivenUp(TPlugInHost::VST, false);
     };
@@ -89,8 +88,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         VSTCommand.VSTLib->Load();
         PlugInRun.VSTLibrary = VSTCommand.VSTLib.get();
         StopPlayback();
-        if (waveAudio1)
-            waveAudio1->CloseOutput();
+        TakeSoundOutput(waveAudio1);
         PlugInRun.PlugInRangeMode = 0;
         Dialog = (PlugInDialogFactory ? PlugInDialogFactory : MakePlugInForm)(
             *this, 1, QStringLiteral("Plugin: ") + PlugInItemCaption(Item), Item->data().toInt());
@@ -110,8 +108,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
             KeepForGivenUpCall(std::move(Dialog));
             KeepVSTCommandForGivenUpCall();
             SetBusy(false);
-            if (waveAudio1)
-                waveAudio1->OpenOutput();
+            GiveBackSoundOutput(waveAudio1);
             ShowPlugInsGivenUp(TPlugInHost::VST, false);
             return;
         }

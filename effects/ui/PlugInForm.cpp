@@ -14,6 +14,7 @@
 #include "platform/messages/MessageService.h"
 #include "platform/registry/Registry.h"
 #include "platform/threads/MainThread.h"
+#include "platform/ui/FramePlacement.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/ModalDialogRunner.h"
 #include "platform/ui/NamePrompt.h"
@@ -28,6 +29,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -174,7 +176,8 @@ TPlugInForm::~TPlugInForm()
 
 TVSTParamPanel* TPlugInForm::CreateParamPanel()
 {
-    ParamPanel = new TVSTParamPanel(PlugTab);
+    // In the scrolled area: an editor larger than the dialog can show scrolls.
+    ParamPanel = new TVSTParamPanel(PageHost);
     ParamPanel->move(5, 25);
     ParamPanel->OnChange = [this](TVSTSubParamPanel& Row) { ChangeParam(Row); };
     ParamPanel->show();
@@ -226,7 +229,6 @@ void TPlugInForm::FormShow()
         Library.ShowPage(0);
     } else {
         TVSTLib& Library = VSTLibrary();
-        PageScroller->hide();
         const QSignalBlocker Quiet(PlugTabs);
         PlugTabs->addTab(QStringLiteral("VST Plugin"));
         if (ParamPanel == nullptr)
@@ -247,8 +249,10 @@ void TPlugInForm::FormShow()
         int Width;
         int Height;
         if (HasEditor) {
-            Height = std::max<int>(EditorRect.Bottom, 182);
-            Width = EditorRect.Right - EditorRect.Left;
+            // What the effect reports is bounded: never narrower or lower than the parameter rows'
+            // panel, never beyond what any screen shows (the rest scrolls).
+            Height = std::clamp<int>(EditorRect.Bottom, 182, MaxEditorSide);
+            Width = std::clamp<int>(EditorRect.Right - EditorRect.Left, 308, MaxEditorSide);
         } else {
             ParamPanel->SetParams(ParamCount, [this, &Library](int I) {
                 return TParamRowTexts{ParamText(8, I), ParamText(7, I), ParamText(6, I), Library.GetSetInfo(128, I, 0, 0, nullptr)};
@@ -259,6 +263,7 @@ void TPlugInForm::FormShow()
         }
         ParamPanel->resize(Width, Height);
         PlugTab->resize(ParamPanel->x() + Width + 5, ParamPanel->y() + Height + 5);
+        PageHost->resize(PlugTab->size());
         GetPlugPresets();
     }
     Layout();
@@ -276,28 +281,46 @@ QRect TPlugInForm::ScreenRoom() const
     return Screen ? Screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
 }
 
+QMargins TPlugInForm::Frame() const
+{
+    return plat::FrameMargins(*this, FrameGuess);
+}
+
 int TPlugInForm::MaxPlugTabHeight() const
 {
-    return ScreenRoom().height() - FrameAllowance - 86;
+    const QMargins Margins = Frame();
+    return ScreenRoom().height() - Margins.top() - Margins.bottom() - 86;
+}
+
+void TPlugInForm::Place()
+{
+    if (QScreen* Screen = screen())
+        setGeometry(plat::PlaceFrameOnScreen(size(), Frame(), Screen->geometry(), ScreenRoom()));
+}
+
+void TPlugInForm::moveEvent(QMoveEvent* Event)
+{
+    QDialog::moveEvent(Event);
+    // Once the window manager has framed the dialog, its real frame is placed on the screen.
+    if (!FShown || FFramePlaced || !isVisible() || frameGeometry() == geometry())
+        return;
+    FFramePlaced = true;
+    if (!ScreenRoom().contains(frameGeometry()))
+        Place();
 }
 
 void TPlugInForm::Layout()
 {
     // Whatever the effect asks for, the dialog fits the screen: what the tab area cannot show scrolls.
     const QRect Room = ScreenRoom();
-    PlugTab->resize(std::min(PlugTab->width(), Room.width() - FrameAllowance - 120), std::min(PlugTab->height(), MaxPlugTabHeight()));
+    const QMargins Margins = Frame();
+    PlugTab->resize(std::min(PlugTab->width(), Room.width() - Margins.left() - Margins.right() - 120),
+                    std::min(PlugTab->height(), MaxPlugTabHeight()));
     PageScroller->resize(PlugTab->size());
     PlugTabs->raise();
     CPUUsage->raise();
     resize(PlugTab->width() + 120, PlugTab->height() + 86);
-    if (QScreen* Screen = screen()) {
-        const QRect Whole = Screen->geometry();
-        // Centred on the whole screen, then moved into its free area where it would stick out.
-        const int Left = Whole.x() + (Whole.width() - width()) / 2;
-        const int Top = Whole.y() + (Whole.height() - height()) / 2;
-        move(std::clamp(Left, Room.left(), std::max(Room.left(), Room.right() + 1 - width() - FrameAllowance)),
-             std::clamp(Top, Room.top(), std::max(Room.top(), Room.bottom() + 1 - height() - FrameAllowance)));
-    }
+    Place();
     ProfileBox->resize(width() - 20, ProfileBox->height());
     Remove->move(ProfileBox->width() - 48, Remove->y());
     SaveAs->move(Remove->x() - 51, SaveAs->y());

@@ -49,7 +49,7 @@ public:
     explicit TPlugInForm(QWidget* Owner, bool FullEdition = true);
     ~TPlugInForm() override;
 
-    // Mode 1: makes the parameter panel inside PlugTab (left 5, top 25), shown, its changes going to
+    // Mode 1: makes the parameter panel inside PageHost (left 5, top 25), shown, its changes going to
     // ChangeParam; it becomes ParamPanel.
     TVSTParamPanel* CreateParamPanel();
     // The X11 window the VST editor opens in (the parameter panel's); null without the panel or when
@@ -77,8 +77,9 @@ public:
 
     // Controls.
     QWidget* PlugTab;
-    // Mode 0: the property pages' parent window, the size of PlugTab as the pages ask for it, inside
-    // a scroll area that fills PlugTab (which the screen may make smaller).
+    // The property pages' parent window (mode 0) or the parameter panel's (mode 1), the size of PlugTab
+    // as the pages or the editor ask for it, inside a scroll area that fills PlugTab (which the screen
+    // may make smaller).
     QScrollArea* PageScroller;
     QWidget* PageHost;
     QTabBar* PlugTabs;
@@ -124,6 +125,7 @@ protected:
     void reject() override;
     void done(int Result) override;
     void closeEvent(QCloseEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
 
 private:
     // Asks the running preview to stop; Pending (0 none, 1 Process, 2 Cancel) is applied once it has
@@ -137,8 +139,14 @@ private:
     // The free area of the dialog's screen, and the tallest tab area the dialog may have within it.
     QRect ScreenRoom() const;
     int MaxPlugTabHeight() const;
-    // Room left for the window manager's frame and title bar around the dialog.
-    static constexpr int FrameAllowance = 40;
+    // The frame the window manager draws around the dialog: FrameGuess until it is known.
+    QMargins Frame() const;
+    static constexpr QMargins FrameGuess{8, 32, 8, 8};
+    // Puts the whole frame on the screen's free area.
+    void Place();
+    // An editor's reported width and height are bounded by this.
+    static constexpr int MaxEditorSide = 8192;
+    bool FFramePlaced = false;
     QString PresetKey() const;
     QString ParamText(int Selector, int Index) const;
     bool FullEdition;

@@ -1,7 +1,9 @@
 #include "effects/ui/PlugInMenus.h"
 
+#include "effects/DXListThread.h"
 #include "effects/DirectXLibrary.h"
 #include "platform/messages/MessageService.h"
+#include "platform/threads/MainThread.h"
 #include "platform/ui/Hints.h"
 
 #include <QAction>
@@ -29,6 +31,15 @@ QString ColumnCaption(const QString& Base, quint8 ExistingColumns)
     if (ExistingColumns == 0)
         return Base;
     return Base + QStringLiteral(" - ") + QChar(char16_t(ExistingColumns + 65));
+}
+
+// The plug-in files of a scanned tree.
+int PlugInFiles(const std::vector<FileInfo>& List)
+{
+    int Count = 0;
+    for (const FileInfo& Entry : List)
+        Count += Entry.IsFolder ? PlugInFiles(Entry.SubList) : 1;
+    return Count;
 }
 
 }  // namespace
@@ -64,20 +75,45 @@ TPlugInMenus::TPlugInMenus(QMenuBar* Bar, TPlugInClick DXClick, TPlugInClick VST
     , FDXClick(std::move(DXClick))
     , FVSTClick(std::move(VSTClick))
     , FFont(QStringLiteral("Arial"), 8)
+    , FAlive(std::make_shared<TPlugInMenus*>(this))
 {
 }
 
 TPlugInMenus::~TPlugInMenus()
 {
+    // A listing still on its way is waited for (the library's state is not to be left to a worker
+    // nobody waits for); its completion finds the token cleared and builds nothing.
+    *FAlive = nullptr;
+    if (FDXList != nullptr) {
+        FDXList->WaitFor();
+        delete FDXList;
+    }
     while (!MenuBarItems.isEmpty())
         RemoveColumn(int(MenuBarItems.size()));
 }
 
 void TPlugInMenus::AddDXPlugsToMenus(TDLib& Library, const QString& DataFolder)
 {
-    if (Library.Disabled)
+    if (Library.Disabled || FDXList != nullptr)
         return;
-    const int32_t Result = Library.InitPlugins();
+    FDXLibrary = &Library;
+    FDataFolder = DataFolder;
+    FDXList = new TDXListThread(Library, MaxDXColumns * ItemsPerColumn);
+    FDXList->OnTerminate = [Alive = FAlive](plat::TThread* Sender) {
+        TPlugInMenus* Menus = *Alive;
+        if (Menus == nullptr)
+            return;  // the destructor waits for the thread and deletes it
+        const std::unique_ptr<TDXListThread> List(static_cast<TDXListThread*>(Sender));
+        Menus->FDXList = nullptr;
+        Menus->DXListDone(List->Result, List->Count, List->Names);
+    };
+    FDXList->Start();
+}
+
+void TPlugInMenus::DXListDone(int32_t Result, int32_t Count, const QStringList& Names)
+{
+    Q_ASSERT(plat::IsMainThread());
+    TDLib& Library = *FDXLibrary;
     if (Result != 0) {
         Library.Disabled = true;
         plat::MessageDlg(QStringLiteral("An error occured (code %1) while initializing the Marnex.dll library.\r\n\r\n"
@@ -86,26 +122,26 @@ void TPlugInMenus::AddDXPlugsToMenus(TDLib& Library, const QString& DataFolder)
                          plat::mtError, plat::mbOK);
         return;
     }
-    PlugInColumnCount = 0;
-    FInsertPosition = FirstColumnPosition;
+    FDXColumns = 0;
     AddDXMenuColumn();
-    QMenu* Column = MenuBarItems.last()->menu();
-    const int32_t Count = Library.GetNumPlugs();
-    for (int32_t I = 0; I < Count; ++I) {
-        const MarnexChar* Name = Library.GetNextPlugInName(uint16_t(I));
-        const QString Caption = Name ? QString::fromUtf16(Name) : QString();
+    QMenu* Column = MenuBarItems[FDXColumns - 1]->menu();
+    const int Shown = std::min<int>(Count, int(Names.size()));
+    for (int I = 0; I < Shown; ++I) {
+        const QString& Caption = Names[I];
         QAction* Item = AddItem(Column, Caption, QStringLiteral("Show ") + Caption);
         Item->setData(I);
         QObject::connect(Item, &QAction::triggered, Item, [this, Item] { FDXClick(Item); });
-        if ((I + 1) % ItemsPerColumn == 0) {
+        if ((I + 1) % ItemsPerColumn == 0 && FDXColumns < MaxDXColumns) {
             AddDXMenuColumn();
-            Column = MenuBarItems.last()->menu();
+            Column = MenuBarItems[FDXColumns - 1]->menu();
         }
     }
     if (Count <= 0)
         AddItem(Column, NoPlugInsText, NoPlugInsText)->setEnabled(false);
+    else if (Count > Shown)
+        AddLeftOutItem(Column, Count - Shown);
 
-    const QString PresetFolder = DataFolder + QStringLiteral("/Presets/");
+    const QString PresetFolder = FDataFolder + QStringLiteral("/Presets/");
     Library.SetPath(QFile::encodeName(PresetFolder).constData());
     if (!QDir(PresetFolder).exists())
         QDir().mkpath(PresetFolder);
@@ -113,9 +149,14 @@ void TPlugInMenus::AddDXPlugsToMenus(TDLib& Library, const QString& DataFolder)
 
 void TPlugInMenus::AddDXMenuColumn()
 {
-    QString Caption = ColumnCaption(QStringLiteral("DirectX"), PlugInColumnCount);
-    Caption.insert(PlugInColumnCount + 1, QLatin1Char('&'));
-    AddColumn(Caption, false);
+    QString Caption = ColumnCaption(QStringLiteral("DirectX"), quint8(FDXColumns));
+    // Past the caption's end the mark goes last, where it marks nothing.
+    Caption.insert(std::min<qsizetype>(FDXColumns + 1, Caption.size()), QLatin1Char('&'));
+    AddColumn(Caption, FVisible, FDXColumns + 1);
+    ++FDXColumns;
+    // The VST columns stand after the DirectX columns.
+    if (FirstVSTColumn != 0)
+        ++FirstVSTColumn;
 }
 
 void TPlugInMenus::AddVSTPlugsToMenus(const QString& VSTPath, const QString& LibraryFile, bool Visible)
@@ -130,40 +171,42 @@ void TPlugInMenus::AddVSTPlugsToMenus(const QString& VSTPath, const QString& Lib
         FirstVSTColumn = quint8(PlugInColumnCount + 1);
     for (int Number = PlugInColumnCount; Number >= FirstVSTColumn; --Number)
         RemoveColumn(Number);
-    PlugInColumnCount = quint8(FirstVSTColumn - 1);
-    FInsertPosition = PlugInColumnCount + FirstColumnPosition;
 
     if (VSTPath.isEmpty() || !QFileInfo(VSTPath).isDir())
         return;
     std::vector<FileInfo> List = ScanVSTFolder(VSTPath);
-    QMenu* Column = AddColumn(ColumnCaption(QStringLiteral("VST"), PlugInColumnCount - (FirstVSTColumn - 1)),
-                              Visible);
+    QMenu* Column = AddColumn(ColumnCaption(QStringLiteral("VST"), PlugInColumnCount - (FirstVSTColumn - 1)), Visible,
+                              PlugInColumnCount + 1);
     if (List.empty()) {
         AddItem(Column, NoPlugInsText, NoPlugInsText)->setEnabled(false);
         return;
     }
     std::stable_sort(List.begin(), List.end(),
                      [](const FileInfo& A, const FileInfo& B) { return CompareFileInfoNames(A, B) < 0; });
-    AddVSTMenuItems(Column, List, QString());
+    int Budget = MaxShownItems;
+    if (const int LeftOut = AddVSTMenuItems(Column, List, QString(), Budget))
+        AddLeftOutItem(Column, LeftOut);
 }
 
 void TPlugInMenus::SetVisible(bool Value)
 {
+    FVisible = Value;
     for (QAction* Column : MenuBarItems)
         Column->setVisible(Value);
 }
 
-QMenu* TPlugInMenus::AddColumn(const QString& Caption, bool Visible)
+QMenu* TPlugInMenus::AddColumn(const QString& Caption, bool Visible, int Number)
 {
     auto* Window = new QMenu(Caption, FBar);
     Window->setFont(FFont);
+    // Before the column now numbered Number, or, after the last column, where it would stand.
     const QList<QAction*> Items = FBar->actions();
-    QAction* Before = FInsertPosition < Items.size() ? Items.at(FInsertPosition) : nullptr;
+    const int Position = FirstColumnPosition + Number - 1;
+    QAction* Before = Number <= MenuBarItems.size() ? MenuBarItems[Number - 1] : (Position < Items.size() ? Items.at(Position) : nullptr);
     QAction* Column = FBar->insertMenu(Before, Window);
     Column->setVisible(Visible);
     Column->setFont(FFont);
-    ++FInsertPosition;
-    MenuBarItems.append(Column);
+    MenuBarItems.insert(Number - 1, Column);
     ++PlugInColumnCount;
     return Window;
 }
@@ -176,6 +219,13 @@ void TPlugInMenus::RemoveColumn(int Number)
     QMenu* Window = Column->menu();
     FBar->removeAction(Column);
     delete Window;  // its items and sub-menus, and the menu-bar item it made
+    --PlugInColumnCount;
+}
+
+void TPlugInMenus::AddLeftOutItem(QMenu* Window, int LeftOut)
+{
+    const QString Text = LeftOut == 1 ? QStringLiteral("1 more effect not shown") : QStringLiteral("%1 more effects not shown").arg(LeftOut);
+    AddItem(Window, Text, Text)->setEnabled(false);
 }
 
 QAction* TPlugInMenus::AddItem(QMenu* Window, const QString& Caption, const QString& Hint)
@@ -187,22 +237,27 @@ QAction* TPlugInMenus::AddItem(QMenu* Window, const QString& Caption, const QStr
     return Item;
 }
 
-void TPlugInMenus::AddVSTMenuItems(QMenu* Window, std::vector<FileInfo>& List, const QString& Folder)
+int TPlugInMenus::AddVSTMenuItems(QMenu* Window, std::vector<FileInfo>& List, const QString& Folder, int& Budget)
 {
+    int LeftOut = 0;
     for (FileInfo& Entry : List) {
         const QString Path = Folder + Entry.Name;
-        if (Entry.IsFolder) {
+        if (Budget <= 0) {
+            LeftOut += Entry.IsFolder ? PlugInFiles(Entry.SubList) : 1;
+        } else if (Entry.IsFolder) {
             auto* Sub = new QMenu(MenuCaption(Entry.Name), Window);
             Sub->setFont(FFont);
             Sub->menuAction()->setProperty(CaptionProperty, ShownName(Entry.Name));
             Window->addMenu(Sub);
-            AddVSTMenuItems(Sub, Entry.SubList, Path + QLatin1Char('/'));
+            LeftOut += AddVSTMenuItems(Sub, Entry.SubList, Path + QLatin1Char('/'), Budget);
         } else {
             const QString Caption = Entry.Name.left(Entry.Name.size() - 3);
             QAction* Item = AddItem(Window, Caption, QStringLiteral("Show ") + Caption);
             Item->setProperty(PathProperty, Path);
             QObject::connect(Item, &QAction::triggered, Item, [this, Item] { FVSTClick(Item); });
+            --Budget;
         }
     }
     List.clear();
+    return LeftOut;
 }

@@ -5,6 +5,9 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace plat;
 
 namespace {
@@ -56,8 +59,8 @@ int CompareUnits(const std::array<MarnexChar, NameUnits>& A, const std::array<Ma
     return 0;
 }
 
-// Reads one registration into the list; every reference and text it takes is released on every path.
-void AddFilter(IMoniker* Moniker, std::vector<PlugInInfo>& List)
+// Reads one registration into Met; every reference and text it takes is released on every path.
+void AddFilter(IMoniker* Moniker, std::vector<PlugInInfo>& Met)
 {
     ComPtr<IPropertyBag> Bag;
     if (FAILED(Moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, Bag.ReceiveVoid())) || !Bag)
@@ -85,7 +88,7 @@ void AddFilter(IMoniker* Moniker, std::vector<PlugInInfo>& List)
     PlugInInfo Entry;
     Entry.Class = Class;
     CopyCut(Entry.Name, Name.bstrVal ? Name.bstrVal : u"", SysStringLen(Name.bstrVal));
-    InsertSorted(List, Entry);
+    Met.push_back(Entry);
 }
 
 }  // namespace
@@ -99,13 +102,32 @@ bool IsExcludedFilter(const CLSID& Class)
     return false;
 }
 
-void InsertSorted(std::vector<PlugInInfo>& List, const PlugInInfo& Entry)
+void AddSorted(std::vector<PlugInInfo>& List, const std::vector<PlugInInfo>& Met)
 {
-    const auto Key = LowerCased(Entry.Name);
-    auto Place = List.begin();
-    while (Place != List.end() && CompareUnits(LowerCased(Place->Name), Key) < 0)
-        ++Place;
-    List.insert(Place, Entry);
+    struct TKeyed {
+        std::array<MarnexChar, NameUnits> Key;
+        const PlugInInfo* Entry;
+    };
+    const auto Before = [](const TKeyed& A, const TKeyed& B) { return CompareUnits(A.Key, B.Key) < 0; };
+    // Reversed, then sorted stably: among equal names the entry met last comes first.
+    std::vector<TKeyed> New;
+    New.reserve(Met.size());
+    for (auto Entry = Met.rbegin(); Entry != Met.rend(); ++Entry)
+        New.push_back({LowerCased(Entry->Name), &*Entry});
+    std::stable_sort(New.begin(), New.end(), Before);
+    std::vector<TKeyed> Old;
+    Old.reserve(List.size());
+    for (const PlugInInfo& Entry : List)
+        Old.push_back({LowerCased(Entry.Name), &Entry});
+    // Merging takes the new entry first where names are equal.
+    std::vector<TKeyed> Merged;
+    Merged.reserve(New.size() + Old.size());
+    std::merge(New.begin(), New.end(), Old.begin(), Old.end(), std::back_inserter(Merged), Before);
+    std::vector<PlugInInfo> Sorted;
+    Sorted.reserve(Merged.size());
+    for (const TKeyed& Each : Merged)
+        Sorted.push_back(*Each.Entry);
+    List = std::move(Sorted);
 }
 
 extern "C" int32_t InitPlugins(void)
@@ -141,6 +163,7 @@ extern "C" int32_t InitPlugins(void)
             return int32_t(E_POINTER);
 
         int32_t Result = 0;
+        std::vector<PlugInInfo> Met;
         Found->Reset();
         for (;;) {
             ComPtr<IMoniker> Moniker;
@@ -148,11 +171,12 @@ extern "C" int32_t InitPlugins(void)
             if (Found->Next(1, Moniker.Receive(), &Fetched) != S_OK || !Moniker)
                 break;
             try {
-                AddFilter(Moniker.Get(), State.PlugIns);
+                AddFilter(Moniker.Get(), Met);
             } catch (...) {
                 Result = RegistrationRaised;
             }
         }
+        AddSorted(State.PlugIns, Met);
         return Result;
     });
 }

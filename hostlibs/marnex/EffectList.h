@@ -5,7 +5,9 @@
 
 #include "hostlibs/marnex/ModuleState.h"
 
-// Inserts Entry into List at its sorted place.
-void InsertSorted(std::vector<PlugInInfo>& List, const PlugInInfo& Entry);
+// Puts each of Met (in the order the filters were met) into the sorted List at its place: before the
+// first entry whose lower-cased name is equal to or greater than its own, so that among equal names
+// the entry met last stands first. Costs n log n in the entries, however many share a name.
+void AddSorted(std::vector<PlugInInfo>& List, const std::vector<PlugInInfo>& Met);
 // Whether Class is one of the fifteen system filters that are not effects.
 bool IsExcludedFilter(const plat::CLSID& Class);

@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
-
 #include <dlfcn.h>
 
 namespace plat {
@@ -18,8 +16,6 @@ namespace {
 
 // Name space of the LADSPA adapter's class ids.
 constexpr GUID LadspaNameSpace = {0x3F0C9A4E, 0x5B21, 0x4D7A, {0x9E, 0x63, 0x21, 0x7C, 0x4B, 0x80, 0xD5, 0x1F}};
-// Descriptor functions that never answer null are cut off here.
-constexpr unsigned long MaxDescriptorsPerLibrary = 4096;
 
 // The descriptor at Index of Library made into Plugin; false unless it passes CheckDescriptor and has 1
 // or 2 audio inputs and outputs.
@@ -119,6 +115,7 @@ void LadspaCatalogue::ScanIfNeeded()
     TLadspaListing Stored = ReadLadspaListing();
     bool Changed = false;
     std::vector<std::shared_ptr<const TLadspaPlugin>> Found;
+    std::unordered_map<CLSID, std::size_t, TGuidHash> Index;
     for (const QString& Folder : Folders) {
         const QStringList Files = QDir(Folder).entryList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString& File : Files) {
@@ -142,7 +139,7 @@ void LadspaCatalogue::ScanIfNeeded()
                 Listed = TLadspaListedLibrary();
                 Listed.Id = *Id;
                 const std::shared_ptr<TLadspaLibrary> Library = OpenLibrary(LibraryPath);
-                for (unsigned long Index = 0; Library && Index < MaxDescriptorsPerLibrary; ++Index) {
+                for (unsigned long Index = 0; Library && Index < LadspaMaxDescriptors; ++Index) {
                     auto Entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(Library->Handle, "ladspa_descriptor"));
                     if (!Entry || !Entry(Index))
                         break;
@@ -154,8 +151,7 @@ void LadspaCatalogue::ScanIfNeeded()
                 }
             }
             for (auto& Plugin : Plugins) {
-                const bool Taken = std::any_of(Found.begin(), Found.end(), [&](const auto& P) { return IsEqualGUID(P->Class, Plugin->Class); });
-                if (!Taken)
+                if (Index.emplace(Plugin->Class, Found.size()).second)
                     Found.push_back(std::move(Plugin));
             }
         }
@@ -167,6 +163,7 @@ void LadspaCatalogue::ScanIfNeeded()
         WriteLadspaListing(Stored);
     }
     FPlugins = std::move(Found);
+    FIndex = std::move(Index);
     FScannedPath = Path;
     FScanned = true;
 }
@@ -203,20 +200,38 @@ std::vector<TFilterRegistration> LadspaCatalogue::Registrations()
     return Result;
 }
 
+std::size_t LadspaCatalogue::TGuidHash::operator()(const CLSID& Class) const
+{
+    std::uint64_t Tail = 0;
+    for (const std::uint8_t Byte : Class.Data4)
+        Tail = Tail << 8 | Byte;
+    return std::hash<std::uint64_t>()((std::uint64_t(Class.Data1) << 32 | std::uint64_t(Class.Data2) << 16 | Class.Data3) ^ Tail);
+}
+
+std::shared_ptr<const TLadspaPlugin>* LadspaCatalogue::Listed(REFCLSID Class)
+{
+    const auto Place = FIndex.find(Class);
+    return Place == FIndex.end() ? nullptr : &FPlugins[Place->second];
+}
+
 std::shared_ptr<const TLadspaPlugin> LadspaCatalogue::Find(REFCLSID Class)
 {
     std::lock_guard<std::mutex> Guard(FLock);
     ScanIfNeeded();
-    for (auto& Plugin : FPlugins) {
-        if (!IsEqualGUID(Plugin->Class, Class))
-            continue;
-        if (!Plugin->Descriptor) {
-            std::shared_ptr<const TLadspaPlugin> Loaded = Load(*Plugin);
-            if (!Loaded)
-                return nullptr;
-            Plugin = std::move(Loaded);
-        }
-        return Plugin;
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        std::shared_ptr<const TLadspaPlugin>* Plugin = Listed(Class);
+        if (!Plugin)
+            return nullptr;
+        if ((*Plugin)->Descriptor)
+            return *Plugin;
+        if (std::shared_ptr<const TLadspaPlugin> Loaded = Load(**Plugin))
+            return *Plugin = std::move(Loaded);
+        // The listing was wrong about this library: it is read again at the next reading, now.
+        TLadspaListing Stored = ReadLadspaListing();
+        Stored.erase((*Plugin)->LibraryPath);
+        WriteLadspaListing(Stored);
+        FScanned = false;
+        ScanIfNeeded();
     }
     return nullptr;
 }

@@ -9,8 +9,11 @@
 //
 // The folders are read again whenever $LADSPA_PATH differs from the last reading. A library whose file
 // is unchanged since a process last opened it is listed from the stored listing (LadspaListing.h)
-// without being loaded; it is loaded when a filter is made from one of its plug-ins. Libraries stay
-// loaded while the catalogue or a filter made from them uses them. Threads: any.
+// without being loaded; it is loaded when a filter is made from one of its plug-ins. When the listed
+// plug-in is not where the listing says, the library's entry leaves the listing and the library is
+// read again. A library lists at most LadspaMaxDescriptors plug-ins; plug-ins are found by class id in
+// constant time. Libraries stay loaded while the catalogue or a filter made from them uses them.
+// Threads: any.
 
 #include "platform/dshow/FilterRegistration.h"
 
@@ -20,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <ladspa.h>
@@ -68,7 +72,13 @@ public:
     static constexpr unsigned long MaxPorts = 1024;
 
 private:
+    struct TGuidHash {
+        std::size_t operator()(const CLSID& Class) const;
+    };
+
     void ScanIfNeeded();
+    // The listed plug-in of Class; null when there is none.
+    std::shared_ptr<const TLadspaPlugin>* Listed(REFCLSID Class);
     // Loads the library of Listed and returns the plug-in at Listed's index; null unless it is still
     // usable and of Listed's class.
     std::shared_ptr<const TLadspaPlugin> Load(const TLadspaPlugin& Listed);
@@ -78,6 +88,8 @@ private:
     bool FScanned = false;
     QString FScannedPath;
     std::vector<std::shared_ptr<const TLadspaPlugin>> FPlugins;
+    // Class id -> its plug-in's place in FPlugins.
+    std::unordered_map<CLSID, std::size_t, TGuidHash> FIndex;
     // Libraries loaded by this catalogue, by path, while anything holds them.
     std::map<QString, std::weak_ptr<TLadspaLibrary>> FLoaded;
 };

@@ -12,7 +12,7 @@ namespace plat {
 
 namespace {
 
-const QByteArray Header = "LADSPA-LISTING 1";
+const QByteArray Header = "LADSPA-LISTING 2";
 // A listing larger than this is not read.
 constexpr qint64 MaxListingBytes = 64 * 1024 * 1024;
 
@@ -38,6 +38,7 @@ std::optional<TLadspaFileId> LadspaFileId(const QString& Path)
     Id.Inode = std::uint64_t(Info.st_ino);
     Id.Size = std::int64_t(Info.st_size);
     Id.ModifiedNs = std::int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
+    Id.ChangedNs = std::int64_t(Info.st_ctim.tv_sec) * 1000000000 + Info.st_ctim.tv_nsec;
     return Id;
 }
 
@@ -53,15 +54,16 @@ TLadspaListing ReadLadspaListing()
     TLadspaListedLibrary* Current = nullptr;
     for (qsizetype I = 1; I < Lines.size(); ++I) {
         const QList<QByteArray> Fields = Lines[I].split(' ');
-        bool Ok[4] = {false, false, false, false};
-        if (Fields.size() == 6 && Fields[0] == "lib") {
+        bool Ok[5] = {false, false, false, false, false};
+        if (Fields.size() == 7 && Fields[0] == "lib") {
             TLadspaListedLibrary Library;
             Library.Id.Device = Fields[1].toULongLong(&Ok[0]);
             Library.Id.Inode = Fields[2].toULongLong(&Ok[1]);
             Library.Id.Size = Fields[3].toLongLong(&Ok[2]);
             Library.Id.ModifiedNs = Fields[4].toLongLong(&Ok[3]);
-            const QString Path = QFile::decodeName(QByteArray::fromPercentEncoding(Fields[5]));
-            if (!Ok[0] || !Ok[1] || !Ok[2] || !Ok[3] || Path.isEmpty() || Listing.count(Path))
+            Library.Id.ChangedNs = Fields[5].toLongLong(&Ok[4]);
+            const QString Path = QFile::decodeName(QByteArray::fromPercentEncoding(Fields[6]));
+            if (!Ok[0] || !Ok[1] || !Ok[2] || !Ok[3] || !Ok[4] || Path.isEmpty() || Listing.count(Path))
                 return {};
             Current = &(Listing[Path] = std::move(Library));
         } else if (Fields.size() == 5 && Fields[0] == "plug" && Current) {
@@ -70,7 +72,7 @@ TLadspaListing ReadLadspaListing()
             Plugin.UniqueId = Fields[2].toULong(&Ok[1]);
             Plugin.Label = QByteArray::fromPercentEncoding(Fields[3]);
             Plugin.Name = QString::fromUtf8(QByteArray::fromPercentEncoding(Fields[4]));
-            if (!Ok[0] || !Ok[1])
+            if (!Ok[0] || !Ok[1] || Plugin.Index >= LadspaMaxDescriptors || Current->Plugins.size() >= LadspaMaxDescriptors)
                 return {};
             Current->Plugins.push_back(std::move(Plugin));
         } else if (Fields.size() == 1 && Fields[0] == "end" && I + 2 >= Lines.size()) {
@@ -93,7 +95,7 @@ bool WriteLadspaListing(const TLadspaListing& Listing)
     for (const auto& [Path, Library] : Listing) {
         Text += "lib " + QByteArray::number(qulonglong(Library.Id.Device)) + ' ' + QByteArray::number(qulonglong(Library.Id.Inode))
             + ' ' + QByteArray::number(qlonglong(Library.Id.Size)) + ' ' + QByteArray::number(qlonglong(Library.Id.ModifiedNs)) + ' '
-            + Encoded(QFile::encodeName(Path)) + '\n';
+            + QByteArray::number(qlonglong(Library.Id.ChangedNs)) + ' ' + Encoded(QFile::encodeName(Path)) + '\n';
         for (const TLadspaListedPlugin& Plugin : Library.Plugins)
             Text += "plug " + QByteArray::number(qulonglong(Plugin.Index)) + ' ' + QByteArray::number(qulonglong(Plugin.UniqueId)) + ' '
                 + Encoded(Plugin.Label) + ' ' + Encoded(Plugin.Name.toUtf8()) + '\n';

@@ -123,19 +123,105 @@ TEST(LadspaListing, UnchangedLibrariesAreListedWithoutLoadingThemAndChangedOnesA
     EXPECT_EQ(ReadLadspaListing()[Library].Id, LadspaFileId(Library));
 }
 
+// A library file rewritten in place (same inode and size) with its times set back as "touch -r"
+// does: only its change time tells, and the listing must follow it.
+TEST(LadspaListing, ALibraryReplacedInPlaceWithItsSizeAndModificationTimeIsReadAgain)
+{
+    const QString Folder = TestDir() + QStringLiteral("/ladspa");
+    const QString Library = Folder + QStringLiteral("/peer.so");
+    QDir().mkpath(Folder);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LADSPA_TEST_PLUGINS), Library));
+    ReadFolders(Folder, 11);
+    EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Half Gain")});
+    // Listed again from the listing, so the process no longer has the library loaded.
+    ReadFolders(Folder, 12);
+    EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Half Gain")});
+
+    // Another plug-in in the same bytes: a new label and name of the same lengths.
+    QFile File(Library);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    QByteArray Bytes = File.readAll();
+    File.close();
+    ASSERT_EQ(Bytes.count("peer_half"), 1);
+    ASSERT_EQ(Bytes.count("Peer Half Gain"), 1);
+    Bytes.replace("peer_half", "peer_twin").replace("Peer Half Gain", "Peer Twin Gain");
+    struct stat Listed;
+    ASSERT_EQ(stat(QFile::encodeName(Library).constData(), &Listed), 0);
+    ASSERT_TRUE(File.open(QIODevice::ReadWrite));
+    ASSERT_EQ(File.write(Bytes), Bytes.size());
+    File.close();
+    // The times back as they were; the change time moves on with the clock's next tick at the latest.
+    const struct timespec Times[2] = {Listed.st_atim, Listed.st_mtim};
+    struct stat Now;
+    ASSERT_TRUE(WaitUntil([&] {
+        return utimensat(AT_FDCWD, QFile::encodeName(Library).constData(), Times, 0) == 0
+            && stat(QFile::encodeName(Library).constData(), &Now) == 0
+            && (Now.st_ctim.tv_sec != Listed.st_ctim.tv_sec || Now.st_ctim.tv_nsec != Listed.st_ctim.tv_nsec);
+    }));
+    ASSERT_EQ(Now.st_ino, Listed.st_ino);
+    ASSERT_EQ(Now.st_size, Listed.st_size);
+    ASSERT_EQ(Now.st_mtim.tv_sec, Listed.st_mtim.tv_sec);
+    ASSERT_EQ(Now.st_mtim.tv_nsec, Listed.st_mtim.tv_nsec);
+
+    ReadFolders(Folder, 13);
+    EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Twin Gain")});
+    EXPECT_TRUE(LadspaCatalogue::Instance().Find(LadspaCatalogue::LadspaClassId(9901, "peer_twin")));
+}
+
+// The listing can be wrong in ways no file time shows: an effect it lists that the library does not
+// hold where it says is looked for in the library read again, and the listing is put right.
+TEST(LadspaListing, AListedEffectNotFoundInItsLibraryHasTheLibraryReadAgain)
+{
+    const QString Folder = TestDir() + QStringLiteral("/ladspa");
+    const QString Library = Folder + QStringLiteral("/peer.so");
+    QDir().mkpath(Folder);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LADSPA_TEST_PLUGINS), Library));
+    ReadFolders(Folder, 21);
+    EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Half Gain")});
+    TLadspaListing Listing = ReadLadspaListing();
+    ASSERT_EQ(Listing[Library].Plugins.size(), 1u);
+    // The effect listed at an index where the library has a malformed descriptor, and one it lacks.
+    Listing[Library].Plugins[0].Index = 3;
+    Listing[Library].Plugins[0].Name = QStringLiteral("Listed Name");
+    Listing[Library].Plugins.push_back({0, 424242, "not_there", QStringLiteral("Stale Entry")});
+    ASSERT_TRUE(WriteLadspaListing(Listing));
+    ReadFolders(Folder, 22);
+    EXPECT_EQ(RegisteredNames(), (QStringList{QStringLiteral("Listed Name"), QStringLiteral("Stale Entry")}));
+
+    const auto Plugin = LadspaCatalogue::Instance().Find(LadspaCatalogue::LadspaClassId(9901, "peer_half"));
+    ASSERT_TRUE(Plugin);
+    EXPECT_TRUE(Plugin->Descriptor);
+    EXPECT_EQ(Plugin->Index, 0u);
+    EXPECT_EQ(RegisteredNames(), QStringList{QStringLiteral("Peer Half Gain")});
+    Listing = ReadLadspaListing();
+    ASSERT_EQ(Listing[Library].Plugins.size(), 1u);
+    EXPECT_EQ(Listing[Library].Plugins[0].Index, 0u);
+    EXPECT_EQ(Listing[Library].Plugins[0].Name, QStringLiteral("Peer Half Gain"));
+    EXPECT_FALSE(LadspaCatalogue::Instance().Find(LadspaCatalogue::LadspaClassId(424242, "not_there")));
+}
+
 TEST(LadspaListing, ADamagedListingListsNothingAndIsWrittenAnew)
 {
     const QString Library = TestDir() + QStringLiteral("/peer.so");
     ASSERT_TRUE(QFile::copy(QStringLiteral(LADSPA_TEST_PLUGINS), Library));
-    const QByteArray Line = "lib 1 2 3 4 " + QFile::encodeName(Library).toPercentEncoding() + "\nplug 0 9901 peer_half Peer\n";
+    const QByteArray LibraryLine = "lib 1 2 3 4 5 " + QFile::encodeName(Library).toPercentEncoding() + "\n";
+    const QByteArray Line = LibraryLine + "plug 0 9901 peer_half Peer\n";
+    // A library that lists more plug-ins than one library may.
+    QByteArray Crowded = "LADSPA-LISTING 2\n" + LibraryLine;
+    for (int I = 0; I <= 4096; ++I)
+        Crowded += "plug " + QByteArray::number(I) + " " + QByteArray::number(100000 + I) + " l" + QByteArray::number(I) + " N\n";
+    Crowded += "end\n";
     const QByteArray Damaged[] = {
         "",
-        "LADSPA-LISTING 2\n" + Line + "end\n",  // another version
-        "LADSPA-LISTING 1\n" + Line,            // cut short
-        "LADSPA-LISTING 1\nplug 0 9901 peer_half Peer\nend\n",  // a plug-in of no library
-        "LADSPA-LISTING 1\nlib 1 x 3 4 %2Fa.so\nend\n",
-        "LADSPA-LISTING 1\nlib 1 2 3 4 %2Fa.so\nlib 1 2 3 4 %2Fa.so\nend\n",
-        "LADSPA-LISTING 1\n" + Line + "end\nlib 1 2 3 4 %2Fb.so\n",
+        "LADSPA-LISTING 1\nlib 1 2 3 4 " + QFile::encodeName(Library).toPercentEncoding()
+            + "\nplug 0 9901 peer_half Peer\nend\n",  // another version
+        "LADSPA-LISTING 2\n" + Line,            // cut short
+        "LADSPA-LISTING 2\nplug 0 9901 peer_half Peer\nend\n",  // a plug-in of no library
+        "LADSPA-LISTING 2\nlib 1 x 3 4 5 %2Fa.so\nend\n",
+        "LADSPA-LISTING 2\nlib 1 2 3 4 %2Fa.so\nend\n",  // no change time
+        "LADSPA-LISTING 2\nlib 1 2 3 4 5 %2Fa.so\nlib 1 2 3 4 5 %2Fa.so\nend\n",
+        "LADSPA-LISTING 2\n" + Line + "end\nlib 1 2 3 4 5 %2Fb.so\n",
+        Crowded,
     };
     QDir().mkpath(QFileInfo(LadspaListingFile()).path());
     for (const QByteArray& Text : Damaged) {

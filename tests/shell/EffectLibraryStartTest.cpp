@@ -5,6 +5,7 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "effects/DirectXLibrary.h"
+#include "effects/ui/PlugInMenus.h"
 #include "engine/DocumentState.h"
 
 #include <QAction>
@@ -55,6 +56,8 @@ TEST_P(EffectLibraryStartTest, WithTheLibraryItsEffectsAreAtHand)
     EXPECT_FALSE(MainForm->DXLib->Disabled);
     EXPECT_NE(MainForm->DXLib->ModuleHandle, nullptr);
     EXPECT_NE(MainForm->DXLib->SetInternalPreset, nullptr) << "the last name bound";
+    // The effects are listed while the window goes on.
+    ASSERT_TRUE(WaitUntil([] { return !MainForm->PlugInMenus->DXListPending(); }, 60000));
     EXPECT_EQ(DirectXColumns(), 1);
     // Large presets go to the user's own data folder: the program's folder is not the user's to write.
     EXPECT_TRUE(QFileInfo(TestDir() + QStringLiteral("/data/quorvel/Presets")).isDir());

@@ -93,6 +93,7 @@ public:
         ASSERT_TRUE(MainForm->DXLib && !MainForm->DXLib->Disabled);
         MainForm->VSTPath = QStringLiteral(TEST_VST_FOLDER);
         MainForm->AddPlugInMenus();
+        ASSERT_TRUE(WaitUntil([] { return !MainForm->PlugInMenus->DXListPending(); }, 60000));
         MainForm->PlugInDialogFactory = [this](TMainForm&, quint8, const QString& Caption, int) {
             Script.Caption = Caption;
             return std::make_unique<TScriptedDialog>(Script);
@@ -319,6 +320,102 @@ TEST_F(PlugInCommandTest, NoToTheQuestionOrCancelInTheDialogChangesNothing)
     EXPECT_EQ(Difference(State(), Before), "");
     EXPECT_EQ(MainForm->UndoItemEnabled(), UndoBefore);
     EXPECT_FALSE(MainForm->IsBusy());
+}
+
+TEST_F(PlugInCommandTest, ACommandThatEndsWithoutProcessingGivesTheOutputBackWithoutAWord)
+{
+    const QString MonoRefused
+        = QStringLiteral("An error occurred when initialising the plugin -\r\n\r\nA possible cause is that it cannot accept mono data.");
+    // Each way a plug-in command can end without processing; every box it may show is scripted, so a
+    // message about the sound output fails the test.
+    struct TCase {
+        const char* Name;
+        std::function<void(ScriptedMessages&)> Run;
+        // The give-up leaves DirectX effects unavailable: it comes last.
+        bool GivesUp = false;
+    };
+    void* Hostile = dlopen(LADSPA_HOSTILE_PLUGINS, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(Hostile) << dlerror();
+    const auto Entered = reinterpret_cast<int (*)()>(dlsym(Hostile, "peer_hang_entered"));
+    const auto Release = reinterpret_cast<void (*)()>(dlsym(Hostile, "peer_release_hang"));
+    ASSERT_TRUE(Entered && Release);
+    const TCase Cases[] = {
+        {"No to the no-pages question",
+         [](ScriptedMessages& Boxes) {
+             Boxes.Expect(NoPagesQuestion, plat::mrNo);
+             Click(DXItem(QStringLiteral("Inverter")));
+         }},
+        {"Cancel in the DirectX dialog",
+         [this](ScriptedMessages&) {
+             Script.Process = false;
+             Click(DXItem(QString::fromUtf16(testfilters::FilterName(testfilters::Gain))));
+             Script.Process = true;
+         }},
+        {"a DirectX effect that cannot be set up",
+         [&](ScriptedMessages& Boxes) {
+             Boxes.Expect(MonoRefused, plat::mtError, plat::mbOK, plat::mrOk);
+             QAction* Item = DXItem(QStringLiteral("Inverter"));
+             const QVariant Index = Item->data();
+             Item->setData(MainForm->DXLib->GetNumPlugs());
+             Click(Item);
+             Item->setData(Index);
+         }},
+        {"Cancel in the VST dialog",
+         [this](ScriptedMessages&) {
+             Script.Process = false;
+             Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+             Script.Process = true;
+         }},
+        {"a VST effect that does not open",
+         [](ScriptedMessages& Boxes) {
+             qputenv("TEST_VST", "null=1");
+             Boxes.Expect(QStringLiteral("An error occurred whilst opening the plugin."), plat::mtError, plat::mbOK, plat::mrOk);
+             Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+             qunsetenv("TEST_VST");
+         }},
+        {"a DirectX run given up after Cancel",
+         [&](ScriptedMessages& Boxes) {
+             const int EnteredBefore = Entered();
+             Boxes.Expect(NoPagesQuestion, plat::mrYes);
+             Boxes.Expect(PlugInNoResponseText(TPlugInHost::DirectX, true), plat::mtError, plat::mbOK, plat::mrOk);
+             DXItem(QStringLiteral("Peer Hanging Start"))->trigger();
+             ASSERT_TRUE(WaitUntil([&] { return Entered() > EnteredBefore; }, 30000));
+             ASSERT_TRUE(MainForm->ProgressForm);
+             MainForm->ProgressForm->epEfButton12->click();
+             ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
+         },
+         true},
+    };
+    for (const bool PlayedBefore : {true, false}) {
+        for (const TCase& Case : Cases) {
+            if (Case.GivesUp && PlayedBefore)
+                continue;
+            SCOPED_TRACE(std::string(Case.Name) + (PlayedBefore ? ", output open" : ", sound not played yet"));
+            LoadSound(1, false, 2 * 2000);
+            TWaveDevice& Audio = *MainForm->waveAudio1;
+            // A window that has not played a sound yet has never opened its output, nor set its format.
+            Audio.CloseOutput();
+            Audio.Channels = 0;
+            Audio.Rate = 0;
+            if (PlayedBefore)
+                ASSERT_TRUE(MainForm->OpenDocumentOutput());
+            const TDocState Before = State();
+            {
+                ScriptedMessages Boxes;
+                Case.Run(Boxes);
+                Boxes.VerifyAllShown();
+                for (const plat::TMessageRequest& Box : Boxes.Shown())
+                    EXPECT_FALSE(Box.Caption.contains(QStringLiteral("Wave Output")) || Box.Text.contains(QStringLiteral("Soundcard")))
+                        << Box.Text.toStdString();
+            }
+            EXPECT_EQ(Audio.OutputOpen, PlayedBefore) << "the output as it was before the command";
+            EXPECT_EQ(Difference(State(), Before), "");
+            EXPECT_FALSE(MainForm->IsBusy());
+        }
+    }
+    Release();
+    EXPECT_TRUE(WaitUntil([] { return PlugInCommand.AbandonedWorker == nullptr; }, 30000));
+    dlclose(Hostile);
 }
 
 TEST_F(PlugInCommandTest, TheSplitterConvertsAMonoSoundOrLeavesItWhenItsQuestionIsCancelled)

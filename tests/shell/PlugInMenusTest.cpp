@@ -35,6 +35,8 @@ TEST_F(PlugInMenusShellTest, PreferencesVSTFolderRebuildsOnlyTheVSTColumn)
     StartAndShow();
 
     TPlugInMenus& Menus = *MainForm->PlugInMenus;
+    // The effects are listed while the window goes on.
+    ASSERT_TRUE(WaitUntil([&] { return !Menus.DXListPending(); }, 60000));
     ASSERT_EQ(Menus.PlugInColumnCount, 1);
     EXPECT_EQ(Menus.FirstVSTColumn, 2);
     QAction* DirectX = Menus.MenuBarItems[0];

@@ -1,12 +1,18 @@
 // Opens a VST effect with an editor in the plug-in dialog under X11, idles it, then frees the dialog
-// before the effect is removed, as a VST run does; twice. Prints the steps it passed; exits 0 when it
-// got through, 2 when the editor did not open. Arguments: libQuillet.so, the plug-in.
+// before the effect is removed, as a VST run does; twice. Prints the steps it passed and how the
+// dialog was laid out ("layout dialog WxH within 0|1 scroll H,V presets W": the dialog's size, whether
+// its frame is on the screen's free area, the scroll bars' ranges, the preset list's width); exits 0
+// when it got through, 2 when the editor did not open. Arguments: libQuillet.so, the plug-in.
 
 #include "effects/PlugInRun.h"
 #include "effects/VSTLibrary.h"
 #include "effects/ui/PlugInForm.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -28,6 +34,12 @@ bool RunDialog(QApplication& App, QWidget& Owner, TVSTLib& Library, const QStrin
     if (!Form->HasEditor)
         return false;
     std::printf("editor %dx%d\n", Form->ParamPanel->width(), Form->ParamPanel->height());
+    std::fflush(stdout);
+    App.processEvents();
+    const QRect Room = Form->screen()->availableGeometry();
+    std::printf("layout dialog %dx%d within %d scroll %d,%d presets %d\n", Form->width(), Form->height(),
+                int(Room.contains(Form->frameGeometry())), Form->PageScroller->horizontalScrollBar()->maximum(),
+                Form->PageScroller->verticalScrollBar()->maximum(), Form->presetbox->isVisible() ? Form->presetbox->width() : 0);
     std::fflush(stdout);
     QElapsedTimer Timer;
     Timer.start();

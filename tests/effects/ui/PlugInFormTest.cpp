@@ -188,7 +188,7 @@ TEST_F(PlugInFormTest, HugeParameterCountsScrollInADialogThatFitsTheScreen)
         const int Count = Params.size() > 2 ? 65535 : 40;
         ASSERT_EQ(Panel.RowCount, Count);
         const QRect Room = Form->screen()->availableGeometry();
-        EXPECT_TRUE(Room.contains(Form->geometry())) << "dialog " << Form->width() << "x" << Form->height();
+        EXPECT_TRUE(Room.contains(Form->frameGeometry())) << "dialog " << Form->width() << "x" << Form->height();
         EXPECT_LT(Panel.height(), Count * 37);
         // Each row has one slider.
         const int RowsMade = int(Panel.findChildren<QSlider*>().size());
@@ -507,6 +507,50 @@ TEST(PlugInFormEditor, DragonflyEditorOpensInTheDialogAndClosesAfterTheDialogIsG
     EXPECT_TRUE(Output.endsWith(QStringLiteral("closed\n"))) << Output.toStdString();
 }
 
+// The test effect's editor under X11 (the tool program), asking for more than any screen and for a
+// rectangle that makes no sense: the dialog fits the screen, scrolls the editor and keeps its preset
+// list.
+TEST(PlugInFormEditor, AnEditorOfAnySizeIsScrolledInADialogThatFitsAndKeepsItsPresetList)
+{
+    if (!TPrivateXServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TPrivateXServer Server;
+    ASSERT_TRUE(Server.Start());
+    struct {
+        const char* Rect;  // top,left,bottom,right
+        bool Scrolls;
+    } const Cases[] = {
+        {"0,0,3000,5000", true},
+        {"0,500,-20,0", false},
+        {"-32768,32767,-32768,-32768", false},
+        {"0,-32768,32767,32767", true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Rect);
+        QProcess Program;
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        Environment.insert(QStringLiteral("DISPLAY"), Server.Display);
+        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        Environment.insert(QStringLiteral("QUORVEL_WAVEDEV"), QStringLiteral("null"));
+        Environment.insert(QStringLiteral("TEST_VST"), QStringLiteral("flags=17;rect=") + QString::fromLatin1(Case.Rect));
+        Environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        Program.setProcessEnvironment(Environment);
+        Program.start(QStringLiteral(PLUGIN_DIALOG_EDITOR), {QStringLiteral(QUILLET_LIBRARY), TestEffect});
+        ASSERT_TRUE(Program.waitForFinished(60000));
+        const QString Output = QString::fromLocal8Bit(Program.readAllStandardOutput());
+        ASSERT_EQ(Program.exitCode(), 0) << Output.toStdString() << Program.readAllStandardError().toStdString();
+        const QStringList Layout = Output.section(QStringLiteral("layout "), 1, 1).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+        ASSERT_EQ(Layout.size(), 8) << Output.toStdString();
+        const QStringList Dialog = Layout[1].split(QLatin1Char('x'));
+        const QStringList Scroll = Layout[5].split(QLatin1Char(','));
+        EXPECT_EQ(Layout[3], QStringLiteral("1")) << "the whole frame on the screen";
+        EXPECT_GE(Dialog.value(0).toInt(), 308 + 120) << "no narrower than a dialog without an editor";
+        EXPECT_GE(Dialog.value(1).toInt(), 182 + 86);
+        EXPECT_GE(Layout[7].toInt(), 150) << "the preset list stays usable";
+        EXPECT_EQ(Scroll.value(0).toInt() > 0 && Scroll.value(1).toInt() > 0, Case.Scrolls) << Layout[5].toStdString();
+    }
+}
+
 TEST(PlugInFormPages, APageTallerThanTheScreenScrollsInADialogThatFits)
 {
     qputenv("QUORVEL_WAVEDEV", "null");
@@ -530,7 +574,7 @@ TEST(PlugInFormPages, APageTallerThanTheScreenScrollsInADialogThatFits)
             Form.show();
             const QRect Room = Form.screen()->availableGeometry();
             EXPECT_GT(Library.GetSheetSizeY(0), Room.height()) << "the page asks for more than the screen has";
-            EXPECT_TRUE(Room.contains(Form.geometry())) << "dialog " << Form.width() << "x" << Form.height();
+            EXPECT_TRUE(Room.contains(Form.frameGeometry())) << "dialog " << Form.width() << "x" << Form.height();
             EXPECT_GT(Form.PageScroller->verticalScrollBar()->maximum(), 0);
             for (QWidget* Button : {static_cast<QWidget*>(Form.ProcessButton), static_cast<QWidget*>(Form.CancelButton)})
                 EXPECT_TRUE(Form.rect().contains(QRect(Button->mapTo(&Form, QPoint(0, 0)), Button->size())));

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <dlfcn.h>
+
 namespace {
 
 const QString NoQuilletText
@@ -28,7 +30,7 @@ const QString NoQuilletText
 int EffectCount = 0;
 int InitResult = 0;
 QByteArray PresetPath;
-std::u16string Names[80];
+std::u16string Names[800];
 
 int32_t FakeInitPlugins()
 {
@@ -50,6 +52,13 @@ int32_t FakeSetPath(const char* Folder)
 {
     PresetPath = Folder;
     return 0;
+}
+
+// The DirectX columns of Library, once its effects have been listed.
+void ListDX(TPlugInMenus& Menus, TDLib& Library, const QString& DataFolder)
+{
+    Menus.AddDXPlugsToMenus(Library, DataFolder);
+    ASSERT_TRUE(WaitUntil([&] { return !Menus.DXListPending(); }, 60000));
 }
 
 QStringList Captions(const QList<QAction*>& Items)
@@ -101,38 +110,115 @@ protected:
     TPlugInMenus Menus{&Bar, [this](QAction* Item) { DXClicks << Item; }, [this](QAction* Item) { VSTClicks << Item; }};
 };
 
-TEST_F(PlugInMenusTest, DirectXEffectsFillColumnsOfThirty)
+TEST_F(PlugInMenusTest, DirectXEffectsFillColumnsOfThirtyUpToTheLastLetter)
 {
     struct {
         int Effects;
-        QStringList Columns;
-        QList<int> ItemCounts;
+        int Columns;
+        int LastItems;
+        const char* LastCaption;
     } const Cases[] = {
-        {31, {"D&irectX", "Di&rectX - B"}, {30, 1}},
-        {30, {"D&irectX", "Di&rectX - B"}, {30, 0}},
-        {61, {"D&irectX", "Di&rectX - B", "Dir&ectX - C"}, {30, 30, 1}},
-        {0, {"D&irectX"}, {1}},
+        {31, 2, 1, "Di&rectX - B"},
+        {30, 2, 0, "Di&rectX - B"},
+        {61, 3, 1, "Dir&ectX - C"},
+        // The column of the last letter takes no column after it; what does not fit is counted.
+        {780, 26, 30, "DirectX - Z&"},
+        {781, 26, 31, "DirectX - Z&"},
+        {0, 1, 1, "D&irectX"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Effects);
         TPlugInMenus Columns(&Bar, [](QAction*) {}, [](QAction*) {});
         EffectCount = Case.Effects;
-        Columns.AddDXPlugsToMenus(*Library, Folder(QStringLiteral("program")));
-        EXPECT_EQ(Columns.PlugInColumnCount, Case.Columns.size());
-        EXPECT_EQ(Captions(Columns.MenuBarItems), Case.Columns);
-        for (int N = 0; N < Case.Columns.size(); ++N) {
+        ListDX(Columns, *Library, Folder(QStringLiteral("program")));
+        ASSERT_EQ(Columns.PlugInColumnCount, Case.Columns);
+        EXPECT_EQ(Columns.MenuBarItems.first()->text(), "D&irectX");
+        EXPECT_EQ(Columns.MenuBarItems.last()->text(), Case.LastCaption);
+        for (int N = 0; N < Case.Columns; ++N) {
             EXPECT_EQ(Bar.actions().indexOf(Columns.MenuBarItems[N]), N + 4);
             EXPECT_FALSE(Columns.MenuBarItems[N]->isVisible());
-            EXPECT_EQ(Columns.MenuBarItems[N]->menu()->actions().size(), Case.ItemCounts[N]);
+            EXPECT_EQ(Columns.MenuBarItems[N]->menu()->actions().size(), N + 1 < Case.Columns ? 30 : Case.LastItems);
         }
         EXPECT_EQ(Bar.actions().last()->text(), "&Help");
     }
 }
 
+TEST_F(PlugInMenusTest, ThousandsOfEffectsFillAtMostTheColumnsLettersNameAndTheRestIsCounted)
+{
+    ASSERT_TRUE(UseLadspaPlugIns(Folder(QStringLiteral("ladspa")), {QStringLiteral(LADSPA_MANY_PLUGINS)}));
+    TDLib Real(nullptr);
+    ListDX(Menus, Real, Folder(QStringLiteral("program")));
+    ASSERT_EQ(Real.GetNumPlugs(), 4096);
+    ASSERT_EQ(Menus.PlugInColumnCount, 26);
+    EXPECT_EQ(Menus.MenuBarItems.first()->text(), "D&irectX");
+    EXPECT_EQ(Menus.MenuBarItems.last()->text(), "DirectX - Z&");
+    for (int N = 0; N < 25; ++N)
+        EXPECT_EQ(Menus.MenuBarItems[N]->menu()->actions().size(), 30) << N;
+    const QList<QAction*> Last = Menus.MenuBarItems.last()->menu()->actions();
+    ASSERT_EQ(Last.size(), 31);
+    EXPECT_EQ(Last[29]->text(), "Peer Many 0779");
+    EXPECT_EQ(Last[29]->data().toInt(), 779);
+    EXPECT_EQ(Last[30]->text(), "3316 more effects not shown");
+    EXPECT_FALSE(Last[30]->isEnabled());
+    EXPECT_EQ(Bar.actions().size(), 6 + 26);
+}
+
+TEST_F(PlugInMenusTest, EffectsAreListedWhileTheWindowGoesOnAndTheirColumnsComeBeforeTheVSTColumn)
+{
+    void* Many = dlopen(LADSPA_MANY_PLUGINS, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(Many) << dlerror();
+    const auto Hold = reinterpret_cast<void (*)(int)>(dlsym(Many, "peer_hold_listing"));
+    const auto Waits = reinterpret_cast<int (*)()>(dlsym(Many, "peer_listing_waits"));
+    ASSERT_TRUE(Hold && Waits);
+    ASSERT_TRUE(UseLadspaPlugIns(Folder(QStringLiteral("ladspa")), {QStringLiteral(LADSPA_MANY_PLUGINS)}));
+    TDLib Real(nullptr);
+    Hold(1);
+    Menus.AddDXPlugsToMenus(Real, Folder(QStringLiteral("program")));
+    // Back here while the listing waits inside the library.
+    EXPECT_TRUE(WaitUntil([&] { return Waits() > 0; }, 30000));
+    EXPECT_TRUE(Menus.DXListPending());
+    EXPECT_EQ(Menus.PlugInColumnCount, 0);
+    // Meanwhile the VST column is built, as the window does next, and a document is opened.
+    Menus.FirstVSTColumn = quint8(Menus.PlugInColumnCount + 1);
+    Menus.AddVSTPlugsToMenus(MakeVSTTree(), QStringLiteral(QUILLET_LIBRARY), false);
+    Menus.SetVisible(true);
+    Hold(0);
+    ASSERT_TRUE(WaitUntil([&] { return !Menus.DXListPending(); }, 60000));
+    ASSERT_EQ(Menus.PlugInColumnCount, 27);
+    EXPECT_EQ(Menus.FirstVSTColumn, 27);
+    const QStringList Bar4 = Captions(Bar.actions());
+    EXPECT_EQ(Bar4.mid(0, 5), QStringList({"&File", "&Edit", "&View", "&Process", "D&irectX"}));
+    EXPECT_EQ(Bar4.mid(29), QStringList({"DirectX - Z&", "VST", "&Sampler", "&Help"}));
+    for (int N = 0; N < Menus.PlugInColumnCount; ++N) {
+        EXPECT_EQ(Bar.actions().indexOf(Menus.MenuBarItems[N]), N + 4);
+        EXPECT_TRUE(Menus.MenuBarItems[N]->isVisible()) << N;
+    }
+    EXPECT_EQ(Menus.MenuBarItems[26]->text(), "VST");
+    dlclose(Many);
+}
+
+TEST_F(PlugInMenusTest, AVSTFolderOfThousandsShowsWhatTheColumnsHoldAndCountsTheRest)
+{
+    const QString Top = Folder(QStringLiteral("vst"));
+    QDir().mkpath(Top + QStringLiteral("/Sub"));
+    for (int I = 0; I < 1000; ++I)
+        ASSERT_TRUE(WriteFileBytes(Top + (I < 500 ? QStringLiteral("/Sub/S%1.so") : QStringLiteral("/P%1.so")).arg(I, 4, 10, QLatin1Char('0')), "x"));
+    Menus.AddVSTPlugsToMenus(Top, QStringLiteral(QUILLET_LIBRARY), true);
+    const QList<QAction*> Items = Menus.MenuBarItems[0]->menu()->actions();
+    // The 500 files first (sorted before "Sub"), 280 of the sub-folder's (which keeps the file system's
+    // order), and the 220 left out counted.
+    ASSERT_EQ(Items.size(), 500 + 1 + 1);
+    EXPECT_EQ(Items[499]->text(), "P0999");
+    ASSERT_TRUE(Items[500]->menu());
+    EXPECT_EQ(Items[500]->menu()->actions().size(), 280);
+    EXPECT_EQ(Items.last()->text(), "220 more effects not shown");
+    EXPECT_FALSE(Items.last()->isEnabled());
+}
+
 TEST_F(PlugInMenusTest, DirectXItemsCarryTagHintAndClick)
 {
     EffectCount = 31;
-    Menus.AddDXPlugsToMenus(*Library, Folder(QStringLiteral("program")));
+    ListDX(Menus, *Library, Folder(QStringLiteral("program")));
     QAction* Last = Menus.MenuBarItems[1]->menu()->actions().at(0);
     EXPECT_EQ(Last->text(), "Effect 30");
     EXPECT_EQ(Last->data().toInt(), 30);
@@ -146,7 +232,7 @@ TEST_F(PlugInMenusTest, DirectXItemsCarryTagHintAndClick)
 
 TEST_F(PlugInMenusTest, NoEffectsGiveOneDisabledItem)
 {
-    Menus.AddDXPlugsToMenus(*Library, Folder(QStringLiteral("program")));
+    ListDX(Menus, *Library, Folder(QStringLiteral("program")));
     const QList<QAction*> Items = Menus.MenuBarItems[0]->menu()->actions();
     ASSERT_EQ(Items.size(), 1);
     EXPECT_EQ(Items[0]->text(), "No plugins available");
@@ -162,12 +248,12 @@ TEST_F(PlugInMenusTest, FailedInitialisationDisablesDirectXAndBuildsNoColumn)
         Boxes.Expect(QStringLiteral("An error occured (code 5) while initializing the Marnex.dll library.\r\n\r\n"
                                     "DirectX plugins will be unavailable."),
                      plat::mtError, plat::mbOK, plat::mrOk);
-        Menus.AddDXPlugsToMenus(*Library, Folder(QStringLiteral("program")));
+        ListDX(Menus, *Library, Folder(QStringLiteral("program")));
     }
     EXPECT_TRUE(Library->Disabled);
     EXPECT_EQ(Menus.PlugInColumnCount, 0);
     EXPECT_EQ(Bar.actions().size(), 6);
-    Menus.AddDXPlugsToMenus(*Library, Folder(QStringLiteral("program")));
+    ListDX(Menus, *Library, Folder(QStringLiteral("program")));
     EXPECT_EQ(Menus.PlugInColumnCount, 0);
 }
 
@@ -212,7 +298,7 @@ TEST_F(PlugInMenusTest, ControlCharactersInNamesShowAsSpaces)
     // A DirectX effect whose plug-in names itself with a tab and a control character.
     ASSERT_TRUE(UseLadspaPlugIns(Folder(QStringLiteral("ladspa")), {QStringLiteral(LADSPA_HOSTILE_PLUGINS)}));
     TDLib Real(nullptr);
-    Menus.AddDXPlugsToMenus(Real, Folder(QStringLiteral("program")));
+    ListDX(Menus, Real, Folder(QStringLiteral("program")));
     // A VST plug-in file named with a tab, in a sub-folder named with one.
     const QString Top = Folder(QStringLiteral("vst"));
     ASSERT_TRUE(QDir().mkpath(Top + QStringLiteral("/Sub\tFolder")));
@@ -264,7 +350,7 @@ TEST_F(PlugInMenusTest, PlugInFileNameRule)
 TEST_F(PlugInMenusTest, NewVSTFolderReplacesOnlyTheVSTColumn)
 {
     EffectCount = 31;
-    Menus.AddDXPlugsToMenus(*Library, Folder(QStringLiteral("program")));
+    ListDX(Menus, *Library, Folder(QStringLiteral("program")));
     Menus.FirstVSTColumn = Menus.PlugInColumnCount + 1;
     const QList<QAction*> DirectX = Menus.MenuBarItems;
     const QString Tree = MakeVSTTree();
