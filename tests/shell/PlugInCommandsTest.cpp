@@ -414,7 +414,10 @@ TEST_F(PlugInCommandTest, ACommandThatEndsWithoutProcessingGivesTheOutputBackWit
         }
     }
     Release();
-    EXPECT_TRUE(WaitUntil([] { return PlugInCommand.AbandonedWorker == nullptr; }, 30000));
+    EXPECT_TRUE(WaitUntil([] { return GivenUpPlugInCalls() == 0; }, 30000));
+    // The given-up effect kept its graph.
+    MainForm->DXLib->KillFilter();
+    MainForm->DXLib->Disabled = false;
     dlclose(Hostile);
 }
 
