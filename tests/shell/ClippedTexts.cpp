@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
@@ -82,8 +83,26 @@ void Report(QStringList& Found, const QWidget& Widget, const QString& Text, int 
     Found << QStringLiteral("%1: \"%2\" needs %3 %4, has %5").arg(Where(Widget), Text).arg(Needed).arg(QLatin1String(What)).arg(Has);
 }
 
-void CheckFits(QStringList& Found, const QWidget& Widget, const QString& Text, const QSize& Needed, const QRect& Room)
+// The part of Widget its parents leave in sight, in its own coordinates. A scroll area's view is not a
+// limit: what lies beyond it is reached by scrolling.
+QRect ShownPart(const QWidget& Widget)
 {
+    QRect Shown = Widget.rect();
+    QPoint Offset;  // Widget's origin in the coordinates of Child's parent
+    for (const QWidget* Child = &Widget; !Child->isWindow() && Child->parentWidget() != nullptr; Child = Child->parentWidget()) {
+        const QWidget* Parent = Child->parentWidget();
+        Offset += Child->pos();
+        const auto* Area = qobject_cast<const QAbstractScrollArea*>(Parent->parentWidget());
+        if (Area != nullptr && Area->viewport() == Parent)
+            break;
+        Shown &= Parent->rect().translated(-Offset);
+    }
+    return Shown;
+}
+
+void CheckFits(QStringList& Found, const QWidget& Widget, const QString& Text, const QSize& Needed, QRect Room)
+{
+    Room &= ShownPart(Widget);
     if (Needed.width() > Room.width())
         Report(Found, Widget, Text, Needed.width(), Room.width());
     else if (Needed.height() > Room.height())
@@ -322,6 +341,38 @@ void CheckWidget(QStringList& Found, QWidget& Widget)
     }
 }
 
+// The text a label, button or combo box shows; empty for any other widget.
+QString ShownText(const QWidget& Widget)
+{
+    if (const auto* Label = qobject_cast<const QLabel*>(&Widget))
+        return Label->pixmap().isNull() ? TrimmedEnd(Label->text()) : QString();
+    if (const auto* Button = qobject_cast<const QAbstractButton*>(&Widget))
+        return TrimmedEnd(Button->text());
+    if (const auto* Combo = qobject_cast<const QComboBox*>(&Widget))
+        return Combo->currentText();
+    return QString();
+}
+
+// Two texts drawn over each other garble both: a text widget that overlaps a later sibling with text.
+void CheckOverlaps(QStringList& Found, const QWidget& Widget, const QWidget& Top)
+{
+    const QString Text = ShownText(Widget);
+    if (Text.isEmpty() || Widget.parentWidget() == nullptr)
+        return;
+    const QObjectList& Siblings = Widget.parentWidget()->children();
+    for (qsizetype I = Siblings.indexOf(const_cast<QWidget*>(&Widget)) + 1; I < Siblings.size(); ++I) {
+        const auto* Other = qobject_cast<const QWidget*>(Siblings[I]);
+        if (Other == nullptr || Other->isWindow() || !Other->isVisibleTo(&Top) || ShownText(*Other).isEmpty())
+            continue;
+        const QRect Both = Widget.geometry() & Other->geometry();
+        if (!Both.isEmpty())
+            Found << QStringLiteral("%1: \"%2\" overlaps \"%3\" by %4 x %5 px")
+                         .arg(Where(Widget), Text, ShownText(*Other))
+                         .arg(Both.width())
+                         .arg(Both.height());
+    }
+}
+
 }  // namespace
 }  // namespace cliptext
 
@@ -334,6 +385,7 @@ QStringList ClippedTexts(const QWidget& Top)
         if (Widget != &Top && (!Widget->isVisibleTo(&Top) || Widget->window() != Top.window()))
             continue;
         cliptext::CheckWidget(Found, *Widget);
+        cliptext::CheckOverlaps(Found, *Widget, Top);
     }
     return Found;
 }

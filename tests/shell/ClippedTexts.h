@@ -10,7 +10,8 @@
 class QMenu;
 class QWidget;
 
-// One line for every text under Top (Top included) that is cut: "<where>: "<text>" needs N px, has M".
+// One line for every text under Top (Top included) that is cut, by its own control or by the parents
+// around it: "<where>: "<text>" needs N px, has M"; and one for every two texts drawn over each other.
 // Only widgets visible in Top count; a combo box counts with every entry it can show.
 QStringList ClippedTexts(const QWidget& Top);
 
