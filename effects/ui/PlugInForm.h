@@ -128,6 +128,9 @@ private:
     int MaxPlugTabHeight() const;
     // Room left for the window manager's frame and title bar around the dialog.
     static constexpr int FrameAllowance = 40;
+    // The process group's least height: Bypass, Preview, the range label and box, Cancel and Process,
+    // one below the other.
+    static constexpr int LowestProcessGroup = 175;
     QString PresetKey() const;
     QString ParamText(int Selector, int Index) const;
     bool FullEdition;
