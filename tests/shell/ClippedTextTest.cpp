@@ -71,8 +71,8 @@ public:
         qputenv("QUORVEL_CD_IMAGES", Cue.toUtf8());
         TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
         TVSTLib::SetLibraryPath(QStringLiteral(QUILLET_LIBRARY));
-        // The test effect's parameter names, values and units as long as a parameter row shows them.
-        qputenv("TEST_VST", "mode=pass;text=31");
+        // The test effect's parameter names, values and units as long as the plug-in interface allows.
+        qputenv("TEST_VST", "mode=pass;text=8");
     }
 
     void TearDown() override
