@@ -3,6 +3,7 @@
 #include "effects/DirectXLibrary.h"
 #include "platform/messages/MessageService.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/TallMenuSplit.h"
 
 #include <QAction>
 #include <QDir>
@@ -104,6 +105,8 @@ void TPlugInMenus::AddDXPlugsToMenus(TDLib& Library, const QString& DataFolder)
     }
     if (Count <= 0)
         AddItem(Column, NoPlugInsText, NoPlugInsText)->setEnabled(false);
+    for (QAction* Each : MenuBarItems)
+        SplitTallMenu(*Each->menu());
 
     const QString PresetFolder = DataFolder + QStringLiteral("/Presets/");
     Library.SetPath(QFile::encodeName(PresetFolder).constData());
@@ -204,5 +207,6 @@ void TPlugInMenus::AddVSTMenuItems(QMenu* Window, std::vector<FileInfo>& List, c
             QObject::connect(Item, &QAction::triggered, Item, [this, Item] { FVSTClick(Item); });
         }
     }
+    SplitTallMenu(*Window);
     List.clear();
 }
