@@ -1,8 +1,8 @@
 // Every text the programs show fits its control, and every menu fits the screen. On a 1920 x 1080
 // screen, for both programs: the main window in each unit with the longest read-outs its status bar
 // and toolbars can show; every menu, the plug-in columns with a VST folder of 150 plug-ins among them
-// (all of them reachable); and every dialog, opened as the user opens it, page by page. The check runs
-// in a child process that has a screen of that size.
+// (all of them reachable); and every dialog, opened as the user opens it (the recording dialog in each
+// unit), page by page. The check runs in a child process that has a screen of that size.
 
 #include "tests/shell/ClippedTexts.h"
 #include "tests/shell/FileCommandsFixture.h"
@@ -21,7 +21,6 @@
 #include "sampler/ui/SampleRequestDialog.h"
 #include "sampler/ui/SampleTransferDialog.h"
 #include "shell/ClipboardImage.h"
-#include "shell/EditMenu.h"
 #include "shell/HelpMenu.h"
 #include "shell/ProcessMenu.h"
 #include "shell/SamplerMenu.h"
@@ -40,7 +39,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include <functional>
@@ -51,6 +49,15 @@ namespace {
 const QSize FullHdScreen(1920, 1080);
 // Plug-ins in one sub-folder of the VST folder: more menu items than a screen's height holds.
 constexpr int ManyVSTPlugIns = 150;
+
+// The View menu's units, each of which the read-outs are checked in.
+const struct {
+    QAction* TCoolUnitsPopup::*Item;
+    const char* Name;
+} ReadoutUnits[] = {{&TCoolUnitsPopup::BytesItem, "bytes"},
+             {&TCoolUnitsPopup::SamplesItem, "samples"},
+             {&TCoolUnitsPopup::SecondsItem, "seconds"},
+             {&TCoolUnitsPopup::TimeItem, "time"}};
 
 // One dialog as the user opens it: Open runs the command; While runs, with the dialog up, what opens
 // the dialogs it leads to.
@@ -172,18 +179,11 @@ public:
     // The main window with the longest read-outs in each unit.
     static void ExpectWholeMainWindow(const QString& Edition)
     {
-        const struct {
-            QAction* TCoolUnitsPopup::*Item;
-            const char* Name;
-        } Units[] = {{&TCoolUnitsPopup::BytesItem, "bytes"},
-                     {&TCoolUnitsPopup::SamplesItem, "samples"},
-                     {&TCoolUnitsPopup::SecondsItem, "seconds"},
-                     {&TCoolUnitsPopup::TimeItem, "time"}};
         // The most bars and beats the up-downs reach, over the loop of the whole sound.
         MainForm->BarsLabel->setText(QStringLiteral("32767"));
         MainForm->BeatsLabel->setText(QStringLiteral("32767"));
         MainForm->UpdateTempo();
-        for (const auto& Unit : Units) {
+        for (const auto& Unit : ReadoutUnits) {
             CoolUnitsPopup->Click(CoolUnitsPopup->*(Unit.Item));
             // The selection and the position under the mouse at the end of the longest sound a
             // document can hold, and the zoom factor of its narrowest view (four frames).
@@ -248,7 +248,13 @@ public:
             {"Strip Silence", false, [] { CoolProcessPopup->Click(CoolProcessPopup->StripSilence1); }},
             {"Sensitivity", false, [] { MainForm->SensItemClick(); }},
             {"Bars and beats", false, [] { MainForm->TempoItemClick(); }},
-            {"Record", false, [] { MainForm->DoRecord(nullptr); },
+            {"Record", false,
+             [] {
+                 for (const auto& Unit : ReadoutUnits) {
+                     CoolUnitsPopup->Click(CoolUnitsPopup->*(Unit.Item));
+                     MainForm->DoRecord(nullptr);
+                 }
+             },
              [](QDialog& Dialog) { static_cast<TRecordForm&>(Dialog).ChangeButton->click(); }},
             {"Sample Transfer", false, [] { CoolGeneralSamplerPopup->Click(CoolGeneralSamplerPopup->SMIDITransfer1); },
              [](QDialog&) {
