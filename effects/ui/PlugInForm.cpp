@@ -123,10 +123,11 @@ TPlugInForm::TPlugInForm(QWidget* Owner, bool FullEdition)
     plat::SetHint(ProcessButton, QStringLiteral("Process the sample"));
     // The process controls share one width: at least 78, and what the widest of them needs in the
     // dialog's font ("Selection" in the range box); the group and the dialog widen with it.
+    const std::array<QWidget*, 6> ProcessControls{SelLabel, ProcessBox, BypassCheckBox, PreviewButton, CancelButton, ProcessButton};
     int ControlWidth = 78;
-    for (QWidget* Control : std::initializer_list<QWidget*>{SelLabel, ProcessBox, BypassCheckBox, PreviewButton, CancelButton, ProcessButton})
+    for (QWidget* Control : ProcessControls)
         ControlWidth = std::max(ControlWidth, Control->sizeHint().width());
-    for (QWidget* Control : std::initializer_list<QWidget*>{SelLabel, ProcessBox, BypassCheckBox, PreviewButton, CancelButton, ProcessButton})
+    for (QWidget* Control : ProcessControls)
         Control->resize(ControlWidth, Control->height());
     ProcessGroup->resize(ControlWidth + 19, ProcessGroup->height());
 
@@ -305,7 +306,7 @@ void TPlugInForm::Layout()
     CPUUsage->move(PlugTab->width() - CPUUsage->width(), CPUUsage->y());
     PlugTabs->resize(PlugTab->width() - CPUUsage->width(), PlugTabs->sizeHint().height());
     Remove->setEnabled(presetbox->count() > 1);
-    // The range label stays below Preview.
+    // The range label, 18 above the box, stays below Preview.
     ProcessBox->move(ProcessBox->x(), std::max(int(std::lround(ProcessGroup->height() * 0.437)),
                                                PreviewButton->y() + PreviewButton->height() + 20));
     SelLabel->move(SelLabel->x(), ProcessBox->y() - 18);

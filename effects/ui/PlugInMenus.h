@@ -1,8 +1,9 @@
 #pragma once
 // The plug-in columns of the main window's menu bar: one or more "DirectX" columns listing
 // libMarnex.so's effects, 30 to a column, then (full edition) one "VST" column whose sub-menus mirror
-// the VST folder. A column or sub-menu taller than the screen is split (platform/ui/TallMenuSplit.h). The columns stand after the first four menu-bar items, DirectX first; column n
-// (from 1) is at menu-bar position n + 3.
+// the VST folder. The columns stand after the first four menu-bar items, DirectX first; column n
+// (from 1) is at menu-bar position n + 3. A column or sub-menu taller than the screen is split
+// (platform/ui/TallMenuSplit.h).
 //
 // Main thread only. The main window owns the object and builds the columns once when it is first
 // shown (AddDXPlugsToMenus, then FirstVSTColumn, then AddVSTPlugsToMenus); a new VST folder rebuilds
