@@ -3,7 +3,6 @@
 
 #include "shell/MainWindow.h"
 
-#include "shell/Edition.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/threads/MainThread.h"
 
@@ -14,10 +13,18 @@
 
 namespace {
 
-// Right of status panel 0 lie the other panels: five in the full edition, three in the smaller one.
-int StatusPanelsWidth()
+// Room for each status panel beyond its own width (the status bar's spacing), and for the size grip.
+constexpr int StatusPanelSpacing = 8;
+constexpr int SizeGripWidth = 20;
+
+// Right of status panel 0 lie the other panels (five in the full edition, three in the smaller one),
+// each at least as wide as its longest read-out.
+int StatusPanelsWidth(const TMainForm& Form)
 {
-    return CurrentEdition().SelectionStatusPanels ? 420 : 280;
+    int Width = SizeGripWidth;
+    for (int N = 1; QLabel* Panel = Form.StatusPanel(N); ++N)
+        Width += Panel->minimumWidth() + StatusPanelSpacing;
+    return Width;
 }
 
 void ResizeColumnImage(QImage& Image, int Height)
@@ -60,7 +67,7 @@ void TMainForm::epImagePanel1Resize()
     // Panel 0 takes the room the other panels leave; it is only capped here, so that it never widens
     // the window.
     if (QLabel* Hint = StatusPanel(0))
-        Hint->setMaximumWidth(std::max(0, width() - StatusPanelsWidth()));
+        Hint->setMaximumWidth(std::max(0, width() - StatusPanelsWidth(*this)));
 
     if (isMaximized()) {
         WindowWidth = width();

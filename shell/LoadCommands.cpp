@@ -11,6 +11,7 @@
 #include "platform/threads/MainThread.h"
 #include "shell/Edition.h"
 #include "shell/FileCommandSupport.h"
+#include "shell/StatusReadouts.h"
 #include "shell/ChannelButton.h"
 #include "shell/WaveOutputControl.h"
 #include "shell/ViewMenu.h"
@@ -21,16 +22,6 @@
 using namespace filecmd;
 
 namespace {
-
-QString FormatText(quint32 Bits, quint32 Rate)
-{
-    return QString::number(Bits) + QStringLiteral(" Bit / ") + QString::number(Rate) + QStringLiteral(" hz");
-}
-
-QString ChannelsText()
-{
-    return ChannelCount == 2 ? QStringLiteral(" stereo") : QStringLiteral(" mono");
-}
 
 // The main window's share of the load's main-thread steps.
 TLoadSteps WindowLoadSteps()
@@ -50,7 +41,7 @@ TLoadSteps WindowLoadSteps()
     Steps.Title = [] {
         TMainForm& Window = *MainForm;
         Window.setWindowTitle(DocumentCaption(Window.LoadFileName, false, Window.HostProgramMode()));
-        Window.SetStatusText(1, FormatText(Window.DocumentBits, SampleRate));
+        Window.SetStatusText(1, SoundFormatText(Window.DocumentBits, SampleRate));
     };
     Steps.Enabling = [] {
         TMainForm& Window = *MainForm;
@@ -60,7 +51,7 @@ TLoadSteps WindowLoadSteps()
         if (Window.WaveView != nullptr)
             Window.WaveView->setEnabled(true);
         if (QLabel* Panel = Window.StatusPanel(1))
-            Window.SetStatusText(1, Panel->text() + ChannelsText());
+            Window.SetStatusText(1, Panel->text() + ChannelsText(ChannelCount));
         ShowDocumentChannels(Window);
     };
     return Steps;
@@ -148,7 +139,7 @@ void TMainForm::CloseAndRename(const QString& Name)
 
 void TMainForm::ShowFormatInStatus()
 {
-    SetStatusText(1, FormatText(DocumentBits, SampleRate) + ChannelsText());
+    SetStatusText(1, SoundFormatText(DocumentBits, SampleRate) + ChannelsText(ChannelCount));
 }
 
 void TMainForm::ResetDocumentControls()
@@ -205,7 +196,7 @@ void TMainForm::NewDocumentReady()
 
     UpdateFileMenu();
     setWindowTitle(DocumentCaption(DocumentName, true, false));
-    SetStatusText(1, FormatText(16, SampleRate) + ChannelsText());
+    SetStatusText(1, SoundFormatText(16, SampleRate) + ChannelsText(ChannelCount));
 
     EnableDocumentCommands();
     SetItemEnabled(QStringLiteral("Saveitem"), false);

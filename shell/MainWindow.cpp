@@ -9,6 +9,7 @@
 #include "shell/Edition.h"
 #include "shell/MouseTools.h"
 #include "shell/WavePopupMenu.h"
+#include "shell/StatusReadouts.h"
 #include "shell/WindowBounds.h"
 #include "platform/files/Files.h"
 #include "platform/messages/MessageService.h"
@@ -150,8 +151,16 @@ TMainForm::TMainForm(QWidget* Parent)
             statusBar()->addWidget(Panel);
         FStatusPanels.append(Panel);
     }
-    StatusPanel(1)->setMinimumWidth(200);
-    StatusPanel(2)->setMinimumWidth(120);
+    // Panel 1 has room for the longest document format, panel 2 for the selection start (in the smaller
+    // edition the position under the mouse) in any unit: no read-out is cut short, and together with
+    // the full edition's panels they fit a window of the default width.
+    StatusPanel(1)->setMinimumWidth(ReadoutWidth(*StatusPanel(1), {LongestSoundFormatText()}));
+    QStringList Positions = LongestPositionTexts();
+    if (!CurrentEdition().SelectionStatusPanels) {
+        for (QString& Text : Positions)
+            Text.prepend(MousePositionPrefix);
+    }
+    StatusPanel(2)->setMinimumWidth(ReadoutWidth(*StatusPanel(2), Positions));
 
     FHeldCloseTimer = new QTimer(this);
     FHeldCloseTimer->setInterval(HeldCloseRetryMs);
@@ -224,12 +233,14 @@ void TMainForm::CreateRunTimeButtons()
 
 void TMainForm::CreateStatusPanels()
 {
-    StatusPanel(3)->setFixedWidth(70);
+    // The selection end and length, and the zoom factor, each with room for its longest text.
+    const QStringList Positions = LongestPositionTexts();
+    StatusPanel(3)->setFixedWidth(ReadoutWidth(*StatusPanel(3), Positions));
     for (int N = 4; N <= 5; ++N) {
         auto* Panel = new QLabel(this);
         Panel->setObjectName(QStringLiteral("StatusPanel%1").arg(N));
         Panel->setAlignment(Qt::AlignCenter);
-        Panel->setFixedWidth(N == 4 ? 70 : 50);
+        Panel->setFixedWidth(ReadoutWidth(*Panel, N == 4 ? Positions : LongestZoomTexts()));
         statusBar()->addWidget(Panel);
         FStatusPanels.append(Panel);
     }

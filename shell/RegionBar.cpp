@@ -9,6 +9,7 @@
 #include "platform/threads/MainThread.h"
 #include "shell/Edition.h"
 #include "shell/MouseTools.h"
+#include "shell/StatusReadouts.h"
 #include "shell/MainWindow.h"
 #include "shell/ToolCursors.h"
 
@@ -66,7 +67,7 @@ void ShowZoomFactor(TMainForm& Form)
 {
     ZoomFactor = static_cast<double>(SampleDataLength) / ViewLength;
     const int Panel = CurrentEdition().SelectionStatusPanels ? 5 : 3;
-    Form.SetStatusText(Panel, QStringLiteral("x%1.0").arg(plat::Round64(ZoomFactor), 2));
+    Form.SetStatusText(Panel, WholeZoomFactorText(ZoomFactor));
 }
 
 void ShowNewRange(TMainForm& Form)

@@ -9,6 +9,7 @@
 #include "platform/threads/MainThread.h"
 #include "shell/Edition.h"
 #include "shell/MainWindow.h"
+#include "shell/StatusReadouts.h"
 #include "shell/WaveView.h"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ void TMainForm::ShowSelectionInStatus()
         if (FileLoaded) {
             const int Width = WaveView != nullptr ? std::max(1, WaveView->width()) : 1;
             const qint64 Position = std::llround(double(SegmentPickX) / Width * ViewLength + ViewStart);
-            SetStatusText(2, QStringLiteral("s: ") + PositionText(*this, Position));
+            SetStatusText(2, MousePositionPrefix + PositionText(*this, Position));
         } else {
             SetStatusText(2, QString());
         }

@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -73,10 +74,14 @@ QWidget* CountPanel(TMainForm& F, const char* Name, QLabel*& Count, TUpDown*& Up
     Layout->setContentsMargins(2, 0, 2, 0);
     Layout->setSpacing(1);
     Count = new QLabel(QStringLiteral("0"), Panel);
-    Count->setMinimumWidth(24);
     Count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Count->setFrameShape(QFrame::Panel);
     Count->setFrameShadow(QFrame::Sunken);
+    // Room for the largest count the up-down reaches, inside the frame and the indent a framed label
+    // keeps on its text's side, however narrow the toolbar.
+    const QFontMetrics Metrics = Count->fontMetrics();
+    const int Largest = Metrics.horizontalAdvance(QString::number(UpDownMaximum));
+    Count->setMinimumWidth(std::max(24, Largest + 2 * Count->frameWidth() + Metrics.horizontalAdvance(QLatin1Char('x')) / 2));
     UpDown = new TUpDown(Panel);
     UpDown->SetRange(0, UpDownMaximum);
     plat::SetHint(UpDown, Hint);

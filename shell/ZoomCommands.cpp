@@ -6,6 +6,7 @@
 
 #include "shell/Edition.h"
 #include "shell/FileCommandSupport.h"
+#include "shell/StatusReadouts.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/threads/MainThread.h"
 
@@ -22,8 +23,6 @@ constexpr double MaxZoomFactor = 512;
 constexpr double ZoomInLimitForSegments = 128;
 constexpr int WheelStep = 1000;
 constexpr int WheelNotch = 120;
-// The shortest view, in frames: a view of no bytes has no scale. A shorter sound is shown whole.
-constexpr qint64 MinViewFrames = 4;
 
 // The range before a command, for the cursor re-map.
 struct TViewBefore {
@@ -75,12 +74,12 @@ void SetFactorFromLength()
 
 QString FactorOneDecimal()
 {
-    return QStringLiteral("x%1").arg(ZoomFactor, 2, 'f', 1);
+    return ZoomFactorText(ZoomFactor);
 }
 
 QString FactorWhole()
 {
-    return QStringLiteral("x%1.0").arg(plat::Round64(ZoomFactor), 2);
+    return WholeZoomFactorText(ZoomFactor);
 }
 
 void SetTimerInterval(TMainForm& Form)

@@ -127,6 +127,15 @@ TPlugInForm::TPlugInForm(QWidget* Owner, bool FullEdition)
     CancelButton = MakeButton(ProcessGroup, QStringLiteral("Cancel"), QRect(10, 136, 78, 25));
     ProcessButton = MakeButton(ProcessGroup, QStringLiteral("Process"), QRect(10, 167, 78, 25));
     plat::SetHint(ProcessButton, QStringLiteral("Process the sample"));
+    // The process controls share one width: at least 78, and what the widest of them needs in the
+    // dialog's font ("Selection" in the range box); the group and the dialog widen with it.
+    const std::array<QWidget*, 6> ProcessControls{SelLabel, ProcessBox, BypassCheckBox, PreviewButton, CancelButton, ProcessButton};
+    int ControlWidth = 78;
+    for (QWidget* Control : ProcessControls)
+        ControlWidth = std::max(ControlWidth, Control->sizeHint().width());
+    for (QWidget* Control : ProcessControls)
+        Control->resize(ControlWidth, Control->height());
+    ProcessGroup->resize(ControlWidth + 19, ProcessGroup->height());
 
     VSTBitmapList[0] = VSTRowBackground();
     VSTBitmapList[1] = VSTSliderThumb();
@@ -314,12 +323,15 @@ void TPlugInForm::Layout()
     // Whatever the effect asks for, the dialog fits the screen: what the tab area cannot show scrolls.
     const QRect Room = ScreenRoom();
     const QMargins Margins = Frame();
-    PlugTab->resize(std::min(PlugTab->width(), Room.width() - Margins.left() - Margins.right() - 120),
+    // Right of the tab area: the process group with the margins around it (120 with a group 97 wide).
+    const int SideWidth = ProcessGroup->width() + 23;
+    PlugTab->resize(std::min(PlugTab->width(), Room.width() - Margins.left() - Margins.right() - SideWidth),
                     std::min(PlugTab->height(), MaxPlugTabHeight()));
     PageScroller->resize(PlugTab->size());
     PlugTabs->raise();
     CPUUsage->raise();
-    resize(PlugTab->width() + 120, PlugTab->height() + 86);
+    // The process group is never so short that its controls run into each other.
+    resize(PlugTab->width() + SideWidth, std::max(PlugTab->height() + 86, LowestProcessGroup + 82));
     Place();
     ProfileBox->resize(width() - 20, ProfileBox->height());
     Remove->move(ProfileBox->width() - 48, Remove->y());
@@ -331,7 +343,9 @@ void TPlugInForm::Layout()
     CPUUsage->move(PlugTab->width() - CPUUsage->width(), CPUUsage->y());
     PlugTabs->resize(PlugTab->width() - CPUUsage->width(), PlugTabs->sizeHint().height());
     Remove->setEnabled(presetbox->count() > 1);
-    ProcessBox->move(ProcessBox->x(), int(std::lround(ProcessGroup->height() * 0.437)));
+    // The range label, 18 above the box, stays below Preview.
+    ProcessBox->move(ProcessBox->x(), std::max(int(std::lround(ProcessGroup->height() * 0.437)),
+                                               PreviewButton->y() + PreviewButton->height() + 20));
     SelLabel->move(SelLabel->x(), ProcessBox->y() - 18);
     CancelButton->move(CancelButton->x(), ProcessButton->y() - 31);
     ProcessBox->setCurrentIndex(PlugInRun.PlugInRangeMode);

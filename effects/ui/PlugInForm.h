@@ -147,6 +147,9 @@ private:
     // An editor's reported width and height are bounded by this.
     static constexpr int MaxEditorSide = 8192;
     bool FFramePlaced = false;
+    // The process group's least height: Bypass, Preview, the range label and box, Cancel and Process,
+    // one below the other.
+    static constexpr int LowestProcessGroup = 175;
     QString PresetKey() const;
     QString ParamText(int Selector, int Index) const;
     bool FullEdition;

@@ -5,6 +5,7 @@
 #include "platform/messages/MessageService.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/TallMenuSplit.h"
 
 #include <QAction>
 #include <QDir>
@@ -140,6 +141,8 @@ void TPlugInMenus::DXListDone(int32_t Result, int32_t Count, const QStringList& 
         AddItem(Column, NoPlugInsText, NoPlugInsText)->setEnabled(false);
     else if (Count > Shown)
         AddLeftOutItem(Column, Count - Shown);
+    for (QAction* Each : MenuBarItems)
+        SplitTallMenu(*Each->menu());
 
     const QString PresetFolder = FDataFolder + QStringLiteral("/Presets/");
     Library.SetPath(QFile::encodeName(PresetFolder).constData());
@@ -258,6 +261,7 @@ int TPlugInMenus::AddVSTMenuItems(QMenu* Window, std::vector<FileInfo>& List, co
             --Budget;
         }
     }
+    SplitTallMenu(*Window);
     List.clear();
     return LeftOut;
 }

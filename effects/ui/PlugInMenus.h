@@ -2,7 +2,8 @@
 // The plug-in columns of the main window's menu bar: one or more "DirectX" columns listing
 // libMarnex.so's effects, 30 to a column, then (full edition) one "VST" column whose sub-menus mirror
 // the VST folder. The columns stand after the first four menu-bar items, DirectX first; column n
-// (from 1) is at menu-bar position n + 3.
+// (from 1) is at menu-bar position n + 3. A column or sub-menu taller than the screen is split
+// (platform/ui/TallMenuSplit.h).
 //
 // What is built is bounded: at most MaxDXColumns DirectX columns (captions "DirectX" to "DirectX - Z")
 // and at most MaxShownItems plug-in items in the VST column's tree; what is left out is counted by a

@@ -12,13 +12,40 @@ namespace {
 
 constexpr int RowWidth = 308;
 constexpr int RowHeight = 37;
+// The longest name, value text or unit the plug-in interface allows, in characters.
+constexpr int LongestParamText = 8;
+
+QFont LabelFont()
+{
+    return QFont(QStringLiteral("Arial"), 7);
+}
+
+// Where a row's parts lie: the name column, then the column of value and unit, each at least 44 wide
+// and wide enough for the longest text of wide letters in the label font; the slider takes the rest.
+struct TRowLayout {
+    int LabelWidth;
+    int ValueLeft;
+    int SliderLeft;
+    int SliderWidth;
+};
+
+TRowLayout RowLayout()
+{
+    const int Widest = QFontMetrics(LabelFont()).horizontalAdvance(QString(LongestParamText, QLatin1Char('W')));
+    TRowLayout Layout;
+    Layout.LabelWidth = std::max(44, Widest);
+    Layout.ValueLeft = 11 + Layout.LabelWidth + 3;
+    Layout.SliderLeft = Layout.ValueLeft + Layout.LabelWidth + 8;
+    Layout.SliderWidth = RowWidth - 2 - Layout.SliderLeft;
+    return Layout;
+}
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Caption, int Left, int Top, Qt::Alignment Align)
 {
     auto* Label = new QLabel(Caption, Parent);
-    Label->setGeometry(Left, Top, 44, 12);
+    Label->setGeometry(Left, Top, RowLayout().LabelWidth, 12);
     Label->setAlignment(Align | Qt::AlignVCenter);
-    Label->setFont(QFont(QStringLiteral("Arial"), 7));
+    Label->setFont(LabelFont());
     Label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette Colours = Label->palette();
     Colours.setColor(QPalette::WindowText, Qt::white);
@@ -38,7 +65,8 @@ QImage VSTRowBackground()
     Painter.fillRect(Image.rect(), Shade);
     Painter.setPen(QColor(0x10, 0x10, 0x18));
     Painter.drawLine(0, RowHeight - 1, RowWidth, RowHeight - 1);
-    Painter.drawRect(104, 4, 200, 28);
+    const TRowLayout Layout = RowLayout();
+    Painter.drawRect(Layout.SliderLeft - 6, 4, Layout.SliderWidth + 4, 28);
     return Image;
 }
 
@@ -87,11 +115,13 @@ TVSTSubParamPanel::TVSTSubParamPanel(QWidget* Parent)
     : QWidget(Parent)
 {
     resize(RowWidth, RowHeight);
+    const TRowLayout Layout = RowLayout();
     ParamLabel = MakeLabel(this, QStringLiteral("ParamLabel"), 11, 12, Qt::AlignLeft);
-    LevelLabel = MakeLabel(this, QStringLiteral("LevelLabel"), 58, 8, Qt::AlignHCenter);
-    UnitLabel = MakeLabel(this, QStringLiteral("UnitLabel"), 58, 18, Qt::AlignHCenter);
+    // Value above unit, one under the other.
+    LevelLabel = MakeLabel(this, QStringLiteral("LevelLabel"), Layout.ValueLeft, 6, Qt::AlignHCenter);
+    UnitLabel = MakeLabel(this, QStringLiteral("UnitLabel"), Layout.ValueLeft, 19, Qt::AlignHCenter);
     Slider = new TBitmapSlider(this);
-    Slider->setGeometry(110, 0, 196, 34);
+    Slider->setGeometry(Layout.SliderLeft, 0, Layout.SliderWidth, 34);
     connect(Slider, &QSlider::valueChanged, this, [this] { SliderChange(); });
 }
 

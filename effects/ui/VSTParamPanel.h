@@ -30,7 +30,8 @@ private:
     QImage FThumb;
 };
 
-// One parameter row, 308 x 37, placed at index x 37.
+// One parameter row, 308 x 37, placed at index x 37: the name, the value above its unit, and the
+// slider, the texts in columns wide enough for the longest the plug-in interface allows.
 class TVSTSubParamPanel : public QWidget {
 public:
     explicit TVSTSubParamPanel(QWidget* Parent);

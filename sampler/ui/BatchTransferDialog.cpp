@@ -268,6 +268,10 @@ void TBatchTrans::AppendEntry(const QString& Name, quint32 DataBytes)
     auto* Item = new QTreeWidgetItem({Name, QString::number(DataBytes / 1024) + QStringLiteral("kb")});
     Item->setTextAlignment(1, Qt::AlignCenter);
     FileList->addTopLevelItem(Item);
+    // A path longer than the column widens it (the list scrolls sideways): every name shows whole.
+    const int Width = FileList->columnWidth(0);
+    FileList->resizeColumnToContents(0);
+    FileList->setColumnWidth(0, std::max(Width, FileList->columnWidth(0)));
     EnableListButtons(true);
 }
 

@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -151,7 +152,8 @@ TEST_F(PlugInFormTest, ZynEchoShowsItsOwnParameterRows)
     EXPECT_EQ(Names, QStringList({"Delay", "L/R Delay", "L/R Cross", "Feedback", "High Damp"}));
     EXPECT_EQ(Panel.height(), 5 * 37);
     EXPECT_EQ(Form->PlugTab->size(), QSize(5 + 308 + 5, 25 + 185 + 5));
-    EXPECT_EQ(Form->size(), QSize(318 + 120, 215 + 86));
+    // Right of the tab area the process group, as wide as its widest control needs, and its margins.
+    EXPECT_EQ(Form->size(), QSize(318 + Form->ProcessGroup->width() + 23, 215 + 86));
 
     // Moving a slider sets the parameter and shows the effect's new value text.
     TVSTSubParamPanel& Feedback = *Panel.Row(3);
@@ -431,7 +433,8 @@ TEST_F(DirectXPlugInFormTest, InternalPresetsComeFirstAndCannotBeDeletedAndPrevi
     EXPECT_FALSE(Form.PreviewButton->isEnabled());
     EXPECT_EQ(Form.PlugTabs->count(), 1);
     EXPECT_EQ(Form.PlugTab->size(), QSize(222, 160));
-    EXPECT_EQ(Form.size(), QSize(342, 246));
+    // A small page: the dialog is as tall as the process group's controls need.
+    EXPECT_EQ(Form.size(), QSize(222 + Form.ProcessGroup->width() + 23, 175 + 82));
     EXPECT_EQ(Form.ProcessBox->currentIndex(), 0);
     const QStringList Listed
         = {"No profile selected", "Internal 0", "Internal 1", "A", "B", "C"};
