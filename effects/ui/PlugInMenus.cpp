@@ -189,6 +189,7 @@ void TPlugInMenus::AddVSTPlugsToMenus(const QString& VSTPath, const QString& Lib
     int Budget = MaxShownItems;
     if (const int LeftOut = AddVSTMenuItems(Column, List, QString(), Budget))
         AddLeftOutItem(Column, LeftOut);
+    SplitTallMenu(*Column);
 }
 
 void TPlugInMenus::SetVisible(bool Value)
@@ -253,6 +254,7 @@ int TPlugInMenus::AddVSTMenuItems(QMenu* Window, std::vector<FileInfo>& List, co
             Sub->menuAction()->setProperty(CaptionProperty, ShownName(Entry.Name));
             Window->addMenu(Sub);
             LeftOut += AddVSTMenuItems(Sub, Entry.SubList, Path + QLatin1Char('/'), Budget);
+            SplitTallMenu(*Sub);
         } else {
             const QString Caption = Entry.Name.left(Entry.Name.size() - 3);
             QAction* Item = AddItem(Window, Caption, QStringLiteral("Show ") + Caption);
@@ -261,7 +263,6 @@ int TPlugInMenus::AddVSTMenuItems(QMenu* Window, std::vector<FileInfo>& List, co
             --Budget;
         }
     }
-    SplitTallMenu(*Window);
     List.clear();
     return LeftOut;
 }

@@ -4,6 +4,7 @@
 
 #include "effects/DirectXLibrary.h"
 #include "effects/ui/PlugInMenus.h"
+#include "platform/ui/TallMenuSplit.h"
 
 #include "tests/support/LadspaPlugIns.h"
 #include "tests/support/ScriptedMessages.h"
@@ -67,6 +68,15 @@ QStringList Captions(const QList<QAction*>& Items)
     for (const QAction* Item : Items)
         Texts << Item->text();
     return Texts;
+}
+
+// A menu's items, those a menu taller than the screen moved into its "More" sub-menus included.
+QList<QAction*> ItemsThroughMore(QMenu* Menu)
+{
+    QList<QAction*> Items = Menu->actions();
+    while (!Items.isEmpty() && Items.last()->menu() && Items.last()->text() == MoreItemsCaption)
+        Items += Items.takeLast()->menu()->actions();
+    return Items;
 }
 
 class PlugInMenusTest : public testing::Test {
@@ -204,13 +214,13 @@ TEST_F(PlugInMenusTest, AVSTFolderOfThousandsShowsWhatTheColumnsHoldAndCountsThe
     for (int I = 0; I < 1000; ++I)
         ASSERT_TRUE(WriteFileBytes(Top + (I < 500 ? QStringLiteral("/Sub/S%1.so") : QStringLiteral("/P%1.so")).arg(I, 4, 10, QLatin1Char('0')), "x"));
     Menus.AddVSTPlugsToMenus(Top, QStringLiteral(QUILLET_LIBRARY), true);
-    const QList<QAction*> Items = Menus.MenuBarItems[0]->menu()->actions();
+    const QList<QAction*> Items = ItemsThroughMore(Menus.MenuBarItems[0]->menu());
     // The 500 files first (sorted before "Sub"), 280 of the sub-folder's (which keeps the file system's
     // order), and the 220 left out counted.
     ASSERT_EQ(Items.size(), 500 + 1 + 1);
     EXPECT_EQ(Items[499]->text(), "P0999");
     ASSERT_TRUE(Items[500]->menu());
-    EXPECT_EQ(Items[500]->menu()->actions().size(), 280);
+    EXPECT_EQ(ItemsThroughMore(Items[500]->menu()).size(), 280);
     EXPECT_EQ(Items.last()->text(), "220 more effects not shown");
     EXPECT_FALSE(Items.last()->isEnabled());
 }
