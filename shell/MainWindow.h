@@ -413,6 +413,9 @@ public:
     void UnlockUI();
     // EditStart..EditEnd := the selection, or the whole sound when nothing is selected.
     void SetEditRange();
+    // EditStart..EditEnd lies inside the sound (a range of one stereo channel may end on the right
+    // sample of the last frame, 2 bytes past it).
+    bool EditRangeInsideSound() const;
     // The undo snapshot (the data side, SetupUndoData, makes UndoStore the work store).
     void SetupUndo(const TUndoRequest& Request);
     // The request the commands pass: the selection saved, the document's channels, the range from
