@@ -291,8 +291,9 @@ TEST_F(UndoThreadTest, StoreErrorsLeaveTheDocumentConsistent)
     }
 }
 
-// Strip silence ended by Cancel in its run search, or by a store error while it moves the sound: Undo
-// then gives back the sound byte for byte, as it does after a complete strip.
+// Strip silence ended by Cancel in its run search leaves the sound as it was and takes no undo data;
+// ended by a store error while it moves the sound, Undo gives back the sound byte for byte, as it does
+// after a complete strip.
 TEST_F(UndoThreadTest, StripSilenceStoppedOrFailedUndoesToTheSoundBefore)
 {
     struct Case {
@@ -301,14 +302,8 @@ TEST_F(UndoThreadTest, StripSilenceStoppedOrFailedUndoesToTheSoundBefore)
         TProcessOutcome Outcome;
     } Cases[] = {
         {"complete", [](TFaultyStore&) {}, TProcessOutcome::Done},
-        {"cancelled after the undo copy",
-         [](TFaultyStore& Sound) {
-             // The worker's progress message switches once its undo copy is complete.
-             Sound.BeforeRead = [] {
-                 if (ProcessProgress.Operation == 16)
-                     DocWindow->CancelRequested = true;
-             };
-         },
+        {"cancelled in the run search",
+         [](TFaultyStore& Sound) { Sound.BeforeRead = [] { DocWindow->CancelRequested = true; }; },
          TProcessOutcome::Stopped},
         {"a write error while the sound moves",
          [](TFaultyStore& Sound) { Sound.FailAtWrite = 1; }, TProcessOutcome::Failed},
@@ -337,8 +332,14 @@ TEST_F(UndoThreadTest, StripSilenceStoppedOrFailedUndoesToTheSoundBefore)
         SoundStore->ResetFaults();
         Window->CancelRequested = false;
         ASSERT_EQ(Seen, Row.Outcome);
-        ASSERT_TRUE(Window->UndoDataValid);
         Boxes.VerifyAllShown();
+        if (Row.Outcome == TProcessOutcome::Stopped) {
+            EXPECT_FALSE(Worker.SnapshotTaken());
+            EXPECT_FALSE(Worker.PastUndoCopy());
+            EXPECT_TRUE(Sound() == Before);
+            continue;
+        }
+        ASSERT_TRUE(Window->UndoDataValid);
 
         ASSERT_EQ(RunUndo().Outcome, TEditOutcome::Done);
         EXPECT_EQ(SampleDataLength, qint32(Before.size()));

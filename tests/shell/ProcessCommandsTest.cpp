@@ -453,6 +453,42 @@ TEST_F(ProcessCommandsTest, StripSilenceRemovesTheSilentRunAndUndoPutsItBack)
     EXPECT_EQ(Sound(), Original);
 }
 
+// A strip that finds no silence changes nothing: not the sound, the selection, the locators, the
+// modified mark, nor the undo (here the redo of an invert, which must still redo).
+TEST_F(ProcessCommandsTest, StripSilenceThatFindsNoSilenceLeavesTheDocumentItsMarkAndItsUndoAsTheyWere)
+{
+    const std::vector<qint16> Original = MonoSound(1000);  // no two neighbours alike: no silent run
+    Load(Original, 1);
+    MainForm->StripPointsMode = 1;
+    MainForm->Invert1Click();
+    WaitIdle();
+    const std::vector<qint16> Inverted = Sound();
+    Undo();
+    Select(400, 1200);
+    LoopStart = 100;
+    LoopEnd = 1800;
+    ASSERT_EQ(MainForm->windowTitle(), "loop.wav - Ostrel");
+    ASSERT_EQ(MainForm->UndoItemCaption(), "&Redo");
+    Answer = [](QDialog& D) {
+        auto& Form = static_cast<TStripForm&>(D);
+        Form.thresh->setValue(1);
+        Form.OKButton->click();
+        return true;
+    };
+    MainForm->StripSilence1Click();
+    WaitIdle();
+
+    EXPECT_EQ(Sound(), Original);
+    EXPECT_EQ(MainForm->windowTitle(), "loop.wav - Ostrel");
+    EXPECT_EQ(std::make_pair(MainForm->SelStart, MainForm->SelEnd), std::make_pair(400, 1200));
+    EXPECT_EQ(std::make_pair(LoopStart, LoopEnd), std::make_pair(100u, 1800u));
+    EXPECT_EQ(UndoKind, 1);
+    EXPECT_EQ(MainForm->UndoItemCaption(), "&Redo");
+    ExpectIdleAfterCommand();
+    Undo();
+    EXPECT_EQ(Sound(), Inverted) << "the redo of the invert";
+}
+
 TEST_F(ProcessCommandsTest, ConvertingMonoToStereoAndBackScalesTheSelectionAndTheChannels)
 {
     const std::vector<qint16> Original = MonoSound(1000);
