@@ -378,6 +378,32 @@ TEST_F(ProcessCommandsTest, QuantiseAndNormaliseKeepTheirDialogValuesAndACancelC
     EXPECT_EQ(Sound(), Normalised(Original, 70, true));
 }
 
+// Normalise runs the percentage typed, whatever it is: above 100 the loudest samples clip (never
+// wrap), 0 silences the range.
+TEST_F(ProcessCommandsTest, NormaliseRunsExactlyThePercentageTyped)
+{
+    const std::vector<qint16> Original = MonoSound(1000);
+    for (const char* Typed : {"150", "0", "37", "100000"}) {
+        SCOPED_TRACE(Typed);
+        Load(Original, 1);
+        MainForm->EnableDocumentCommands();
+        Answer = [Typed](QDialog& D) {
+            auto& Form = static_cast<TNormForm&>(D);
+            Form.PercentEdit->setText(QString::fromLatin1(Typed));
+            Form.DCCentreBox->setChecked(false);
+            return Form.OKButton->isEnabled();
+        };
+        CoolProcessPopup->Normalise1->trigger();
+        WaitIdle();
+        const std::vector<qint16> Expected = Normalised(Original, std::atoi(Typed), false);
+        EXPECT_EQ(Sound(), Expected);
+        EXPECT_EQ(MainForm->NormalisePercent, Typed);
+    }
+    const std::vector<qint16> Last = Sound();
+    EXPECT_EQ(*std::max_element(Last.begin(), Last.end()), 32767) << "clipped at full scale";
+    EXPECT_EQ(*std::min_element(Last.begin(), Last.end()), -32768);
+}
+
 // Twenty pieces come back whole in another order: the chance that a shuffle leaves them in place is
 // 1 in 20!, so an unchanged sound means the shuffle did not run.
 TEST_F(ProcessCommandsTest, RandomiseAndKeepPointsShufflesThePiecesBetweenTheBoundaries)
