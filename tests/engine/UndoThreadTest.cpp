@@ -28,7 +28,9 @@ bool ChangesPoints(TEditKind Edit)
 
 // Edit, undo, redo, undo: the sound, its points, format and selection alternate exactly between the
 // original and the edited document, on file-backed stores, and no redo store is left behind. The peak
-// cache each run leaves is the cache of a whole rebuild.
+// cache each run leaves is the cache of a whole rebuild. Each edit's undo copy starts from an undo
+// store that holds more bytes than the copy (the snapshot empties it only after one with data): the
+// copy must cut the store to what it copied, or a crop's undo puts back the rest as its tail.
 TEST_F(UndoThreadTest, EveryEditRoundTrips)
 {
     for (const TEditCase& Case : EditCases()) {
@@ -37,6 +39,10 @@ TEST_F(UndoThreadTest, EveryEditRoundTrips)
         RebuildPeakCache(0, 100);
         SetSelection({0, quint32(Case.Start), quint32(Case.End), quint32(Case.SoundBytes)});
         const TDocSnapshot Original = Snapshot();
+        const QByteArray Leftover(Case.SoundBytes + 4000, '\x5a');
+        UndoRangeEnd = 0;
+        UndoStore->SetSize(0);
+        UndoStore->WriteBuffer(Leftover.constData(), Leftover.size());
 
         const TEditResult Edit = RunEdit(Case);
         ASSERT_EQ(Edit.Outcome, TEditOutcome::Done) << Edit.Error.toStdString();
