@@ -26,7 +26,10 @@ TProcessOutcome TNormThread::Process()
 {
     const qint32 Start = DocWindow->EditStart;
     const qint32 Count = DocWindow->EditEnd - Start;
-    const int Percent = std::clamp(plat::StrToInt(NormalisePercent), 1, 100);
+    // The percentage as typed: above 100 the loudest samples clip at full scale, 0 silences.
+    const int Percent = plat::StrToInt(NormalisePercent);
+    if (Percent < 0)
+        throw plat::EConvertError(QStringLiteral("'%1' is not a percentage").arg(NormalisePercent));
     const TSampleSelection Pick = SelectedSamples();
     // Every selected sample of a piece, with its index; the samples are read in place, and a run over
     // every sample has a loop of its own that the compiler can turn into whole vectors.

@@ -13,8 +13,8 @@ class TNormThread : public TProcessThread {
 public:
     TNormThread();
 
-    // Set before Start: the dialog's percentage text (a whole number; kept to 1..100) and its
-    // "D.C. center" choice.
+    // Set before Start: the dialog's percentage text (a whole number, run as it is: above 100 the
+    // loudest samples clip at full scale, never wrap; 0 silences) and its "D.C. center" choice.
     QString NormalisePercent = QStringLiteral("100");
     bool NormaliseDCCentre = true;
     // Set before Start, or empty: run on the main thread once the range has been measured and found

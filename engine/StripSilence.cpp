@@ -42,20 +42,24 @@ TProcessOutcome Silence::Process()
     DocWindow->NewLength = End - Start;
     const qint32 OldCount = std::clamp(SlicePointCount, 0, MaxSlicePoints);
     FOldPoints.assign(SlicePoints.begin() + 1, SlicePoints.begin() + 1 + OldCount);
-    if (!CopyUndoRange(Start, End - Start, false, 16))
-        return Stopped();
-    // Until the runs are removed the range keeps its length: an undo after a stop or a failure puts
-    // back exactly the bytes copied.
-    if (DocWindow->EnableUndo)
-        DocWindow->UndoInsertLength = End - Start;
+    // The scan reads only: a range without silence, or a stop here, leaves the document and its undo
+    // as they were.
     if (!FindRuns(Start, End))
         return Stopped();
     if (FRuns.empty()) {
-        UndoKind = 0;
         DocWindow->LastEditPos = End;
         ProcessProgress.SetPosition(100);
         return TProcessOutcome::Done;
     }
+    FSnapshotTaken = true;
+    if (BeforeUndoCopy)
+        Synchronize(BeforeUndoCopy);
+    if (!CopyUndoRange(Start, End - Start, false, 16))
+        return Stopped();
+    // Until the runs are removed the range keeps its length: an undo after a failure puts back exactly
+    // the bytes copied.
+    if (DocWindow->EnableUndo)
+        DocWindow->UndoInsertLength = End - Start;
 
     qint32 Removed = 0;
     for (const TSilentRun& Run : FRuns)

@@ -7,20 +7,24 @@
 // and EditScratchStream (UndoStore after the snapshot, or a "CVRND" store without undo). Without undo the
 // worker releases that store's file on every path (FreeTempStore); the completion deletes the object.
 //
-// What the completion reads when Outcome() is Done:
+// The worker scans the range first. Only when it found silence does it run BeforeUndoCopy (the undo
+// snapshot) on the main thread and take the undo copy; a range without silence leaves the document,
+// its undo and its Undo item exactly as they were.
+//
+// What the completion reads when Outcome() is Done and FoundSilence():
 //   SampleDataLength and the sample store's size: shortened by the silence removed;
-//   DocWindow->LastEditPos: the new end of the range (EditEnd when nothing was removed);
+//   DocWindow->LastEditPos: the new end of the range;
 //   DocWindow->UndoInsertLength (undo on): the new length of the range;
 //   SlicePoints / SlicePointCount: the points of the points mode, the end entry at SampleDataLength;
-//   ScanPending, KeepPoints: the slice scan the points mode asks for;
-//   UndoKind: 0 when no silence was found (nothing else changed then).
+//   ScanPending, KeepPoints: the slice scan the points mode asks for.
 // Stopped comes only before anything changed: once the sound starts to move the worker finishes.
 // Once the undo copy is taken (UndoDataValid), UndoInsertLength is the range's length in the store on
-// every outcome, so the undo data restores the sound also after a stop or a failure.
+// every outcome, so the undo data restores the sound also after a failure.
 
 #include "engine/DocumentState.h"
 #include "engine/ProcessThread.h"
 
+#include <functional>
 #include <vector>
 
 class Silence : public TProcessThread {
@@ -39,6 +43,16 @@ public:
     bool AddAtCurrentLengthChecked = false;
     // The Process menu's "Smooth" item is checked: points mode 0 asks for a scan that keeps the points.
     bool SmoothChecked = false;
+
+    // Set before Start, or empty: run on the main thread once silence was found, before the undo copy
+    // (the command's undo snapshot); an exception from it ends the worker as a failure.
+    std::function<void()> BeforeUndoCopy;
+
+    // Valid in the completion: the scan found silence to remove.
+    bool FoundSilence() const { return !FRuns.empty(); }
+    // Valid in the completion: BeforeUndoCopy was called (the snapshot, complete or not, replaced the
+    // previous undo).
+    bool SnapshotTaken() const { return FSnapshotTaken; }
 
     // At most this many runs are removed; silence after the last of them stays.
     static constexpr int MaxSilentRuns = 16384;
@@ -63,6 +77,7 @@ private:
     void KeepOldPoints();
 
     std::vector<TSilentRun> FRuns;
+    bool FSnapshotTaken = false;
     // The points before the strip (entries 1..SlicePointCount).
     std::vector<TSlicePoint> FOldPoints;
 };

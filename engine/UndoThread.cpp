@@ -24,9 +24,16 @@ bool OneOf(quint8 Kind, std::initializer_list<quint8> Kinds)
     return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
 }
 
+// Kinds that change only the slice points: moved, unlocked, added, enabled, disabled, locked, re-cut,
+// and the redo of an added point.
+bool PointsOnly(quint8 Kind)
+{
+    return OneOf(Kind, {3, 4, 5, 6, 7, 8, 14, 15});
+}
+
 bool HasDataPart(quint8 Kind)
 {
-    if (Kind == 0 || Kind > 21 || OneOf(Kind, {3, 4, 5, 6, 7, 8, 9, 14, 15, 18}))
+    if (Kind == 0 || Kind > 21 || PointsOnly(Kind) || OneOf(Kind, {9, 18}))
         return false;
     return UndoRangeEnd != 0 || OneOf(Kind, {11, 12, 20});
 }
@@ -352,17 +359,22 @@ void TUndoThread::UpdateWindow(quint8 Kind)
                                                                           : QStringLiteral("&Undo"));
     if (Kind == 0)
         return;
-    if (!OneOf(Kind, {1, 3, 4, 5, 6, 7, 8, 10, 14, 18}))
+    if (Kind == 15)
+        Window.EnableUndoItem(true);
+    // A point edit leaves the sound and the selection alone: its undo and redo keep the selection and
+    // the modified mark. The saved selection and WasUnmodified belong to the last edit of the sound,
+    // whose snapshot the point edit replaced.
+    if (PointsOnly(Kind))
+        return;
+    if (!OneOf(Kind, {1, 10, 18}))
         std::swap(Window.SelectionList, Window.SavedSelectionList);
     if (WasUnmodified) {
         Window.SetCaptionModified(false);
         WasUnmodified = false;
-    } else if (!OneOf(Kind, {3, 4, 5, 6, 7, 8, 14, 15})) {
+    } else {
         WasUnmodified = !Window.CaptionModified();
         Window.SetCaptionModified(true);
     }
-    if (Kind == 15)
-        Window.EnableUndoItem(true);
 }
 
 TFileAndMemoryStream* TUndoThread::MakeRedoStore()

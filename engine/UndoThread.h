@@ -9,7 +9,8 @@
 // The thread cannot be cancelled: a half-exchanged document could not be undone again. It does the
 // data part first; only when that has succeeded does it exchange the points, the format and the
 // snapshot values, and then, on the main thread through Synchronize, the Undo item's caption, the
-// window caption's modified mark and the selection. Playback is stopped first for the kinds that
+// window caption's modified mark and the selection; the kinds that change only the slice points (3 to
+// 8, 14, 15) leave the modified mark and the selection as they are. Playback is stopped first for the kinds that
 // exchange the whole sound, an insertion or the rate (2, 11, 12, 18).
 //
 // The peak cache is updated where the exchange changed the sound (the bytes it moves are summarised as

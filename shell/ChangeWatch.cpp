@@ -86,6 +86,7 @@ void TMainForm::AppActivate()
         ExternalEditFileDate = CopyDate;
         if (AskReload(QStringLiteral("File being edited externally has changed! Reload?"))) {
             ReloadSavedName = DocumentName;
+            ReloadSavedOwnFile = DocumentHasOwnFile;
             ReloadFromEditor = true;
             LoadFile(ExternalEditFileName);
         }

@@ -155,9 +155,26 @@ void TMainForm::DoUndo()
 
 // ---- start, roll-back and completion of a long command ----------------------------------------------
 
+ERangeOutsideSound::ERangeOutsideSound()
+    : plat::Exception(QStringLiteral("The range to edit does not lie inside the sound."))
+{
+}
+
+bool TMainForm::EditRangeInsideSound() const
+{
+    // One channel of a stereo sound lies 2 bytes into each frame: its range may end 2 bytes past the
+    // sound, on the right sample of the last frame.
+    const qint64 Slack = ChannelCount == 2 && EditStart % 4 == 2 ? 2 : 0;
+    return 0 <= EditStart && EditStart <= EditEnd && EditEnd <= qint64(SampleDataLength) + Slack;
+}
+
 void TMainForm::BeginCommand(const TCommandStart& Start)
 {
     Q_ASSERT(plat::IsMainThread());
+    if (Start.SelectionRange)
+        SetEditRange();
+    if (Start.UndoKind != 0 && !EditRangeInsideSound())
+        throw ERangeOutsideSound();
     CancelRequested = false;
     CommandLockedWindow = Start.LockWindow;
     CommandMadeScratch = false;
@@ -174,8 +191,6 @@ void TMainForm::BeginCommand(const TCommandStart& Start)
             ResetUndoItem();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         CommandShowsHourglass = true;
-        if (Start.SelectionRange)
-            SetEditRange();
         if (Start.UndoKind != 0) {
             if (WorkerTakesSnapshot) {
                 CommandSnapshotPending = true;

@@ -19,6 +19,8 @@
 //
 //     MainForm->CompleteCommand([&] { ...take over the results...; return Changed; });
 
+#include "platform/rtl/SysUtils.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -53,12 +55,20 @@ struct TCommandStart {
     quint8 Operation = 0;
 };
 
+// Thrown by a command's start, before anything changes, when the edit range does not lie inside the
+// sound; its message is the one the user sees.
+class ERangeOutsideSound : public plat::Exception {
+public:
+    ERangeOutsideSound();
+};
+
 // One command's start; see the top of this file.
 class TCommandScope {
 public:
-    // Stops playback, sets busy (or locks), shows the hourglass, fixes the edit range, takes the
+    // Fixes the edit range, stops playback, sets busy (or locks), shows the hourglass, takes the
     // snapshot or makes the scratch store and shows the progress window. Throws after rolling back
-    // when one of these fails.
+    // when one of these fails. A command that changes the sound (UndoKind not 0) throws
+    // ERangeOutsideSound before any of these steps when its range does not lie inside the sound.
     TCommandScope(TMainForm& Window, const TCommandStart& Start);
     // Rolls back unless Start succeeded.
     ~TCommandScope();

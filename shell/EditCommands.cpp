@@ -57,11 +57,6 @@ bool SomethingSelected(const TMainForm& F)
     return F.SelectionList.size() > 3;
 }
 
-int FrameBytes()
-{
-    return ChannelCount == 2 ? 4 : 2;
-}
-
 // Stereo positions go down to their frame's start.
 qint32 FrameStart(qint32 Position)
 {
@@ -73,11 +68,13 @@ qint32 Boundary(const TMainForm& F, size_t Index)
     return qint32(F.SelectionList[Index].Position);
 }
 
-// The sound's length as the sample store holds it: whole frames of its size.
-qint32 SoundLengthFromStore()
+// The sound's length as the sample store holds it: whole frames of its size, the frames of a sound
+// of Channels channels (the document's by default).
+qint32 SoundLengthFromStore(int Channels = ChannelCount)
 {
     const qint32 Size = SampleStore->GetSize();
-    return Size - Size % FrameBytes();
+    const qint32 Frame = Channels == 2 ? 4 : 2;
+    return Size - Size % Frame;
 }
 
 void ShowError(const QString& Text)
@@ -520,7 +517,8 @@ void TMainForm::PasteToNewDone(plat::TThread* Sender)
     CompleteCommand({});
     EmptyClipboardStaging();
     if (Result.Outcome != TEditOutcome::Unchanged) {
-        NewLength = SoundLengthFromStore();
+        // The store holds the clip: its length counts the clip's frames, not the old document's.
+        NewLength = SoundLengthFromStore(NewChannels);
         SampleDataLength = NewLength;
         RemapPoints([](qint32) { return -1; });
         NewDocumentReady();

@@ -148,6 +148,7 @@ void CloseDocument()
                 Item->setEnabled(false);
             }
     FileLoaded = false;
+    Window.DocumentHasOwnFile = false;
     DragActive = false;
     Window.LoopPlaying = false;
     // No document is left to scan.

@@ -45,6 +45,7 @@ TLoadSteps WindowLoadSteps()
     };
     Steps.Enabling = [] {
         TMainForm& Window = *MainForm;
+        Window.DocumentHasOwnFile = true;
         Window.EnableDocumentCommands();
         EnableDocumentFileItems(true);
         Window.UpdateFileMenu();
@@ -73,6 +74,7 @@ void LoadDone(ttload* Thread)
     case lrLoaded:
         if (FromEditor) {
             Window.DocumentName = Window.ReloadSavedName;
+            Window.DocumentHasOwnFile = Window.ReloadSavedOwnFile;
             Window.setWindowTitle(DocumentCaption(Window.DocumentName, true, Window.HostProgramMode()));
         }
         KeepPoints = false;
@@ -170,9 +172,10 @@ void TMainForm::NewDocumentReady()
     SampleDataLength = NewLength;
     SampleStore->SetSize(NewLength);
     // The new sound is not the file that was open before: it takes its producer's name, and with no
-    // file of its own behind it Save and Revert stay off, so that its first save asks for a name.
+    // file of its own behind it Revert stays off and Save asks for a name.
     LoadFileName = NewDocumentName;
     DocumentName = NewDocumentName;
+    DocumentHasOwnFile = false;
 
     PointsChanged = true;
     LinkedChannels = false;
@@ -199,7 +202,7 @@ void TMainForm::NewDocumentReady()
     SetStatusText(1, SoundFormatText(16, SampleRate) + ChannelsText(ChannelCount));
 
     EnableDocumentCommands();
-    SetItemEnabled(QStringLiteral("Saveitem"), false);
+    SetItemEnabled(QStringLiteral("Saveitem"), true);
     SetItemEnabled(QStringLiteral("RevertItem"), false);
     SensitivityThreshold = 0x10000;
     FirstChannel = LastChannel = 1;

@@ -306,6 +306,10 @@ public:
     void OpenPointClick(QObject* Sender = nullptr);
 
     QString DocumentName;     // full path of the document's file; empty when none is named
+    // The document was loaded from DocumentName or saved under it. False for a document made in memory
+    // (paste to new, recording, CD import, a sample received), whose name only suggests one: Save then
+    // asks for a name, as Save As does.
+    bool DocumentHasOwnFile = false;
     QString NewDocumentName;  // the name a document made in memory gets ("Untitled.wav")
     QString LoadFileName;     // the file being loaded
     TNotifyEvent SaveContinuation;
@@ -315,6 +319,7 @@ public:
     // document ReloadSavedName back and marks it modified. Cleared by every load's end.
     bool ReloadFromEditor = false;
     QString ReloadSavedName;
+    bool ReloadSavedOwnFile = false;  // DocumentHasOwnFile, given back with ReloadSavedName
     qint32 SaveSegmentIndex = 0;  // pixel column at which the wave view's popup menu was opened
     // Notified whenever ReopenCaptions change; the Reopen menu installs it to refresh its items.
     std::function<void()> ReopenListChanged;
@@ -413,6 +418,9 @@ public:
     void UnlockUI();
     // EditStart..EditEnd := the selection, or the whole sound when nothing is selected.
     void SetEditRange();
+    // EditStart..EditEnd lies inside the sound (a range of one stereo channel may end on the right
+    // sample of the last frame, 2 bytes past it).
+    bool EditRangeInsideSound() const;
     // The undo snapshot (the data side, SetupUndoData, makes UndoStore the work store).
     void SetupUndo(const TUndoRequest& Request);
     // The request the commands pass: the selection saved, the document's channels, the range from

@@ -75,6 +75,10 @@ bool StartProcess(TMainForm& Window, const TCommandStart& Start, const QString& 
             Done(*static_cast<TProcessThread*>(Sender));
         });
         return true;
+    } catch (const ERangeOutsideSound& Refused) {
+        Window.ShowFormatInStatus();
+        plat::MessageDlg(Refused.Message(), plat::mtError, plat::mbOK);
+        return false;
     } catch (...) {
         Window.ShowFormatInStatus();
         plat::MessageDlg(Failure, plat::mtError, plat::mbOK);
@@ -154,7 +158,13 @@ TCommandStart ProcessStart(quint8 UndoKind, quint8 Operation, bool LockWindow)
 void StartReverse(TMainForm& Window)
 {
     StartProcess(Window, ProcessStart(10, ProgressOperation::Reversing, false), ProcessingErrorMessage,
-                 [] { return new TReverseThread; }, Finisher(Window));
+                 [&Window] {
+                     // Without a snapshot the kind says that nothing can be put back.
+                     if (!Window.EnableUndo)
+                         UndoKind = 9;
+                     return new TReverseThread;
+                 },
+                 Finisher(Window));
 }
 
 void StartSilence(TMainForm& Window)
@@ -226,7 +236,6 @@ void TMainForm::ReverseSelectionClick(QObject*)
     Q_ASSERT(plat::IsMainThread());
     if (Busy || !FileLoaded)
         return;
-    UndoKind = 9;
     PickSegmentChannel(*this);
     EditFrameMode = Stereo() && ChannelMode == 3 ? 2 : 1;
     SetSelectionRange(*this);
@@ -238,7 +247,6 @@ void TMainForm::mnuReverseClick(QObject*)
     Q_ASSERT(plat::IsMainThread());
     if (Busy || !FileLoaded)
         return;
-    UndoKind = 9;
     PickSegmentChannel(*this);
     EditFrameMode = LinkedChannels ? 2 : 1;
     SetSegmentRange(*this);

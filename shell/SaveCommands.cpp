@@ -77,6 +77,7 @@ void DocumentSaveDone(TSaveThread* Thread, TSaveOrigin Origin)
     SaveForm->SaveDialog->FileName = QStringLiteral("*.wav");
     Window.UnlockUI();
     if (!Thread->SaveFailed()) {
+        Window.DocumentHasOwnFile = true;
         MarkSaved(Window, DocumentCaption(Window.DocumentName, false, CaptionFollowsHost(Origin)));
         if (Origin == TSaveOrigin::Question)
             Window.RunSaveContinuation();
@@ -104,19 +105,22 @@ void SaveAsDone(tsaveas* Thread, TSaveOrigin Origin)
     TMainForm& Window = *MainForm;
     ReleaseProgress();
     Window.UnlockUI();
-    FileReadOnly = false;
-    SetItemEnabled(QStringLiteral("Saveitem"), true);
-    SetItemEnabled(QStringLiteral("RevertItem"), true);
     Window.ShowFormatInStatus();
     const QString Written = Thread->WrittenNames().value(0, Thread->FileName);
     SaveForm->SaveDialog->SetInitialDir(QFileInfo(Written).absolutePath());
+    // A failed write leaves Save and Revert as they were: a document without a file of its own still
+    // has none.
     if (Thread->SaveFailed()) {
         if (OfferRetry())
             SaveUnderAnotherName(Origin);
         return;
     }
+    FileReadOnly = false;
+    SetItemEnabled(QStringLiteral("Saveitem"), true);
+    SetItemEnabled(QStringLiteral("RevertItem"), true);
     Window.AddToRecentFiles(Written);
     Window.DocumentName = Written;
+    Window.DocumentHasOwnFile = true;
     MarkSaved(Window, DocumentCaption(Written, false, CaptionFollowsHost(Origin)));
     SaveForm->SaveDialog->FileName = QStringLiteral("*.wav");
     if (Origin == TSaveOrigin::Question)
@@ -142,7 +146,7 @@ void TMainForm::SaveBeforeContinuation()
         return;
     }
     QString Name = DocumentName;
-    if (ItemEnabled(QStringLiteral("Saveitem"))) {
+    if (DocumentHasOwnFile && ItemEnabled(QStringLiteral("Saveitem"))) {
         SaveForm->SaveDialog->SetInitialDir(QFileInfo(DocumentName).absolutePath());
         SaveForm->SaveDialog->FileName = FileNameOnly(DocumentName);
     } else {
@@ -163,7 +167,7 @@ void TMainForm::SaveitemClick(QObject* Sender)
         return;
     // A document with no file of its own (made in memory) or a read-only one is saved under a name
     // the user chooses.
-    if (!ItemEnabled(QStringLiteral("Saveitem"))) {
+    if (!DocumentHasOwnFile || !ItemEnabled(QStringLiteral("Saveitem"))) {
         SaveAsitemClick(Sender);
         return;
     }

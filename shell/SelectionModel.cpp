@@ -2,6 +2,7 @@
 //
 // SelectionList holds three entries (0, the cursor, SampleDataLength) when nothing is selected and
 // four (0, start, end, SampleDataLength) for a selection; SelStart and SelEnd mirror entries 1 and 2.
+// No boundary ever lies past the sound's end.
 // Every change of the selection made here shows in the status bar and in the enabling of the edit
 // items, so that the readout is always the range the next edit uses and the keys act on it.
 
@@ -59,6 +60,8 @@ void TMainForm::SetupList()
 
 void TMainForm::SetupSelections(qint32 A, qint32 B)
 {
+    A = std::clamp(A, 0, std::max(SampleDataLength, 0));
+    B = std::clamp(B, 0, std::max(SampleDataLength, 0));
     if (A == B)
         B = 0;
     SetupList();
@@ -91,6 +94,11 @@ void TMainForm::TakeSelectionFromList()
 {
     if (SelectionList.size() < 3)
         return;
+    // A list saved for undo may describe a longer sound: no boundary stays past this one's end.
+    const quint32 End = quint32(std::max(SampleDataLength, 0));
+    for (TSelectionBoundary& Boundary : SelectionList)
+        Boundary.Position = std::min(Boundary.Position, End);
+    SelectionList.back().Position = End;
     SelStart = qint32(SelectionList[1].Position);
     SelEnd = SelectionList.size() == 4 ? qint32(SelectionList[2].Position) : SelStart;
     SelectionChanged();

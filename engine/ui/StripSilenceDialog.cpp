@@ -133,39 +133,24 @@ void TStripForm::OKButtonClick(QObject* Sender)
     if (Steps.Starting)
         Steps.Starting();
     Window.SetStatusText(1, QStringLiteral("Removing silence..."));
-
-    Window.SetUndoItemCaption(QStringLiteral("&Undo"));
-    WasUnmodified = !Window.CaptionModified();
-    UndoPoints = SlicePoints;
-    UndoPointCount = SlicePointCount;
     SetEditRange(Window);
 
     TFileAndMemoryStream* Scratch = nullptr;
-    try {
-        if (Window.EnableUndo) {
-            TUndoRequest Request;
-            Request.Kind = StripUndoKind;
-            Request.SaveSelection = true;
-            Request.Start = quint32(Window.EditStart);
-            Request.LengthOrEnd = quint32(Window.EditEnd - Window.EditStart);
-            Request.Channels = quint8(ChannelCount);
-            Request.Linked = LinkedChannels;
-            Request.RecordUnmodified = true;
-            SetupUndoData(Request);
-        } else {
+    if (!Window.EnableUndo) {
+        try {
             Scratch = MakeScratchStore(Window.TempFolder);
-            EditScratchStream = Scratch;
+        } catch (const std::exception&) {
+            plat::MessageDlg(QString::fromLatin1(NoFileMessage), plat::mtError, plat::mbOK);
+            if (Steps.Ending)
+                Steps.Ending();
+            return;
         }
-    } catch (const std::exception&) {
-        plat::MessageDlg(QString::fromLatin1(NoFileMessage), plat::mtError, plat::mbOK);
-        if (Steps.Ending)
-            Steps.Ending();
-        return;
+        EditScratchStream = Scratch;
     }
 
     auto* Progress = new TProcessForm(parentWidget());
     Window.ProgressForm = Progress;
-    Progress->SetOperation(Window.EnableUndo ? ProgressOperation::CreatingUndoFile : ProgressOperation::RemovingSilence);
+    Progress->SetOperation(ProgressOperation::RemovingSilence);
     Progress->show();
 
     auto* Worker = new Silence;
@@ -174,22 +159,43 @@ void TStripForm::OKButtonClick(QObject* Sender)
     Worker->StripPointsMode = quint8(qMax(0, PointsBox->currentIndex()));
     Worker->AddAtCurrentLengthChecked = Steps.AddAtCurrentLengthChecked;
     Worker->SmoothChecked = Steps.SmoothChecked;
+    // The snapshot waits until the scan has found silence: a run that removes nothing leaves the undo
+    // and the Undo item as they were.
+    Worker->BeforeUndoCopy = [&Window] {
+        Window.SetUndoItemCaption(QStringLiteral("&Undo"));
+        WasUnmodified = !Window.CaptionModified();
+        UndoPoints = SlicePoints;
+        UndoPointCount = SlicePointCount;
+        if (!Window.EnableUndo)
+            return;
+        TUndoRequest Request;
+        Request.Kind = StripUndoKind;
+        Request.SaveSelection = true;
+        Request.Start = quint32(Window.EditStart);
+        Request.LengthOrEnd = quint32(Window.EditEnd - Window.EditStart);
+        Request.Channels = quint8(ChannelCount);
+        Request.Linked = LinkedChannels;
+        Request.RecordUnmodified = true;
+        SetupUndoData(Request);
+        ProcessProgress.Operation = ProgressOperation::CreatingUndoFile;
+    };
     Worker->Priority = plat::tpNormal;
     Worker->OnTerminate = [Steps = Steps, Scratch](plat::TThread* Sender) {
-        StripSilenceDone(Steps, Scratch, static_cast<Silence*>(Sender)->Outcome());
+        StripSilenceDone(Steps, Scratch, *static_cast<Silence*>(Sender));
     };
     Worker->FreeOnTerminate = true;
     Window.CurrentThread = Worker;
     Worker->Start();
 }
 
-void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scratch, TProcessOutcome Outcome)
+void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scratch, const Silence& Worker)
 {
     Q_ASSERT(plat::IsMainThread() && DocWindow);
     TDocumentWindow& Window = *DocWindow;
     Window.CancelRequested = false;
     // Without undo the worker still reports its skipped copy as taken.
-    Window.EnableUndoItem(Window.EnableUndo && Window.UndoDataValid);
+    if (Worker.SnapshotTaken())
+        Window.EnableUndoItem(Window.EnableUndo && Window.UndoDataValid && Worker.PastUndoCopy());
     delete Window.ProgressForm;
     Window.ProgressForm = nullptr;
     Window.CurrentThread = nullptr;
@@ -199,8 +205,9 @@ void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scr
         delete Scratch;
     }
 
-    // A stop comes before anything changed: the document, its view and its locators stay as they were.
-    if (Outcome == TProcessOutcome::Stopped) {
+    // No silence found, a stop, or a failure before the undo copy: nothing changed, so the document,
+    // its view, its locators and its selection stay as they were.
+    if (!Worker.PastUndoCopy()) {
         if (Steps.Ending)
             Steps.Ending();
         Window.RequestRepaint();
@@ -216,12 +223,11 @@ void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scr
     if (Steps.Ending)
         Steps.Ending();
     // After a failure the worker has shown its message; the range may have changed where it stopped.
-    const bool Done = Outcome == TProcessOutcome::Done;
+    const bool Done = Worker.Outcome() == TProcessOutcome::Done;
     if (Steps.Finished)
         Steps.Finished(Window.EditStart, Done ? Window.LastEditPos : qMin(Window.EditEnd, SampleDataLength));
 
-    if (Done || Window.UndoDataValid)
-        Window.SetCaptionModified(true);
+    Window.SetCaptionModified(true);
     if (!Done || !ScanPending || KeepPoints)
         Window.RequestRepaint();
     else if (Steps.Recut)

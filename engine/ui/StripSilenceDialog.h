@@ -16,6 +16,7 @@
 class QComboBox;
 class QPushButton;
 class QSlider;
+class Silence;
 class TFileAndMemoryStream;
 
 // The main window's share of a strip-silence run; an empty step is skipped.
@@ -56,15 +57,17 @@ public:
     TStripSilenceSteps Steps;
 
     void CoolBtn1Click(QObject* Sender);
-    // OK: unless the user declines or there is nothing to do, fixes the edit range, takes the undo
-    // snapshot (or makes a "CVRND" scratch store), shows the progress window and starts the Silence
-    // worker as DocWindow->CurrentThread. The dialog then closes with the OK result either way.
+    // OK: unless the user declines or there is nothing to do, fixes the edit range, makes a "CVRND"
+    // scratch store when undo is off, shows the progress window and starts the Silence worker as
+    // DocWindow->CurrentThread; the worker has the Undo item reset and the undo snapshot taken only
+    // once it has found silence. The dialog then closes with the OK result either way.
     void OKButtonClick(QObject* Sender);
 };
 
-// The Silence worker's completion, on the main thread, with the worker's outcome: frees the progress
-// window and Scratch (the "CVRND" store of a run without undo; null with undo) and enables Undo only
-// when undo is on and its data was taken. Done: shows the whole shortened sound, marks the document
-// modified and repaints, or re-cuts when the run asked for a new slice scan. Stopped: nothing changed,
-// so only the window is given back. Failed: shows the whole sound, modified once the undo copy was taken.
-void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scratch, TProcessOutcome Outcome);
+// The Silence worker's completion, on the main thread: frees the progress window and Scratch (the
+// "CVRND" store of a run without undo; null with undo); once the worker took the snapshot, enables Undo
+// only when undo is on and its data was taken. Silence removed: shows the whole shortened sound, marks
+// the document modified and repaints, or re-cuts when the run asked for a new slice scan. No silence
+// found, a stop, or a failure before the undo copy: nothing changed, so only the window is given back.
+// A failure after the undo copy: shows the whole sound, marked modified.
+void StripSilenceDone(const TStripSilenceSteps& Steps, TFileAndMemoryStream* Scratch, const Silence& Worker);

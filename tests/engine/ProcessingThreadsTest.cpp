@@ -70,7 +70,7 @@ std::vector<qint16> Normalised(const std::vector<qint16>& In, int Channels, quin
             Peak = std::max(Peak, std::abs(In[i] - Offset));
     const double Factor = Percent / 100.0 * 32767.0 / Peak;
     return Apply(In, Channels, Mode, 0, qint32(2 * In.size()),
-                 [&](qint16 s) { return qint16(std::trunc(Factor * (s - Offset))); });
+                 [&](qint16 s) { return qint16(std::clamp(std::trunc(Factor * (s - Offset)), -32768.0, 32767.0)); });
 }
 
 // ---- invert and quantise ----------------------------------------------------------------------------
@@ -165,8 +165,8 @@ TEST_F(ProcessingTest, NormaliseMatchesADirectComputation)
         {"mono, D.C. removed", 1, 3, QStringLiteral("100"), true, 100},
         {"right channel, D.C. removed", 2, 2, QStringLiteral("100"), true, 100},
         {"both channels, D.C. removed, 80 %", 2, 3, QStringLiteral("80"), true, 80},
-        {"250 % is kept to 100 %", 1, 3, QStringLiteral("250"), true, 100},
-        {"0 % is kept to 1 %", 2, 1, QStringLiteral("0"), false, 1},
+        {"250 % clips at full scale", 1, 3, QStringLiteral("250"), true, 250},
+        {"0 % silences", 2, 1, QStringLiteral("0"), false, 0},
     };
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Name);

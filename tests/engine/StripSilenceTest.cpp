@@ -150,8 +150,12 @@ TEST_F(StripSilenceTest, ARangeWithoutALongEnoughRunChangesNothing)
     Silence Worker;
     Worker.StripThreshold = SilenceThreshold;
     Worker.StripRunGap = 10;
+    bool Snapshot = false;
+    Worker.BeforeUndoCopy = [&Snapshot] { Snapshot = true; };
     ASSERT_EQ(Run(Worker), TProcessOutcome::Done);
-    EXPECT_EQ(UndoKind, 0);
+    EXPECT_FALSE(Worker.FoundSilence());
+    EXPECT_FALSE(Snapshot) << "the undo of the edit before stays";
+    EXPECT_EQ(UndoKind, 11);
     EXPECT_EQ(Window->LastEditPos, SampleDataLength);
     EXPECT_EQ(Sound(), In);
     EXPECT_EQ(SlicePointCount, 1);

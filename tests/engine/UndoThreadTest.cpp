@@ -28,7 +28,9 @@ bool ChangesPoints(TEditKind Edit)
 
 // Edit, undo, redo, undo: the sound, its points, format and selection alternate exactly between the
 // original and the edited document, on file-backed stores, and no redo store is left behind. The peak
-// cache each run leaves is the cache of a whole rebuild.
+// cache each run leaves is the cache of a whole rebuild. Each edit's undo copy starts from an undo
+// store that holds more bytes than the copy (the snapshot empties it only after one with data): the
+// copy must cut the store to what it copied, or a crop's undo puts back the rest as its tail.
 TEST_F(UndoThreadTest, EveryEditRoundTrips)
 {
     for (const TEditCase& Case : EditCases()) {
@@ -37,6 +39,10 @@ TEST_F(UndoThreadTest, EveryEditRoundTrips)
         RebuildPeakCache(0, 100);
         SetSelection({0, quint32(Case.Start), quint32(Case.End), quint32(Case.SoundBytes)});
         const TDocSnapshot Original = Snapshot();
+        const QByteArray Leftover(Case.SoundBytes + 4000, '\x5a');
+        UndoRangeEnd = 0;
+        UndoStore->SetSize(0);
+        UndoStore->WriteBuffer(Leftover.constData(), Leftover.size());
 
         const TEditResult Edit = RunEdit(Case);
         ASSERT_EQ(Edit.Outcome, TEditOutcome::Done) << Edit.Error.toStdString();
@@ -291,8 +297,9 @@ TEST_F(UndoThreadTest, StoreErrorsLeaveTheDocumentConsistent)
     }
 }
 
-// Strip silence ended by Cancel in its run search, or by a store error while it moves the sound: Undo
-// then gives back the sound byte for byte, as it does after a complete strip.
+// Strip silence ended by Cancel in its run search leaves the sound as it was and takes no undo data;
+// ended by a store error while it moves the sound, Undo gives back the sound byte for byte, as it does
+// after a complete strip.
 TEST_F(UndoThreadTest, StripSilenceStoppedOrFailedUndoesToTheSoundBefore)
 {
     struct Case {
@@ -301,14 +308,8 @@ TEST_F(UndoThreadTest, StripSilenceStoppedOrFailedUndoesToTheSoundBefore)
         TProcessOutcome Outcome;
     } Cases[] = {
         {"complete", [](TFaultyStore&) {}, TProcessOutcome::Done},
-        {"cancelled after the undo copy",
-         [](TFaultyStore& Sound) {
-             // The worker's progress message switches once its undo copy is complete.
-             Sound.BeforeRead = [] {
-                 if (ProcessProgress.Operation == 16)
-                     DocWindow->CancelRequested = true;
-             };
-         },
+        {"cancelled in the run search",
+         [](TFaultyStore& Sound) { Sound.BeforeRead = [] { DocWindow->CancelRequested = true; }; },
          TProcessOutcome::Stopped},
         {"a write error while the sound moves",
          [](TFaultyStore& Sound) { Sound.FailAtWrite = 1; }, TProcessOutcome::Failed},
@@ -337,8 +338,14 @@ TEST_F(UndoThreadTest, StripSilenceStoppedOrFailedUndoesToTheSoundBefore)
         SoundStore->ResetFaults();
         Window->CancelRequested = false;
         ASSERT_EQ(Seen, Row.Outcome);
-        ASSERT_TRUE(Window->UndoDataValid);
         Boxes.VerifyAllShown();
+        if (Row.Outcome == TProcessOutcome::Stopped) {
+            EXPECT_FALSE(Worker.SnapshotTaken());
+            EXPECT_FALSE(Worker.PastUndoCopy());
+            EXPECT_TRUE(Sound() == Before);
+            continue;
+        }
+        ASSERT_TRUE(Window->UndoDataValid);
 
         ASSERT_EQ(RunUndo().Outcome, TEditOutcome::Done);
         EXPECT_EQ(SampleDataLength, qint32(Before.size()));

@@ -144,6 +144,30 @@ TEST_F(ClipboardTest, TheOlderWaveTypeIsReadToo)
     EXPECT_EQ(MainForm->DocumentName, "Untitled.wav") << "the new document is not the file open before";
 }
 
+// The new document is as long as the clip, counted in the clip's own frames: a mono clip of an odd
+// number of samples over a stereo document keeps its last sample.
+TEST_F(ClipboardTest, PasteToNewKeepsTheWholeClipWhateverTheDocumentBefore)
+{
+    const struct {
+        int DocumentChannels;
+        quint16 ClipChannels;
+        qint32 ClipBytes;
+    } Cases[] = {{2, 1, 2}, {2, 1, 6}, {2, 1, 1358}, {1, 2, 4000}, {2, 2, 4000}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << Case.ClipChannels << "-channel clip of " << Case.ClipBytes
+                                        << " bytes over a " << Case.DocumentChannels << "-channel document");
+        LoadSound(Case.DocumentChannels, true, 40000);
+        const QByteArray Clip = Staircase(Case.ClipBytes, 500);
+        SetClipboardWave(WaveImage(Case.ClipChannels, Clip));
+        MainForm->UpdateEditItems();
+        EditItem(&TCoolEditOstrelPopup::PasteToNewItem)->trigger();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(ChannelCount, Case.ClipChannels);
+        EXPECT_EQ(SampleDataLength, Case.ClipBytes);
+        EXPECT_TRUE(Sound() == Clip);
+    }
+}
+
 TEST_F(ClipboardTest, PasteToNewWithoutADocumentMakesOneAndLeavesTheWindowIdle)
 {
     FileLoaded = false;

@@ -1,14 +1,7 @@
 // The Edit menu's shortcuts act whenever their items would, whether or not the menu was ever opened.
 
 #include "tests/shell/EditDocumentFixture.h"
-
-#include <QApplication>
-
-// Qt's own route of a key press into the shortcuts (the one its test library takes): the focus widget
-// gets the override event, then the shortcuts of the active window are tried. True when one took it.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* Receiver, ulong Timestamp, int Key,
-                                               Qt::KeyboardModifiers Modifiers, const QString& Text,
-                                               bool AutoRepeat, ushort Count);
+#include "tests/shell/ShortcutKeys.h"
 
 using namespace edittest;
 
@@ -20,17 +13,6 @@ public:
     {
         EditCommandTest::SetUp();
         MainForm->show();
-    }
-
-    // Ctrl+Key typed on the main window. The window system gives the main window back its activation
-    // when a progress window closes; the offscreen platform does not, so the test does.
-    static bool CtrlKey(Qt::Key Key)
-    {
-        MainForm->activateWindow();
-        if (!WaitUntil([] { return QApplication::activeWindow() == MainForm; }))
-            return false;
-        QObject* Target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : MainForm;
-        return qt_sendShortcutOverrideEvent(Target, 0, Key, Qt::ControlModifier, QString(), false, 1);
     }
 
     // A loaded document as the load leaves it: its commands enabled, nothing selected.

@@ -3,6 +3,7 @@
 // files and folders, the busy guard, a cancelled load and a document made in memory.
 
 #include "tests/shell/FileCommandsFixture.h"
+#include "tests/shell/ShortcutKeys.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include "engine/SaveThread.h"
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -561,17 +563,79 @@ TEST_F(FileCommandsTest, PasteToNewMakesAnUntitledDocumentWhoseFirstSaveAsksForA
 
     EXPECT_EQ(MainForm->DocumentName, "Untitled.wav");
     EXPECT_EQ(Caption(), "Untitled.wav* - Ostrel");
-    EXPECT_FALSE(FileItemEnabled("Saveitem"));
+    EXPECT_TRUE(FileItemEnabled("Saveitem")) << "Save is there: it asks for a name";
     EXPECT_FALSE(FileItemEnabled("RevertItem"));
     const std::vector<qint16> Clip(Loaded.begin() + 500, Loaded.begin() + 1500);
     ASSERT_EQ(StoreSamples(), Clip);
 
     ExpectDialog({SaveHost, Path("clip.wav")});
-    MainForm->SaveitemClick();
+    CoolFilePopup->Saveitem->trigger();
     WaitIdle();
     EXPECT_EQ(ReadFileBytes(Victim), VictimBytes);
     EXPECT_EQ(SoxSamples(Path("clip.wav")), Clip);
     EXPECT_EQ(Caption(), "clip.wav - Ostrel");
+    EXPECT_TRUE(FileItemEnabled("RevertItem"));
+
+    // Saved under its name, the document has a file of its own: Save writes it without asking.
+    ModifyDocument(321);
+    CoolFilePopup->Saveitem->trigger();
+    WaitIdle();
+    const std::vector<qint16> Saved = SoxSamples(Path("clip.wav"));
+    ASSERT_FALSE(Saved.empty());
+    EXPECT_EQ(Saved[0], 321);
+    EXPECT_EQ(Caption(), "clip.wav - Ostrel");
+}
+
+// A Save As that fails leaves Save as it was: the document made in memory still has no file of its
+// own, so Save (its item and Ctrl+S) asks for a name and never writes "Untitled.wav" into the folder
+// the program was started from.
+TEST_F(FileCommandsTest, FailedSaveAsOfAnUntitledDocumentLeavesSaveAskingForAName)
+{
+    StartProgram();
+    const QString Stray = QDir::current().filePath(QStringLiteral("Untitled.wav"));
+    ASSERT_FALSE(QFile::exists(Stray));
+    Load(MakeSound("source.wav"));
+    MainForm->SetupSelections(0, SampleDataLength);
+    MainForm->mnuCopyAllClick();
+    WaitIdle();
+    MainForm->mnuPasteToNewClick();
+    WaitIdle();
+    const std::vector<qint16> Clip = StoreSamples();
+    WriteFileBytes(Path("plain"), "not a folder");
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(SaveFailedQuestion, plat::mrNo);
+        ExpectDialog({SaveHost, Path("plain/clip.wav")});
+        CoolFilePopup->SaveAsitem->trigger();
+        WaitIdle();
+    }
+    EXPECT_EQ(MainForm->DocumentName, "Untitled.wav");
+    EXPECT_EQ(Caption(), "Untitled.wav* - Ostrel");
+    EXPECT_FALSE(FileItemEnabled("RevertItem"));
+
+    const std::pair<const char*, std::function<void()>> Saves[] = {
+        {"the item", [] { CoolFilePopup->Saveitem->trigger(); }},
+        {"Ctrl+S", [] { EXPECT_TRUE(CtrlKey(Qt::Key_S)); }},
+    };
+    for (const auto& [Name, Save] : Saves) {
+        SCOPED_TRACE(Name);
+        ExpectDialog({SaveHost, QString(), 0, 0, false});
+        Save();
+        WaitIdle();
+        EXPECT_TRUE(Dialogs.empty()) << "Save did not ask for a name";
+        Dialogs.clear();
+    }
+    const bool Written = QFile::exists(Stray);
+    QFile::remove(Stray);
+    EXPECT_FALSE(Written) << "Save wrote into the working folder";
+    EXPECT_EQ(Caption(), "Untitled.wav* - Ostrel");
+
+    ExpectDialog({SaveHost, Path("clip.wav")});
+    EXPECT_TRUE(CtrlKey(Qt::Key_S));
+    WaitIdle();
+    EXPECT_EQ(SoxSamples(Path("clip.wav")), Clip);
+    EXPECT_EQ(Caption(), "clip.wav - Ostrel");
+    EXPECT_FALSE(QFile::remove(Stray));
 }
 
 // A sound cut to nothing is not written: a file without samples would not open again.
@@ -795,7 +859,8 @@ TEST_F(FileCommandsTest, NewDocumentIsModifiedAndItsSaveQuestionAsksForAName)
     EXPECT_EQ(Caption(), "Untitled.wav* - Ostrel");
     EXPECT_EQ(StatusText(), "16 Bit / 22050 hz stereo");
     EXPECT_TRUE(FileItemEnabled("SaveAsitem"));
-    EXPECT_FALSE(FileItemEnabled("Saveitem"));
+    EXPECT_TRUE(FileItemEnabled("Saveitem"));
+    EXPECT_FALSE(MainForm->DocumentHasOwnFile) << "Save asks for a name";
 
     bool Ran = false;
     ScriptedMessages Boxes;

@@ -686,6 +686,7 @@ TEST_F(MenuChoiceTest, ChoosingAnItemRunsItsCommand)
         LoopEnd = quint32(SampleDataLength);
         UndoKind = 0;
         MainForm->DocumentName = TestDir() + QStringLiteral("/loop.wav");
+        MainForm->DocumentHasOwnFile = true;  // as loaded from that file
         MainForm->EnableDocumentCommands();
         if (Row.Prepare)
             Row.Prepare();

@@ -30,12 +30,18 @@ public:
     void SetUp() override
     {
         EditCommandTest::SetUp();
+        PlaceView();
+        MainForm->RecentDirList[8] = QStringLiteral("4");  // positions in bytes
+        SensitivityThreshold = 500;
+    }
+
+    // The view at its test size again (the window, never shown, lays it out anew after a slice scan).
+    static void PlaceView()
+    {
         MainForm->WaveView->setGeometry(2, 10, ViewW, ViewH);
         MainForm->SegmentAndRegionBars->setGeometry(2, 11 + ViewH, ViewW, 17);
         MainForm->SelectedSegmentStrip->setGeometry(2, 0, ViewW, 9);
         MainForm->LayoutChanged = true;
-        MainForm->RecentDirList[8] = QStringLiteral("4");  // positions in bytes
-        SensitivityThreshold = 500;
     }
 
     void TearDown() override

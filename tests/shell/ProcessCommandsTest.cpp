@@ -378,6 +378,32 @@ TEST_F(ProcessCommandsTest, QuantiseAndNormaliseKeepTheirDialogValuesAndACancelC
     EXPECT_EQ(Sound(), Normalised(Original, 70, true));
 }
 
+// Normalise runs the percentage typed, whatever it is: above 100 the loudest samples clip (never
+// wrap), 0 silences the range.
+TEST_F(ProcessCommandsTest, NormaliseRunsExactlyThePercentageTyped)
+{
+    const std::vector<qint16> Original = MonoSound(1000);
+    for (const char* Typed : {"150", "0", "37", "100000"}) {
+        SCOPED_TRACE(Typed);
+        Load(Original, 1);
+        MainForm->EnableDocumentCommands();
+        Answer = [Typed](QDialog& D) {
+            auto& Form = static_cast<TNormForm&>(D);
+            Form.PercentEdit->setText(QString::fromLatin1(Typed));
+            Form.DCCentreBox->setChecked(false);
+            return Form.OKButton->isEnabled();
+        };
+        CoolProcessPopup->Normalise1->trigger();
+        WaitIdle();
+        const std::vector<qint16> Expected = Normalised(Original, std::atoi(Typed), false);
+        EXPECT_EQ(Sound(), Expected);
+        EXPECT_EQ(MainForm->NormalisePercent, Typed);
+    }
+    const std::vector<qint16> Last = Sound();
+    EXPECT_EQ(*std::max_element(Last.begin(), Last.end()), 32767) << "clipped at full scale";
+    EXPECT_EQ(*std::min_element(Last.begin(), Last.end()), -32768);
+}
+
 // Twenty pieces come back whole in another order: the chance that a shuffle leaves them in place is
 // 1 in 20!, so an unchanged sound means the shuffle did not run.
 TEST_F(ProcessCommandsTest, RandomiseAndKeepPointsShufflesThePiecesBetweenTheBoundaries)
@@ -451,6 +477,42 @@ TEST_F(ProcessCommandsTest, StripSilenceRemovesTheSilentRunAndUndoPutsItBack)
     ExpectIdleAfterCommand();
     Undo();
     EXPECT_EQ(Sound(), Original);
+}
+
+// A strip that finds no silence changes nothing: not the sound, the selection, the locators, the
+// modified mark, nor the undo (here the redo of an invert, which must still redo).
+TEST_F(ProcessCommandsTest, StripSilenceThatFindsNoSilenceLeavesTheDocumentItsMarkAndItsUndoAsTheyWere)
+{
+    const std::vector<qint16> Original = MonoSound(1000);  // no two neighbours alike: no silent run
+    Load(Original, 1);
+    MainForm->StripPointsMode = 1;
+    MainForm->Invert1Click();
+    WaitIdle();
+    const std::vector<qint16> Inverted = Sound();
+    Undo();
+    Select(400, 1200);
+    LoopStart = 100;
+    LoopEnd = 1800;
+    ASSERT_EQ(MainForm->windowTitle(), "loop.wav - Ostrel");
+    ASSERT_EQ(MainForm->UndoItemCaption(), "&Redo");
+    Answer = [](QDialog& D) {
+        auto& Form = static_cast<TStripForm&>(D);
+        Form.thresh->setValue(1);
+        Form.OKButton->click();
+        return true;
+    };
+    MainForm->StripSilence1Click();
+    WaitIdle();
+
+    EXPECT_EQ(Sound(), Original);
+    EXPECT_EQ(MainForm->windowTitle(), "loop.wav - Ostrel");
+    EXPECT_EQ(std::make_pair(MainForm->SelStart, MainForm->SelEnd), std::make_pair(400, 1200));
+    EXPECT_EQ(std::make_pair(LoopStart, LoopEnd), std::make_pair(100u, 1800u));
+    EXPECT_EQ(UndoKind, 1);
+    EXPECT_EQ(MainForm->UndoItemCaption(), "&Redo");
+    ExpectIdleAfterCommand();
+    Undo();
+    EXPECT_EQ(Sound(), Inverted) << "the redo of the invert";
 }
 
 TEST_F(ProcessCommandsTest, ConvertingMonoToStereoAndBackScalesTheSelectionAndTheChannels)

@@ -81,17 +81,25 @@ TEST_F(SelectionTest, ReadoutShowsStartEndAndLengthInTheDisplayUnits)
     EXPECT_EQ(QStringList({Panel(2), Panel(3), Panel(4)}), QStringList({"1200", "", ""}));
 }
 
+// The view shows bytes 1,002 to 8,003 in 300 columns: 23.34 bytes a column, so no column lands on a
+// whole byte and the readout is the nearest one.
 TEST_F(SelectionTest, TheCutEditionShowsThePositionUnderTheMouseInOnePanel)
 {
     DestroyApplicationForms();
     ASSERT_TRUE(Start(CorvaneEdition));
     LoadSound(1, false, 10000);
+    MainForm->WaveView->setGeometry(2, 10, 300, 100);
+    SetView(1002, 8003);
+    ZoomFactor = 10000.0 / 7001;
     MainForm->RecentDirList[8] = QStringLiteral("4");
-    SegmentPickX = MainForm->WaveView->width() / 2;
     MainForm->SetupSelections(100, 900);
     MainForm->SetStatusText(3, QStringLiteral("x 1.0"));
-    MainForm->ShowSelectionInStatus();
-    EXPECT_EQ(Panel(2), "s: " + QString::number(qRound64(double(SegmentPickX) / MainForm->WaveView->width() * 10000)));
+    const std::pair<int, const char*> Columns[] = {{1, "s: 1025"}, {2, "s: 1049"}, {151, "s: 4526"}, {299, "s: 7980"}};
+    for (const auto& [X, Readout] : Columns) {
+        SCOPED_TRACE(X);
+        MainForm->WaveViewMouseMove(Qt::NoModifier, X, 50);
+        EXPECT_EQ(Panel(2), QString::fromLatin1(Readout));
+    }
     EXPECT_EQ(Panel(3), "x 1.0") << "the zoom panel stays";
 }
 

@@ -432,8 +432,8 @@ TEST_F(StripFormTest, OkRunsStripSilenceAndItsCompletionAfterTheDialogIsGone)
 
         ASSERT_NE(Window->ProgressForm, nullptr);
         EXPECT_TRUE(Window->ProgressForm->isWindow());
-        EXPECT_EQ(Window->ProgressForm->CoolLabel1->text(),
-                  Row.Undo ? QStringLiteral("Creating undo file...") : QStringLiteral("Removing silence..."));
+        // The scan comes first; the undo copy follows only when it found silence.
+        EXPECT_EQ(Window->ProgressForm->CoolLabel1->text(), QStringLiteral("Removing silence..."));
         EXPECT_NE(Window->CurrentThread, nullptr);
         delete Form;  // as the command does once the modal dialog returns
 
