@@ -107,6 +107,7 @@ TEST(MidiServer, ASysexFromOurOutputReachesJackMidiDumpWhole)
     TScopedEnvironment Backend("QUORVEL_MIDI", QStringLiteral("jack"));
 
     TJackMidiDump Dump(Server.Name());
+    ASSERT_TRUE(Dump.WaitUntilListening(10000)) << Dump.Printed().toStdString();
     const QString Port = QString::fromLatin1(TJackMidiDump::Port);
     ASSERT_TRUE(WaitUntil([&] { return TMidiOutput::DeviceNames().contains(Port); }, 10000));
     TMidiOutput Output;

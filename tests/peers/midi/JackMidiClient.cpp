@@ -1,5 +1,7 @@
 #include "tests/peers/midi/JackMidiClient.h"
 
+#include <cerrno>
+
 #include <jack/midiport.h>
 
 #include <cstring>
@@ -37,6 +39,12 @@ TJackMidiClient::TJackMidiClient(const QString& Name, std::chrono::milliseconds 
             jack_activate(FClient);
         });
     }
+}
+
+bool TJackMidiClient::ConnectOutput(const QString& Port)
+{
+    const int Failed = jack_connect(FClient, jack_port_name(FOut), Port.toUtf8().constData());
+    return Failed == 0 || Failed == EEXIST;
 }
 
 TJackMidiClient::~TJackMidiClient()

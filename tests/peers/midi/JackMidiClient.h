@@ -30,6 +30,9 @@ public:
     QString InputPort() const;
     QString OutputPort() const;
 
+    // Connects "out" to the port called Port: false while the server refuses (Port is not there, or
+    // its client has not activated yet).
+    bool ConnectOutput(const QString& Port);
     // Any thread but the process thread: queues one whole message for "out". False when it does
     // not fit the ring now.
     bool Send(const std::vector<quint8>& Message);

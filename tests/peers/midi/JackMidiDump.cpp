@@ -1,12 +1,14 @@
 #include "tests/peers/midi/JackMidiDump.h"
 
 #include "platform/threads/MainThread.h"
+#include "tests/peers/midi/JackMidiClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 
 bool TJackMidiDump::Installed()
 {
@@ -56,4 +58,23 @@ bool TJackMidiDump::WaitForEvent(const std::vector<quint8>& Bytes, int TimeoutMs
         QCoreApplication::processEvents();
         plat::ProcessMainThreadCalls();
     }
+}
+
+bool TJackMidiDump::WaitUntilListening(int TimeoutMs)
+{
+    TJackMidiClient Probe(QStringLiteral("midi-monitor-probe"));
+    if (!Probe.Ok())
+        return false;
+    const std::vector<quint8> ActiveSensing{0xFE};
+    QElapsedTimer Timer;
+    Timer.start();
+    while (Timer.elapsed() < TimeoutMs) {
+        if (!Probe.ConnectOutput(QString::fromLatin1(Port))) {
+            QThread::msleep(20);
+            continue;
+        }
+        if (Probe.Send(ActiveSensing) && WaitForEvent(ActiveSensing, 200))
+            return true;
+    }
+    return false;
 }

@@ -17,6 +17,10 @@ public:
     explicit TJackMidiDump(const QString& Server);
     ~TJackMidiDump();
 
+    // Main thread: waits up to TimeoutMs until the monitor prints what a client of the test's sends it.
+    // A monitor that is still starting lists its port before its client is active, and misses what
+    // reaches it before its cycles run; a test that needs every event waits for this first.
+    bool WaitUntilListening(int TimeoutMs);
     // Main thread: waits up to TimeoutMs, running the main thread's events, until the monitor has
     // printed an event of exactly these bytes. Printed() then holds everything printed so far.
     bool WaitForEvent(const std::vector<quint8>& Bytes, int TimeoutMs);
