@@ -51,6 +51,12 @@ void TSDSDriver::GetErrorText(QString& Text)
         Text = FLink.ErrorText();
 }
 
+void TSDSDriver::GetNoticeText(QString& Text)
+{
+    if (!FLink.Failed() && !FLink.NoticeText().isEmpty())
+        Text = FLink.NoticeText();
+}
+
 void TSDSDriver::SetCompletionEvent(std::shared_ptr<TCompletionEvent> Event)
 {
     FEvent = std::move(Event);
@@ -275,12 +281,9 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
     FRequestNumber = FRequestMode ? Number : Number - WaitForDumpBase;
     FRate = 0;
     FExpectedWords = 0;
-    FPacketsTaken = 0;
-    FDamaged = 0;
-    FSkipped = 0;
-    FLink.ResetPackets();
+    FMissing = -1;
+    FLink.ClearDumpWanted();
     FReceiveMode = true;
-    FHeaderAwaited = true;
     FReceiver.reset();
     if (FRequestMode && FRequestNumber > sds::MaxSampleNumber) {
         FLink.Fail(QStringLiteral("Sample number %1 is out of range (0 to %2)!").arg(FRequestNumber).arg(sds::MaxSampleNumber));
@@ -294,12 +297,7 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
         EndReceive();
         return;
     }
-    try {
-        FReceiveStream->SetSize(0);
-        FReceiveStream->Seek(0, plat::soFromBeginning);
-    } catch (...) {
-        FLink.Fail(PortsText);
-    }
+    BeginDump();
     FReceiver = std::make_unique<TMidiReceive>(*this);
     FReceiver->Priority = plat::tpLower;
     // The thread object goes with the end of its completion.
@@ -311,6 +309,23 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
         EndReceive();
     };
     FReceiver->Start();
+}
+
+// Main thread before the receiver starts, or the receiver thread while the handlers take nothing.
+void TSDSDriver::BeginDump()
+{
+    FPacketsTaken = 0;
+    FDamaged = 0;
+    FGapNaks = 0;
+    FPastGap = 0;
+    FLink.ResetPackets();
+    try {
+        FReceiveStream->SetSize(0);
+        FReceiveStream->Seek(0, plat::soFromBeginning);
+    } catch (...) {
+        FLink.Fail(PortsText);
+    }
+    FHeaderAwaited = true;
 }
 
 // The end of one receive, exactly once: done with what arrived whole, else (0, 0, 0).
@@ -349,10 +364,13 @@ void TSDSDriver::MidiInputHandler()
             continue;
         }
         if (FReceiveMode) {
+            // While the dump is being requested again, what arrives belongs to the one cancelled.
+            if (FLink.DumpWanted() >= 0)
+                continue;
+            // A copy of the header (the sender did not hear our ACK) is not answered again: the
+            // sender goes on without handshakes after its time-out, and our ACKs bring them back.
             if (id == sds::DumpHeader && FHeaderAwaited)
                 TakeHeader(*event);
-            else if (id == sds::DumpHeader && FPacketsTaken.load() == 0 && !FLink.OpenLoop)
-                FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));  // our ACK was lost
             else if (id == sds::DataPacket && !FHeaderAwaited)
                 TakePacket(*event);
             else if (id == sds::Wait && handshake)
@@ -385,18 +403,20 @@ void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
     }
     FRate = rate;
     FExpectedWords = header.Words;
+    FDumpNumber = header.SampleNumber;
     FHeaderAwaited = false;
     if (!FLink.OpenLoop)
         FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));
     FLink.PacketTaken(0, -1);
 }
 
-// A packet is taken only when it is the one expected and whole. A copy of one taken before (sent
-// again because our ACK was lost, or repeated by the link) is acknowledged again and dropped: a NAK
-// of the packet expected would name one the sender has not sent yet, which a sender counting packet
-// numbers back from its newest takes for one sent 127 packets earlier. Any other packet (one ahead
-// of the one expected, or damaged) is refused with a NAK of the packet expected, so that a sender
-// that went on without our answer goes back to it.
+// A packet is taken only when it is the one expected and whole, and each packet taken is
+// acknowledged once: a sender that takes any ACK for "send the next packet" would be pushed past a
+// packet by a second one. A copy of a packet taken before (sent again because our ACK was lost, or
+// repeated by the link) is dropped without an answer. A NAK names only the packet expected, once it
+// has arrived damaged or a later one has arrived in its place (so the sender has sent it): a NAK of
+// a packet not sent yet would make a sender that counts packet numbers back from its newest one send
+// one from 127 packets earlier, which would be taken for it.
 void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
 {
     // Packet numbers up to this far behind the one expected name copies of packets taken before.
@@ -407,19 +427,17 @@ void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
     const quint32 taken = FPacketsTaken.load();
     const quint8 expected = quint8(taken & 0x7F);
     const quint8 behind = quint8((expected - packet) & 0x7F);
-    if (behind > 0 && behind <= std::min<quint32>(taken, CopyWindow)) {
-        if (closed)
-            FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
+    if (behind > 0 && behind <= std::min<quint32>(taken, CopyWindow))
         return;
-    }
     const bool whole = bytes.size() == sds::PacketBytes && bytes.back() == 0xF7;
-    if (!whole || packet != expected) {
-        Refuse(expected, whole && packet == expected);
+    if (packet != expected) {
+        if (whole)
+            Missing(expected);
         return;
     }
-    const quint8 sum = sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes);
-    if (closed && sum != bytes[125]) {
-        Refuse(expected, true);
+    const quint8 sum = whole ? sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes) : 0;
+    if (!whole || (closed && sum != bytes[125])) {
+        Damaged(expected);
         return;
     }
 
@@ -437,7 +455,8 @@ void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
     }
     FPacketsTaken = taken + 1;
     FDamaged = 0;
-    FSkipped = 0;
+    FGapNaks = 0;
+    FPastGap = 0;
     if (packet % 5 == 0) {
         const double percent = 100.0 * (wordsTaken + quint32(count)) / words;
         FLink.Status(QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%'));
@@ -447,39 +466,48 @@ void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
         FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
 }
 
-// Main thread. In open loop nothing can be asked again: a packet missing or cut short ends the
-// receive. In closed loop the packet expected is asked for, MaxNaks times in a row at most.
-void TSDSDriver::Refuse(quint8 Expected, bool Damaged)
+// Main thread. The sender is asked for the packet again, MaxNaks times in a row at most; in open loop
+// nothing can be asked, and the packet that follows tells whether this one was missed.
+void TSDSDriver::Damaged(quint8 Expected)
 {
     FLink.Status(QStringLiteral("Error in packet:") + QString::number(Expected));
-    if (FLink.OpenLoop) {
-        if (!Damaged)
-            FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(Expected));
+    if (FLink.OpenLoop)
         return;
-    }
-    // A sender that went on without our answers may stream a whole window of packets past the one
-    // missing before our NAK reaches it: those count against a larger bound than damaged copies.
-    constexpr int MaxSkipped = 128;
-    if (Damaged ? ++FDamaged > MaxNaks : ++FSkipped > MaxSkipped) {
-        FLink.Fail(Damaged ? QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Expected).arg(MaxNaks)
-                           : QStringLiteral("Packet %1 never arrived!").arg(Expected));
+    if (++FDamaged > MaxNaks) {
+        FLink.Fail(QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Expected).arg(MaxNaks));
         return;
     }
     FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, Expected));
 }
 
-void TSDSDriver::Prompt()
+// Main thread. A packet past the one expected arrived. The missing one is asked for with a NAK, again
+// after PacketsPerNak more packets past it (the sender may have sent them before our NAK reached it).
+// A sender that resends only its last packet for a NAK never sends it: once NaksPerGap NAKs have
+// brought nothing, the receiver thread cancels the dump and requests it again. In open loop the
+// receive ends.
+void TSDSDriver::Missing(quint8 Expected)
 {
-    if (FLink.OpenLoop || FHeaderAwaited.load())
+    FLink.Status(QStringLiteral("Error in packet:") + QString::number(Expected));
+    if (FLink.OpenLoop) {
+        FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(Expected));
         return;
-    const quint32 taken = FPacketsTaken.load();
-    // Before the first packet the header's ACK may be the message that was lost.
-    FLink.Send(sds::BuildHandshake(taken == 0 ? sds::Ack : sds::Nak, FLink.Channel, quint8(taken & 0x7F)));
+    }
+    if (FGapNaks > 0 && ++FPastGap < PacketsPerNak)
+        return;
+    if (FGapNaks == NaksPerGap) {
+        FLink.WantDumpAgain(Expected);
+        return;
+    }
+    ++FGapNaks;
+    FPastGap = 0;
+    FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, Expected));
 }
 
 QString TSDSDriver::SilenceText() const
 {
     const int foreign = FLink.ForeignChannel();
+    if (FMissing.load() >= 0 && FHeaderAwaited.load())
+        return QStringLiteral("Packet %1 never arrived, and the sampler did not send the dump again!").arg(FMissing.load());
     if (FLink.WaitsSincePacket() > 0)
         return QString::fromLatin1(HeldTooLongText);
     if (foreign >= 0 && (FHeaderAwaited.load() || FPacketsTaken.load() == 0))

@@ -34,6 +34,7 @@ public:
     ~TSDSDriver() override;
 
     void GetErrorText(QString& Text) override;
+    void GetNoticeText(QString& Text) override;
     void SetCompletionEvent(std::shared_ptr<TCompletionEvent> Event) override;
     void SetWaveReader(TWaveSmoother* Reader) override;
     void Abort() override;
@@ -54,19 +55,28 @@ public:
     void ReceiveSample(qint32 Number, TReceiveDone Done) override;
 
     // The sender's waits (MidiSend.h): the answer to the header (then open loop), the answer to a
-    // packet beyond its wire time and the port's latency, how long a sampler that answered the
-    // header may give no ACK of the packet awaited, and how long a WAIT may hold a message.
+    // packet beyond its wire time and the port's latency (the packet goes PacketTries times in all),
+    // how long a sampler that answered the header may give no ACK of a new packet, and how long a
+    // WAIT may hold a message.
     std::chrono::milliseconds HeaderTimeout{2000};
     std::chrono::milliseconds PacketReplyTime{20};
     std::chrono::milliseconds SilenceLimit{2000};
     std::chrono::milliseconds HoldLimit{60000};
     // The receiver's wait: for the header after a request, and for the next packet once the header
-    // has arrived (the expected packet is asked for again every PromptInterval meanwhile).
+    // has arrived (2 s more for the first one: MidiReceive.h).
     std::chrono::milliseconds ReplyTimeout{5000};
-    std::chrono::milliseconds PromptInterval{250};
     // NAKs (sender) or damaged packets (receiver) in a row after which a transfer gives up.
     static constexpr int MaxNaks = 10;
+    static constexpr int PacketTries = 4;
+    // The receiver's NAKs of a packet missing from the dump, and the packets past it that may arrive
+    // before its NAK goes again. Once they are spent the dump is cancelled and requested again, at
+    // most MaxDumpRequests times.
+    static constexpr int NaksPerGap = 2;
+    static constexpr int PacketsPerNak = 4;
+    static constexpr int MaxDumpRequests = 3;
     static constexpr const char* NoAnswerText = "No answer from the sampler!";
+    // The notice of a send that nothing confirmed (open loop).
+    static constexpr const char* NeverAnsweredText = "The sampler never answered: the send is unconfirmed!";
     static constexpr const char* HeldTooLongText = "The sampler kept the dump waiting too long!";
     // The pause between the end of a send (ports closed) and its completion event, outside a batch.
     std::chrono::milliseconds SettleTime{2000};
@@ -84,10 +94,11 @@ private:
     void MidiOutputHandler();
     void TakeHeader(const TMyMidiEvent& Event);
     void TakePacket(const TMyMidiEvent& Event);
-    void Refuse(quint8 Expected, bool Damaged);
-    // Receiver thread: asks again for what the receive waits for (the first packet, or the one
-    // expected) after the sampler fell silent.
-    void Prompt();
+    // Main thread: the packet expected arrived damaged, or a later one arrived in its place.
+    void Damaged(quint8 Expected);
+    void Missing(quint8 Expected);
+    // Sets the receive up to wait for a dump header (again), with nothing taken.
+    void BeginDump();
     // Receiver thread: why the sampler is not sending, after a silence of ReplyTimeout.
     QString SilenceText() const;
     QString SendProgress() const;
@@ -113,9 +124,14 @@ private:
     std::atomic<quint32> FRate{0};
     std::atomic<quint32> FExpectedWords{0};
     std::atomic<quint32> FPacketsTaken{0};
-    // Packets refused since the last one taken: damaged copies of the one expected, and others.
+    std::atomic<qint32> FDumpNumber{0};  // the sample number the header gave
+    // Since the last packet taken: damaged copies of the one expected, NAKs of it as missing, and
+    // packets past it since the last such NAK.
     int FDamaged = 0;
-    int FSkipped = 0;
+    int FGapNaks = 0;
+    int FPastGap = 0;
+    // The packet that never arrived, when the dump was requested again for it; -1: none.
+    std::atomic<int> FMissing{-1};
     TReceiveDone FDone;
     std::unique_ptr<TMidiReceive> FReceiver;
 };

@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<quint8>;
 using TMode = TSdsSampler::TReceiveMode;
 using TFault = TSdsSampler::TSendFault;
+using TWay = TSdsSampler::TWay;
 
 constexpr quint8 DumpChannel = 2;  // the profile's MIDI channel 3
 
@@ -97,6 +99,20 @@ protected:
         return Text;
     }
 
+    QString NoticeText()
+    {
+        QString Text;
+        Driver.GetNoticeText(Text);
+        return Text;
+    }
+
+    // A sampler of its own for one row of a table: its loss script counts from its start.
+    void NewSampler()
+    {
+        Peer.reset();
+        Peer = TLoopbackSdsSampler::Add(QStringLiteral("Sampler"), DumpChannel);
+    }
+
     std::vector<Bytes> HeardWith(quint8 Id) const
     {
         std::vector<Bytes> Found;
@@ -146,13 +162,16 @@ TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
         bool OpenLoop;
         const char* Status;  // a status text the mode must show
         int AtLeastMs;
+        const char* Notice;  // nothing was confirmed
     } Rows[] = {
-        {"closed loop", TMode::ClosedLoop, false, "Sending # 4: 83.33%", 0},
-        {"NAK on the first copy of packet 3", TMode::NakPacket3Once, false, "Resending packet 3", 0},
-        {"WAIT before the ACK of packet 2", TMode::Wait200ms, false, nullptr, 200},
-        {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000},
+        {"closed loop", TMode::ClosedLoop, false, "Sending # 4: 83.33%", 0, ""},
+        {"NAK on the first copy of packet 3", TMode::NakPacket3Once, false, "Resending packet 3", 0, ""},
+        {"WAIT before the ACK of packet 2", TMode::Wait200ms, false, nullptr, 200, ""},
+        {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000,
+         "The sampler never answered: the send is unconfirmed!"},
         // The standard's sender goes on without handshakes when the header gets no answer in 2 s.
-        {"a sampler that never answers", TMode::OpenLoop, false, "No answer to the dump header: sending open loop", 2000},
+        {"a sampler that never answers", TMode::OpenLoop, false, "No answer to the dump header: sending open loop", 2000,
+         "The sampler never answered: the send is unconfirmed!"},
     };
     const std::vector<qint16> Samples = FullScaleRamp(230, 997);  // 6 packets
     for (const auto& Row : Rows) {
@@ -170,6 +189,7 @@ TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
         ASSERT_TRUE(SendAndWait(Args));
         EXPECT_GE(Timer.elapsed(), Row.AtLeastMs);
         EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(NoticeText(), QString::fromLatin1(Row.Notice));
         const TSdsSampler::TSample Got = Peer->Sampler.Sample(12);
         EXPECT_TRUE(Got.Complete);
         EXPECT_EQ(Got.Data, Samples);
@@ -207,9 +227,10 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
         bool AbortMidway;
         const char* Text;
         bool CancelHeard;
+        int FallSilentAfter = -1;
     } Rows[] = {
         {"CANCEL from the sampler", TMode::CancelAtPacket5, 1, 400, 0, false, "The sampler cancelled the dump!", true},
-        {"silent after the header's ACK", TMode::SilentAfterHeader, 1, 44100, 0, false, "No answer from the sampler!", true},
+        {"silent after the header's ACK", TMode::ClosedLoop, 1, 44100, 0, false, "No answer from the sampler!", true, 0},
         {"ACKs of the header only", TMode::HeaderAckOnly, 1, 44100, 0, false,
          "The sampler's answers name packet 0, not the packets sent!", true},
         {"NAKs for ever", TMode::NakForEver, 1, 44100, 0, false, "The sampler refused packet 0 10 times!", true},
@@ -225,6 +246,7 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         Peer->Sampler.Mode = Row.Mode;
+        Peer->Sampler.FallSilentAfter = Row.FallSilentAfter;
         UseProfile(false, 0, Row.OutputDevice);
         Driver.ClearAbort();
         const int CancelsBefore = Peer->Sampler.CountHeard(0x7D);
@@ -251,6 +273,85 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
     }
     Driver.ClearAbort();
     EXPECT_FALSE(Driver.HasFailed());
+}
+
+// One message lost on the way to or from the sampler. A packet that gets no answer goes again before
+// the next one, so a sampler that answers only the packet it expects gets the one it missed, and an
+// ACK lost for a packet the sampler took costs a few repeats, after which the next packet goes. When
+// only the last packet's ACK is lost the send is done (a sampler that has everything does not answer
+// a repeat), with a notice that the last packet went unconfirmed.
+TEST_F(SampleDumpDriverTest, OneLostMessageCostsTimeNotTheSend)
+{
+    const struct {
+        const char* Name;
+        TMode Mode;
+        TWay Way;
+        quint8 SubId;
+        int Occurrence;  // of that sub-id that way: the header's ACK is the first ACK
+        const char* Notice;
+    } Rows[] = {
+        {"packet 5 lost, a sampler that ignores packets out of order", TMode::IgnoreOutOfOrder, TWay::In, 0x02, 6, ""},
+        {"packet 5 lost, a sampler that NAKs the packet it expects", TMode::ClosedLoop, TWay::In, 0x02, 6, ""},
+        {"the ACK of packet 5 lost, a sampler that ignores repeats", TMode::IgnoreOutOfOrder, TWay::Out, 0x7F, 7, ""},
+        {"the header lost", TMode::IgnoreOutOfOrder, TWay::In, 0x01, 1, ""},
+        {"the last ACK lost, a sampler that ignores repeats", TMode::IgnoreOutOfOrder, TWay::Out, 0x7F, 21,
+         "The sampler confirmed 19 of 20 packets: the send is unconfirmed!"},
+        {"the last ACK lost, a sampler that NAKs the packet it expects", TMode::ClosedLoop, TWay::Out, 0x7F, 21,
+         "The sampler confirmed 19 of 20 packets: the send is unconfirmed!"},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(20 * 40, 1009);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.Mode = Row.Mode;
+        Peer->Sampler.Lose(Row.Way, Row.SubId, Row.Occurrence);
+        Fill(Samples);
+        Driver.ClearAbort();
+        Event->ResetEvent();
+        ASSERT_TRUE(SendAndWait(MonoSend(20 * 40, 30)));
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(NoticeText(), QString::fromLatin1(Row.Notice));
+        EXPECT_EQ(Peer->Sampler.Sample(30).Data, Samples);
+        EXPECT_EQ(Peer->Sampler.Dropped.load(), 1);
+    }
+}
+
+// A short sample to a sampler that falls silent after the header's ACK or after a packet. The send
+// fails with "No answer from the sampler!" whenever a packet before the last went unconfirmed. When
+// only the last one did, the sender cannot tell a silent sampler from a lost last ACK: the send ends
+// with the notice. Only a sampler that answered every packet makes a complete send.
+TEST_F(SampleDumpDriverTest, AShortSendToASamplerThatFallsSilentIsNeverComplete)
+{
+    const struct {
+        int FallSilentAfter;  // packets the sampler takes and answers
+        const char* Text;     // of the failure; nullptr: the send did not fail
+        const char* Notice;
+    } Rows[] = {
+        {0, "No answer from the sampler!", ""},
+        {1, "No answer from the sampler!", ""},
+        {2, "No answer from the sampler!", ""},
+        {3, nullptr, "The sampler confirmed 3 of 4 packets: the send is unconfirmed!"},
+        {4, nullptr, ""},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(150, 433);  // 4 packets
+    Fill(Samples);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.FallSilentAfter);
+        NewSampler();
+        Peer->Sampler.FallSilentAfter = Row.FallSilentAfter;
+        Driver.ClearAbort();
+        Event->ResetEvent();
+        Driver.SendSample(MonoSend(150, 40));
+        ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 5000));
+        EXPECT_TRUE(Event->WaitFor(0ms));
+        EXPECT_FALSE(Event->WaitFor(100ms)) << "the send ended once";
+        EXPECT_EQ(Driver.HasFailed(), Row.Text != nullptr);
+        if (Row.Text) {
+            EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
+        }
+        EXPECT_EQ(NoticeText(), QString::fromLatin1(Row.Notice));
+        EXPECT_EQ(Peer->Sampler.Sample(40).Complete, Row.FallSilentAfter == 4);
+    }
 }
 
 TEST_F(SampleDumpDriverTest, ABatchGoesOnFromTheCompletionAfterThePortsAreClosed)
@@ -402,15 +503,15 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
             Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, Row.Bits, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00, 0x00,
                         0x00, 0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7});
         }
-        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 8000));
         EXPECT_EQ(Done.Length, 0);
         EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
     }
 }
 
-// As the receiver: a packet that skips the one expected gets a NAK of the missing one; a copy of the
-// packet taken last is acknowledged again and dropped.
-TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndCopiesAreAckedAndDropped)
+// As the receiver: a packet that skips the one expected gets a NAK of the missing one; the header and
+// each packet are acknowledged once, and copies of them are dropped without an answer.
+TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndEachPacketIsAcknowledgedOnce)
 {
     Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
     const std::vector<qint16> Samples = FullScaleRamp(120, 311);
@@ -430,9 +531,11 @@ TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndCopiesAreAckedAndDropped
     TDone Done;
     Driver.ReceiveSample(100000, Recorder(Done));
     ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
-    // 120 words at 44.1 kHz.
-    Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, 0x78, 0x00, 0x00, 0x00, 0x00, 0x00,
-                0x78, 0x00, 0x00, 0x7F, 0xF7});
+    // 120 words at 44.1 kHz, twice.
+    for (int Copy = 0; Copy < 2; ++Copy) {
+        Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, 0x78, 0x00, 0x00, 0x00, 0x00,
+                    0x00, 0x78, 0x00, 0x00, 0x7F, 0xF7});
+    }
     for (quint8 Number : {0, 0, 2, 1, 0, 2})
         Peer->Send(PacketOf(Number));
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
@@ -443,18 +546,101 @@ TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndCopiesAreAckedAndDropped
         if (M.size() == 6)
             Answers.push_back(M);
     const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
-    // A copy of an earlier packet gets its ACK again, never a NAK of the packet expected (which the
-    // sender has not sent yet).
-    EXPECT_EQ(Answers, (std::vector<Bytes>{Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 0),
-                                           Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7F, 0),
-                                           Handshake(0x7F, 2)}));
+    EXPECT_EQ(Answers, (std::vector<Bytes>{Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7E, 1),
+                                           Handshake(0x7F, 1), Handshake(0x7F, 2)}));
+}
+
+// A NAK names a packet that arrived damaged or, for a gap, one before a packet that arrived, never
+// one the sender has not sent yet: a sender that counts the packet a NAK names back from its newest
+// one would take it for one sent 127 packets earlier. A sender that waits a second for each ACK loses
+// the one of packet 150: the dump arrives in order and whole, and the sender hears no NAK.
+TEST_F(SampleDumpDriverTest, AReceiveNeverNaksAPacketTheSenderHasNotSent)
+{
+    const std::vector<qint16> Samples = FullScaleRamp(200 * 40, 263);
+    Peer->Sampler.Store(4, Samples, 22676);
+    Peer->Sampler.PacketTimeout = 1000ms;
+    Peer->Sampler.Lose(TWay::In, 0x7F, 1 + 150 + 1);  // the header's ACK comes first
+    TDone Done;
+    Driver.ReceiveSample(4, Recorder(Done));
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 30000));
+    EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+    EXPECT_EQ(Done.Length, 2 * 200 * 40);
+    EXPECT_EQ(StoredSamples(), Samples);
+    EXPECT_EQ(Peer->Sampler.CountHeard(0x7E), 0);
+    EXPECT_EQ(Peer->Sampler.Dropped.load(), 1);
+}
+
+// A sender that resends only the packet it sent last, whatever packet a NAK names, and sends the next
+// one for any ACK. Each packet is acknowledged once (a second ACK would push such a sender past a
+// packet). A packet lost on the way cannot be asked for again: the receive cancels the dump and
+// requests it again, saying so in the status bar, and the sample arrives whole.
+TEST_F(SampleDumpDriverTest, ASenderThatResendsOnlyItsLastPacketDeliversAfterALoss)
+{
+    const struct {
+        const char* Name;
+        TWay Way;
+        quint8 SubId;
+        int Occurrence;
+        const char* Status;  // nullptr: the dump went once
+    } Rows[] = {
+        {"packet 0 lost", TWay::Out, 0x02, 1, "Packet 0 never arrived: requesting the dump again"},
+        {"packet 20 lost", TWay::Out, 0x02, 21, "Packet 20 never arrived: requesting the dump again"},
+        {"the last packet lost", TWay::Out, 0x02, 30, nullptr},
+        {"the ACK of packet 20 lost", TWay::In, 0x7F, 22, nullptr},
+        {"the header's ACK lost", TWay::In, 0x7F, 1, nullptr},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(30 * 40, 311);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
+        Peer->Sampler.Store(6, Samples, 22676);
+        Peer->Sampler.Lose(Row.Way, Row.SubId, Row.Occurrence);
+        Fill({});
+        Shown.clear();
+        Driver.ClearAbort();
+        TDone Done;
+        Driver.ReceiveSample(6, Recorder(Done));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 20000));
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(Done.Length, 2 * 30 * 40);
+        EXPECT_EQ(StoredSamples(), Samples);
+        Peer->Flush();
+        EXPECT_EQ(Peer->Sampler.CountHeard(0x03), Row.Status ? 2 : 1) << "dump requests";
+        EXPECT_EQ(Peer->Sampler.CountHeard(0x7D), Row.Status ? 1 : 0) << "CANCELs";
+        if (Row.Status) {
+            EXPECT_TRUE(Shown.contains(QString::fromLatin1(Row.Status))) << Shown.join(" | ").toStdString();
+        }
+    }
+}
+
+// Such a sender over a link that loses a packet in every dump: the receive requests the dump a
+// bounded number of times, then ends with one message and nothing received.
+TEST_F(SampleDumpDriverTest, AGapThatIsNeverFilledEndsTheReceiveWithOneMessage)
+{
+    Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
+    Peer->Sampler.Store(6, FullScaleRamp(50 * 40, 311), 22676);
+    Peer->Sampler.DropEvery = 20;
+    TDone Done;
+    Driver.ReceiveSample(6, Recorder(Done));
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 30000));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(Done.Calls, 1);
+    EXPECT_EQ(Done.Length, 0);
+    EXPECT_TRUE(Driver.HasFailed());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Packet \\d+ never arrived!$")).match(ErrorText()).hasMatch())
+        << ErrorText().toStdString();
+    const auto Requests = std::count_if(Shown.begin(), Shown.end(), [](const QString& Text) {
+        return Text.endsWith(QStringLiteral(" never arrived: requesting the dump again"));
+    });
+    EXPECT_EQ(Requests, TSDSDriver::MaxDumpRequests);
 }
 
 // A link that loses every 50th message in each direction: a one-second sound goes to the sampler and
 // comes back sample-exact.
 TEST_F(SampleDumpDriverTest, ALinkThatLosesEveryFiftiethMessageCostsTimeNotTheTransfer)
 {
-    Peer->DropEvery = 50;
+    Peer->Sampler.DropEvery = 50;
     const std::vector<qint16> Samples = FullScaleRamp(44100, 263);
     Fill(Samples);
     ASSERT_TRUE(SendAndWait(MonoSend(44100, 21), 120000));
@@ -469,7 +655,7 @@ TEST_F(SampleDumpDriverTest, ALinkThatLosesEveryFiftiethMessageCostsTimeNotTheTr
     EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
     EXPECT_EQ(Done.Length, 2 * 44100);
     EXPECT_EQ(StoredSamples(), Samples);
-    EXPECT_GE(Peer->Dropped.load(), 4 * 1103 / 50 - 2) << "messages were lost both ways, both times";
+    EXPECT_GE(Peer->Sampler.Dropped.load(), 4 * 1103 / 50 - 2) << "messages were lost both ways, both times";
 }
 
 }  // namespace
