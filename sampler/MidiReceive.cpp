@@ -40,7 +40,7 @@ void TMidiReceive::Execute()
         if (!header && !FDriver.FRequestMode)
             continue;
         const TClock::time_point now = TClock::now();
-        const bool firstPacket = header && FDriver.FPacketsTaken.load() == 0;
+        const bool firstPacket = header && FDriver.FNextPacket.load() == 0;
         if (now - heard >= FDriver.ReplyTimeout + (firstPacket ? HeaderAnswerWait : TClock::duration{})) {
             link.Fail(FDriver.SilenceText());
         } else if (!header && now - requested >= RequestInterval) {
@@ -48,7 +48,10 @@ void TMidiReceive::Execute()
             requested = now;
         }
     }
-    if (link.Aborted() && !link.OpenLoop)  // in open loop the sampler does not listen
+    // A dump requested again may have brought the last packets missing before its end. In open loop
+    // the sampler does not listen.
+    const bool dumpGoesOn = !FDriver.FHeaderAwaited.load() && FDriver.FNextPacket.load() < FDriver.FPacketCount.load();
+    if ((link.Aborted() || dumpGoesOn) && !link.OpenLoop)
         link.Send(sds::BuildHandshake(sds::Cancel, link.Channel, quint8((link.LastPacket() + 1) & 0x7F)));
     link.Status(InactiveText);
 }
@@ -60,12 +63,13 @@ bool TMidiReceive::RequestAgain(int Missing)
         link.Fail(QStringLiteral("Packet %1 never arrived!").arg(Missing));
         return false;
     }
-    link.Send(sds::BuildHandshake(sds::Cancel, link.Channel, quint8(Missing)));
+    // The sampler may still be sending the last packet (our ACK lost).
+    link.Send(sds::BuildHandshake(sds::Cancel, link.Channel, quint8((link.LastPacket() + 1) & 0x7F)));
     link.Status(QStringLiteral("Packet %1 never arrived: requesting the dump again").arg(Missing));
     FDriver.FMissing = Missing;
     FDriver.FRequestMode = true;
     FDriver.FRequestNumber = FDriver.FDumpNumber.load();
-    FDriver.BeginDump();
+    FDriver.BeginDump(true);
     link.ClearDumpWanted();
     link.Send(sds::BuildRequest(link.Channel, FDriver.FRequestNumber));
     return true;

@@ -92,6 +92,7 @@ bool TMidiSend::SendPackets()
     TSampleDumpLink& link = FDriver.FLink;
     quint32 next = 0;
     int tries = 0;             // times packet `next` has gone without an answer
+    quint32 scans = 0;         // returns to the first packet not acknowledged, since it changed
     qint64 acknowledged = -1;  // the newest packet the sampler has acknowledged
     int naks = 0;              // NAKs since the sampler last acknowledged a new packet
     int wrongAcks = 0;         // ACKs of no packet newer than the newest acknowledged, since then
@@ -104,6 +105,7 @@ bool TMidiSend::SendPackets()
         acknowledged = Index;
         answered = TClock::now();
         naks = 0;
+        scans = 0;
         wrongAcks = 0;
         FDriver.FPacketsSent = int(Index + 1);
         return true;
@@ -159,22 +161,22 @@ bool TMidiSend::SendPackets()
         for (;;) {
             TSampleDumpLink::TReply reply;
             if (link.NextReply(reply, deadline)) {
+                // Answers are counted back from the newest packet sent: one sent before a packet
+                // went again may be answered now.
                 if (reply.Kind == sds::Ack) {
-                    const qint64 index = KeptPacket(reply.Packet, sent);
-                    const bool advanced = progress(index);
-                    if (index == qint64(sent)) {
-                        ++next;
-                        tries = 0;
-                        break;
-                    }
-                    if (!advanced) {
+                    if (!progress(KeptPacket(reply.Packet, Newest()))) {
                         ++wrongAcks;
                         wrongNumber = reply.Packet;
+                    }
+                    if (acknowledged >= qint64(sent)) {
+                        next = quint32(acknowledged + 1);
+                        tries = 0;
+                        break;
                     }
                     continue;  // a late ACK: this packet still waits for its own
                 }
                 if (reply.Kind == sds::Nak) {
-                    if (goBack(reply.Packet, sent))
+                    if (goBack(reply.Packet, Newest()))
                         break;
                     continue;
                 }
@@ -194,13 +196,24 @@ bool TMidiSend::SendPackets()
                 link.Fail(silenceText());
                 return false;
             }
-            // No answer in time: the packet goes again, PacketTries times in all, then the next one
-            // goes (a receiver whose ACK was lost may ignore copies of a packet it took); after the
-            // last one the send ends.
+            // No answer in time: the packet goes again, PacketTries times in all. Then the next one
+            // goes, up to ScanPackets from the first one not acknowledged (one more each time round),
+            // since a receiver may have taken packets whose ACKs were lost and ignore copies of them;
+            // after those the first one not acknowledged goes again, since a receiver that missed it
+            // may ignore the packets after it. The last packet, with every one before it
+            // acknowledged, ends the send.
             if (tries < TSDSDriver::PacketTries)
                 break;
             tries = 0;
-            next = next + 1 < FPackets ? next + 1 : FPackets;
+            const quint32 first = quint32(acknowledged + 1);
+            if (first + 1 == FPackets) {
+                next = FPackets;
+            } else if (next + 1 < std::min(FPackets, first + TSDSDriver::ScanPackets + scans)) {
+                ++next;
+            } else {
+                next = first;
+                ++scans;
+            }
             break;
         }
     }

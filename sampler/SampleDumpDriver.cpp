@@ -297,7 +297,7 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
         EndReceive();
         return;
     }
-    BeginDump();
+    BeginDump(false);
     FReceiver = std::make_unique<TMidiReceive>(*this);
     FReceiver->Priority = plat::tpLower;
     // The thread object goes with the end of its completion.
@@ -312,20 +312,34 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
 }
 
 // Main thread before the receiver starts, or the receiver thread while the handlers take nothing.
-void TSDSDriver::BeginDump()
+void TSDSDriver::BeginDump(bool Again)
 {
-    FPacketsTaken = 0;
+    FNextPacket = 0;
     FDamaged = 0;
-    FGapNaks = 0;
+    FNaksOut = 0;
+    FNakFor = -1;
     FPastGap = 0;
-    FLink.ResetPackets();
-    try {
-        FReceiveStream->SetSize(0);
-        FReceiveStream->Seek(0, plat::soFromBeginning);
-    } catch (...) {
-        FLink.Fail(PortsText);
+    if (!Again) {
+        FPacketCount = 0;
+        FKept.clear();
+        FKeptCount = 0;
+        FWordsKept = 0;
+        FLink.ResetPackets();
+        try {
+            FReceiveStream->SetSize(0);
+        } catch (...) {
+            FLink.Fail(PortsText);
+        }
     }
     FHeaderAwaited = true;
+}
+
+quint32 TSDSDriver::FirstMissing() const
+{
+    quint32 index = 0;
+    while (index < FKept.size() && FKept[index])
+        ++index;
+    return index;
 }
 
 // The end of one receive, exactly once: done with what arrived whole, else (0, 0, 0).
@@ -334,7 +348,7 @@ void TSDSDriver::EndReceive()
     FReceiveMode = false;
     FHeaderAwaited = false;
     const quint32 words = FExpectedWords.load();
-    const bool whole = !FLink.Aborted() && !FLink.Failed() && words > 0 && FLink.WordsTaken() >= words;
+    const bool whole = !FLink.Aborted() && !FLink.Failed() && words > 0 && FWordsKept >= words;
     TReceiveDone done = std::move(FDone);
     if (whole)
         done(1, FRate.load(), qint32(words * 2));
@@ -401,106 +415,168 @@ void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
         FLink.Fail(QStringLiteral("Invalid sample dump header!"));
         return;
     }
+    // A dump requested again keeps what the ones before brought, unless it is another sample.
+    if (rate != FRate.load() || header.Words != FExpectedWords.load()) {
+        FPacketCount = (header.Words + sds::SamplesPerPacket - 1) / sds::SamplesPerPacket;
+        FKept.assign(FPacketCount.load(), false);
+        FKeptCount = 0;
+        FWordsKept = 0;
+        try {
+            FReceiveStream->SetSize(qint64(2) * header.Words);
+        } catch (...) {
+            FLink.Fail(PortsText);
+            return;
+        }
+    }
     FRate = rate;
     FExpectedWords = header.Words;
     FDumpNumber = header.SampleNumber;
     FHeaderAwaited = false;
     if (!FLink.OpenLoop)
         FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));
-    FLink.PacketTaken(0, -1);
+    FLink.PacketTaken(FWordsKept, -1);
 }
 
-// A packet is taken only when it is the one expected and whole, and each packet taken is
-// acknowledged once: a sender that takes any ACK for "send the next packet" would be pushed past a
-// packet by a second one. A copy of a packet taken before (sent again because our ACK was lost, or
-// repeated by the link) is dropped without an answer. A NAK names only the packet expected, once it
-// has arrived damaged or a later one has arrived in its place (so the sender has sent it): a NAK of
-// a packet not sent yet would make a sender that counts packet numbers back from its newest one send
-// one from 127 packets earlier, which would be taken for it.
+// The dump's packets are expected in order, and each one the dump moves on with is acknowledged once:
+// a sender that takes any ACK for "send the next packet" would be pushed past a packet by a second
+// one. A copy of a packet the dump moved on with (sent again because our ACK was lost, or repeated
+// by the link) gets no answer. Every packet that arrives whole is kept, also one past the packet
+// expected or one behind it that an earlier loss left missing. Packet numbers run modulo 128: a
+// packet up to 64 behind the one expected is that far behind, one up to 63 ahead that far ahead.
+//
+// A NAK names a packet that arrived damaged or, for a gap, one before a packet that arrived, so the
+// sender has sent it. A sender that counts the packet a NAK names back from the one it sent last
+// would take a packet beyond that one for one sent 127 packets earlier, and send that old packet in
+// its place. So a NAK never names a packet beyond the one the sender sent last, also not after a NAK
+// has made it go back: until each NAK has brought its packet, no NAK names another one.
 void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
 {
-    // Packet numbers up to this far behind the one expected name copies of packets taken before.
-    constexpr quint8 CopyWindow = 64;
+    constexpr quint8 Behind = 64;
+    if (FKeptCount == FKept.size())
+        return;  // the receive has everything; the receiver thread ends it
     const std::vector<quint8>& bytes = Event.Sysex;
     const quint8 packet = bytes[4] & 0x7F;
-    const bool closed = !FLink.OpenLoop;
-    const quint32 taken = FPacketsTaken.load();
-    const quint8 expected = quint8(taken & 0x7F);
-    const quint8 behind = quint8((expected - packet) & 0x7F);
-    if (behind > 0 && behind <= std::min<quint32>(taken, CopyWindow))
-        return;
+    const quint32 next = FNextPacket.load();
+    const quint8 ahead = quint8((packet - next) & 0x7F);
+    const qint64 index = ahead < 128 - Behind ? qint64(next) + ahead : qint64(next) + ahead - 128;
+    if (index < 0 || index >= qint64(FKept.size()))
+        return;  // no packet of this sample
     const bool whole = bytes.size() == sds::PacketBytes && bytes.back() == 0xF7;
-    if (packet != expected) {
-        if (whole)
-            Missing(expected);
+    const bool sound = whole
+                       && (FLink.OpenLoop
+                           || sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes) == bytes[125]);
+    if (index == FNakFor && FNaksOut > 0)
+        --FNaksOut;
+    if (sound)
+        KeepPacket(quint32(index), bytes);
+    if (FLink.Failed() || index < qint64(next))
+        return;
+    if (index == qint64(next)) {
+        if (sound)
+            Advance(next, packet);
+        else
+            Damaged(next);
         return;
     }
-    const quint8 sum = whole ? sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes) : 0;
-    if (!whole || (closed && sum != bytes[125])) {
-        Damaged(expected);
+    if (FKeptCount == FKept.size()) {  // the last one missing came out of order: the receive ends
+        FLink.PacketTaken(FWordsKept, packet);
         return;
     }
+    // The packets between may have come before, with this dump or an earlier one.
+    quint32 first = next;
+    while (first < index && FKept[first])
+        ++first;
+    if (first == index)
+        Advance(quint32(index), packet);
+    else
+        Missing(first, quint32(index), packet, sound);
+}
 
+// A NAK of packet Index, unless another packet's NAK has not brought it yet.
+bool TSDSDriver::Nak(quint32 Index)
+{
+    if (FNaksOut > 0 && FNakFor != qint64(Index))
+        return false;
+    FNakFor = Index;
+    ++FNaksOut;
+    FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, quint8(Index & 0x7F)));
+    return true;
+}
+
+void TSDSDriver::KeepPacket(quint32 Index, const std::vector<quint8>& Bytes)
+{
+    if (FKept[Index])
+        return;
     const quint32 words = FExpectedWords.load();
-    const quint32 wordsTaken = FLink.WordsTaken();
-    const int count = int(std::min<quint32>(sds::SamplesPerPacket, words - std::min(wordsTaken, words)));
+    const quint32 from = Index * sds::SamplesPerPacket;
+    const int count = int(std::min<quint32>(sds::SamplesPerPacket, words - from));
     char data[2 * sds::SamplesPerPacket];
     for (int i = 0; i < count; ++i)
-        qToLittleEndian<qint16>(sds::DecodeSample(bytes.data() + 5 + 3 * i), data + 2 * i);
+        qToLittleEndian<qint16>(sds::DecodeSample(Bytes.data() + 5 + 3 * i), data + 2 * i);
     try {
+        FReceiveStream->Seek(qint64(2) * from, plat::soFromBeginning);
         FReceiveStream->WriteBuffer(data, 2 * count);
     } catch (...) {
         FLink.Fail(PortsText);
         return;
     }
-    FPacketsTaken = taken + 1;
+    FKept[Index] = true;
+    ++FKeptCount;
+    FWordsKept += quint32(count);
+}
+
+// The dump moved on with packet Index: it is acknowledged, and the receive has everything, or the
+// dump has ended without some (the receiver thread then requests it again), or it goes on.
+void TSDSDriver::Advance(quint32 Index, quint8 Number)
+{
+    FNextPacket = Index + 1;
     FDamaged = 0;
-    FGapNaks = 0;
     FPastGap = 0;
-    if (packet % 5 == 0) {
-        const double percent = 100.0 * (wordsTaken + quint32(count)) / words;
+    if (Number % 5 == 0) {
+        const double percent = 100.0 * FWordsKept / FExpectedWords.load();
         FLink.Status(QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%'));
     }
-    FLink.PacketTaken(wordsTaken + quint32(count), packet);
-    if (closed)
-        FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
+    if (!FLink.OpenLoop)
+        FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, Number));
+    FLink.PacketTaken(FWordsKept, Number);
+    if (Index + 1 == FKept.size() && FKeptCount < FKept.size())
+        FLink.WantDumpAgain(int(FirstMissing()));
 }
 
 // Main thread. The sender is asked for the packet again, MaxNaks times in a row at most; in open loop
 // nothing can be asked, and the packet that follows tells whether this one was missed.
-void TSDSDriver::Damaged(quint8 Expected)
+void TSDSDriver::Damaged(quint32 Index)
 {
-    FLink.Status(QStringLiteral("Error in packet:") + QString::number(Expected));
+    FLink.Status(QStringLiteral("Error in packet:") + QString::number(Index & 0x7F));
     if (FLink.OpenLoop)
         return;
     if (++FDamaged > MaxNaks) {
-        FLink.Fail(QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Expected).arg(MaxNaks));
+        FLink.Fail(QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Index & 0x7F).arg(MaxNaks));
         return;
     }
-    FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, Expected));
+    Nak(Index);
 }
 
-// Main thread. A packet past the one expected arrived. The missing one is asked for with a NAK, again
-// after PacketsPerNak more packets past it (the sender may have sent them before our NAK reached it).
-// A sender that resends only its last packet for a NAK never sends it: once NaksPerGap NAKs have
-// brought nothing, the receiver thread cancels the dump and requests it again. In open loop the
-// receive ends.
-void TSDSDriver::Missing(quint8 Expected)
+// Main thread. Packet Index (Number; Kept when it arrived whole) came while packet First before it
+// had not. First is asked for with a NAK. A sender that resends only its last packet for a NAK never
+// sends it, and a NAK may be lost: when PacketsPerNak more packets past it have come without it (or
+// another NAK has not brought its packet yet), the dump moves on without it, and is requested again
+// at its end for the packets it did not bring. In open loop the receive ends.
+void TSDSDriver::Missing(quint32 First, quint32 Index, quint8 Number, bool Kept)
 {
-    FLink.Status(QStringLiteral("Error in packet:") + QString::number(Expected));
+    FLink.Status(QStringLiteral("Error in packet:") + QString::number(First & 0x7F));
     if (FLink.OpenLoop) {
-        FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(Expected));
+        FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(First & 0x7F));
         return;
     }
-    if (FGapNaks > 0 && ++FPastGap < PacketsPerNak)
-        return;
-    if (FGapNaks == NaksPerGap) {
-        FLink.WantDumpAgain(Expected);
+    if (FNakFor != qint64(First) && Nak(First)) {
+        FPastGap = 0;
         return;
     }
-    ++FGapNaks;
-    FPastGap = 0;
-    FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, Expected));
+    if (FNakFor == qint64(First) && FNaksOut > 0 && ++FPastGap < PacketsPerNak)
+        return;
+    if (Kept)
+        Advance(Index, Number);
 }
 
 QString TSDSDriver::SilenceText() const
@@ -510,11 +586,11 @@ QString TSDSDriver::SilenceText() const
         return QStringLiteral("Packet %1 never arrived, and the sampler did not send the dump again!").arg(FMissing.load());
     if (FLink.WaitsSincePacket() > 0)
         return QString::fromLatin1(HeldTooLongText);
-    if (foreign >= 0 && (FHeaderAwaited.load() || FPacketsTaken.load() == 0))
+    if (foreign >= 0 && (FHeaderAwaited.load() || FNextPacket.load() == 0))
         return QStringLiteral("The sampler sends on MIDI channel %1, not on channel %2!").arg(foreign + 1).arg(FLink.Channel + 1);
     if (FHeaderAwaited.load())
         return QString::fromLatin1(NoAnswerText);
-    if (FPacketsTaken.load() == 0)
+    if (FNextPacket.load() == 0)
         return QStringLiteral("The sampler stopped sending after the dump header!");
     return QStringLiteral("The sampler stopped sending after packet %1!").arg(FLink.LastPacket());
 }

@@ -120,7 +120,7 @@ bool TSampleDumpLink::AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeo
     return arrived;
 }
 
-void TSampleDumpLink::WantDumpAgain(quint8 Missing)
+void TSampleDumpLink::WantDumpAgain(int Missing)
 {
     {
         std::lock_guard lock(FMutex);

@@ -66,10 +66,10 @@ public:
     // Waits until a packet newer than Seen was taken, the dump is wanted again, the transfer ends, or
     // Timeout passes; Seen becomes the count of packets taken. False on time-out.
     bool AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeout);
-    // Receiver: packet Missing (its number) cannot be had from the dump in progress, which must be
-    // cancelled and requested again; DumpWanted answers it until ClearDumpWanted (then -1). The
-    // handlers take nothing meanwhile, so the receiver thread may begin the dump anew.
-    void WantDumpAgain(quint8 Missing);
+    // Receiver: the dump in progress did not bring packet Missing (its index from 0), and must be
+    // requested again; DumpWanted answers it until ClearDumpWanted (then -1). The handlers take
+    // nothing meanwhile, so the receiver thread may begin the dump anew.
+    void WantDumpAgain(int Missing);
     int DumpWanted() const { return FDumpWanted.load(); }
     void ClearDumpWanted();
     quint32 WordsTaken() const { return FWordsTaken.load(); }

@@ -13,7 +13,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -275,12 +274,12 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
     EXPECT_FALSE(Driver.HasFailed());
 }
 
-// One message lost on the way to or from the sampler. A packet that gets no answer goes again before
-// the next one, so a sampler that answers only the packet it expects gets the one it missed, and an
-// ACK lost for a packet the sampler took costs a few repeats, after which the next packet goes. When
-// only the last packet's ACK is lost the send is done (a sampler that has everything does not answer
-// a repeat), with a notice that the last packet went unconfirmed.
-TEST_F(SampleDumpDriverTest, OneLostMessageCostsTimeNotTheSend)
+// Messages lost on the way to or from the sampler. A packet that gets no answer goes again before the
+// next one, so a sampler that answers only the packet it expects gets the one it missed, and ACKs
+// lost for packets the sampler took cost a few repeats, after which the next packets go. When only
+// the last packet's ACK is lost the send is done (a sampler that has everything does not answer a
+// repeat), with a notice that the last packet went unconfirmed.
+TEST_F(SampleDumpDriverTest, LostMessagesCostTimeNotTheSend)
 {
     const struct {
         const char* Name;
@@ -289,10 +288,13 @@ TEST_F(SampleDumpDriverTest, OneLostMessageCostsTimeNotTheSend)
         quint8 SubId;
         int Occurrence;  // of that sub-id that way: the header's ACK is the first ACK
         const char* Notice;
+        int Count = 1;   // messages lost one after the other
     } Rows[] = {
         {"packet 5 lost, a sampler that ignores packets out of order", TMode::IgnoreOutOfOrder, TWay::In, 0x02, 6, ""},
         {"packet 5 lost, a sampler that NAKs the packet it expects", TMode::ClosedLoop, TWay::In, 0x02, 6, ""},
         {"the ACK of packet 5 lost, a sampler that ignores repeats", TMode::IgnoreOutOfOrder, TWay::Out, 0x7F, 7, ""},
+        {"the ACKs of packets 5, 6 and 7 lost, a sampler that ignores repeats", TMode::IgnoreOutOfOrder, TWay::Out, 0x7F,
+         7, "", 3},
         {"the header lost", TMode::IgnoreOutOfOrder, TWay::In, 0x01, 1, ""},
         {"the last ACK lost, a sampler that ignores repeats", TMode::IgnoreOutOfOrder, TWay::Out, 0x7F, 21,
          "The sampler confirmed 19 of 20 packets: the send is unconfirmed!"},
@@ -304,7 +306,8 @@ TEST_F(SampleDumpDriverTest, OneLostMessageCostsTimeNotTheSend)
         SCOPED_TRACE(Row.Name);
         NewSampler();
         Peer->Sampler.Mode = Row.Mode;
-        Peer->Sampler.Lose(Row.Way, Row.SubId, Row.Occurrence);
+        for (int Lost = 0; Lost < Row.Count; ++Lost)
+            Peer->Sampler.Lose(Row.Way, Row.SubId, Row.Occurrence + Lost);
         Fill(Samples);
         Driver.ClearAbort();
         Event->ResetEvent();
@@ -312,7 +315,7 @@ TEST_F(SampleDumpDriverTest, OneLostMessageCostsTimeNotTheSend)
         EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
         EXPECT_EQ(NoticeText(), QString::fromLatin1(Row.Notice));
         EXPECT_EQ(Peer->Sampler.Sample(30).Data, Samples);
-        EXPECT_EQ(Peer->Sampler.Dropped.load(), 1);
+        EXPECT_EQ(Peer->Sampler.Dropped.load(), Row.Count);
     }
 }
 
@@ -509,45 +512,74 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
     }
 }
 
-// As the receiver: a packet that skips the one expected gets a NAK of the missing one; the header and
-// each packet are acknowledged once, and copies of them are dropped without an answer.
-TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndEachPacketIsAcknowledgedOnce)
+// As the receiver, the test speaking for the sampler. Each packet is acknowledged once, the header
+// too, and copies get no answer. A packet that skips the one expected is kept, and the missing one is
+// asked for with a NAK; once every packet has come, the rest of the dump is cancelled. A sender that
+// goes back for a NAK only after it has sent more packets: the dump moves on without the missing
+// one, and no NAK names a packet past it until the NAK has brought it (the NAK of packet 8 would
+// reach the sender after it went back to packet 2, and a sender that counts the packet a NAK names
+// back from the one it sent last would send packet 8 - 128 for it).
+TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTheSenderHasSent)
 {
-    Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
-    const std::vector<qint16> Samples = FullScaleRamp(120, 311);
-    const auto PacketOf = [&](quint8 Number) {
-        Bytes M{0xF0, 0x7E, DumpChannel, 0x02, Number};
-        quint8 Sum = quint8(0x7E ^ DumpChannel ^ 0x02 ^ Number);
-        for (int W = 0; W < 40; ++W) {
-            for (quint8 B : TSdsSampler::EncodeWord(Samples[std::size_t(Number) * 40 + std::size_t(W)])) {
-                M.push_back(B);
-                Sum ^= B;
-            }
-        }
-        M.push_back(Sum);
-        M.push_back(0xF7);
-        return M;
-    };
-    TDone Done;
-    Driver.ReceiveSample(100000, Recorder(Done));
-    ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
-    // 120 words at 44.1 kHz, twice.
-    for (int Copy = 0; Copy < 2; ++Copy) {
-        Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, 0x78, 0x00, 0x00, 0x00, 0x00,
-                    0x00, 0x78, 0x00, 0x00, 0x7F, 0xF7});
-    }
-    for (quint8 Number : {0, 0, 2, 1, 0, 2})
-        Peer->Send(PacketOf(Number));
-    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
-    EXPECT_EQ(Done.Length, 240);
-    EXPECT_EQ(StoredSamples(), Samples);
-    std::vector<Bytes> Answers;
-    for (const Bytes& M : Peer->Sampler.Heard())
-        if (M.size() == 6)
-            Answers.push_back(M);
+    Peer->Sampler.Mode = TMode::Silent;
     const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
-    EXPECT_EQ(Answers, (std::vector<Bytes>{Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7E, 1),
-                                           Handshake(0x7F, 1), Handshake(0x7F, 2)}));
+    const struct {
+        const char* Name;
+        int Packets;
+        std::vector<int> Sent;  // after the header, twice
+        std::vector<Bytes> Answers;
+    } Rows[] = {
+        {"a packet skipped, copies", 3, {0, 0, 2, 1},
+         {Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7D, 2)}},
+        {"a sender that goes back late", 12, {0, 1, 3, 4, 5, 6, 7, 9, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 1), Handshake(0x7E, 2), Handshake(0x7F, 7),
+          Handshake(0x7F, 9), Handshake(0x7F, 10), Handshake(0x7F, 11)}},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
+        const std::vector<qint16> Samples = FullScaleRamp(40 * Row.Packets, 311);
+        const auto PacketOf = [&](int Index) {
+            const quint8 Number = quint8(Index & 0x7F);
+            Bytes M{0xF0, 0x7E, DumpChannel, 0x02, Number};
+            quint8 Sum = quint8(0x7E ^ DumpChannel ^ 0x02 ^ Number);
+            for (int W = 0; W < 40; ++W) {
+                for (quint8 B : TSdsSampler::EncodeWord(Samples[std::size_t(Index) * 40 + std::size_t(W)])) {
+                    M.push_back(B);
+                    Sum ^= B;
+                }
+            }
+            M.push_back(Sum);
+            M.push_back(0xF7);
+            return M;
+        };
+        Driver.ClearAbort();
+        TDone Done;
+        Driver.ReceiveSample(100000, Recorder(Done));
+        ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
+        const quint32 Words = quint32(Samples.size());
+        for (int Copy = 0; Copy < 2; ++Copy) {
+            Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, quint8(Words & 0x7F),
+                        quint8(Words >> 7), 0x00, 0x00, 0x00, 0x00, quint8(Words & 0x7F), quint8(Words >> 7), 0x00, 0x7F,
+                        0xF7});
+        }
+        // One at a time, as the input holds a few system-exclusive messages only.
+        for (int Index : Row.Sent) {
+            Peer->Send(PacketOf(Index));
+            Peer->Flush();
+            ASSERT_TRUE(WaitUntil([&] { return Input.MessageCount() == 0; }));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+        EXPECT_EQ(Done.Length, qint32(2 * Words)) << ErrorText().toStdString();
+        EXPECT_EQ(StoredSamples(), Samples);
+        Peer->Flush();
+        std::vector<Bytes> Answers;
+        for (const Bytes& M : Peer->Sampler.Heard())
+            if (M.size() == 6)
+                Answers.push_back(M);
+        EXPECT_EQ(Answers, Row.Answers);
+    }
 }
 
 // A NAK names a packet that arrived damaged or, for a gap, one before a packet that arrived, never
@@ -572,8 +604,9 @@ TEST_F(SampleDumpDriverTest, AReceiveNeverNaksAPacketTheSenderHasNotSent)
 
 // A sender that resends only the packet it sent last, whatever packet a NAK names, and sends the next
 // one for any ACK. Each packet is acknowledged once (a second ACK would push such a sender past a
-// packet). A packet lost on the way cannot be asked for again: the receive cancels the dump and
-// requests it again, saying so in the status bar, and the sample arrives whole.
+// packet). A packet lost on the way cannot be asked for again: the receive keeps the packets after
+// it, requests the dump again (the status bar says so), and cancels that dump once the missing packet
+// has come. The sample arrives whole.
 TEST_F(SampleDumpDriverTest, ASenderThatResendsOnlyItsLastPacketDeliversAfterALoss)
 {
     const struct {
@@ -607,20 +640,20 @@ TEST_F(SampleDumpDriverTest, ASenderThatResendsOnlyItsLastPacketDeliversAfterALo
         EXPECT_EQ(StoredSamples(), Samples);
         Peer->Flush();
         EXPECT_EQ(Peer->Sampler.CountHeard(0x03), Row.Status ? 2 : 1) << "dump requests";
-        EXPECT_EQ(Peer->Sampler.CountHeard(0x7D), Row.Status ? 1 : 0) << "CANCELs";
+        EXPECT_EQ(Peer->Sampler.CountHeard(0x7D), Row.Status ? 2 : 0) << "CANCELs";
         if (Row.Status) {
             EXPECT_TRUE(Shown.contains(QString::fromLatin1(Row.Status))) << Shown.join(" | ").toStdString();
         }
     }
 }
 
-// Such a sender over a link that loses a packet in every dump: the receive requests the dump a
-// bounded number of times, then ends with one message and nothing received.
+// Such a sender over a link that always loses packet 10: the receive requests the dump a bounded
+// number of times, then ends with one message and nothing received.
 TEST_F(SampleDumpDriverTest, AGapThatIsNeverFilledEndsTheReceiveWithOneMessage)
 {
     Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
-    Peer->Sampler.Store(6, FullScaleRamp(50 * 40, 311), 22676);
-    Peer->Sampler.DropEvery = 20;
+    Peer->Sampler.Store(6, FullScaleRamp(30 * 40, 311), 22676);
+    Peer->Sampler.LoseNumbered(TWay::Out, 0x02, 10, 1000);
     TDone Done;
     Driver.ReceiveSample(6, Recorder(Done));
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 30000));
@@ -628,8 +661,7 @@ TEST_F(SampleDumpDriverTest, AGapThatIsNeverFilledEndsTheReceiveWithOneMessage)
     EXPECT_EQ(Done.Calls, 1);
     EXPECT_EQ(Done.Length, 0);
     EXPECT_TRUE(Driver.HasFailed());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Packet \\d+ never arrived!$")).match(ErrorText()).hasMatch())
-        << ErrorText().toStdString();
+    EXPECT_EQ(ErrorText(), QStringLiteral("Packet 10 never arrived!"));
     const auto Requests = std::count_if(Shown.begin(), Shown.end(), [](const QString& Text) {
         return Text.endsWith(QStringLiteral(" never arrived: requesting the dump again"));
     });
@@ -647,6 +679,12 @@ TEST_F(SampleDumpDriverTest, ALinkThatLosesEveryFiftiethMessageCostsTimeNotTheTr
     EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
     EXPECT_EQ(Peer->Sampler.Sample(21).Data, Samples);
 
+    // The receive comes from a sampler of its own, whose link counts anew: counted on from the send,
+    // it would lose the header's ACK, and the dump would go without handshakes (tried elsewhere).
+    const int DroppedSending = Peer->Sampler.Dropped.load();
+    NewSampler();
+    Peer->Sampler.Store(21, Samples, 22676);
+    Peer->Sampler.DropEvery = 50;
     Fill({});
     Driver.ClearAbort();
     TDone Done;
@@ -655,7 +693,8 @@ TEST_F(SampleDumpDriverTest, ALinkThatLosesEveryFiftiethMessageCostsTimeNotTheTr
     EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
     EXPECT_EQ(Done.Length, 2 * 44100);
     EXPECT_EQ(StoredSamples(), Samples);
-    EXPECT_GE(Peer->Sampler.Dropped.load(), 4 * 1103 / 50 - 2) << "messages were lost both ways, both times";
+    EXPECT_GE(DroppedSending, 2 * 1103 / 50 - 1) << "messages were lost both ways";
+    EXPECT_GE(Peer->Sampler.Dropped.load(), 2 * 1103 / 50 - 1) << "messages were lost both ways";
 }
 
 }  // namespace

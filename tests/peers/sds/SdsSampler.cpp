@@ -52,21 +52,35 @@ TSdsSampler::TBytes TSdsSampler::Field(quint32 Value, int Bytes) const
 void TSdsSampler::Lose(TWay Way, quint8 SubId, int Occurrence)
 {
     std::lock_guard Lock(FLossMutex);
-    FScript.push_back({Way, SubId, Occurrence});
+    FScript.push_back({Way, SubId, -1, Occurrence - 1, 1});
+}
+
+void TSdsSampler::LoseNumbered(TWay Way, quint8 SubId, quint8 Number, int Count)
+{
+    std::lock_guard Lock(FLossMutex);
+    FScript.push_back({Way, SubId, Number, 0, Count});
 }
 
 bool TSdsSampler::Lost(TWay Way, const TBytes& Message)
 {
     const quint8 SubId = Message.size() > 3 ? Message[3] : 0;
+    const int Number = Message.size() > 4 ? Message[4] : -1;
     bool Lose = false;
     {
         std::lock_guard Lock(FLossMutex);
-        const int Count = ++FCounted[{Way, SubId}];
         const int Passed = ++FPassed[int(Way)];
         const int Every = DropEvery.load();
         Lose = Every > 0 && Passed % Every == 0;
-        for (const TScriptedLoss& Loss : FScript)
-            Lose = Lose || (Loss.Way == Way && Loss.SubId == SubId && Loss.Occurrence == Count);
+        for (TScriptedLoss& Loss : FScript) {
+            if (Loss.Way != Way || Loss.SubId != SubId || (Loss.Number >= 0 && Loss.Number != Number))
+                continue;
+            if (Loss.Pass > 0) {
+                --Loss.Pass;
+            } else if (Loss.Count > 0) {
+                --Loss.Count;
+                Lose = true;
+            }
+        }
     }
     if (Lose)
         ++Dropped;

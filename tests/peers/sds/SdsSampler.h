@@ -107,9 +107,10 @@ public:
 
     // Loss on the link, set at any time: every n-th message each way is lost (0: none).
     std::atomic<int> DropEvery{0};
-    // Loses the Occurrence-th message (from 1, counted from the sampler's start) with sub-id SubId
-    // that goes Way.
+    // Loses the Occurrence-th message with sub-id SubId that goes Way from now on (1: the next one).
     void Lose(TWay Way, quint8 SubId, int Occurrence);
+    // Loses the next Count messages with sub-id SubId and packet number Number that go Way.
+    void LoseNumbered(TWay Way, quint8 SubId, quint8 Number, int Count);
     // Messages lost so far, both ways.
     std::atomic<int> Dropped{0};
 
@@ -156,15 +157,18 @@ private:
     const quint8 FChannel;
     std::function<void(const TBytes&)> FTransmit;
 
+    // Of the messages that go Way with sub-id SubId (and packet number Number, unless -1): Pass go,
+    // then Count are lost.
     struct TScriptedLoss {
         TWay Way;
         quint8 SubId;
-        int Occurrence;
+        int Number;
+        int Pass;
+        int Count;
     };
     std::mutex FLossMutex;  // guards the loss script and counts
     std::vector<TScriptedLoss> FScript;
-    std::map<std::pair<TWay, quint8>, int> FCounted;  // messages so far by way and sub-id
-    int FPassed[2] = {0, 0};                          // messages so far each way
+    int FPassed[2] = {0, 0};  // messages so far each way
 
     mutable std::mutex FMutex;
     std::condition_variable FChanged;
