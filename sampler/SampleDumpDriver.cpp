@@ -442,7 +442,8 @@ void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
 // one. A copy of a packet the dump moved on with (sent again because our ACK was lost, or repeated
 // by the link) gets no answer. Every packet that arrives whole is kept, also one past the packet
 // expected or one behind it that an earlier loss left missing. Packet numbers run modulo 128: a
-// packet up to 64 behind the one expected is that far behind, one up to 63 ahead that far ahead.
+// packet up to 32 behind the one expected is that far behind, one up to 31 ahead that far ahead;
+// any other is taken for none, and the dump is requested again.
 //
 // A NAK names a packet that arrived damaged or, for a gap, one before a packet that arrived, so the
 // sender has sent it. A sender that counts the packet a NAK names back from the one it sent last
@@ -451,14 +452,19 @@ void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
 // has made it go back: until each NAK has brought its packet, no NAK names another one.
 void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
 {
-    constexpr quint8 Behind = 64;
+    constexpr quint8 Window = 32;
     if (FKeptCount == FKept.size())
         return;  // the receive has everything; the receiver thread ends it
     const std::vector<quint8>& bytes = Event.Sysex;
     const quint8 packet = bytes[4] & 0x7F;
     const quint32 next = FNextPacket.load();
     const quint8 ahead = quint8((packet - next) & 0x7F);
-    const qint64 index = ahead < 128 - Behind ? qint64(next) + ahead : qint64(next) + ahead - 128;
+    if (ahead >= Window && ahead < 128 - Window) {
+        // So many packets were lost that this one's place cannot be told: the dump starts again.
+        FLink.WantDumpAgain(int(FirstMissing()));
+        return;
+    }
+    const qint64 index = ahead < Window ? qint64(next) + ahead : qint64(next) + ahead - 128;
     if (index < 0 || index >= qint64(FKept.size()))
         return;  // no packet of this sample
     const bool whole = bytes.size() == sds::PacketBytes && bytes.back() == 0xF7;

@@ -518,15 +518,28 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
 // goes back for a NAK only after it has sent more packets: the dump moves on without the missing
 // one, and no NAK names a packet past it until the NAK has brought it (the NAK of packet 8 would
 // reach the sender after it went back to packet 2, and a sender that counts the packet a NAK names
-// back from the one it sent last would send packet 8 - 128 for it).
+// back from the one it sent last would send packet 8 - 128 for it). A packet too far past the one
+// expected to tell its place (so many were lost) makes the receive cancel the dump and request it
+// again.
 TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTheSenderHasSent)
 {
-    Peer->Sampler.Mode = TMode::Silent;
     const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
+    constexpr int Header = -1;
+    // Packets 5 to 39 lost, then the dump again after the header.
+    std::vector<int> FarSent{0, 1, 2, 3, 4, 40, Header};
+    std::vector<Bytes> FarAnswers(6, Handshake(0x7F, 0));
+    for (int Packet = 1; Packet <= 4; ++Packet)
+        FarAnswers[std::size_t(Packet) + 1] = Handshake(0x7F, quint8(Packet));
+    FarAnswers.push_back(Handshake(0x7D, 5));
+    FarAnswers.push_back(Handshake(0x7F, 0));
+    for (int Packet = 0; Packet <= 40; ++Packet) {
+        FarSent.push_back(Packet);
+        FarAnswers.push_back(Handshake(0x7F, quint8(Packet)));
+    }
     const struct {
         const char* Name;
         int Packets;
-        std::vector<int> Sent;  // after the header, twice
+        std::vector<int> Sent;  // after the header, twice (Header: the header again)
         std::vector<Bytes> Answers;
     } Rows[] = {
         {"a packet skipped, copies", 3, {0, 0, 2, 1},
@@ -534,6 +547,7 @@ TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTh
         {"a sender that goes back late", 12, {0, 1, 3, 4, 5, 6, 7, 9, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
          {Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 1), Handshake(0x7E, 2), Handshake(0x7F, 7),
           Handshake(0x7F, 9), Handshake(0x7F, 10), Handshake(0x7F, 11)}},
+        {"packets 5 to 39 lost", 41, FarSent, FarAnswers},
     };
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
@@ -554,19 +568,22 @@ TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTh
             M.push_back(0xF7);
             return M;
         };
+        const quint32 Words = quint32(Samples.size());
+        const Bytes DumpHeader{0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, quint8(Words & 0x7F),
+                               quint8(Words >> 7), 0x00, 0x00, 0x00, 0x00, quint8(Words & 0x7F), quint8(Words >> 7), 0x00,
+                               0x7F, 0xF7};
         Driver.ClearAbort();
         TDone Done;
         Driver.ReceiveSample(100000, Recorder(Done));
         ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
-        const quint32 Words = quint32(Samples.size());
-        for (int Copy = 0; Copy < 2; ++Copy) {
-            Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, quint8(Words & 0x7F),
-                        quint8(Words >> 7), 0x00, 0x00, 0x00, 0x00, quint8(Words & 0x7F), quint8(Words >> 7), 0x00, 0x7F,
-                        0xF7});
-        }
-        // One at a time, as the input holds a few system-exclusive messages only.
+        Peer->Send(DumpHeader);
+        Peer->Send(DumpHeader);
+        // One at a time, as the input holds a few system-exclusive messages only. The header again
+        // once the dump was requested again.
         for (int Index : Row.Sent) {
-            Peer->Send(PacketOf(Index));
+            if (Index == Header)
+                ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x03) > 0; }));
+            Peer->Send(Index == Header ? DumpHeader : PacketOf(Index));
             Peer->Flush();
             ASSERT_TRUE(WaitUntil([&] { return Input.MessageCount() == 0; }));
         }

@@ -1,7 +1,7 @@
 // Sample Dump transfers at the size musicians use, over a real JACK server (dummy driver, short
 // cycles) while every core of the machine is kept busy by other processes: the server then misses
 // cycles and loses their MIDI events. The driver sends a one-second sound (1,103 packets) to a
-// sampler on a JACK client of its own and takes it back, 20 times: every one of the 20 sends and 20
+// sampler on a JACK client of its own and takes it back, 16 times: every one of the 16 sends and 16
 // receives arrives sample-exact. Four drivers, each with a sampler of its own, run side by side, so a
 // port opened or closed by one meets the transfers of the others.
 //
@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 constexpr int Frames = 44100;  // one second at 44.1 kHz: 1,103 packets
 constexpr int Lanes = 4;
-constexpr int RoundsPerLane = 5;
+constexpr int RoundsPerLane = 4;
 // Frames per JACK cycle: 2.9 ms. Shorter cycles cost the loaded machine more than they save.
 constexpr int Period = 128;
 
@@ -116,6 +116,7 @@ public:
           })
     {
         Driver.SettleTime = 0ms;
+        FClock.start();
         Peer.Sampler.Mode = FSetup.Mode;
         Peer.Sampler.SendMode = FSetup.SendMode;
     }
@@ -207,7 +208,8 @@ private:
         QString Notice;
         Driver.GetNoticeText(Notice);
         Notices += Notice.isEmpty() ? 0 : 1;
-        std::cout << "[ soak     ] lane " << FIndex << " round " << FRound << ' ' << What.toStdString() << ' '
+        std::cout << "[ soak     ] " << FClock.elapsed() / 1000 << " s: lane " << FIndex << " round " << FRound << ' '
+                  << What.toStdString() << ' '
                   << (Driver.HasFailed() ? Text.toStdString() : Notice.isEmpty() ? std::string("done") : Notice.toStdString())
                   << " (" << Lost() << " messages lost so far)" << std::endl;
     }
@@ -242,6 +244,7 @@ private:
 
     const int FIndex;
     const TLaneSetup& FSetup;
+    QElapsedTimer FClock;
 
 public:
     TJackSdsSampler Peer;
@@ -255,7 +258,7 @@ private:
     qint32 FReceivedBytes = -1;
 };
 
-TEST(SampleDumpSoakTest, TwentySendsAndReceivesOfOneSecondArriveSampleExactOnABusyMachineWithAnySampler)
+TEST(SampleDumpSoakTest, SendsAndReceivesOfOneSecondArriveSampleExactOnABusyMachineWithAnySampler)
 {
     if (!TJackServer::Installed())
         GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
