@@ -91,25 +91,30 @@ bool TMidiSend::SendPackets()
 {
     TSampleDumpLink& link = FDriver.FLink;
     quint32 next = 0;
+    int tries = 0;             // times packet `next` has gone without an answer
+    quint32 scans = 0;         // returns to the first packet not acknowledged, since it changed
     qint64 acknowledged = -1;  // the newest packet the sampler has acknowledged
     int naks = 0;              // NAKs since the sampler last acknowledged a new packet
     int wrongAcks = 0;         // ACKs of no packet newer than the newest acknowledged, since then
     quint8 wrongNumber = 0;
     TClock::time_point answered = TClock::now();  // when the sampler last acknowledged a new packet
+    // An ACK also confirms the packets before the one it names: a receiver takes them in order.
     const auto progress = [&](qint64 Index) {
         if (Index <= acknowledged)
             return false;
         acknowledged = Index;
         answered = TClock::now();
         naks = 0;
+        scans = 0;
         wrongAcks = 0;
         FDriver.FPacketsSent = int(Index + 1);
         return true;
     };
-    // A NAK goes back to the packet it names; false when it names none we sent.
+    // A NAK goes back to the packet it names; false when it names none we sent, or one the sampler
+    // has acknowledged (a late NAK).
     const auto goBack = [&](quint8 Number, quint32 Newest) {
         const qint64 named = KeptPacket(Number, Newest);
-        if (named < 0)
+        if (named <= acknowledged)
             return false;
         if (++naks > TSDSDriver::MaxNaks) {
             link.Fail(Refused(QStringLiteral("packet %1").arg(Number), naks - 1));
@@ -117,7 +122,12 @@ bool TMidiSend::SendPackets()
         }
         link.Status(QStringLiteral("Resending packet ") + QString::number(Number));
         next = quint32(named);
+        tries = 0;
         return true;
+    };
+    const auto silenceText = [&] {
+        return wrongAcks > 0 ? QStringLiteral("The sampler's answers name packet %1, not the packets sent!").arg(wrongNumber)
+                             : QString::fromLatin1(TSDSDriver::NoAnswerText);
     };
 
     while (next < FPackets) {
@@ -145,26 +155,28 @@ bool TMidiSend::SendPackets()
         }
         if (!link.Send(message))
             return false;
+        ++tries;
         bool held = false;
         TClock::time_point deadline = ReplyDeadline(message);
         for (;;) {
             TSampleDumpLink::TReply reply;
             if (link.NextReply(reply, deadline)) {
+                // Answers are counted back from the newest packet sent: one sent before a packet
+                // went again may be answered now.
                 if (reply.Kind == sds::Ack) {
-                    const qint64 index = KeptPacket(reply.Packet, sent);
-                    const bool advanced = progress(index);
-                    if (index == qint64(sent)) {
-                        ++next;
-                        break;
-                    }
-                    if (!advanced) {
+                    if (!progress(KeptPacket(reply.Packet, Newest()))) {
                         ++wrongAcks;
                         wrongNumber = reply.Packet;
+                    }
+                    if (acknowledged >= qint64(sent)) {
+                        next = quint32(acknowledged + 1);
+                        tries = 0;
+                        break;
                     }
                     continue;  // a late ACK: this packet still waits for its own
                 }
                 if (reply.Kind == sds::Nak) {
-                    if (goBack(reply.Packet, sent))
+                    if (goBack(reply.Packet, Newest()))
                         break;
                     continue;
                 }
@@ -181,19 +193,50 @@ bool TMidiSend::SendPackets()
                 return false;
             }
             if (TClock::now() - answered >= FDriver.SilenceLimit) {
-                if (wrongAcks > 0)
-                    link.Fail(QStringLiteral("The sampler's answers name packet %1, not the packets sent!").arg(wrongNumber));
-                else
-                    link.Fail(QString::fromLatin1(TSDSDriver::NoAnswerText));
+                link.Fail(silenceText());
                 return false;
             }
-            // No answer in time: the next packet goes; the last one goes again until it is answered.
-            if (next + 1 < FPackets)
+            // No answer in time: the packet goes again, PacketTries times in all. Then the next one
+            // goes, up to ScanPackets from the first one not acknowledged (one more each time round),
+            // since a receiver may have taken packets whose ACKs were lost and ignore copies of them;
+            // after those the first one not acknowledged goes again, since a receiver that missed it
+            // may ignore the packets after it. The last packet, with every one before it
+            // acknowledged, ends the send.
+            if (tries < TSDSDriver::PacketTries)
+                break;
+            tries = 0;
+            const quint32 first = quint32(acknowledged + 1);
+            if (first + 1 == FPackets) {
+                next = FPackets;
+            } else if (next + 1 < std::min(FPackets, first + TSDSDriver::ScanPackets + scans)) {
                 ++next;
+            } else {
+                next = first;
+                ++scans;
+            }
             break;
         }
     }
-    return !link.Aborted();
+    if (link.Aborted())
+        return false;
+
+    // Every packet has gone. The send is complete when the sampler acknowledged the last one. A
+    // sampler that acknowledged every packet but the last may have lost nothing but that ACK (one
+    // that has everything does not answer repeats), but it may also have stopped: the send is done,
+    // unconfirmed. Unanswered packets before it fail the send, unless the sampler never took part in
+    // the handshakes (open loop).
+    const qint64 last = qint64(FPackets) - 1;
+    if (acknowledged == last)
+        return true;
+    if (!FOpenLoop && acknowledged < last - 1) {
+        link.Fail(silenceText());
+        return false;
+    }
+    link.Notice(acknowledged < 0 ? QString::fromLatin1(TSDSDriver::NeverAnsweredText)
+                                 : QStringLiteral("The sampler confirmed %1 of %2 packets: the send is unconfirmed!")
+                                       .arg(acknowledged + 1)
+                                       .arg(FPackets));
+    return true;
 }
 
 const sds::TMessage& TMidiSend::Packet(quint32 Index)

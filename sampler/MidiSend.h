@@ -6,17 +6,24 @@
 // The handshakes follow the Sample Dump Standard, so that a lost, late or repeated message costs
 // time, never the transfer:
 // - the header waits HeaderTimeout for an answer, and goes again every quarter of it meanwhile;
-//   with none the sampler is taken to listen without
-//   handshakes and the packets go out as the port takes them (open loop), until it answers after
-//   all;
+//   with none the sampler is taken to listen without handshakes and the packets go out as the port
+//   takes them (open loop), until it answers after all;
 // - a packet waits for its ACK until its wire time, the port's latency and PacketReplyTime have
-//   passed; with none the next packet goes (the last packet goes again); an ACK of
-//   another packet is a late one and changes nothing;
+//   passed; with none it goes again, PacketTries times in all, and then the next packet goes (a
+//   receiver whose ACKs were lost may ignore copies), up to ScanPackets from the first packet not
+//   acknowledged (one more each time round), and then that one again (a receiver that missed it may
+//   ignore the packets after it); an ACK of an older packet is late and changes nothing; an ACK
+//   confirms the packets before it too;
 // - a NAK sends the packet it names again, also one sent earlier (the packets from there on go
-//   again); more than MaxNaks NAKs without progress fail the send;
+//   again), unless the sampler has acknowledged it (a late NAK); more than MaxNaks NAKs without
+//   progress fail the send;
 // - a WAIT holds the packet until the next message, at most HoldLimit;
-// - a sampler that answered the header and then gives no ACK of the packet awaited for SilenceLimit
-//   fails the send, with a text that says what it did instead.
+// - a sampler that answered the header and then gives no ACK of a new packet for SilenceLimit fails
+//   the send, with a text that says what it did instead;
+// - a send whose last packet the sampler acknowledged is complete; one whose packets the sampler
+//   acknowledged up to the last but one is done, with a notice, once the last has gone PacketTries
+//   times (a lost last ACK and a sampler that stopped look the same). An open-loop send is done with
+//   a notice unless the sampler acknowledged every packet.
 
 #include "platform/threads/Thread.h"
 #include "sampler/SampleDumpLink.h"
@@ -44,6 +51,8 @@ private:
     const sds::TMessage& Packet(quint32 Index);
     // Index of the packet numbered Number among those still kept, up to Newest; -1 when none.
     qint64 KeptPacket(quint8 Number, quint32 Newest) const;
+    // The index of the newest packet built (and sent).
+    quint32 Newest() const { return FKeptFrom + quint32(FKept.size()) - 1; }
     // Sends Message, then waits until the port has taken it (open loop).
     bool SendUnanswered(const sds::TMessage& Message);
     TClock::time_point ReplyDeadline(const sds::TMessage& Message) const;

@@ -51,6 +51,12 @@ void TSDSDriver::GetErrorText(QString& Text)
         Text = FLink.ErrorText();
 }
 
+void TSDSDriver::GetNoticeText(QString& Text)
+{
+    if (!FLink.Failed() && !FLink.NoticeText().isEmpty())
+        Text = FLink.NoticeText();
+}
+
 void TSDSDriver::SetCompletionEvent(std::shared_ptr<TCompletionEvent> Event)
 {
     FEvent = std::move(Event);
@@ -275,12 +281,9 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
     FRequestNumber = FRequestMode ? Number : Number - WaitForDumpBase;
     FRate = 0;
     FExpectedWords = 0;
-    FPacketsTaken = 0;
-    FDamaged = 0;
-    FSkipped = 0;
-    FLink.ResetPackets();
+    FMissing = -1;
+    FLink.ClearDumpWanted();
     FReceiveMode = true;
-    FHeaderAwaited = true;
     FReceiver.reset();
     if (FRequestMode && FRequestNumber > sds::MaxSampleNumber) {
         FLink.Fail(QStringLiteral("Sample number %1 is out of range (0 to %2)!").arg(FRequestNumber).arg(sds::MaxSampleNumber));
@@ -294,12 +297,7 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
         EndReceive();
         return;
     }
-    try {
-        FReceiveStream->SetSize(0);
-        FReceiveStream->Seek(0, plat::soFromBeginning);
-    } catch (...) {
-        FLink.Fail(PortsText);
-    }
+    BeginDump(false);
     FReceiver = std::make_unique<TMidiReceive>(*this);
     FReceiver->Priority = plat::tpLower;
     // The thread object goes with the end of its completion.
@@ -313,13 +311,44 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
     FReceiver->Start();
 }
 
+// Main thread before the receiver starts, or the receiver thread while the handlers take nothing.
+void TSDSDriver::BeginDump(bool Again)
+{
+    FNextPacket = 0;
+    FDamaged = 0;
+    FNaksOut = 0;
+    FNakFor = -1;
+    FPastGap = 0;
+    if (!Again) {
+        FPacketCount = 0;
+        FKept.clear();
+        FKeptCount = 0;
+        FWordsKept = 0;
+        FLink.ResetPackets();
+        try {
+            FReceiveStream->SetSize(0);
+        } catch (...) {
+            FLink.Fail(PortsText);
+        }
+    }
+    FHeaderAwaited = true;
+}
+
+quint32 TSDSDriver::FirstMissing() const
+{
+    quint32 index = 0;
+    while (index < FKept.size() && FKept[index])
+        ++index;
+    return index;
+}
+
 // The end of one receive, exactly once: done with what arrived whole, else (0, 0, 0).
 void TSDSDriver::EndReceive()
 {
     FReceiveMode = false;
     FHeaderAwaited = false;
     const quint32 words = FExpectedWords.load();
-    const bool whole = !FLink.Aborted() && !FLink.Failed() && words > 0 && FLink.WordsTaken() >= words;
+    const bool whole = !FLink.Aborted() && !FLink.Failed() && words > 0 && FWordsKept >= words;
     TReceiveDone done = std::move(FDone);
     if (whole)
         done(1, FRate.load(), qint32(words * 2));
@@ -349,10 +378,13 @@ void TSDSDriver::MidiInputHandler()
             continue;
         }
         if (FReceiveMode) {
+            // While the dump is being requested again, what arrives belongs to the one cancelled.
+            if (FLink.DumpWanted() >= 0)
+                continue;
+            // A copy of the header (the sender did not hear our ACK) is not answered again: the
+            // sender goes on without handshakes after its time-out, and our ACKs bring them back.
             if (id == sds::DumpHeader && FHeaderAwaited)
                 TakeHeader(*event);
-            else if (id == sds::DumpHeader && FPacketsTaken.load() == 0 && !FLink.OpenLoop)
-                FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));  // our ACK was lost
             else if (id == sds::DataPacket && !FHeaderAwaited)
                 TakePacket(*event);
             else if (id == sds::Wait && handshake)
@@ -383,110 +415,188 @@ void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
         FLink.Fail(QStringLiteral("Invalid sample dump header!"));
         return;
     }
+    // A dump requested again keeps what the ones before brought, unless it is another sample.
+    if (rate != FRate.load() || header.Words != FExpectedWords.load()) {
+        FPacketCount = (header.Words + sds::SamplesPerPacket - 1) / sds::SamplesPerPacket;
+        FKept.assign(FPacketCount.load(), false);
+        FKeptCount = 0;
+        FWordsKept = 0;
+        try {
+            FReceiveStream->SetSize(qint64(2) * header.Words);
+        } catch (...) {
+            FLink.Fail(PortsText);
+            return;
+        }
+    }
     FRate = rate;
     FExpectedWords = header.Words;
+    FDumpNumber = header.SampleNumber;
     FHeaderAwaited = false;
     if (!FLink.OpenLoop)
         FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));
-    FLink.PacketTaken(0, -1);
+    FLink.PacketTaken(FWordsKept, -1);
 }
 
-// A packet is taken only when it is the one expected and whole. A copy of one taken before (sent
-// again because our ACK was lost, or repeated by the link) is acknowledged again and dropped: a NAK
-// of the packet expected would name one the sender has not sent yet, which a sender counting packet
-// numbers back from its newest takes for one sent 127 packets earlier. Any other packet (one ahead
-// of the one expected, or damaged) is refused with a NAK of the packet expected, so that a sender
-// that went on without our answer goes back to it.
+// The dump's packets are expected in order, and each one the dump moves on with is acknowledged once:
+// a sender that takes any ACK for "send the next packet" would be pushed past a packet by a second
+// one. A copy of a packet the dump moved on with (sent again because our ACK was lost, or repeated
+// by the link) gets no answer. Every packet that arrives whole is kept, also one past the packet
+// expected or one behind it that an earlier loss left missing. Packet numbers run modulo 128: a
+// packet up to 32 behind the one expected is that far behind, one up to 31 ahead that far ahead;
+// any other is taken for none, and the dump is requested again.
+//
+// A NAK names a packet that arrived damaged or, for a gap, one before a packet that arrived, so the
+// sender has sent it. A sender that counts the packet a NAK names back from the one it sent last
+// would take a packet beyond that one for one sent 127 packets earlier, and send that old packet in
+// its place. So a NAK never names a packet beyond the one the sender sent last, also not after a NAK
+// has made it go back: until each NAK has brought its packet, no NAK names another one.
 void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
 {
-    // Packet numbers up to this far behind the one expected name copies of packets taken before.
-    constexpr quint8 CopyWindow = 64;
+    constexpr quint8 Window = 32;
+    if (FKeptCount == FKept.size())
+        return;  // the receive has everything; the receiver thread ends it
     const std::vector<quint8>& bytes = Event.Sysex;
     const quint8 packet = bytes[4] & 0x7F;
-    const bool closed = !FLink.OpenLoop;
-    const quint32 taken = FPacketsTaken.load();
-    const quint8 expected = quint8(taken & 0x7F);
-    const quint8 behind = quint8((expected - packet) & 0x7F);
-    if (behind > 0 && behind <= std::min<quint32>(taken, CopyWindow)) {
-        if (closed)
-            FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
+    const quint32 next = FNextPacket.load();
+    const quint8 ahead = quint8((packet - next) & 0x7F);
+    if (ahead >= Window && ahead < 128 - Window) {
+        // So many packets were lost that this one's place cannot be told: the dump starts again.
+        FLink.WantDumpAgain(int(FirstMissing()));
         return;
     }
+    const qint64 index = ahead < Window ? qint64(next) + ahead : qint64(next) + ahead - 128;
+    if (index < 0 || index >= qint64(FKept.size()))
+        return;  // no packet of this sample
     const bool whole = bytes.size() == sds::PacketBytes && bytes.back() == 0xF7;
-    if (!whole || packet != expected) {
-        Refuse(expected, whole && packet == expected);
+    const bool sound = whole
+                       && (FLink.OpenLoop
+                           || sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes) == bytes[125]);
+    if (index == FNakFor && FNaksOut > 0)
+        --FNaksOut;
+    if (sound)
+        KeepPacket(quint32(index), bytes);
+    if (FLink.Failed() || index < qint64(next))
+        return;
+    if (index == qint64(next)) {
+        if (sound)
+            Advance(next, packet);
+        else
+            Damaged(next);
         return;
     }
-    const quint8 sum = sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes);
-    if (closed && sum != bytes[125]) {
-        Refuse(expected, true);
+    if (FKeptCount == FKept.size()) {  // the last one missing came out of order: the receive ends
+        FLink.PacketTaken(FWordsKept, packet);
         return;
     }
+    // The packets between may have come before, with this dump or an earlier one.
+    quint32 first = next;
+    while (first < index && FKept[first])
+        ++first;
+    if (first == index)
+        Advance(quint32(index), packet);
+    else
+        Missing(first, quint32(index), packet, sound);
+}
 
+// A NAK of packet Index, unless another packet's NAK has not brought it yet.
+bool TSDSDriver::Nak(quint32 Index)
+{
+    if (FNaksOut > 0 && FNakFor != qint64(Index))
+        return false;
+    FNakFor = Index;
+    ++FNaksOut;
+    FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, quint8(Index & 0x7F)));
+    return true;
+}
+
+void TSDSDriver::KeepPacket(quint32 Index, const std::vector<quint8>& Bytes)
+{
+    if (FKept[Index])
+        return;
     const quint32 words = FExpectedWords.load();
-    const quint32 wordsTaken = FLink.WordsTaken();
-    const int count = int(std::min<quint32>(sds::SamplesPerPacket, words - std::min(wordsTaken, words)));
+    const quint32 from = Index * sds::SamplesPerPacket;
+    const int count = int(std::min<quint32>(sds::SamplesPerPacket, words - from));
     char data[2 * sds::SamplesPerPacket];
     for (int i = 0; i < count; ++i)
-        qToLittleEndian<qint16>(sds::DecodeSample(bytes.data() + 5 + 3 * i), data + 2 * i);
+        qToLittleEndian<qint16>(sds::DecodeSample(Bytes.data() + 5 + 3 * i), data + 2 * i);
     try {
+        FReceiveStream->Seek(qint64(2) * from, plat::soFromBeginning);
         FReceiveStream->WriteBuffer(data, 2 * count);
     } catch (...) {
         FLink.Fail(PortsText);
         return;
     }
-    FPacketsTaken = taken + 1;
+    FKept[Index] = true;
+    ++FKeptCount;
+    FWordsKept += quint32(count);
+}
+
+// The dump moved on with packet Index: it is acknowledged, and the receive has everything, or the
+// dump has ended without some (the receiver thread then requests it again), or it goes on.
+void TSDSDriver::Advance(quint32 Index, quint8 Number)
+{
+    FNextPacket = Index + 1;
     FDamaged = 0;
-    FSkipped = 0;
-    if (packet % 5 == 0) {
-        const double percent = 100.0 * (wordsTaken + quint32(count)) / words;
+    FPastGap = 0;
+    if (Number % 5 == 0) {
+        const double percent = 100.0 * FWordsKept / FExpectedWords.load();
         FLink.Status(QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%'));
     }
-    FLink.PacketTaken(wordsTaken + quint32(count), packet);
-    if (closed)
-        FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, packet));
+    if (!FLink.OpenLoop)
+        FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, Number));
+    FLink.PacketTaken(FWordsKept, Number);
+    if (Index + 1 == FKept.size() && FKeptCount < FKept.size())
+        FLink.WantDumpAgain(int(FirstMissing()));
 }
 
-// Main thread. In open loop nothing can be asked again: a packet missing or cut short ends the
-// receive. In closed loop the packet expected is asked for, MaxNaks times in a row at most.
-void TSDSDriver::Refuse(quint8 Expected, bool Damaged)
+// Main thread. The sender is asked for the packet again, MaxNaks times in a row at most; in open loop
+// nothing can be asked, and the packet that follows tells whether this one was missed.
+void TSDSDriver::Damaged(quint32 Index)
 {
-    FLink.Status(QStringLiteral("Error in packet:") + QString::number(Expected));
+    FLink.Status(QStringLiteral("Error in packet:") + QString::number(Index & 0x7F));
+    if (FLink.OpenLoop)
+        return;
+    if (++FDamaged > MaxNaks) {
+        FLink.Fail(QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Index & 0x7F).arg(MaxNaks));
+        return;
+    }
+    Nak(Index);
+}
+
+// Main thread. Packet Index (Number; Kept when it arrived whole) came while packet First before it
+// had not. First is asked for with a NAK. A sender that resends only its last packet for a NAK never
+// sends it, and a NAK may be lost: when PacketsPerNak more packets past it have come without it (or
+// another NAK has not brought its packet yet), the dump moves on without it, and is requested again
+// at its end for the packets it did not bring. In open loop the receive ends.
+void TSDSDriver::Missing(quint32 First, quint32 Index, quint8 Number, bool Kept)
+{
+    FLink.Status(QStringLiteral("Error in packet:") + QString::number(First & 0x7F));
     if (FLink.OpenLoop) {
-        if (!Damaged)
-            FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(Expected));
+        FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(First & 0x7F));
         return;
     }
-    // A sender that went on without our answers may stream a whole window of packets past the one
-    // missing before our NAK reaches it: those count against a larger bound than damaged copies.
-    constexpr int MaxSkipped = 128;
-    if (Damaged ? ++FDamaged > MaxNaks : ++FSkipped > MaxSkipped) {
-        FLink.Fail(Damaged ? QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Expected).arg(MaxNaks)
-                           : QStringLiteral("Packet %1 never arrived!").arg(Expected));
+    if (FNakFor != qint64(First) && Nak(First)) {
+        FPastGap = 0;
         return;
     }
-    FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, Expected));
-}
-
-void TSDSDriver::Prompt()
-{
-    if (FLink.OpenLoop || FHeaderAwaited.load())
+    if (FNakFor == qint64(First) && FNaksOut > 0 && ++FPastGap < PacketsPerNak)
         return;
-    const quint32 taken = FPacketsTaken.load();
-    // Before the first packet the header's ACK may be the message that was lost.
-    FLink.Send(sds::BuildHandshake(taken == 0 ? sds::Ack : sds::Nak, FLink.Channel, quint8(taken & 0x7F)));
+    if (Kept)
+        Advance(Index, Number);
 }
 
 QString TSDSDriver::SilenceText() const
 {
     const int foreign = FLink.ForeignChannel();
+    if (FMissing.load() >= 0 && FHeaderAwaited.load())
+        return QStringLiteral("Packet %1 never arrived, and the sampler did not send the dump again!").arg(FMissing.load());
     if (FLink.WaitsSincePacket() > 0)
         return QString::fromLatin1(HeldTooLongText);
-    if (foreign >= 0 && (FHeaderAwaited.load() || FPacketsTaken.load() == 0))
+    if (foreign >= 0 && (FHeaderAwaited.load() || FNextPacket.load() == 0))
         return QStringLiteral("The sampler sends on MIDI channel %1, not on channel %2!").arg(foreign + 1).arg(FLink.Channel + 1);
     if (FHeaderAwaited.load())
         return QString::fromLatin1(NoAnswerText);
-    if (FPacketsTaken.load() == 0)
+    if (FNextPacket.load() == 0)
         return QStringLiteral("The sampler stopped sending after the dump header!");
     return QStringLiteral("The sampler stopped sending after packet %1!").arg(FLink.LastPacket());
 }

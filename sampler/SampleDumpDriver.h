@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class TMidiSend;
 class TMidiReceive;
@@ -34,6 +35,7 @@ public:
     ~TSDSDriver() override;
 
     void GetErrorText(QString& Text) override;
+    void GetNoticeText(QString& Text) override;
     void SetCompletionEvent(std::shared_ptr<TCompletionEvent> Event) override;
     void SetWaveReader(TWaveSmoother* Reader) override;
     void Abort() override;
@@ -54,19 +56,29 @@ public:
     void ReceiveSample(qint32 Number, TReceiveDone Done) override;
 
     // The sender's waits (MidiSend.h): the answer to the header (then open loop), the answer to a
-    // packet beyond its wire time and the port's latency, how long a sampler that answered the
-    // header may give no ACK of the packet awaited, and how long a WAIT may hold a message.
+    // packet beyond its wire time and the port's latency (the packet goes PacketTries times in all,
+    // then the ones after it go, ScanPackets at most),
+    // how long a sampler that answered the header may give no ACK of a new packet, and how long a
+    // WAIT may hold a message.
     std::chrono::milliseconds HeaderTimeout{2000};
     std::chrono::milliseconds PacketReplyTime{20};
     std::chrono::milliseconds SilenceLimit{2000};
     std::chrono::milliseconds HoldLimit{60000};
     // The receiver's wait: for the header after a request, and for the next packet once the header
-    // has arrived (the expected packet is asked for again every PromptInterval meanwhile).
+    // has arrived (2 s more for the first one: MidiReceive.h).
     std::chrono::milliseconds ReplyTimeout{5000};
-    std::chrono::milliseconds PromptInterval{250};
     // NAKs (sender) or damaged packets (receiver) in a row after which a transfer gives up.
     static constexpr int MaxNaks = 10;
+    static constexpr int PacketTries = 3;
+    static constexpr quint32 ScanPackets = 3;
+    // The packets past one missing from the dump that may arrive after its NAK before the dump goes
+    // on without it; the dump is then requested again for the packets it did not bring, at most
+    // MaxDumpRequests times.
+    static constexpr int PacketsPerNak = 4;
+    static constexpr int MaxDumpRequests = 3;
     static constexpr const char* NoAnswerText = "No answer from the sampler!";
+    // The notice of a send that nothing confirmed (open loop).
+    static constexpr const char* NeverAnsweredText = "The sampler never answered: the send is unconfirmed!";
     static constexpr const char* HeldTooLongText = "The sampler kept the dump waiting too long!";
     // The pause between the end of a send (ports closed) and its completion event, outside a batch.
     std::chrono::milliseconds SettleTime{2000};
@@ -84,10 +96,20 @@ private:
     void MidiOutputHandler();
     void TakeHeader(const TMyMidiEvent& Event);
     void TakePacket(const TMyMidiEvent& Event);
-    void Refuse(quint8 Expected, bool Damaged);
-    // Receiver thread: asks again for what the receive waits for (the first packet, or the one
-    // expected) after the sampler fell silent.
-    void Prompt();
+    // Main thread: keeps packet Index of the dump (Bytes: the whole message), once.
+    void KeepPacket(quint32 Index, const std::vector<quint8>& Bytes);
+    // Main thread: packet Index is the dump's next one; acknowledges it.
+    void Advance(quint32 Index, quint8 Number);
+    // Main thread: the packet expected arrived damaged, or packet Index past a missing one arrived.
+    void Damaged(quint32 Index);
+    void Missing(quint32 First, quint32 Index, quint8 Number, bool Kept);
+    // Main thread: a NAK of packet Index, when no NAK of another packet is still out; false when not.
+    bool Nak(quint32 Index);
+    // Sets the receive up to wait for a dump header: with nothing kept (a new receive), or keeping the
+    // packets that arrived (a dump requested again; receiver thread while the handlers take nothing).
+    void BeginDump(bool Again);
+    // The first packet of the sample not kept yet; the packet count when none.
+    quint32 FirstMissing() const;
     // Receiver thread: why the sampler is not sending, after a silence of ReplyTimeout.
     QString SilenceText() const;
     QString SendProgress() const;
@@ -112,10 +134,23 @@ private:
     qint32 FRequestNumber = 0;
     std::atomic<quint32> FRate{0};
     std::atomic<quint32> FExpectedWords{0};
-    std::atomic<quint32> FPacketsTaken{0};
-    // Packets refused since the last one taken: damaged copies of the one expected, and others.
+    std::atomic<qint32> FDumpNumber{0};  // the sample number the header gave
+    // The packets of the sample kept so far, from any dump of it (main thread, or the receiver
+    // thread while the handlers take nothing), and the words they hold.
+    std::vector<bool> FKept;
+    quint32 FKeptCount = 0;
+    quint32 FWordsKept = 0;
+    // The dump in progress: the index of the packet it is to send next.
+    std::atomic<quint32> FNextPacket{0};
+    std::atomic<quint32> FPacketCount{0};  // of the sample
+    // Since the dump last moved on: damaged copies of the packet expected, and packets past the one
+    // missing since its NAK. The NAKs of packet FNakFor that have not brought it yet.
     int FDamaged = 0;
-    int FSkipped = 0;
+    int FPastGap = 0;
+    qint64 FNakFor = -1;
+    int FNaksOut = 0;
+    // The first packet (from 0) that never arrived, when the dump was requested again; -1: none.
+    std::atomic<int> FMissing{-1};
     TReceiveDone FDone;
     std::unique_ptr<TMidiReceive> FReceiver;
 };

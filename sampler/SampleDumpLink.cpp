@@ -31,12 +31,26 @@ QString TSampleDumpLink::ErrorText() const
     return FErrorText;
 }
 
+void TSampleDumpLink::Notice(const QString& Text)
+{
+    std::lock_guard lock(FMutex);
+    if (FNoticeText.isEmpty())
+        FNoticeText = Text;
+}
+
+QString TSampleDumpLink::NoticeText() const
+{
+    std::lock_guard lock(FMutex);
+    return FNoticeText;
+}
+
 void TSampleDumpLink::Clear()
 {
     std::lock_guard lock(FMutex);
     FAborted = false;
     FFailed = false;
     FErrorText.clear();
+    FNoticeText.clear();
     FReplies.clear();
 }
 
@@ -100,9 +114,25 @@ void TSampleDumpLink::PacketTaken(quint32 WordsSoFar, int Packet)
 bool TSampleDumpLink::AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeout)
 {
     std::unique_lock lock(FMutex);
-    const bool arrived = FChanged.wait_for(lock, Timeout, [&] { return FAborted || FPacketsTaken > Seen; });
+    const bool arrived =
+        FChanged.wait_for(lock, Timeout, [&] { return FAborted || FPacketsTaken > Seen || FDumpWanted >= 0; });
     Seen = FPacketsTaken;
     return arrived;
+}
+
+void TSampleDumpLink::WantDumpAgain(int Missing)
+{
+    {
+        std::lock_guard lock(FMutex);
+        FDumpWanted = Missing;
+    }
+    FChanged.notify_all();
+}
+
+void TSampleDumpLink::ClearDumpWanted()
+{
+    std::lock_guard lock(FMutex);
+    FDumpWanted = -1;
 }
 
 void TSampleDumpLink::ResetPackets()

@@ -45,6 +45,9 @@ public:
     void Fail(const QString& Text);
     bool Failed() const { return FFailed.load(); }
     QString ErrorText() const;
+    // A transfer that did not fail may leave a notice (the first one is kept). Clear forgets it.
+    void Notice(const QString& Text);
+    QString NoticeText() const;
     void Clear();
 
     // Sender: NextReply takes the oldest handshake not yet taken, waiting for one until Deadline;
@@ -60,9 +63,15 @@ public:
 
     // Receiver: a packet was taken (Words in all so far), or the header (Words expected).
     void PacketTaken(quint32 WordsSoFar, int Packet);
-    // Waits until a packet newer than Seen was taken, the transfer ends, or Timeout passes; Seen
-    // becomes the count of packets taken. False on time-out.
+    // Waits until a packet newer than Seen was taken, the dump is wanted again, the transfer ends, or
+    // Timeout passes; Seen becomes the count of packets taken. False on time-out.
     bool AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeout);
+    // Receiver: the dump in progress did not bring packet Missing (its index from 0), and must be
+    // requested again; DumpWanted answers it until ClearDumpWanted (then -1). The handlers take
+    // nothing meanwhile, so the receiver thread may begin the dump anew.
+    void WantDumpAgain(int Missing);
+    int DumpWanted() const { return FDumpWanted.load(); }
+    void ClearDumpWanted();
     quint32 WordsTaken() const { return FWordsTaken.load(); }
     int LastPacket() const { return FLastPacket.load(); }
     void ResetPackets();
@@ -85,6 +94,7 @@ private:
     mutable std::mutex FMutex;  // guards the fields below it and the waits
     std::condition_variable FChanged;
     QString FErrorText;
+    QString FNoticeText;
     std::deque<TReply> FReplies;
     quint64 FBlocksPut = 0;
     quint64 FBlocksLeft = 0;
@@ -96,4 +106,5 @@ private:
     std::atomic<int> FLastPacket{-1};
     std::atomic<int> FWaitsSincePacket{0};
     std::atomic<int> FForeignChannel{-1};
+    std::atomic<int> FDumpWanted{-1};
 };

@@ -28,3 +28,4 @@ void TSamplerClass::SendSample(const TSendSampleArgs&) {}
 void TSamplerClass::ReceiveSample(qint32, TReceiveDone) {}
 void TSamplerClass::ListSamples(TContinuation, TSampleListView*) {}
 void TSamplerClass::GetSampleName(QString&) {}
+void TSamplerClass::GetNoticeText(QString&) {}

@@ -12,7 +12,9 @@
 //   4. The operation ends exactly once: the completion event is signalled (SendSample outside a batch,
 //      when an event was handed over), ReceiveSample's done is called (0, 0, 0 when nothing arrived),
 //      ListSamples' done is called, or in a batch SendSample's next or error step is called.
-//   5. The caller asks HasFailed and, when true, GetErrorText, and shows the text.
+//   5. The caller asks HasFailed and, when true, GetErrorText, and shows the text. A send that did not
+//      fail may still carry a notice (GetNoticeText: the sampler did not confirm all it was sent),
+//      which the caller shows in place of its own success text.
 // A failure is reported only through HasFailed/GetErrorText; no operation throws to its caller, and a
 // failure is never reported as success.
 //
@@ -128,4 +130,8 @@ public:
     /* 19 */ virtual void ReceiveSample(qint32 Number, TReceiveDone Done);
     /* 20 */ virtual void ListSamples(TContinuation Done, TSampleListView* List);
     /* 21 */ virtual void GetSampleName(QString& Name);
+
+    // After a send that did not fail: what the user must know although it did not (the sampler never
+    // confirmed what it was sent), until the next ClearAbort. The base leaves Text as it was.
+    virtual void GetNoticeText(QString& Text);
 };

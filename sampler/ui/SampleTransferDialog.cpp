@@ -362,7 +362,11 @@ void TSMDIForm::SendEnd(TSMDISend* Sender)
         Text = Sender->FatalException();
     else if (Failed && Text.isEmpty() && !DriverFailed)
         Text = OperationAbortedText;
-    Inform(Failed ? Text : QStringLiteral("Transfer complete!"));
+    // A send that nothing confirmed is not called complete.
+    QString Notice;
+    if (!Failed)
+        Driver->GetNoticeText(Notice);
+    Inform(Failed ? Text : Notice.isEmpty() ? QStringLiteral("Transfer complete!") : Notice);
     SamplerHost->StatusPanel().SetText(InactiveText);
     TransferAbort = false;
     EnableTransferControls();

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<quint8>;
 using TMode = TSdsSampler::TReceiveMode;
 using TFault = TSdsSampler::TSendFault;
+using TWay = TSdsSampler::TWay;
 
 constexpr quint8 DumpChannel = 2;  // the profile's MIDI channel 3
 
@@ -97,6 +98,20 @@ protected:
         return Text;
     }
 
+    QString NoticeText()
+    {
+        QString Text;
+        Driver.GetNoticeText(Text);
+        return Text;
+    }
+
+    // A sampler of its own for one row of a table: its loss script counts from its start.
+    void NewSampler()
+    {
+        Peer.reset();
+        Peer = TLoopbackSdsSampler::Add(QStringLiteral("Sampler"), DumpChannel);
+    }
+
     std::vector<Bytes> HeardWith(quint8 Id) const
     {
         std::vector<Bytes> Found;
@@ -146,13 +161,16 @@ TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
         bool OpenLoop;
         const char* Status;  // a status text the mode must show
         int AtLeastMs;
+        const char* Notice;  // nothing was confirmed
     } Rows[] = {
-        {"closed loop", TMode::ClosedLoop, false, "Sending # 4: 83.33%", 0},
-        {"NAK on the first copy of packet 3", TMode::NakPacket3Once, false, "Resending packet 3", 0},
-        {"WAIT before the ACK of packet 2", TMode::Wait200ms, false, nullptr, 200},
-        {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000},
+        {"closed loop", TMode::ClosedLoop, false, "Sending # 4: 83.33%", 0, ""},
+        {"NAK on the first copy of packet 3", TMode::NakPacket3Once, false, "Resending packet 3", 0, ""},
+        {"WAIT before the ACK of packet 2", TMode::Wait200ms, false, nullptr, 200, ""},
+        {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000,
+         "The sampler never answered: the send is unconfirmed!"},
         // The standard's sender goes on without handshakes when the header gets no answer in 2 s.
-        {"a sampler that never answers", TMode::OpenLoop, false, "No answer to the dump header: sending open loop", 2000},
+        {"a sampler that never answers", TMode::OpenLoop, false, "No answer to the dump header: sending open loop", 2000,
+         "The sampler never answered: the send is unconfirmed!"},
     };
     const std::vector<qint16> Samples = FullScaleRamp(230, 997);  // 6 packets
     for (const auto& Row : Rows) {
@@ -170,6 +188,7 @@ TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
         ASSERT_TRUE(SendAndWait(Args));
         EXPECT_GE(Timer.elapsed(), Row.AtLeastMs);
         EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(NoticeText(), QString::fromLatin1(Row.Notice));
         const TSdsSampler::TSample Got = Peer->Sampler.Sample(12);
         EXPECT_TRUE(Got.Complete);
         EXPECT_EQ(Got.Data, Samples);
@@ -207,9 +226,10 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
         bool AbortMidway;
         const char* Text;
         bool CancelHeard;
+        int FallSilentAfter = -1;
     } Rows[] = {
         {"CANCEL from the sampler", TMode::CancelAtPacket5, 1, 400, 0, false, "The sampler cancelled the dump!", true},
-        {"silent after the header's ACK", TMode::SilentAfterHeader, 1, 44100, 0, false, "No answer from the sampler!", true},
+        {"silent after the header's ACK", TMode::ClosedLoop, 1, 44100, 0, false, "No answer from the sampler!", true, 0},
         {"ACKs of the header only", TMode::HeaderAckOnly, 1, 44100, 0, false,
          "The sampler's answers name packet 0, not the packets sent!", true},
         {"NAKs for ever", TMode::NakForEver, 1, 44100, 0, false, "The sampler refused packet 0 10 times!", true},
@@ -225,6 +245,7 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         Peer->Sampler.Mode = Row.Mode;
+        Peer->Sampler.FallSilentAfter = Row.FallSilentAfter;
         UseProfile(false, 0, Row.OutputDevice);
         Driver.ClearAbort();
         const int CancelsBefore = Peer->Sampler.CountHeard(0x7D);
@@ -251,6 +272,89 @@ TEST_F(SampleDumpDriverTest, FailedSendsEndOnceWithTheirText)
     }
     Driver.ClearAbort();
     EXPECT_FALSE(Driver.HasFailed());
+}
+
+// Messages lost on the way to or from the sampler. A packet that gets no answer goes again before the
+// next one, so a sampler that answers only the packet it expects gets the one it missed, and ACKs
+// lost for packets the sampler took cost a few repeats, after which the next packets go. When only
+// the last packet's ACK is lost the send is done (a sampler that has everything does not answer a
+// repeat), with a notice that the last packet went unconfirmed.
+TEST_F(SampleDumpDriverTest, LostMessagesCostTimeNotTheSend)
+{
+    const struct {
+        const char* Name;
+        TMode Mode;
+        TWay Way;
+        quint8 SubId;
+        int Occurrence;  // of that sub-id that way: the header's ACK is the first ACK
+        const char* Notice;
+        int Count = 1;   // messages lost one after the other
+    } Rows[] = {
+        {"packet 5 lost, a sampler that ignores packets out of order", TMode::IgnoreOutOfOrder, TWay::In, 0x02, 6, ""},
+        {"packet 5 lost, a sampler that NAKs the packet it expects", TMode::ClosedLoop, TWay::In, 0x02, 6, ""},
+        {"the ACK of packet 5 lost, a sampler that ignores repeats", TMode::IgnoreOutOfOrder, TWay::Out, 0x7F, 7, ""},
+        {"the ACKs of packets 5, 6 and 7 lost, a sampler that ignores repeats", TMode::IgnoreOutOfOrder, TWay::Out, 0x7F,
+         7, "", 3},
+        {"the header lost", TMode::IgnoreOutOfOrder, TWay::In, 0x01, 1, ""},
+        {"the last ACK lost, a sampler that ignores repeats", TMode::IgnoreOutOfOrder, TWay::Out, 0x7F, 21,
+         "The sampler confirmed 19 of 20 packets: the send is unconfirmed!"},
+        {"the last ACK lost, a sampler that NAKs the packet it expects", TMode::ClosedLoop, TWay::Out, 0x7F, 21,
+         "The sampler confirmed 19 of 20 packets: the send is unconfirmed!"},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(20 * 40, 1009);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.Mode = Row.Mode;
+        for (int Lost = 0; Lost < Row.Count; ++Lost)
+            Peer->Sampler.Lose(Row.Way, Row.SubId, Row.Occurrence + Lost);
+        Fill(Samples);
+        Driver.ClearAbort();
+        Event->ResetEvent();
+        ASSERT_TRUE(SendAndWait(MonoSend(20 * 40, 30)));
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(NoticeText(), QString::fromLatin1(Row.Notice));
+        EXPECT_EQ(Peer->Sampler.Sample(30).Data, Samples);
+        EXPECT_EQ(Peer->Sampler.Dropped.load(), Row.Count);
+    }
+}
+
+// A short sample to a sampler that falls silent after the header's ACK or after a packet. The send
+// fails with "No answer from the sampler!" whenever a packet before the last went unconfirmed. When
+// only the last one did, the sender cannot tell a silent sampler from a lost last ACK: the send ends
+// with the notice. Only a sampler that answered every packet makes a complete send.
+TEST_F(SampleDumpDriverTest, AShortSendToASamplerThatFallsSilentIsNeverComplete)
+{
+    const struct {
+        int FallSilentAfter;  // packets the sampler takes and answers
+        const char* Text;     // of the failure; nullptr: the send did not fail
+        const char* Notice;
+    } Rows[] = {
+        {0, "No answer from the sampler!", ""},
+        {1, "No answer from the sampler!", ""},
+        {2, "No answer from the sampler!", ""},
+        {3, nullptr, "The sampler confirmed 3 of 4 packets: the send is unconfirmed!"},
+        {4, nullptr, ""},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(150, 433);  // 4 packets
+    Fill(Samples);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.FallSilentAfter);
+        NewSampler();
+        Peer->Sampler.FallSilentAfter = Row.FallSilentAfter;
+        Driver.ClearAbort();
+        Event->ResetEvent();
+        Driver.SendSample(MonoSend(150, 40));
+        ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 5000));
+        EXPECT_TRUE(Event->WaitFor(0ms));
+        EXPECT_FALSE(Event->WaitFor(100ms)) << "the send ended once";
+        EXPECT_EQ(Driver.HasFailed(), Row.Text != nullptr);
+        if (Row.Text) {
+            EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
+        }
+        EXPECT_EQ(NoticeText(), QString::fromLatin1(Row.Notice));
+        EXPECT_EQ(Peer->Sampler.Sample(40).Complete, Row.FallSilentAfter == 4);
+    }
 }
 
 TEST_F(SampleDumpDriverTest, ABatchGoesOnFromTheCompletionAfterThePortsAreClosed)
@@ -402,65 +506,202 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
             Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, Row.Bits, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00, 0x00,
                         0x00, 0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7});
         }
-        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 8000));
         EXPECT_EQ(Done.Length, 0);
         EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
     }
 }
 
-// As the receiver: a packet that skips the one expected gets a NAK of the missing one; a copy of the
-// packet taken last is acknowledged again and dropped.
-TEST_F(SampleDumpDriverTest, ASkippedPacketIsAskedForAndCopiesAreAckedAndDropped)
+// As the receiver, the test speaking for the sampler. Each packet is acknowledged once, the header
+// too, and copies get no answer. A packet that skips the one expected is kept, and the missing one is
+// asked for with a NAK; once every packet has come, the rest of the dump is cancelled. A sender that
+// goes back for a NAK only after it has sent more packets: the dump moves on without the missing
+// one, and no NAK names a packet past it until the NAK has brought it (the NAK of packet 8 would
+// reach the sender after it went back to packet 2, and a sender that counts the packet a NAK names
+// back from the one it sent last would send packet 8 - 128 for it). A packet too far past the one
+// expected to tell its place (so many were lost) makes the receive cancel the dump and request it
+// again.
+TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTheSenderHasSent)
 {
-    Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
-    const std::vector<qint16> Samples = FullScaleRamp(120, 311);
-    const auto PacketOf = [&](quint8 Number) {
-        Bytes M{0xF0, 0x7E, DumpChannel, 0x02, Number};
-        quint8 Sum = quint8(0x7E ^ DumpChannel ^ 0x02 ^ Number);
-        for (int W = 0; W < 40; ++W) {
-            for (quint8 B : TSdsSampler::EncodeWord(Samples[std::size_t(Number) * 40 + std::size_t(W)])) {
-                M.push_back(B);
-                Sum ^= B;
-            }
-        }
-        M.push_back(Sum);
-        M.push_back(0xF7);
-        return M;
-    };
-    TDone Done;
-    Driver.ReceiveSample(100000, Recorder(Done));
-    ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
-    // 120 words at 44.1 kHz.
-    Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, 0x78, 0x00, 0x00, 0x00, 0x00, 0x00,
-                0x78, 0x00, 0x00, 0x7F, 0xF7});
-    for (quint8 Number : {0, 0, 2, 1, 0, 2})
-        Peer->Send(PacketOf(Number));
-    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
-    EXPECT_EQ(Done.Length, 240);
-    EXPECT_EQ(StoredSamples(), Samples);
-    std::vector<Bytes> Answers;
-    for (const Bytes& M : Peer->Sampler.Heard())
-        if (M.size() == 6)
-            Answers.push_back(M);
     const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
-    // A copy of an earlier packet gets its ACK again, never a NAK of the packet expected (which the
-    // sender has not sent yet).
-    EXPECT_EQ(Answers, (std::vector<Bytes>{Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 0),
-                                           Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7F, 0),
-                                           Handshake(0x7F, 2)}));
+    constexpr int Header = -1;
+    // Packets 5 to 39 lost, then the dump again after the header.
+    std::vector<int> FarSent{0, 1, 2, 3, 4, 40, Header};
+    std::vector<Bytes> FarAnswers(6, Handshake(0x7F, 0));
+    for (int Packet = 1; Packet <= 4; ++Packet)
+        FarAnswers[std::size_t(Packet) + 1] = Handshake(0x7F, quint8(Packet));
+    FarAnswers.push_back(Handshake(0x7D, 5));
+    FarAnswers.push_back(Handshake(0x7F, 0));
+    for (int Packet = 0; Packet <= 40; ++Packet) {
+        FarSent.push_back(Packet);
+        FarAnswers.push_back(Handshake(0x7F, quint8(Packet)));
+    }
+    const struct {
+        const char* Name;
+        int Packets;
+        std::vector<int> Sent;  // after the header, twice (Header: the header again)
+        std::vector<Bytes> Answers;
+    } Rows[] = {
+        {"a packet skipped, copies", 3, {0, 0, 2, 1},
+         {Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7D, 2)}},
+        {"a sender that goes back late", 12, {0, 1, 3, 4, 5, 6, 7, 9, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 1), Handshake(0x7E, 2), Handshake(0x7F, 7),
+          Handshake(0x7F, 9), Handshake(0x7F, 10), Handshake(0x7F, 11)}},
+        {"packets 5 to 39 lost", 41, FarSent, FarAnswers},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
+        const std::vector<qint16> Samples = FullScaleRamp(40 * Row.Packets, 311);
+        const auto PacketOf = [&](int Index) {
+            const quint8 Number = quint8(Index & 0x7F);
+            Bytes M{0xF0, 0x7E, DumpChannel, 0x02, Number};
+            quint8 Sum = quint8(0x7E ^ DumpChannel ^ 0x02 ^ Number);
+            for (int W = 0; W < 40; ++W) {
+                for (quint8 B : TSdsSampler::EncodeWord(Samples[std::size_t(Index) * 40 + std::size_t(W)])) {
+                    M.push_back(B);
+                    Sum ^= B;
+                }
+            }
+            M.push_back(Sum);
+            M.push_back(0xF7);
+            return M;
+        };
+        const quint32 Words = quint32(Samples.size());
+        const Bytes DumpHeader{0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, 0x10, 0x14, 0x31, 0x01, quint8(Words & 0x7F),
+                               quint8(Words >> 7), 0x00, 0x00, 0x00, 0x00, quint8(Words & 0x7F), quint8(Words >> 7), 0x00,
+                               0x7F, 0xF7};
+        Driver.ClearAbort();
+        TDone Done;
+        Driver.ReceiveSample(100000, Recorder(Done));
+        ASSERT_TRUE(WaitUntil([&] { return Input.IsOpen(); }));
+        Peer->Send(DumpHeader);
+        Peer->Send(DumpHeader);
+        // One at a time, as the input holds a few system-exclusive messages only. The header again
+        // once the dump was requested again.
+        for (int Index : Row.Sent) {
+            if (Index == Header)
+                ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x03) > 0; }));
+            Peer->Send(Index == Header ? DumpHeader : PacketOf(Index));
+            Peer->Flush();
+            ASSERT_TRUE(WaitUntil([&] { return Input.MessageCount() == 0; }));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+        EXPECT_EQ(Done.Length, qint32(2 * Words)) << ErrorText().toStdString();
+        EXPECT_EQ(StoredSamples(), Samples);
+        Peer->Flush();
+        std::vector<Bytes> Answers;
+        for (const Bytes& M : Peer->Sampler.Heard())
+            if (M.size() == 6)
+                Answers.push_back(M);
+        EXPECT_EQ(Answers, Row.Answers);
+    }
+}
+
+// A NAK names a packet that arrived damaged or, for a gap, one before a packet that arrived, never
+// one the sender has not sent yet: a sender that counts the packet a NAK names back from its newest
+// one would take it for one sent 127 packets earlier. A sender that waits a second for each ACK loses
+// the one of packet 150: the dump arrives in order and whole, and the sender hears no NAK.
+TEST_F(SampleDumpDriverTest, AReceiveNeverNaksAPacketTheSenderHasNotSent)
+{
+    const std::vector<qint16> Samples = FullScaleRamp(200 * 40, 263);
+    Peer->Sampler.Store(4, Samples, 22676);
+    Peer->Sampler.PacketTimeout = 1000ms;
+    Peer->Sampler.Lose(TWay::In, 0x7F, 1 + 150 + 1);  // the header's ACK comes first
+    TDone Done;
+    Driver.ReceiveSample(4, Recorder(Done));
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 30000));
+    EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+    EXPECT_EQ(Done.Length, 2 * 200 * 40);
+    EXPECT_EQ(StoredSamples(), Samples);
+    EXPECT_EQ(Peer->Sampler.CountHeard(0x7E), 0);
+    EXPECT_EQ(Peer->Sampler.Dropped.load(), 1);
+}
+
+// A sender that resends only the packet it sent last, whatever packet a NAK names, and sends the next
+// one for any ACK. Each packet is acknowledged once (a second ACK would push such a sender past a
+// packet). A packet lost on the way cannot be asked for again: the receive keeps the packets after
+// it, requests the dump again (the status bar says so), and cancels that dump once the missing packet
+// has come. The sample arrives whole.
+TEST_F(SampleDumpDriverTest, ASenderThatResendsOnlyItsLastPacketDeliversAfterALoss)
+{
+    const struct {
+        const char* Name;
+        TWay Way;
+        quint8 SubId;
+        int Occurrence;
+        const char* Status;  // nullptr: the dump went once
+    } Rows[] = {
+        {"packet 0 lost", TWay::Out, 0x02, 1, "Packet 0 never arrived: requesting the dump again"},
+        {"packet 20 lost", TWay::Out, 0x02, 21, "Packet 20 never arrived: requesting the dump again"},
+        {"the last packet lost", TWay::Out, 0x02, 30, nullptr},
+        {"the ACK of packet 20 lost", TWay::In, 0x7F, 22, nullptr},
+        {"the header's ACK lost", TWay::In, 0x7F, 1, nullptr},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(30 * 40, 311);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
+        Peer->Sampler.Store(6, Samples, 22676);
+        Peer->Sampler.Lose(Row.Way, Row.SubId, Row.Occurrence);
+        Fill({});
+        Shown.clear();
+        Driver.ClearAbort();
+        TDone Done;
+        Driver.ReceiveSample(6, Recorder(Done));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 20000));
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(Done.Length, 2 * 30 * 40);
+        EXPECT_EQ(StoredSamples(), Samples);
+        Peer->Flush();
+        EXPECT_EQ(Peer->Sampler.CountHeard(0x03), Row.Status ? 2 : 1) << "dump requests";
+        EXPECT_EQ(Peer->Sampler.CountHeard(0x7D), Row.Status ? 2 : 0) << "CANCELs";
+        if (Row.Status) {
+            EXPECT_TRUE(Shown.contains(QString::fromLatin1(Row.Status))) << Shown.join(" | ").toStdString();
+        }
+    }
+}
+
+// Such a sender over a link that always loses packet 10: the receive requests the dump a bounded
+// number of times, then ends with one message and nothing received.
+TEST_F(SampleDumpDriverTest, AGapThatIsNeverFilledEndsTheReceiveWithOneMessage)
+{
+    Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
+    Peer->Sampler.Store(6, FullScaleRamp(30 * 40, 311), 22676);
+    Peer->Sampler.LoseNumbered(TWay::Out, 0x02, 10, 1000);
+    TDone Done;
+    Driver.ReceiveSample(6, Recorder(Done));
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 30000));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(Done.Calls, 1);
+    EXPECT_EQ(Done.Length, 0);
+    EXPECT_TRUE(Driver.HasFailed());
+    EXPECT_EQ(ErrorText(), QStringLiteral("Packet 10 never arrived!"));
+    const auto Requests = std::count_if(Shown.begin(), Shown.end(), [](const QString& Text) {
+        return Text.endsWith(QStringLiteral(" never arrived: requesting the dump again"));
+    });
+    EXPECT_EQ(Requests, TSDSDriver::MaxDumpRequests);
 }
 
 // A link that loses every 50th message in each direction: a one-second sound goes to the sampler and
 // comes back sample-exact.
 TEST_F(SampleDumpDriverTest, ALinkThatLosesEveryFiftiethMessageCostsTimeNotTheTransfer)
 {
-    Peer->DropEvery = 50;
+    Peer->Sampler.DropEvery = 50;
     const std::vector<qint16> Samples = FullScaleRamp(44100, 263);
     Fill(Samples);
     ASSERT_TRUE(SendAndWait(MonoSend(44100, 21), 120000));
     EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
     EXPECT_EQ(Peer->Sampler.Sample(21).Data, Samples);
 
+    // The receive comes from a sampler of its own, whose link counts anew: counted on from the send,
+    // it would lose the header's ACK, and the dump would go without handshakes (tried elsewhere).
+    const int DroppedSending = Peer->Sampler.Dropped.load();
+    NewSampler();
+    Peer->Sampler.Store(21, Samples, 22676);
+    Peer->Sampler.DropEvery = 50;
     Fill({});
     Driver.ClearAbort();
     TDone Done;
@@ -469,7 +710,8 @@ TEST_F(SampleDumpDriverTest, ALinkThatLosesEveryFiftiethMessageCostsTimeNotTheTr
     EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
     EXPECT_EQ(Done.Length, 2 * 44100);
     EXPECT_EQ(StoredSamples(), Samples);
-    EXPECT_GE(Peer->Dropped.load(), 4 * 1103 / 50 - 2) << "messages were lost both ways, both times";
+    EXPECT_GE(DroppedSending, 2 * 1103 / 50 - 1) << "messages were lost both ways";
+    EXPECT_GE(Peer->Sampler.Dropped.load(), 2 * 1103 / 50 - 1) << "messages were lost both ways";
 }
 
 }  // namespace

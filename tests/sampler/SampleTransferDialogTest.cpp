@@ -58,11 +58,12 @@ protected:
         ProfileIndex = 0;
     }
 
-    static void StoreProfile(qint32 Offset)
+    static void StoreProfile(qint32 Offset, bool OpenLoop = false)
     {
         TSamplerProfile Profile;
         Profile.MidiChannel = TransferChannel + 1;
         Profile.SampleNumberOffset = Offset;
+        Profile.OpenLoop = OpenLoop;
         plat::TRegistry Registry(plat::HKEY_LOCAL_MACHINE);
         ASSERT_TRUE(Registry.OpenKey(QString::fromUtf16(OstrelSamplerProfilesKey), true));
         Registry.WriteBinaryData("SDS", Profile.ToBytes());
@@ -153,6 +154,23 @@ TEST_F(SampleTransferDialogTest, SegmentsAreNumberedFromThePositionPlusTheOffset
     EXPECT_TRUE(Form->RequestButton->isEnabled());
     EXPECT_EQ(Host.BusyChanges.back(), false);
     EXPECT_EQ(Host.TemplateSaves, 1);
+}
+
+// Nothing confirms an open-loop send: it ends saying so, never "Transfer complete!".
+TEST_F(SampleTransferDialogTest, AnOpenLoopSendSaysItIsUnconfirmed)
+{
+    StoreProfile(0, true);
+    Peer->Sampler.Mode = TMode::OpenLoop;
+    const std::vector<qint16> Sound = FullScaleRamp(100, 251);
+    LoadDocument(Sound);
+    Open();
+
+    ScriptedMessages Boxes;
+    Boxes.Expect("The sampler never answered: the send is unconfirmed!", plat::mtInformation, plat::mbOK, plat::mrOk);
+    Form->SendRegionClick();
+    ASSERT_TRUE(WaitIdle());
+    Boxes.VerifyAllShown();
+    EXPECT_EQ(Peer->Sampler.Sample(0).Data, Sound);
 }
 
 TEST_F(SampleTransferDialogTest, AnAbortIsHeardAsCancelAndReportedWithoutSuccess)

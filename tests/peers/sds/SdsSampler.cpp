@@ -49,8 +49,54 @@ TSdsSampler::TBytes TSdsSampler::Field(quint32 Value, int Bytes) const
     return Out;
 }
 
+void TSdsSampler::Lose(TWay Way, quint8 SubId, int Occurrence)
+{
+    std::lock_guard Lock(FLossMutex);
+    FScript.push_back({Way, SubId, -1, Occurrence - 1, 1});
+}
+
+void TSdsSampler::LoseNumbered(TWay Way, quint8 SubId, quint8 Number, int Count)
+{
+    std::lock_guard Lock(FLossMutex);
+    FScript.push_back({Way, SubId, Number, 0, Count});
+}
+
+bool TSdsSampler::Lost(TWay Way, const TBytes& Message)
+{
+    const quint8 SubId = Message.size() > 3 ? Message[3] : 0;
+    const int Number = Message.size() > 4 ? Message[4] : -1;
+    bool Lose = false;
+    {
+        std::lock_guard Lock(FLossMutex);
+        const int Passed = ++FPassed[int(Way)];
+        const int Every = DropEvery.load();
+        Lose = Every > 0 && Passed % Every == 0;
+        for (TScriptedLoss& Loss : FScript) {
+            if (Loss.Way != Way || Loss.SubId != SubId || (Loss.Number >= 0 && Loss.Number != Number))
+                continue;
+            if (Loss.Pass > 0) {
+                --Loss.Pass;
+            } else if (Loss.Count > 0) {
+                --Loss.Count;
+                Lose = true;
+            }
+        }
+    }
+    if (Lose)
+        ++Dropped;
+    return Lose;
+}
+
+void TSdsSampler::Transmit(const TBytes& Message)
+{
+    if (!Lost(TWay::Out, Message))
+        FTransmit(Message);
+}
+
 void TSdsSampler::Receive(const TBytes& M)
 {
+    if (Lost(TWay::In, M))
+        return;
     {
         std::lock_guard Lock(FMutex);
         FHeard.push_back(M);
@@ -83,7 +129,7 @@ void TSdsSampler::Receive(const TBytes& M)
 
 void TSdsSampler::Answer(quint8 Id, quint8 Packet)
 {
-    FTransmit({0xF0, 0x7E, FChannel, Id, quint8(Packet & 0x7F), 0xF7});
+    Transmit({0xF0, 0x7E, FChannel, Id, quint8(Packet & 0x7F), 0xF7});
 }
 
 void TSdsSampler::OnHeader(const TBytes& M)
@@ -123,7 +169,7 @@ void TSdsSampler::OnPacket(const TBytes& M)
         return;
     TSample& S = FSamples[FReceiving];
     const quint8 Expected = quint8(FPacketsTaken & 0x7F);
-    if (Mode == TReceiveMode::SilentAfterHeader)
+    if (FallSilentAfter >= 0 && FPacketsTaken >= FallSilentAfter)
         return;
     if (Mode == TReceiveMode::HeaderAckOnly || Mode == TReceiveMode::NakForEver) {
         Lock.unlock();
@@ -132,8 +178,11 @@ void TSdsSampler::OnPacket(const TBytes& M)
     }
     if (Packet != Expected) {
         // A copy of the packet taken last (its ACK was lost) is acknowledged again; any other packet
-        // gets a NAK of the one expected, which the sender then sends again.
+        // gets a NAK of the one expected, which the sender then sends again. Unless only the packet
+        // expected is answered.
         Lock.unlock();
+        if (Mode == TReceiveMode::IgnoreOutOfOrder)
+            return;
         if (Closed && FPacketsTaken > 0 && Packet == quint8((FPacketsTaken - 1) & 0x7F))
             Answer(0x7F, Packet);
         else if (Closed)
@@ -210,7 +259,7 @@ void TSdsSampler::RunDump(TBytes Header, int Packets)
         return FStopDump;
     };
     std::pair<quint8, quint8> Handshake;
-    FTransmit(Header);
+    Transmit(Header);
     // The header: an ACK starts the packets, a NAK sends it again, a WAIT holds; without an answer
     // in 2 s the packets go without handshakes.
     bool Open = true;
@@ -221,14 +270,15 @@ void TSdsSampler::RunDump(TBytes Header, int Packets)
             break;
         }
         if (Handshake.first == 0x7E)
-            FTransmit(Header);
+            Transmit(Header);
         Deadline = Clock::now() + (Handshake.first == 0x7C ? std::chrono::hours(1) : std::chrono::seconds(2));
     }
     if (Fault == TSendFault::WaitForEver && !Open) {
-        FTransmit({0xF0, 0x7E, FChannel, 0x7C, 0x00, 0xF7});
+        Transmit({0xF0, 0x7E, FChannel, 0x7C, 0x00, 0xF7});
         Packets = 0;
     }
     int Index = 0;
+    Clock::time_point Answered = Clock::now();  // the last handshake the dump heard
     while (Index < Packets && !Stopped()) {
         bool Corrupt = Fault == TSendFault::BadChecksumAlways;
         {
@@ -247,11 +297,22 @@ void TSdsSampler::RunDump(TBytes Header, int Packets)
         const int Sent = Index;
         for (;;) {
             if (!NextHandshake(Handshake, Deadline)) {
+                // No answer: the next packet goes; the last one goes again, until a receiver that has
+                // gone quiet for 2 s is taken to have everything.
                 if (Index + 1 < Packets)
-                    ++Index;  // no answer: the next packet goes (the last one goes again)
+                    ++Index;
+                else if (Clock::now() - Answered >= std::chrono::seconds(2))
+                    Index = Packets;
                 break;
             }
+            Answered = Clock::now();
             const auto [Id, Number] = Handshake;
+            if (SendMode == TSendMode::ResendLast && Id == 0x7F) {
+                ++Index;
+                break;
+            }
+            if (SendMode == TSendMode::ResendLast && Id == 0x7E)
+                break;
             if (Id == 0x7F && Number == quint8(Sent & 0x7F)) {
                 ++Index;
                 break;
@@ -313,7 +374,7 @@ void TSdsSampler::SendPacket(int Index, bool Corrupt)
         M.push_back(Corrupt ? quint8(Sum ^ 0x01) : Sum);
         M.push_back(0xF7);
     }
-    FTransmit(M);
+    Transmit(M);
 }
 
 void TSdsSampler::Store(int Number, const std::vector<qint16>& Data, quint32 PeriodNs)

@@ -19,11 +19,22 @@
 // packet expected and its checksum is right, ACK again for a copy of the packet taken last (its ACK
 // was lost), NAK of the packet expected for anything else. Sending, the sampler waits 2 s for an
 // answer to its header (then it sends without handshakes), and PacketTimeout for the answer to a
-// packet (then it goes on with the next; the last one goes again); a NAK sends the packet it names
-// again and goes on from there, a WAIT holds the dump until the next message, a CANCEL ends it.
+// packet (then it goes on with the next; the last one goes again until it is answered, or until 2 s
+// have passed without any answer); a NAK sends the packet it names again and goes on from there, a
+// WAIT holds the dump until the next message, a CANCEL ends it.
+//
+// The standard does not say what a receiver does with a packet that is not the one it expects, nor
+// which packet a sender resends for a NAK, and samplers differ. Two other readings are modes here: a
+// receiver that answers only the packet it expects (IgnoreOutOfOrder), and a sender that takes each
+// handshake as the standard words it, whatever packet it names (ResendLast: ACK "send the next
+// packet", NAK "the last packet was received incorrectly", so the packet sent last goes again).
+//
+// The link may lose messages each way: every n-th one, and the ones a test script names, as a link
+// with xruns or a noisy cable does.
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -39,15 +50,21 @@ public:
 
     // How the sampler answers a dump sent to it.
     enum class TReceiveMode {
-        ClosedLoop,     // ACK every header and packet, NAK a packet whose checksum is wrong
-        OpenLoop,       // never answers; takes the packets as they come
-        NakPacket3Once, // as ClosedLoop, but the first copy of packet 3 gets a NAK
-        Wait200ms,      // as ClosedLoop, but packet 2 gets a WAIT, then 200 ms later its ACK
-        CancelAtPacket5,// as ClosedLoop until packet 5, which gets a CANCEL
-        Silent,         // hears everything, answers nothing, stores nothing
-        SilentAfterHeader, // ACKs the header, then answers nothing
-        HeaderAckOnly,  // ACKs the header, then answers every packet with that same ACK (packet 0)
-        NakForEver      // ACKs the header, then NAKs every packet
+        ClosedLoop,       // ACK every header and packet, NAK a packet whose checksum is wrong
+        IgnoreOutOfOrder, // ACK the header and the packet expected, NAK that packet when its checksum
+                          // is wrong, answer nothing else (copies, packets ahead)
+        OpenLoop,         // never answers; takes the packets as they come
+        NakPacket3Once,   // as ClosedLoop, but the first copy of packet 3 gets a NAK
+        Wait200ms,        // as ClosedLoop, but packet 2 gets a WAIT, then 200 ms later its ACK
+        CancelAtPacket5,  // as ClosedLoop until packet 5, which gets a CANCEL
+        Silent,           // hears everything, answers nothing, stores nothing
+        HeaderAckOnly,    // ACKs the header, then answers every packet with that same ACK (packet 0)
+        NakForEver        // ACKs the header, then NAKs every packet
+    };
+    // Which packet the sampler's dump sends for a NAK.
+    enum class TSendMode {
+        GoBack,     // the packet the NAK names, and the packets after it again
+        ResendLast  // the packet sent last; any ACK sends the next packet
     };
     // What goes wrong in a dump the sampler sends.
     enum class TSendFault {
@@ -59,6 +76,8 @@ public:
         ZeroPeriod,       // the header gives a sample period of 0
         ShortHeader       // the header is cut to 15 bytes
     };
+    // Which way a message goes: In to the sampler, Out from it.
+    enum class TWay { In, Out };
 
     struct TSample {
         quint8 Bits = 16;
@@ -78,9 +97,22 @@ public:
 
     // Set before traffic starts.
     TReceiveMode Mode = TReceiveMode::ClosedLoop;
+    // Receiving (ClosedLoop or IgnoreOutOfOrder): after the header and this many packets the sampler
+    // hears nothing more, as one that stopped half way; -1: never.
+    int FallSilentAfter = -1;
+    TSendMode SendMode = TSendMode::GoBack;
     TSendFault Fault = TSendFault::None;
     // How long a packet sent waits for its answer (20 ms, plus what the transport needs).
     std::chrono::milliseconds PacketTimeout{20};
+
+    // Loss on the link, set at any time: every n-th message each way is lost (0: none).
+    std::atomic<int> DropEvery{0};
+    // Loses the Occurrence-th message with sub-id SubId that goes Way from now on (1: the next one).
+    void Lose(TWay Way, quint8 SubId, int Occurrence);
+    // Loses the next Count messages with sub-id SubId and packet number Number that go Way.
+    void LoseNumbered(TWay Way, quint8 SubId, quint8 Number, int Count);
+    // Messages lost so far, both ways.
+    std::atomic<int> Dropped{0};
 
     // The transport's thread: one whole message that arrived.
     void Receive(const TBytes& Message);
@@ -95,7 +127,7 @@ public:
 
     // A copy of sample Number as held now (empty when none).
     TSample Sample(int Number) const;
-    // Every message received, in order.
+    // Every message received (and not lost on the way), in order.
     std::vector<TBytes> Heard() const;
     // Messages the sampler received with sub-id Id.
     int CountHeard(quint8 Id) const;
@@ -116,10 +148,27 @@ private:
     void SendPacket(int Index, bool Corrupt);
     void EndDump();
     void Answer(quint8 Id, quint8 Packet);
+    // Everything the sampler sends goes through here, and may be lost on the way.
+    void Transmit(const TBytes& Message);
+    // Counts Message going Way; true when the link loses it.
+    bool Lost(TWay Way, const TBytes& Message);
     TBytes Field(quint32 Value, int Bytes) const;
 
     const quint8 FChannel;
     std::function<void(const TBytes&)> FTransmit;
+
+    // Of the messages that go Way with sub-id SubId (and packet number Number, unless -1): Pass go,
+    // then Count are lost.
+    struct TScriptedLoss {
+        TWay Way;
+        quint8 SubId;
+        int Number;
+        int Pass;
+        int Count;
+    };
+    std::mutex FLossMutex;  // guards the loss script and counts
+    std::vector<TScriptedLoss> FScript;
+    int FPassed[2] = {0, 0};  // messages so far each way
 
     mutable std::mutex FMutex;
     std::condition_variable FChanged;

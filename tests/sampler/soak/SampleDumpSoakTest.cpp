@@ -1,9 +1,16 @@
 // Sample Dump transfers at the size musicians use, over a real JACK server (dummy driver, short
 // cycles) while every core of the machine is kept busy by other processes: the server then misses
 // cycles and loses their MIDI events. The driver sends a one-second sound (1,103 packets) to a
-// sampler on a JACK client of its own and takes it back, 20 times: every one of the 20 sends and 20
+// sampler on a JACK client of its own and takes it back, 16 times: every one of the 16 sends and 16
 // receives arrives sample-exact. Four drivers, each with a sampler of its own, run side by side, so a
 // port opened or closed by one meets the transfers of the others.
+//
+// The samplers read the standard in different ways, and their links lose messages beyond the
+// server's xruns: one answers as the standard describes; one does so over a link that loses every
+// 50th message each way; two answer only the packet they expect when they receive and resend only
+// their last packet for a NAK when they send, one with a packet and ACKs lost in every transfer
+// (among them the last ACK of each send), the other with every 50th message lost while it receives
+// and a packet lost in every dump it sends.
 
 #include "tests/peers/sds/JackSdsSampler.h"
 #include "tests/sampler/SampleDumpRig.h"
@@ -29,9 +36,31 @@ using namespace std::chrono_literals;
 
 constexpr int Frames = 44100;  // one second at 44.1 kHz: 1,103 packets
 constexpr int Lanes = 4;
-constexpr int RoundsPerLane = 5;
+constexpr int RoundsPerLane = 4;
 // Frames per JACK cycle: 2.9 ms. Shorter cycles cost the loaded machine more than they save.
 constexpr int Period = 128;
+
+using TReceiveMode = TSdsSampler::TReceiveMode;
+using TSendMode = TSdsSampler::TSendMode;
+using TWay = TSdsSampler::TWay;
+
+// How a lane's sampler answers and what its link loses.
+struct TLaneSetup {
+    const char* Name;
+    TReceiveMode Mode;
+    TSendMode SendMode;
+    int DropEvery;  // every n-th message each way, in sends (to the sampler) and receives (from it)
+    int DropEveryReceiving;
+    bool Scripted;  // messages lost at set places in every transfer
+};
+constexpr TLaneSetup LaneSetups[Lanes] = {
+    {"standard", TReceiveMode::ClosedLoop, TSendMode::GoBack, 0, 0, false},
+    {"standard, every 50th message lost", TReceiveMode::ClosedLoop, TSendMode::GoBack, 50, 50, false},
+    {"in-order only / resends its last packet, messages lost", TReceiveMode::IgnoreOutOfOrder, TSendMode::ResendLast,
+     0, 0, true},
+    {"in-order only / resends its last packet, every 50th lost", TReceiveMode::IgnoreOutOfOrder,
+     TSendMode::ResendLast, 50, 0, true},
+};
 
 // One busy loop per core, in processes of their own, for as long as the object lives.
 class TBusyCores {
@@ -80,9 +109,16 @@ std::vector<qint16> Noise(int Count, quint32 Seed)
 class TLane {
 public:
     TLane(int Index)
-        : FIndex(Index), Peer(QStringLiteral("sds-soak-%1").arg(Index), 0)
+        : FIndex(Index), FSetup(LaneSetups[Index]), Peer(QStringLiteral("sds-soak-%1").arg(Index), 0),
+          Rig([this](const QString& Text) {
+              if (Text.endsWith(QStringLiteral("requesting the dump again")))
+                  ++DumpsRequestedAgain;
+          })
     {
         Driver.SettleTime = 0ms;
+        FClock.start();
+        Peer.Sampler.Mode = FSetup.Mode;
+        Peer.Sampler.SendMode = FSetup.SendMode;
     }
 
     // After every lane's client is up: the device numbers of this lane's sampler.
@@ -98,7 +134,10 @@ public:
     bool Finished() const { return FPhase == TPhase::Finished; }
     int Sent = 0;
     int Received = 0;
+    int DumpsRequestedAgain = 0;
+    int Notices = 0;
     QStringList Failures;
+    int Lost() const { return Peer.Sampler.Dropped.load(); }
 
     void Step()
     {
@@ -111,6 +150,14 @@ public:
             FSamples = Noise(Frames, quint32(1000 * FIndex + FRound));
             Rig.Fill(FSamples);
             Driver.ClearAbort();
+            Peer.Sampler.DropEvery = FSetup.DropEvery;
+            if (FSetup.Scripted) {
+                // Packet 299 on its way to the sampler, its ACK of packet 598, and its ACK of the last
+                // packet (the header's ACK comes first).
+                Peer.Sampler.Lose(TWay::In, 0x02, 300);
+                Peer.Sampler.Lose(TWay::Out, 0x7F, 600);
+                Peer.Sampler.Lose(TWay::Out, 0x7F, 1 + (Frames + 39) / 40);
+            }
             FPhase = TPhase::Sending;
             Driver.SendSample(TSampleDumpRig::MonoSend(Frames, Number()));
             return;
@@ -123,6 +170,12 @@ public:
             Log(QStringLiteral("send"));
             Rig.Fill({});
             Driver.ClearAbort();
+            Peer.Sampler.DropEvery = FSetup.DropEveryReceiving;
+            if (FSetup.Scripted) {
+                // Packet 49 on its way from the sampler, and our ACK of packet 698.
+                Peer.Sampler.Lose(TWay::Out, 0x02, 50);
+                Peer.Sampler.Lose(TWay::In, 0x7F, 700);
+            }
             FReceivedBytes = -1;
             FPhase = TPhase::Receiving;
             Driver.ReceiveSample(Number(), [this](quint8, quint32, qint32 Bytes) { FReceivedBytes = Bytes; });
@@ -152,8 +205,13 @@ private:
     {
         QString Text;
         Driver.GetErrorText(Text);
-        std::cout << "[ soak     ] lane " << FIndex << " round " << FRound << ' ' << What.toStdString() << ' '
-                  << (Driver.HasFailed() ? Text.toStdString() : std::string("done")) << std::endl;
+        QString Notice;
+        Driver.GetNoticeText(Notice);
+        Notices += Notice.isEmpty() ? 0 : 1;
+        std::cout << "[ soak     ] " << FClock.elapsed() / 1000 << " s: lane " << FIndex << " round " << FRound << ' '
+                  << What.toStdString() << ' '
+                  << (Driver.HasFailed() ? Text.toStdString() : Notice.isEmpty() ? std::string("done") : Notice.toStdString())
+                  << " (" << Lost() << " messages lost so far)" << std::endl;
     }
 
     // Arrived: the samples that arrived, for the failure text.
@@ -185,6 +243,8 @@ private:
     }
 
     const int FIndex;
+    const TLaneSetup& FSetup;
+    QElapsedTimer FClock;
 
 public:
     TJackSdsSampler Peer;
@@ -198,7 +258,7 @@ private:
     qint32 FReceivedBytes = -1;
 };
 
-TEST(SampleDumpSoakTest, TwentySendsAndReceivesOfOneSecondArriveSampleExactOnABusyMachine)
+TEST(SampleDumpSoakTest, SendsAndReceivesOfOneSecondArriveSampleExactOnABusyMachineWithAnySampler)
 {
     if (!TJackServer::Installed())
         GTEST_SKIP() << "no JACK server here (scripts/setup installs jackd2)";
@@ -228,21 +288,26 @@ TEST(SampleDumpSoakTest, TwentySendsAndReceivesOfOneSecondArriveSampleExactOnABu
             }
             return All;
         },
-        600000);
+        360000);
     int Sent = 0, Received = 0, Xruns = 0;
     QStringList Failures;
-    for (auto& Lane : Lanes_) {
-        Sent += Lane->Sent;
-        Received += Lane->Received;
-        Xruns = std::max(Xruns, Lane->Peer.Client.Xruns());
-        Failures << Lane->Failures;
+    for (int i = 0; i < Lanes; ++i) {
+        const TLane& Lane = *Lanes_[std::size_t(i)];
+        std::cout << "[ soak     ] lane " << i << " (" << LaneSetups[i].Name << "): " << Lane.Sent << " sends and "
+                  << Lane.Received << " receives exact, " << Lane.Lost() << " messages lost on the link, "
+                  << Lane.Peer.Sampler.CountHeard(0x7E) << " NAKs from the driver, " << Lane.DumpsRequestedAgain
+                  << " dumps requested again, " << Lane.Notices << " unconfirmed sends" << std::endl;
+        Sent += Lane.Sent;
+        Received += Lane.Received;
+        Xruns = std::max(Xruns, Lane.Peer.Client.Xruns());
+        Failures << Lane.Failures;
     }
     const qsizetype Late = Server.Log().count("was not finished");
     std::cout << "[ soak     ] " << Sent << " sends and " << Received << " receives of " << Frames << " frames in "
               << Timer.elapsed() << " ms, " << Xruns << " xruns (" << Late
               << " late clients in the server's log), " << std::thread::hardware_concurrency()
               << " cores kept busy" << std::endl;
-    EXPECT_TRUE(Done) << "the transfers did not end within 10 minutes";
+    EXPECT_TRUE(Done) << "the transfers did not end within 6 minutes";
     EXPECT_GT(Xruns, 0) << "the server missed no cycle: the run proves nothing about lost messages";
     EXPECT_EQ(Sent, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(Received, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
