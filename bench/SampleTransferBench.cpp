@@ -1,7 +1,11 @@
 // Sample transfers of a one-second 44.1 kHz mono sound (88,200 bytes of samples):
-// - MIDI Sample Dump, closed loop, over a JACK server with its dummy driver (period 128 frames) to a
-//   sampler written from the standard on a JACK client of its own: a send and a receive (1,103
-//   packets, 140,102 bytes on the wire), each beside the 3,125 bytes/s of a MIDI wire;
+// - MIDI Sample Dump, closed loop, over a JACK server with its dummy driver (periods of 128 and of
+//   1,024 frames) to a sampler written from the standard on a JACK client of its own, over a link
+//   that loses nothing and over one that loses every 50th message each way: a send and a receive
+//   (1,103 packets, 140,102 bytes of messages). No MIDI wire is involved: a message waits for the
+//   server's next process cycle, so the pace is the number of JACK periods each packet's handshake
+//   takes, which each row gives. The 3,125 bytes/s of a MIDI wire (31,250 baud) stand beside them as
+//   the pace the same dump would have on a cable to a hardware sampler, not as a measured baseline;
 // - SMDI over the simulated SCSI bus to a simulated SMDI sampler: a send and a receive, each beside
 //   the bus alone: the same command blocks, with as many bytes each, replayed to a target that takes
 //   every command and answers nothing but zeros (the floor any transfer over that bus has).
@@ -49,8 +53,9 @@ namespace {
 constexpr int Frames = 44100;
 constexpr int Transfers = 5;
 constexpr double WireBytesPerSecond = 3125.0;  // 31,250 baud, 10 bits a byte
-// Bytes a one-second Sample Dump puts on the wire: the header and 1,103 packets.
-constexpr double DumpWireBytes = 21.0 + 1103.0 * 127.0;
+// A one-second Sample Dump: 1,103 packets; the bytes of the header and the packets.
+constexpr double DumpPackets = 1103.0;
+constexpr double DumpWireBytes = 21.0 + DumpPackets * 127.0;
 constexpr double SampleBytes = 2.0 * Frames;
 
 QByteArray Noise()
@@ -142,7 +147,54 @@ void Line(const char* Job, double Seconds, double Bytes, double BaselineBytesPer
 
 // ---- Sample Dump over JACK ----
 
-void SampleDumpOverJack(const QByteArray& Sound)
+void SampleDumpLine(const char* Job, int Period, int DropEvery, double Seconds)
+{
+    char Name[64];
+    std::snprintf(Name, sizeof Name, "SDS %s, JACK %d, %s", Job, Period, DropEvery > 0 ? "1/50 lost" : "no loss");
+    if (Seconds <= 0) {
+        std::printf("%-34s failed\n", Name);
+        return;
+    }
+    const double Rate = DumpWireBytes / Seconds;
+    const double PeriodSeconds = Period / 44100.0;
+    std::printf("%-34s %9.3f s %7.0f bytes/s   MIDI wire %4.0f bytes/s  x%5.2f   %5.2f JACK periods/packet\n", Name,
+                Seconds, Rate, WireBytesPerSecond, Rate / WireBytesPerSecond, Seconds / DumpPackets / PeriodSeconds);
+}
+
+// Sends and takes back the sound Transfers times, as samples FirstNumber on, with a sampler whose link
+// loses every DropEvery-th message each way (0: none); a line for the sends and one for the receives.
+void SampleDumpTransfers(TSDSDriver& Driver, TFileAndMemoryStream& Store, TCompletionEvent& Event, TJackSdsSampler& Peer,
+                         const QByteArray& Sound, int Period, int DropEvery, qint32 FirstNumber)
+{
+    Peer.Sampler.DropEvery = DropEvery;
+    const std::vector<qint16> Expected = Words(Sound);
+    std::vector<double> Sends, Receives;
+    for (int Run = 0; Run < Transfers; ++Run) {
+        const qint32 Number = FirstNumber + Run;
+        Fill(Store, Sound);
+        Driver.ClearAbort();
+        Event.ResetEvent();
+        Driver.SendSample(MonoSend(Number));
+        const double Sent = Serve([&] { return Peer.Sampler.Sample(Number).Complete || Event.IsSet(); }, 600);
+        const bool SendExact = Peer.Sampler.Sample(Number).Data == Expected;
+        Serve([&] { return Event.IsSet(); }, 600);  // the ports close before the next transfer
+        Sends.push_back(SendExact && !Driver.HasFailed() ? Sent : -1);
+
+        Fill(Store, {});
+        Driver.ClearAbort();
+        qint32 Length = -1;
+        Driver.ReceiveSample(Number, [&](quint8, quint32, qint32 Bytes) { Length = Bytes; });
+        const double Received = Serve([&] { return Length >= 0; }, 600);
+        Receives.push_back(Length == 2 * Frames && Contents(Store) == Sound ? Received : -1);
+    }
+    const auto Figure = [](const std::vector<double>& Times) {
+        return *std::min_element(Times.begin(), Times.end()) < 0 ? -1 : bench::Median(Times);
+    };
+    SampleDumpLine("send", Period, DropEvery, Figure(Sends));
+    SampleDumpLine("receive", Period, DropEvery, Figure(Receives));
+}
+
+void SampleDumpOverJack(const QByteArray& Sound, int Period)
 {
     const QString Name = QStringLiteral("ostrel-bench-sds-%1").arg(QCoreApplication::applicationPid());
     QProcess Server;
@@ -152,7 +204,7 @@ void SampleDumpOverJack(const QByteArray& Sound)
     Server.setProcessChannelMode(QProcess::MergedChannels);
     Server.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), Name, QStringLiteral("-d"),
                                            QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                           QStringLiteral("-p"), QStringLiteral("128")});
+                                           QStringLiteral("-p"), QString::number(Period)});
     QProcess Wait;
     Wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), Name, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("15")});
     if (!Server.waitForStarted(10000) || !Wait.waitForFinished(30000) || Wait.exitCode() != 0) {
@@ -182,31 +234,9 @@ void SampleDumpOverJack(const QByteArray& Sound)
         Profile.MidiInputDevice = quint8(TMidiInput::DeviceNames().indexOf(Peer.Client.OutputPort()));
         Profile.MidiOutputDevice = quint8(TMidiOutput::DeviceNames().indexOf(Peer.Client.InputPort()));
         Driver.SetProfile(Profile);
-
-        const std::vector<qint16> Expected = Words(Sound);
-        std::vector<double> Sends, Receives;
-        for (int Run = 0; Run < Transfers; ++Run) {
-            Fill(Store, Sound);
-            Driver.ClearAbort();
-            Event->ResetEvent();
-            Driver.SendSample(MonoSend(20 + Run));
-            const double Sent = Serve([&] { return Peer.Sampler.Sample(20 + Run).Complete || Event->IsSet(); }, 120);
-            const bool SendExact = Peer.Sampler.Sample(20 + Run).Data == Expected;
-            Serve([&] { return Event->IsSet(); }, 30);  // the ports close before the next transfer
-            Sends.push_back(SendExact && !Driver.HasFailed() ? Sent : -1);
-
-            Fill(Store, {});
-            Driver.ClearAbort();
-            qint32 Length = -1;
-            Driver.ReceiveSample(20 + Run, [&](quint8, quint32, qint32 Bytes) { Length = Bytes; });
-            const double Received = Serve([&] { return Length >= 0; }, 120);
-            Receives.push_back(Length == 2 * Frames && Contents(Store) == Sound ? Received : -1);
-        }
-        const auto Worst = [](const std::vector<double>& Times) { return *std::min_element(Times.begin(), Times.end()); };
-        Line("SDS send, closed loop, JACK", Worst(Sends) < 0 ? -1 : bench::Median(Sends), DumpWireBytes, WireBytesPerSecond,
-             "MIDI wire");
-        Line("SDS receive, closed loop, JACK", Worst(Receives) < 0 ? -1 : bench::Median(Receives), DumpWireBytes,
-             WireBytesPerSecond, "MIDI wire");
+        SampleDumpTransfers(Driver, Store, *Event, Peer, Sound, Period, 0, 20);
+        SampleDumpTransfers(Driver, Store, *Event, Peer, Sound, Period, 50, 40);
+        std::printf("  (JACK %d: %d xruns)\n", Period, Peer.Client.Xruns());
     }
     ::kill(pid_t(Server.processId()), SIGINT);
     Server.waitForFinished(10000);
@@ -372,11 +402,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication App(argc, argv);
     const QByteArray Sound = Noise();
-    std::printf("Transfers of a one-second 44.1 kHz mono sound, median of %d each (bytes: on the wire for\n"
-                "Sample Dump, sample bytes for SMDI)\n",
+    std::printf("Transfers of a one-second 44.1 kHz mono sound, median of %d each (bytes: the Sample Dump\n"
+                "messages, which pass through JACK cycles, not a MIDI wire; sample bytes for SMDI)\n",
                 Transfers);
     std::printf("Machine load before: %.2f\n", bench::MachineLoad());
-    SampleDumpOverJack(Sound);
+    for (int Period : {128, 1024})
+        SampleDumpOverJack(Sound, Period);
     SmdiOverSimulatedBus(Sound);
     std::printf("Machine load after: %.2f\n", bench::MachineLoad());
     return 0;

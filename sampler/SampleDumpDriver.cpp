@@ -461,7 +461,10 @@ void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
     const quint8 ahead = quint8((packet - next) & 0x7F);
     if (ahead >= Window && ahead < 128 - Window) {
         // So many packets were lost that this one's place cannot be told: the dump starts again.
-        FLink.WantDumpAgain(int(FirstMissing()));
+        if (FLink.OpenLoop)
+            FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(next));
+        else
+            FLink.WantDumpAgain(int(FirstMissing()));
         return;
     }
     const qint64 index = ahead < Window ? qint64(next) + ahead : qint64(next) + ahead - 128;
@@ -557,7 +560,7 @@ void TSDSDriver::Damaged(quint32 Index)
     if (FLink.OpenLoop)
         return;
     if (++FDamaged > MaxNaks) {
-        FLink.Fail(QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Index & 0x7F).arg(MaxNaks));
+        FLink.Fail(QStringLiteral("Packet %1 arrived damaged %2 times!").arg(Index).arg(MaxNaks));
         return;
     }
     Nak(Index);
@@ -572,7 +575,7 @@ void TSDSDriver::Missing(quint32 First, quint32 Index, quint8 Number, bool Kept)
 {
     FLink.Status(QStringLiteral("Error in packet:") + QString::number(First & 0x7F));
     if (FLink.OpenLoop) {
-        FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(First & 0x7F));
+        FLink.Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(First));
         return;
     }
     if (FNakFor != qint64(First) && Nak(First)) {
