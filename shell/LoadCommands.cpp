@@ -110,16 +110,16 @@ void LoadDone(ttload* Thread)
 
 }  // namespace
 
-void TMainForm::LoadFile(const QString& Name)
+bool TMainForm::LoadFile(const QString& Name)
 {
     if (WindowBusy() || !LoadHasRoom(Name, TempFolder)) {
         // A reload of the externally edited copy that does not start must not rename the next load.
         ReloadFromEditor = false;
         if (WindowBusy())
-            return;
+            return false;
         plat::MessageDlg(QStringLiteral("An error occurred whilst opening this file.\r\n\r\nDisk space is low?"),
                          plat::mtWarning, plat::mbOK);
-        return;
+        return false;
     }
     DocumentFileDate = plat::FileDate(Name);
     LoadFileName = Name;
@@ -130,6 +130,7 @@ void TMainForm::LoadFile(const QString& Name)
     Thread->LoadFileName = Name;
     Thread->Steps = WindowLoadSteps();
     StartWorker<ttload>(Thread, LoadDone);
+    return true;
 }
 
 void TMainForm::CloseAndRename(const QString& Name)

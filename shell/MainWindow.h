@@ -257,7 +257,8 @@ public:
     void RunSaveContinuation();
 
     // Starts loading Name as the new document (the caller has probed it); the load completion ends it.
-    void LoadFile(const QString& Name);
+    // False when the load did not start (busy, or no room for it in the temporary folder).
+    bool LoadFile(const QString& Name);
     // Closes the document and names the next one; the load thread's first step.
     void CloseAndRename(const QString& Name);
     // Completion of the commands that make a document in memory (recording, CD import, paste to new,

@@ -38,7 +38,9 @@ void TMainForm::SubOpenItem1Click(QObject* Sender)
     const QString Name = ReopenCaptions[std::size_t(Index)];
     if (!OpenableFile(Name, QStringLiteral("File is incorrect format\r\n")))
         return;
-    LoadFile(Name);
+    // Only a file whose load has started goes to the top.
+    if (!LoadFile(Name))
+        return;
     std::swap(ReopenCaptions[std::size_t(Index)], ReopenCaptions[0]);
     AddToRecentFiles(QString());
 }

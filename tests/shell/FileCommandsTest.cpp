@@ -183,6 +183,37 @@ TEST_F(FileCommandsTest, ReopenLoadsTheClickedEntryAndSwapsItWithTheFirst)
     EXPECT_EQ(MainForm->ReopenCaptions, (std::array<QString, 4>{A, B, C, QString()}));
 }
 
+// A Reopen whose load does not start leaves the document and the order of the list as they were.
+TEST_F(FileCommandsTest, ReopenThatDoesNotStartItsLoadLeavesTheListAlone)
+{
+    StartProgram();
+    const QString A = MakeSound("a.wav"), B = MakeSound("b.wav"), C = MakeSound("c.wav");
+    for (const QString& File : {A, B, C})
+        Load(File);
+    const std::array<QString, 4> Listed{C, B, A, QString()};
+    ASSERT_EQ(MainForm->ReopenCaptions, Listed);
+    const QString TempFolder = MainForm->TempFolder;
+    QObject Third;
+    Third.setObjectName("SubOpenItem3");
+
+    {
+        // /proc has no free space for the load's stores.
+        MainForm->TempFolder = QStringLiteral("/proc");
+        ScriptedMessages Boxes;
+        Boxes.Expect(QStringLiteral("An error occurred whilst opening this file.\r\n\r\nDisk space is low?"), plat::mrOk);
+        MainForm->SubOpenItem1Click(&Third);
+        MainForm->TempFolder = TempFolder;
+    }
+    MainForm->Busy = true;
+    MainForm->SubOpenItem1Click(&Third);
+    MainForm->Busy = false;
+
+    EXPECT_EQ(MainForm->CurrentThread, nullptr);
+    EXPECT_EQ(MainForm->DocumentName, C);
+    EXPECT_EQ(MainForm->ReopenCaptions, Listed);
+    EXPECT_EQ(CoolReopenPopup->SubOpenItem1->text(), C);
+}
+
 TEST_F(FileCommandsTest, DroppedFileOpensAfterTheSaveQuestion)
 {
     StartProgram();
