@@ -103,10 +103,6 @@ TUndoRequest TMainForm::EditUndoRequest(quint8 Kind, TUndoRange Range) const
         Request.Start = static_cast<quint32>(EditStart);
         Request.LengthOrEnd = static_cast<quint32>(EditEnd);
         break;
-    case TUndoRange::WholeSound:
-        Request.Start = 0;
-        Request.LengthOrEnd = static_cast<quint32>(SampleDataLength);
-        break;
     }
     return Request;
 }
@@ -171,8 +167,17 @@ bool TMainForm::EditRangeInsideSound() const
 void TMainForm::BeginCommand(const TCommandStart& Start)
 {
     Q_ASSERT(plat::IsMainThread());
-    if (Start.SelectionRange)
+    switch (Start.Range) {
+    case TEditRange::Selection:
         SetEditRange();
+        break;
+    case TEditRange::Fixed:
+        break;
+    case TEditRange::WholeSound:
+        EditStart = 0;
+        EditEnd = SampleDataLength;
+        break;
+    }
     if (Start.UndoKind != 0 && !EditRangeInsideSound())
         throw ERangeOutsideSound();
     CancelRequested = false;

@@ -30,19 +30,25 @@ namespace plat {
 class TThread;
 }
 
+// What a command acts on: the start fixes EditStart and EditEnd from it before it checks them against
+// the sound, so no command is judged by the range of the one before.
+enum class TEditRange {
+    Selection,   // the selection, or the whole sound when nothing is selected
+    Fixed,       // EditStart and EditEnd as the command has set them
+    WholeSound,  // 0 to SampleDataLength whatever is selected (paste to new, channel conversion)
+};
+
 // Where the undo snapshot's range comes from (the edit range is fixed by then).
 enum class TUndoRange {
     Edit,       // EditStart, length EditEnd - EditStart
     KeptRange,  // crop: EditStart and the end EditEnd
-    WholeSound, // 0, length SampleDataLength (paste to new, channel conversion)
 };
 
 struct TCommandStart {
     // Disable the whole window besides setting the busy flag (loading, saving, the Process-menu
     // commands, crop, slice search); otherwise only the busy flag.
     bool LockWindow = false;
-    // Fix the edit range from the selection; false when the command has set EditStart and EditEnd.
-    bool SelectionRange = true;
+    TEditRange Range = TEditRange::Selection;
     // The snapshot's undo kind, taken when undo is on; with undo off a "CVRND" scratch store is made
     // instead. 0: the command needs neither (copy, undo).
     quint8 UndoKind = 0;

@@ -171,7 +171,7 @@ bool StartEdit(TMainForm& F, const TCommandStart& Start, bool KeepUndoItem,
 TCommandStart StartOf(quint8 UndoKind, quint8 Operation, TUndoRange Range = TUndoRange::Edit)
 {
     TCommandStart Start;
-    Start.SelectionRange = false;
+    Start.Range = TEditRange::Fixed;
     Start.UndoKind = UndoKind;
     Start.UndoRange = Range;
     Start.Operation = Operation;
@@ -495,15 +495,15 @@ void TMainForm::mnuPasteToNewClick(QObject*)
     Q_ASSERT(plat::IsMainThread());
     if (Busy)
         return;
-    EditStart = 0;
-    EditEnd = FileLoaded ? SampleDataLength : 0;
     if (!ReadClipboardImage(*this, false, false))
         return;
     NewDocumentName = QStringLiteral("Untitled.wav");
     // Without a document there is nothing to undo and nothing for a scratch store to hold.
     const quint8 Kind = FileLoaded ? WholeDocumentKind : 0;
-    if (!StartEdit(*this, StartOf(Kind, ProgressOperation::Pasting, TUndoRange::WholeSound), false,
-                   [] { return new TPasteToNewThread; }, [this](plat::TThread* S) { PasteToNewDone(S); }))
+    TCommandStart Start = StartOf(Kind, ProgressOperation::Pasting);
+    Start.Range = TEditRange::WholeSound;
+    if (!StartEdit(*this, Start, false, [] { return new TPasteToNewThread; },
+                   [this](plat::TThread* S) { PasteToNewDone(S); }))
         EmptyClipboardStaging();
 }
 

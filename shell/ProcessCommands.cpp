@@ -147,7 +147,7 @@ TCommandStart ProcessStart(quint8 UndoKind, quint8 Operation, bool LockWindow)
 {
     TCommandStart Start;
     Start.LockWindow = LockWindow;
-    Start.SelectionRange = false;
+    Start.Range = TEditRange::Fixed;
     Start.UndoKind = UndoKind;
     Start.Operation = Operation;
     return Start;
@@ -387,7 +387,7 @@ void TMainForm::Convert1Click(QObject*)
     SetStatusText(1, QStringLiteral("Converting..."));
     CloseWaveOutput(*this);
     TCommandStart Start = ProcessStart(2, ProgressOperation::Converting, true);
-    Start.UndoRange = TUndoRange::WholeSound;
+    Start.Range = TEditRange::WholeSound;
     const quint16 ChannelsBefore = ChannelCount;
     const bool Started = StartProcess(
         *this, Start, ProcessingErrorMessage,

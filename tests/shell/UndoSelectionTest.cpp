@@ -1,16 +1,21 @@
 // Undo and redo of every kind after an edit that changed the sound's length: the selection stays inside
 // the sound, the status bar shows the range the next edit uses, and the caption keeps its modified
-// mark. Driven as the user drives the window: drags and clicks on the wave view, the menus' own items
-// (the actions their keys run) and the dialogs' answers.
+// mark; an edit of a range outside the sound is refused, and a command on the whole sound is not
+// judged by the range of the command before it. Driven as the user drives the window: drags and
+// clicks on the wave view, the menus' own items (the actions their keys run) and the dialogs' answers.
 
 #include "tests/shell/MouseToolFixture.h"
 
+#include "engine/ui/ConvertDialog.h"
 #include "engine/ui/SampleRateDialog.h"
+#include "engine/ui/StripSilenceDialog.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/ProcessMenu.h"
 #include "shell/WavePopupMenu.h"
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -311,4 +316,87 @@ TEST_F(UndoSelectionTest, AnEditOfARangeOutsideTheSoundIsRefusedBeforeItTouchesA
     }
     Trigger(Edit(&TCoolEditOstrelPopup::mnuUndo));
     EXPECT_TRUE(Sound() == edittest::Staircase(SoundBytes)) << "the undo of the invert still holds";
+}
+
+// Each step leaves the sound shorter than the range it worked on; Convert Channels then takes the
+// whole new sound to stereo without a message.
+TEST_F(UndoSelectionTest, ConvertChannelsTakesTheWholeSoundAfterACommandThatShortenedIt)
+{
+    const struct {
+        const char* Name;
+        std::function<void()> Step;
+    } Cases[] = {
+        {"crop of a range not starting at 0",
+         [] {
+             MainForm->SetupSelections(5000, 30000);
+             Trigger(Edit(&TCoolEditOstrelPopup::CropRegion1));
+         }},
+        {"cut to the end",
+         [] {
+             MainForm->SetupSelections(25000, SoundBytes);
+             Trigger(Edit(&TCoolEditOstrelPopup::Cut1));
+         }},
+        {"strip silence that removed something",
+         [] {
+             // The staircase's first 5,000 samples lie below the threshold.
+             MainForm->StripPointsMode = 1;
+             SetHostDialogRunner([](QDialog& Dialog) {
+                 auto* Form = qobject_cast<TStripForm*>(&Dialog);
+                 if (Form == nullptr)
+                     return false;
+                 Form->thresh->setValue(5000);
+                 Form->OKButton->click();
+                 return true;
+             });
+             Trigger(Process(&TCoolProcessPopup::StripSilence1));
+         }},
+        {"paste that shortened the sound",
+         [] {
+             SetClipboardWave(edittest::WaveImage(1, edittest::Staircase(400)));
+             MainForm->SetupSelections(10000, 30000);
+             MainForm->UpdateEditItems();
+             Trigger(Edit(&TCoolEditOstrelPopup::mnuPasteAllKeep));
+         }},
+        {"paste to new",
+         [] {
+             SetClipboardWave(edittest::WaveImage(1, edittest::Staircase(400)));
+             MainForm->UpdateEditItems();
+             Trigger(Edit(&TCoolEditOstrelPopup::PasteToNewItem));
+         }},
+        {"a shorter file opened after an edit of the longer one",
+         [] {
+             Trigger(Process(&TCoolProcessPopup::Invert1));
+             const QString Shorter = TestDir() + QStringLiteral("/shorter.wav");
+             ASSERT_TRUE(WriteFileBytes(Shorter, edittest::WaveImage(1, edittest::Staircase(8000))));
+             ASSERT_TRUE(MainForm->LoadFile(Shorter));
+             ASSERT_TRUE(edittest::EditCommandTest::WaitIdle());
+         }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Document();
+        MainForm->EnableDocumentCommands();
+        Case.Step();
+        SetHostDialogRunner({});
+        ASSERT_LT(SampleDataLength, SoundBytes);
+        ASSERT_EQ(ChannelCount, 1);
+        const std::vector<qint16> Mono = Samples(Sound());
+
+        SetHostDialogRunner([](QDialog& Dialog) {
+            auto* Form = qobject_cast<TConvertForm*>(&Dialog);
+            if (Form != nullptr)
+                Form->FormShow();
+            return Form != nullptr;
+        });
+        {
+            ScriptedMessages NoBox;
+            Trigger(Process(&TCoolProcessPopup::Convert1));
+        }
+        SetHostDialogRunner({});
+        std::vector<qint16> Stereo;
+        for (qint16 V : Mono)
+            Stereo.insert(Stereo.end(), {V, V});
+        EXPECT_EQ(ChannelCount, 2);
+        EXPECT_TRUE(Samples(Sound()) == Stereo) << Sound().size() << " bytes from " << Mono.size() << " samples";
+    }
 }
