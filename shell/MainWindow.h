@@ -532,9 +532,10 @@ public:
     void LeftChannelClick(QObject* Sender = nullptr);
     void RightChannelClick(QObject* Sender = nullptr);
     void Smooth1Click(QObject* Sender = nullptr);
-    // Re-cut as Recut1 (undo of the points) or as the randomise and strip-silence completions ask for it
-    // (FromRandomise: the locators stay; undo keeps the run's kind and takes the points before the scan).
-    void RecutPoints(bool FromRecut, bool FromRandomise);
+    // Who asks for a re-cut: the Process menu's Re-cut (its own undo of the points), the randomise or
+    // strip-silence completion (the locators stay and the undo stays the run's), or any other invoker.
+    enum class TRecutBy { Other, RecutItem, Randomise, StripSilence };
+    void RecutPoints(TRecutBy By);
     // L + R as the slice finder's closing step (FinderCall: the layout is left to the scan's completion)
     // and the conversion's completion apply it, also while the window is busy.
     void ApplyLinkedChannels(bool FinderCall);

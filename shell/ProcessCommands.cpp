@@ -361,7 +361,7 @@ void TMainForm::Randomise1Click(QObject* Sender)
                      FinishProcess(*this, Worker);
                      // Stopped before its copy, the shuffle changed nothing; after it, the points are stale.
                      if (RandomiseRecut && Worker.Outcome() != TProcessOutcome::Failed && UndoDataValid)
-                         RecutPoints(false, true);
+                         RecutPoints(TRecutBy::Randomise);
                  });
 }
 
@@ -493,30 +493,33 @@ void TMainForm::SetupNoDataUndo(quint8 Kind)
 
 void TMainForm::Recut1Click(QObject* Sender)
 {
-    RecutPoints(IsItem(Sender, "Recut1"), IsItem(Sender, "Randomise1"));
+    RecutPoints(IsItem(Sender, "Recut1")         ? TRecutBy::RecutItem
+                    : IsItem(Sender, "Randomise1") ? TRecutBy::Randomise
+                                                   : TRecutBy::Other);
 }
 
-void TMainForm::RecutPoints(bool FromRecut, bool FromRandomise)
+void TMainForm::RecutPoints(TRecutBy By)
 {
     Q_ASSERT(plat::IsMainThread());
     if (Busy || !FileLoaded)
         return;
     CancelRequested = false;
     KeepPoints = false;
-    if (EnableUndo && (FromRecut || FromRandomise)) {
-        if (FromRecut) {
-            ResetUndoItem();
-            SetupNoDataUndo(14);
-        } else {
-            UndoPoints = SlicePoints;
-            UndoPointCount = SlicePointCount;
-            EnableUndoItem(true);
-        }
+    if (EnableUndo && By == TRecutBy::RecutItem) {
+        ResetUndoItem();
+        SetupNoDataUndo(14);
+    } else if (EnableUndo && By == TRecutBy::Randomise) {
+        // A shuffle leaves the points where they were: these are the points before it.
+        UndoPoints = SlicePoints;
+        UndoPointCount = SlicePointCount;
+        EnableUndoItem(true);
     }
+    // After a strip the undo copy already holds the points from before it, which the points now
+    // (those the strip left) must not replace.
     PointsChanged = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ScanPending = true;
-    if (!FromRandomise)
+    if (By != TRecutBy::Randomise && By != TRecutBy::StripSilence)
         TakeLocatorsFromButtons(*this);
     StartSliceScan();
     QApplication::restoreOverrideCursor();
@@ -553,7 +556,7 @@ void TMainForm::StripSilence1Click(QObject*)
         UpdateTempoDisplay(*this);
         PlaceLocatorButtons();
     };
-    Steps.Recut = [this] { RecutPoints(false, true); };
+    Steps.Recut = [this] { RecutPoints(TRecutBy::StripSilence); };
     Steps.ShowHelp = [](int Context) { ApplicationHelpContext(Context); };
 
     RunHostDialog(*Dialog);

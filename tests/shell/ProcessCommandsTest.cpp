@@ -479,6 +479,56 @@ TEST_F(ProcessCommandsTest, StripSilenceRemovesTheSilentRunAndUndoPutsItBack)
     EXPECT_EQ(Sound(), Original);
 }
 
+// The re-cut after a strip finds new points; its undo brings back exactly the points from before the
+// strip (the re-cut must not take the stripped points as the ones to restore), and the redo the
+// re-cut's.
+TEST_F(ProcessCommandsTest, StripSilenceWithRecutIsUndoneWithThePointsFromBeforeIt)
+{
+    std::vector<qint16> Original;
+    for (int I = 0; I < 2000; ++I)
+        Original.push_back(I >= 800 && I < 1000 ? 0 : qint16(I % 50 < 25 ? 8000 : -8000));
+    Load(Original, 1);
+    SlicePoints[1] = EnabledPoint(300, 1, 0);
+    SlicePoints[2] = EnabledPoint(1700, 1, 1);
+    SlicePoints[3] = EnabledPoint(3100, 1, 0);
+    SlicePoints[2].Level = 777;
+    SlicePointCount = 3;
+    SlicePoints[4].Position = SampleDataLength;
+    const std::vector<TSlicePoint> Before(SlicePoints.begin(), SlicePoints.begin() + 5);
+    MainForm->StripPointsMode = 2;  // re-cut
+    Answer = [](QDialog& D) {
+        auto& Form = static_cast<TStripForm&>(D);
+        Form.thresh->setValue(1);
+        Form.gap->setValue(3000);
+        Form.OKButton->click();
+        return true;
+    };
+    MainForm->StripSilence1Click();
+    WaitIdle();
+    ASSERT_EQ(SampleDataLength, 3600);
+    ASSERT_EQ(UndoKind, 11);
+    const std::vector<TSlicePoint> Recut(SlicePoints.begin(), SlicePoints.begin() + SlicePointCount + 2);
+
+    const auto Same = [](const std::vector<TSlicePoint>& Expected) {
+        if (SlicePointCount + 2 != qint32(Expected.size()))
+            return testing::AssertionFailure() << SlicePointCount << " points";
+        for (size_t I = 0; I < Expected.size(); ++I) {
+            const TSlicePoint& P = SlicePoints[I];
+            const TSlicePoint& Q = Expected[I];
+            if (P.Position != Q.Position || P.Level != Q.Level || P.Enabled != Q.Enabled || P.Locked != Q.Locked
+                || P.Channel != Q.Channel)
+                return testing::AssertionFailure() << "entry " << I << " at " << P.Position << ", not " << Q.Position;
+        }
+        return testing::AssertionSuccess();
+    };
+    Undo();
+    EXPECT_EQ(Sound(), Original);
+    EXPECT_TRUE(Same(Before)) << "after the undo";
+    Undo();
+    EXPECT_EQ(SampleDataLength, 3600);
+    EXPECT_TRUE(Same(Recut)) << "after the redo";
+}
+
 // A strip that finds no silence changes nothing: not the sound, the selection, the locators, the
 // modified mark, nor the undo (here the redo of an invert, which must still redo).
 TEST_F(ProcessCommandsTest, StripSilenceThatFindsNoSilenceLeavesTheDocumentItsMarkAndItsUndoAsTheyWere)
