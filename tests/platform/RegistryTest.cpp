@@ -123,6 +123,42 @@ TEST(Registry, NamesAreComparedWithoutCaseAndKeepTheirCase)
     EXPECT_EQ(Other.GetKeyNames(), QStringList{QStringLiteral("Ostrel")});
 }
 
+// Letters whose lower case is not one letter's: a final sigma and a sigma, a long s and an s. Names
+// that differ only so are one name, as QString compares them without case.
+TEST(Registry, NamesDifferingOnlyInTheCaseOfOtherLettersAreOneName)
+{
+    const struct {
+        const char* Name;
+        QString First;
+        QString Second;
+    } Cases[] = {
+        {"final sigma", QStringLiteral("Λόγος"), QStringLiteral("ΛΌΓΟΣ")},
+        {"final sigma and sigma", QStringLiteral("λόγος"), QStringLiteral("λόγοσ")},
+        {"long s", QStringLiteral("Maſs"), QStringLiteral("MASS")},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        ASSERT_EQ(Case.First.compare(Case.Second, Qt::CaseInsensitive), 0);
+        const QString Key = QStringLiteral("\\SOFTWARE\\Names\\") + Case.Name;
+        {
+            plat::TRegistry Reg(plat::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(Reg.OpenKey(Key + QStringLiteral("\\") + Case.First, true));
+            Reg.WriteString(Case.First, QStringLiteral("1"));
+            Reg.WriteString(Case.Second, QStringLiteral("2"));
+            EXPECT_EQ(Reg.GetValueNames(), QStringList{Case.First});
+            ASSERT_TRUE(Reg.OpenKey(Key + QStringLiteral("\\") + Case.Second, true));
+            EXPECT_EQ(Reg.ReadString(Case.First), QStringLiteral("2")) << "the other spelling opened another key";
+        }
+        // The file written holds one name of each and reads back so.
+        plat::TRegistry Other(plat::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(Other.OpenKey(Key, false));
+        EXPECT_EQ(Other.GetKeyNames(), QStringList{Case.First});
+        ASSERT_TRUE(Other.OpenKey(Case.Second, false));
+        EXPECT_EQ(Other.GetValueNames(), QStringList{Case.First});
+        EXPECT_EQ(Other.ReadString(Case.Second), QStringLiteral("2"));
+    }
+}
+
 TEST(Registry, ValuesAreListedInInsertionOrderAndKeysSorted)
 {
     plat::TRegistry Reg(plat::HKEY_LOCAL_MACHINE);
@@ -474,6 +510,30 @@ TEST(Registry, AFileBeyondTheSizeLimitIsSetAsideUnreadAndReportedOnce)
     ASSERT_EQ(Aside.size(), 1);
     EXPECT_EQ(QFileInfo(plat::TRegistry::StorageFolder() + QLatin1Char('/') + Aside.first()).size(), Size);
     EXPECT_EQ(Warnings.Collected().filter(Aside.first()).size(), 1) << Warnings.Collected().join(QLatin1Char('\n')).toStdString();
+}
+
+// A well-formed file of exactly the limit is read; one byte more and it is set aside unread.
+TEST(Registry, AFileOfTheSizeLimitReadsAndOneByteMoreIsSetAside)
+{
+    ASSERT_TRUE(QDir().mkpath(plat::TRegistry::StorageFolder()));
+    for (const qint64 Size : {plat::TRegistry::MaxFileBytes, plat::TRegistry::MaxFileBytes + 1}) {
+        SCOPED_TRACE(Size);
+        for (const QString& Name : QDir(plat::TRegistry::StorageFolder()).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(plat::TRegistry::StorageFolder() + QLatin1Char('/') + Name));
+        const QByteArray Head = "QUORVEL-REGISTRY 1\nkey \"\"\nkey \"SOFTWARE\"\nvalue \"Max\" sz \"true\"\n#";
+        const QByteArray Tail = "\nend\n";
+        ReplaceMachineFile(Head + QByteArray(Size - Head.size() - Tail.size(), 'x') + Tail);
+        ASSERT_EQ(QFileInfo(MachineFile()).size(), Size);
+
+        const TWarnings Warnings;
+        plat::TRegistry Reg(plat::HKEY_LOCAL_MACHINE);
+        const bool Read = Size <= plat::TRegistry::MaxFileBytes;
+        ASSERT_EQ(Reg.OpenKey(QStringLiteral("SOFTWARE"), false), Read);
+        if (Read)
+            EXPECT_EQ(Reg.ReadString(QStringLiteral("Max")), QStringLiteral("true"));
+        EXPECT_EQ(QDir(plat::TRegistry::StorageFolder()).entryList({QStringLiteral("*.corrupt-*")}).size(), Read ? 0 : 1);
+        EXPECT_EQ(Warnings.Collected().isEmpty(), Read) << Warnings.Collected().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(Registry, WritersInTwoThreadsLoseNothing)
