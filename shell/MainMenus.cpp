@@ -44,6 +44,7 @@ void TMainForm::CreateMenus()
     CoolWindowMain1->setObjectName(QStringLiteral("CoolWindowMain1"));
     CoolWindowMain1->setNativeMenuBar(false);
     MenuBar->addWidget(CoolWindowMain1);
+    MenuBarDockChangingEx(toolBarArea(MenuBar));
     PlugInMenus = new TPlugInMenus(
         CoolWindowMain1, [this](QAction* Item) { HandlePlugInClick(Item); },
         [this](QAction* Item) { HandleVSTPlugInClick(Item); });

@@ -976,7 +976,8 @@ public:
     void AddPlugInMenus();
     // Builds the VST column again from VSTPath, leaving the DirectX columns as they are.
     void AddVSTPlugsToMenus();
-    // The menu-bar toolbar docks to Area: in a side dock the menu window fills the toolbar's height.
+    // The menu-bar toolbar docks to Area (and at creation, to the dock it starts in): in a side dock the
+    // menu window fills the toolbar's height; in any dock it may be narrower than its menus.
     void MenuBarDockChangingEx(Qt::ToolBarArea Area);
     // The click handlers of the DirectX and VST items; Sender is the item (effects/ui/PlugInMenus.h
     // reads its tag, caption and plug-in path).

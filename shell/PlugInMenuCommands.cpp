@@ -34,5 +34,9 @@ void TMainForm::AddVSTPlugsToMenus()
 void TMainForm::MenuBarDockChangingEx(Qt::ToolBarArea Area)
 {
     const bool Side = Area == Qt::LeftToolBarArea || Area == Qt::RightToolBarArea;
+    // A menu bar's own policy lets it grow but never shrink below the width of all its menus, and the
+    // toolbar and the window take that as their least width: with many plug-in columns, wider than
+    // the screen. One that may shrink keeps to the width it is given and shows the menus that do not
+    // fit under its extension button.
     CoolWindowMain1->setSizePolicy(QSizePolicy::Preferred, Side ? QSizePolicy::Expanding : QSizePolicy::Preferred);
 }
