@@ -21,22 +21,20 @@
 
 namespace {
 
-// Removes the effect, then frees Dialog and unloads the library. False when the removal was given up,
-// or the effect had been given up before: the library and Dialog are then kept for good, and the
-// effect is not called again.
-template <typename TDialog>
-bool RemoveVSTEffect(TDialog& Dialog)
+// Removes the effect, then frees the command's dialog and unloads the library. False when the removal
+// was given up, or the effect had been given up before: the library and the dialog are then kept for
+// good, and the effect is not called again.
+bool RemoveVSTEffect()
 {
     bool Removed = !PlugInsGivenUp(TPlugInHost::VST);
     if (Removed && PlugInRun.VSTLib && PlugInRun.VSTLib->Loaded())
         Removed = CallPlugIns(TPlugInHost::VST, [Library = PlugInRun.VSTLib.get()] { Library->RemovePlugin(); });
     if (!Removed) {
-        KeepForGivenUpCall(std::move(Dialog));
         KeepVSTCommandForGivenUpCall();
         return false;
     }
     // The dialog (and an editor's parent window inside it) goes only once the editor is closed.
-    Dialog.reset();
+    PlugInRun.VSTDialog.reset();
     PlugInRun.VSTLibrary = nullptr;
     PlugInRun.VSTLib.reset();
     return true;
@@ -68,8 +66,9 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
     const auto EndWithoutRun = [&] {
         PlugInRun.RestoreFloatingPoint();
         const bool GivenUpBefore = PlugInsGivenUp(TPlugInHost::VST);
-        // The dialog is the command's once the run was about to start.
-        const bool Removed = Dialog || !PlugInRun.VSTDialog ? RemoveVSTEffect(Dialog) : RemoveVSTEffect(PlugInRun.VSTDialog);
+        if (Dialog)
+            PlugInRun.VSTDialog = std::move(Dialog);
+        const bool Removed = RemoveVSTEffect();
         if (WasSetBusy)
             SetBusy(false);
         GiveBackSoundOutput(waveAudio1);
@@ -163,7 +162,7 @@ void TMainForm::EndVSTThread(plat::TThread*)
         waveAudio1->Rate = SampleRate;
         waveAudio1->Bits = 16;
     }
-    PlugInRun.GaveUpAtEnd = !RemoveVSTEffect(PlugInRun.VSTDialog);
+    PlugInRun.GaveUpAtEnd = !RemoveVSTEffect();
     if (!EnableUndo)
         FreeRunStore(EditScratchStream);
     EndPlugInRunCommon();

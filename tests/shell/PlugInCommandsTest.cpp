@@ -95,6 +95,8 @@ public:
         MainForm->VSTPath = QStringLiteral(TEST_VST_FOLDER);
         MainForm->AddPlugInMenus();
         ASSERT_TRUE(WaitUntil([] { return !MainForm->PlugInMenus->DXListPending(); }, 60000));
+        // An effect that opens slowly on a busy machine brings no box up unless a test asks for it.
+        PlugInAskMs = PlugInCallLimitMs;
         MainForm->PlugInDialogFactory = [this](TMainForm&, quint8, const QString& Caption, int) {
             Script.Caption = Caption;
             return std::make_unique<TScriptedDialog>(Script);
