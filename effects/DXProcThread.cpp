@@ -185,7 +185,8 @@ void TDXProcThread::Execute()
         Library.StopGraph();
         if (End == TLoopEnd::Complete && DeliverResult != 0)
             Window.PlugInError = true;
-        if (End == TLoopEnd::Complete && !Window.PlugInError && !Terminated())
+        // From here on the run is our own code: Cancel waits for the write-back, and nothing gives it up.
+        if (End == TLoopEnd::Complete && !Window.PlugInError && PlugInRun.BeginWriteBack())
             WriteBack();
     } catch (...) {
         if (GivenUp())

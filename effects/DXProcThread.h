@@ -19,7 +19,9 @@
 // delivery, a store error) leaves the sound, its length and its format as they were; then
 // PlugInError (and for a connect failure, a cancelled question or a store error CancelRequested, so
 // that the completion undoes the run) tells the completion. Given up (TPlugInThread) while inside
-// the effect, the thread leaves without stopping the graph.
+// the effect, the thread leaves without stopping the graph. The output is written back only when
+// PlugInRun.BeginWriteBack lets it (no stop asked, not given up); from then on the run is not stopped
+// or given up.
 
 #include "effects/PlugInThread.h"
 

@@ -12,11 +12,34 @@
 #include <vector>
 
 int PlugInResponseMs = 3000;
+int PlugInAskMs = 5000;
+int PlugInCallLimitMs = 60000;
+
+const char* const PlugInNotAnsweringText = "The effect is not answering.\r\n\r\nGive it up? No waits for it a while longer.";
 
 namespace {
 
-bool VSTGivenUp = false;
 std::atomic<int> GivenUpRunning{0};
+
+// The box of a call that keeps the window waiting.
+class TNotAnsweringQuestion : public plat::TCallQuestion {
+public:
+    bool Ask() override
+    {
+        FCloser = std::make_shared<plat::TMessageCloser>();
+        return plat::ShowMessageRequest({QString::fromLatin1(PlugInNotAnsweringText), plat::MessageDlgCaption(plat::mtWarning),
+                                         plat::mtWarning, plat::mbYesNo, FCloser})
+            == plat::mrYes;
+    }
+    void Close() override
+    {
+        if (FCloser)
+            FCloser->Close();
+    }
+
+private:
+    std::shared_ptr<plat::TMessageCloser> FCloser;
+};
 
 // One call of CallPlugIns, shared with its thread.
 struct TCallRecord {
@@ -38,7 +61,7 @@ void GiveUpPlugIns(TPlugInHost Host)
 {
     Q_ASSERT(plat::IsMainThread());
     if (Host == TPlugInHost::VST)
-        VSTGivenUp = true;
+        PlugInRun.VSTGivenUp = true;
     else if (PlugInRun.Library != nullptr)
         PlugInRun.Library->Disabled = true;
 }
@@ -46,13 +69,13 @@ void GiveUpPlugIns(TPlugInHost Host)
 bool PlugInsGivenUp(TPlugInHost Host)
 {
     if (Host == TPlugInHost::VST)
-        return VSTGivenUp;
+        return PlugInRun.VSTGivenUp;
     return PlugInRun.Library != nullptr && PlugInRun.Library->Disabled;
 }
 
 void ResetGivenUpVSTPlugIns()
 {
-    VSTGivenUp = false;
+    PlugInRun.VSTGivenUp = false;
 }
 
 bool CallPlugIns(TPlugInHost Host, std::function<void()> Call)
@@ -71,7 +94,8 @@ bool CallPlugIns(TPlugInHost Host, std::function<void()> Call)
         } End{*Record};
         Call();
     };
-    if (plat::CallWithin(PlugInResponseMs, Counted))
+    TNotAnsweringQuestion Question;
+    if (plat::CallAsking(PlugInAskMs, PlugInCallLimitMs, Question, Counted))
         return true;
     {
         std::lock_guard<std::mutex> Guard(Record->Lock);

@@ -1,11 +1,15 @@
 #pragma once
 // Plug-ins that stopped answering. Every call into a plug-in that may never return runs where the
 // main window can give it up: a run's or a preview's block on its worker, and the effect's start,
-// switch-off and clean-up on a thread of their own (CallPlugIns). When such a call has not returned
-// PlugInResponseMs after it began (for a worker: after it was asked to stop), the window goes on
-// without it, and no plug-in of that host is called again until the program is started again: the
-// call left behind still holds the host's state. Whatever the call may still reach is kept for the
-// rest of the process. Main thread only.
+// switch-off and clean-up on a thread of their own (CallPlugIns). A worker that has not ended
+// PlugInResponseMs after it was asked to stop is given up. The effect's start, switch-off and clean-up
+// take as long as they take: PlugInAskMs after the call a box says that the effect is not answering
+// and offers to give it up, and the call is given up when the user says so, or PlugInCallLimitMs after
+// it began. Then the window goes on without it, and no plug-in of that host is called again until the
+// program is started again: the call left behind still holds the host's state. Whatever the call may
+// still reach is kept for the rest of the process. Main thread only.
+
+#include "effects/PlugInRun.h"
 
 #include <QString>
 
@@ -14,10 +18,12 @@
 
 class TPlugInThread;
 
-enum class TPlugInHost { DirectX, VST };
-
-// Milliseconds a call, or a worker asked to stop, has before it is given up (3000; tests shorten it).
+// Milliseconds a worker asked to stop has before it is given up (3000; tests shorten it).
 extern int PlugInResponseMs;
+// Milliseconds a call into an effect runs before the box asks whether to give it up (5000), and again
+// after each answer to wait on; and the most it may take before it is given up unasked (60000).
+extern int PlugInAskMs;
+extern int PlugInCallLimitMs;
 
 // The host's plug-ins are unavailable from now on: DirectX through the binding's Disabled
 // (PlugInRun.Library), VST for the rest of the process.
@@ -26,9 +32,10 @@ bool PlugInsGivenUp(TPlugInHost Host);
 // Test seam: VST plug-ins are available again.
 void ResetGivenUpVSTPlugIns();
 
-// Runs Call, a call into the host's current effect, with plat::CallWithin: true when it returned
-// within PlugInResponseMs (an exception it threw is thrown again); otherwise the host is given up and
-// the answer is false.
+// Runs Call, a call into the host's current effect, on a thread of its own while the main thread
+// serves its events: true when it returned (an exception it threw is thrown again); false when the
+// user gave it up from the box that says it is not answering, or it took PlugInCallLimitMs: the host is
+// given up then.
 bool CallPlugIns(TPlugInHost Host, std::function<void()> Call);
 
 // Gives Thread up (TPlugInThread::GiveUp) and the host with it. Thread's completion, should it ever
@@ -45,6 +52,9 @@ void KeepForGivenUpCall(std::unique_ptr<T> Object)
 {
     KeepForGivenUpCall(std::shared_ptr<void>(std::move(Object)));
 }
+
+// The box shown while a call into an effect is not answering: Yes gives it up, No waits on.
+extern const char* const PlugInNotAnsweringText;
 
 // The error box after a give-up. RunAbandoned: a run was left unfinished, and the sound is as it was
 // before it; otherwise only the effect was given up.

@@ -1,5 +1,6 @@
 #include "effects/PlugInRun.h"
 
+#include "effects/VSTLibrary.h"
 #include "engine/DocumentState.h"
 
 #include <cfenv>
@@ -7,7 +8,7 @@
 #include <cmath>
 #include <xmmintrin.h>
 
-TPlugInRun PlugInRun;
+TPlugInRun& PlugInRun = *new TPlugInRun;
 void* DXInputBuffer = nullptr;
 
 qint32 PreviewLoopBytes()
@@ -32,4 +33,72 @@ void MaskFloatingPointExceptions()
 QString CpuLoadText(qint64 Load, qint64 LastLoad)
 {
     return QStringLiteral("CPU: %1%").arg(qint64(std::nearbyint(double(Load + LastLoad) / 2.0)));
+}
+
+TPlugInRun::~TPlugInRun() = default;
+
+void TPlugInRun::BeginRun(TPlugInHost OnHost)
+{
+    Host = OnHost;
+    ++RunSerial;
+    GiveUpArmed = false;
+    std::lock_guard<std::mutex> Guard(FPhaseLock);
+    FPhase = TPlugInPhase::Running;
+    FStopAsked = false;
+}
+
+bool TPlugInRun::BeginWriteBack()
+{
+    std::lock_guard<std::mutex> Guard(FPhaseLock);
+    if (FPhase != TPlugInPhase::Running || FStopAsked)
+        return false;
+    FPhase = TPlugInPhase::WritingBack;
+    return true;
+}
+
+bool TPlugInRun::AskStop()
+{
+    std::lock_guard<std::mutex> Guard(FPhaseLock);
+    FStopAsked = true;
+    return FPhase == TPlugInPhase::Running;
+}
+
+bool TPlugInRun::GiveUpRun()
+{
+    std::lock_guard<std::mutex> Guard(FPhaseLock);
+    if (FPhase != TPlugInPhase::Running)
+        return false;
+    FPhase = TPlugInPhase::GivenUp;
+    return true;
+}
+
+void TPlugInRun::EndRun()
+{
+    std::lock_guard<std::mutex> Guard(FPhaseLock);
+    if (FPhase != TPlugInPhase::GivenUp)
+        FPhase = TPlugInPhase::Ended;
+}
+
+TPlugInPhase TPlugInRun::Phase() const
+{
+    std::lock_guard<std::mutex> Guard(FPhaseLock);
+    return FPhase;
+}
+
+void TPlugInRun::MaskFloatingPoint()
+{
+    std::fegetenv(&FSavedFloatingPoint);
+    MaskFloatingPointExceptions();
+}
+
+void TPlugInRun::RestoreFloatingPoint()
+{
+    std::fesetenv(&FSavedFloatingPoint);
+}
+
+void TPlugInRun::ReleaseCommand()
+{
+    VSTDialog.reset();
+    VSTLibrary = nullptr;
+    VSTLib.reset();
 }

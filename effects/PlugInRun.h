@@ -1,22 +1,37 @@
 #pragma once
-// What a plug-in run (processing or preview, DirectX or VST) shares between the main window, the
-// plug-in dialog, the worker threads and the DirectX data callback: the main window's plug-in fields,
-// held here so that the workers reach them without the shell.
+// One plug-in command and its run (processing or preview, DirectX or VST): what the main window, the
+// plug-in dialog, the worker threads and the DirectX data callback share, the command's own state
+// around a run (the effect's library and dialog while a VST command holds them, the floating-point
+// state it replaced, the sound output it took), the run's phase, and which hosts were given up.
 //
 // Ownership: the main thread fills the plain fields before it starts a worker and reads them after its
 // completion. Fields that a worker, the data callback (which runs on the delivering thread or on the
-// effect's streaming thread) and the main thread touch while a run is going are atomic. One run goes
-// at a time, so there is one record.
+// effect's streaming thread) and the main thread touch while a run is going are atomic; the phase
+// changes under its own lock. One command goes at a time, so there is one record. It is never
+// destroyed: a call given up may use it until the process ends, and the main window releases what it
+// holds of the user interface (ReleaseCommand) before the application goes.
+//
+// The phase of a run: Running from BeginRun while the worker may be inside the effect; WritingBack once
+// the worker has begun to write its result into the document (our own code: nothing gives it up
+// then, and Cancel waits for it); Ended when the completion ran; GivenUp when the window went on
+// without a worker that did not come back from the effect.
 
 #include <QString>
 #include <QtGlobal>
 
 #include <atomic>
+#include <cfenv>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class TAudioDriver;
 class TDLib;
 class TVSTLib;
+
+enum class TPlugInHost { DirectX, VST };
+
+enum class TPlugInPhase { Ended, Running, WritingBack, GivenUp };
 
 struct TPlugInRun {
     // DirectX: the channel count handed to the effect, replaced by the effect's output count after a
@@ -64,9 +79,68 @@ struct TPlugInRun {
     TDLib* Library = nullptr;
     // The VST library of the run; set by whoever starts a VST worker.
     TVSTLib* VSTLibrary = nullptr;
+
+    // ---- The run's phase (any thread) ----
+    // Main thread, before the worker starts: the run of the command on Host is Running.
+    void BeginRun(TPlugInHost OnHost);
+    // The worker, when its result is ready: true when it may write it back (the phase is WritingBack
+    // from now on); false when a stop was asked or the run was given up.
+    bool BeginWriteBack();
+    // Main thread (Cancel): asks the run to stop; true while the worker may still be inside the effect
+    // (Running), so that it may have to be given up; false once it writes back or ended.
+    bool AskStop();
+    // Main thread: Running becomes GivenUp (true); a run writing back or ended is not given up (false).
+    bool GiveUpRun();
+    // Main thread, in the completion.
+    void EndRun();
+    TPlugInPhase Phase() const;
+
+    // ---- The command around a run (main thread) ----
+    // The host of the running command's effect.
+    TPlugInHost Host = TPlugInHost::DirectX;
+    // Counts the runs, so that a give-up meant for one run never reaches a later one.
+    quint32 RunSerial = 0;
+    // The progress window is up and the window locked.
+    bool CommandRunning = false;
+    // The run made a scratch store of its own (undo off).
+    bool MadeScratch = false;
+    // The completion asks for the undo of the run, to run once the window is idle again.
+    bool UndoWanted = false;
+    // The document's channel count and length when the run started.
+    quint16 ChannelsBefore = 0;
+    qint32 LengthBefore = 0;
+    // Cancel has started the wait after which the run is given up.
+    bool GiveUpArmed = false;
+    // The completion gave the effect up when it did not return from its end (switch-off or clean-up).
+    bool GaveUpAtEnd = false;
+    // The sound output was open when the command closed it.
+    bool OutputWasOpen = false;
+    // libQuillet.so, loaded from a VST item's click to the end of its run or its cancel.
+    std::unique_ptr<TVSTLib> VSTLib;
+    // The dialog of a VST run, kept hidden until the effect (and its editor) has been removed.
+    std::shared_ptr<void> VSTDialog;
+    // VST effects were given up: none is called again until the program is started again (DirectX
+    // keeps this in its binding, Library->Disabled).
+    bool VSTGivenUp = false;
+
+    // The main thread's floating-point state for the length of a command: every exception masked, then
+    // the state from before the command back.
+    void MaskFloatingPoint();
+    void RestoreFloatingPoint();
+
+    // Frees the VST command's dialog and library (the main window's destruction).
+    void ReleaseCommand();
+
+    ~TPlugInRun();
+
+private:
+    mutable std::mutex FPhaseLock;
+    TPlugInPhase FPhase = TPlugInPhase::Ended;
+    bool FStopAsked = false;
+    std::fenv_t FSavedFloatingPoint{};
 };
 
-extern TPlugInRun PlugInRun;
+extern TPlugInRun& PlugInRun;
 
 // Size of the DirectX preview's dry buffer; a larger block is played dry only up to this size.
 constexpr qint32 DryBufferBytes = 32768;

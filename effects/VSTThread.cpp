@@ -70,7 +70,8 @@ void TVSTThread::Execute()
     MaskFloatingPointExceptions();
     try {
         TOutputStore Output(FTempFolder);
-        if (ProcessRange(Output) && !Terminated())
+        // From here on the run is our own code: Cancel waits for the write-back, and nothing gives it up.
+        if (ProcessRange(Output) && PlugInRun.BeginWriteBack())
             WriteBack(Output);
     } catch (...) {
         // A store error: the completion reports it and undoes the run where it can.

@@ -11,6 +11,8 @@
 // other channel's samples; a mono sound becomes the rounded mean of the effect's two outputs (the
 // library copies a single output to both).
 //
+// The result is written back only when PlugInRun.BeginWriteBack lets it (no stop asked, not given
+// up); from then on the run is not stopped or given up.
 // A terminate request stops the run before its next block and leaves the sound untouched; so does a
 // store error before the write-back, which also sets PlugInError and CancelRequested, so that the
 // completion reports it. Given up (TPlugInThread) while inside the effect, the thread leaves as soon

@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 
 #include "effects/DirectXLibrary.h"
+#include "effects/PlugInRun.h"
 #include "platform/ui/QtColors.h"
 #include "shell/Edition.h"
 #include "shell/MouseTools.h"
@@ -462,6 +463,8 @@ void TMainForm::FormDestroy()
     DisplayBuffer.clear();
     DisplayBuffer.shrink_to_fit();
     FreeMenus();
+    // What a plug-in command still holds of the window goes with it.
+    PlugInRun.ReleaseCommand();
     delete DXLib;
     DXLib = nullptr;
 }

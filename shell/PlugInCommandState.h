@@ -1,40 +1,10 @@
 #pragma once
-// What the DirectX and VST commands share while one of them runs (one runs at a time). Main thread.
+// The steps the DirectX and VST commands share; the state of the running command is the plug-in run
+// record (effects/PlugInRun.h). Main thread.
 
 #include "effects/PlugInGiveUp.h"
 
 #include <QtGlobal>
-
-#include <memory>
-
-struct TPlugInCommandState {
-    // The progress window is up and the window locked.
-    bool Running = false;
-    // The run made a scratch store of its own (undo off).
-    bool MadeScratch = false;
-    // The completion asks for the undo of the run, to run once the window is idle again.
-    bool UndoWanted = false;
-    // The document's channel count and length when the run started.
-    quint16 ChannelsBefore = 0;
-    qint32 LengthBefore = 0;
-    // The host of the running command's effect.
-    TPlugInHost Host = TPlugInHost::DirectX;
-    // Counts the runs, so that a give-up meant for one run never reaches a later one.
-    quint32 RunSerial = 0;
-    // Cancel has started the wait after which the run is given up.
-    bool GiveUpArmed = false;
-    // The completion gave the effect up when it did not return from its end (switch-off or clean-up).
-    bool GaveUpAtEnd = false;
-    // The sound output was open when the command closed it.
-    bool OutputWasOpen = false;
-};
-
-extern TPlugInCommandState PlugInCommand;
-
-// The main thread's floating-point state for the length of a command: every exception masked, then
-// the state from before the command back.
-void MaskForPlugIn();
-void RestoreFloatingPoint();
 
 class TMainForm;
 class TWaveDevice;

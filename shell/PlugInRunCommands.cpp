@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <cfenv>
 
 namespace {
 
@@ -47,45 +46,31 @@ bool LoopOrAllRanges()
     return CurrentEdition().ProductName == CorvaneEdition.ProductName;
 }
 
-std::fenv_t SavedFloatingPoint;
-
 }  // namespace
-
-TPlugInCommandState PlugInCommand;
-
-void MaskForPlugIn()
-{
-    std::fegetenv(&SavedFloatingPoint);
-    MaskFloatingPointExceptions();
-}
-
-void RestoreFloatingPoint()
-{
-    std::fesetenv(&SavedFloatingPoint);
-}
 
 void TakeSoundOutput(TWaveDevice* Audio)
 {
-    PlugInCommand.OutputWasOpen = Audio && Audio->OutputOpen;
+    PlugInRun.OutputWasOpen = Audio && Audio->OutputOpen;
     if (Audio)
         Audio->CloseOutput();
 }
 
 void GiveBackSoundOutput(TWaveDevice* Audio)
 {
-    if (Audio && PlugInCommand.OutputWasOpen)
+    if (Audio && PlugInRun.OutputWasOpen)
         Audio->OpenOutput();
-    PlugInCommand.OutputWasOpen = false;
+    PlugInRun.OutputWasOpen = false;
 }
 
 namespace {
 
-// Gives the running command's worker up after Cancel did not end it in time: the window is handed back
-// with the sound untouched (the worker writes the sound only at its end), and the worker is left to
-// itself with what it still uses.
+// Gives the running command's worker up after Cancel did not end it in time, while it is still inside
+// the effect: the window is handed back with the sound untouched (the worker writes the sound only at
+// its end, and no more once the run is given up), and the worker is left to itself with what it still
+// uses.
 void GiveUpPlugInRun(TMainForm& Window, TPlugInThread& Worker)
 {
-    const TPlugInHost Host = PlugInCommand.Host;
+    const TPlugInHost Host = PlugInRun.Host;
     std::function<void()> Then;
     if (Host == TPlugInHost::DirectX)
         Then = [Output = std::exchange(PluginOutputStream, nullptr)]() mutable { FreeRunStore(Output); };
@@ -95,7 +80,7 @@ void GiveUpPlugInRun(TMainForm& Window, TPlugInThread& Worker)
     Window.CurrentThread = nullptr;
     Window.CancelRequested = false;
     Window.PlugInError = false;
-    RestoreFloatingPoint();
+    PlugInRun.RestoreFloatingPoint();
     Window.RollBackPlugInCommand();
     GiveBackSoundOutput(Window.waveAudio1);
     WaveNeedsRedraw = true;
@@ -107,25 +92,27 @@ void GiveUpPlugInRun(TMainForm& Window, TPlugInThread& Worker)
 
 // The worker is asked to stop before its next block; its completion then undoes what the run did
 // (nothing, as the worker writes the sound only at its end). When the effect keeps the worker from
-// ending within PlugInResponseMs, the run is given up.
+// ending within PlugInResponseMs, the run is given up. A run that already writes its result back is
+// our own code: it is waited for, and its completion undoes it.
 void CancelPlugInRun(TMainForm& Window)
 {
     auto* Worker = dynamic_cast<TPlugInThread*>(Window.CurrentThread);
-    if (!PlugInCommand.Running || Worker == nullptr || Worker->Finished())
+    if (!PlugInRun.CommandRunning || Worker == nullptr || Worker->Finished())
         return;
     Window.CancelRequested = true;
     Worker->Terminate();
-    if (std::exchange(PlugInCommand.GiveUpArmed, true))
+    if (!PlugInRun.AskStop() || std::exchange(PlugInRun.GiveUpArmed, true))
         return;
-    QTimer::singleShot(PlugInResponseMs, &Window, [&Window, Worker, Run = PlugInCommand.RunSerial] {
-        if (Run == PlugInCommand.RunSerial && PlugInCommand.Running && Window.CurrentThread == Worker)
+    QTimer::singleShot(PlugInResponseMs, &Window, [&Window, Worker, Run = PlugInRun.RunSerial] {
+        if (Run == PlugInRun.RunSerial && PlugInRun.CommandRunning && Window.CurrentThread == Worker
+            && PlugInRun.GiveUpRun())
             GiveUpPlugInRun(Window, *Worker);
     });
 }
 
 void FollowReshapedSound(TMainForm& Window)
 {
-    if (ChannelCount != PlugInCommand.ChannelsBefore || SampleDataLength != PlugInCommand.LengthBefore)
+    if (ChannelCount != PlugInRun.ChannelsBefore || SampleDataLength != PlugInRun.LengthBefore)
         TakeLocatorsFromButtons(Window);
 }
 
@@ -134,17 +121,15 @@ void FollowReshapedSound(TMainForm& Window)
 // the locked window.
 void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
 {
-    PlugInCommand.Host = Operation == ProgressOperation::ProcessingVSTPlugIn ? TPlugInHost::VST : TPlugInHost::DirectX;
-    ++PlugInCommand.RunSerial;
-    PlugInCommand.GiveUpArmed = false;
-    PlugInCommand.GaveUpAtEnd = false;
-    PlugInCommand.ChannelsBefore = ChannelCount;
-    PlugInCommand.LengthBefore = SampleDataLength;
+    PlugInRun.BeginRun(Operation == ProgressOperation::ProcessingVSTPlugIn ? TPlugInHost::VST : TPlugInHost::DirectX);
+    PlugInRun.GaveUpAtEnd = false;
+    PlugInRun.ChannelsBefore = ChannelCount;
+    PlugInRun.LengthBefore = SampleDataLength;
     if (EnableUndo) {
         SetupUndo(EditUndoRequest(UndoKindPlugIn, TUndoRange::Edit));
     } else {
         EditScratchStream = MakeTempStore(TempFolder, Prefix);
-        PlugInCommand.MadeScratch = true;
+        PlugInRun.MadeScratch = true;
     }
     CancelRequested = false;
     ProgressForm = new TProcessForm(this);
@@ -153,35 +138,36 @@ void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
     ProgressForm->OnCancel = [this] { CancelPlugInRun(*this); };
     ProgressForm->show();
     LockUI();
-    PlugInCommand.Running = true;
+    PlugInRun.CommandRunning = true;
 }
 
 // Undoes BeginPlugInCommand when the worker could not be started.
 void TMainForm::RollBackPlugInCommand()
 {
+    PlugInRun.EndRun();
     delete ProgressForm;
     ProgressForm = nullptr;
     CurrentThread = nullptr;
-    if (PlugInCommand.MadeScratch)
+    if (PlugInRun.MadeScratch)
         FreeRunStore(EditScratchStream);
-    PlugInCommand.MadeScratch = false;
+    PlugInRun.MadeScratch = false;
     if (EnableUndo) {
         UndoKind = 0;
         UndoDataValid = false;
         EnableUndoItem(false);
     }
-    if (PlugInCommand.Running)
+    if (PlugInRun.CommandRunning)
         UnlockUI();
-    PlugInCommand.Running = false;
+    PlugInRun.CommandRunning = false;
 }
 
 // The end steps both completions share: the undo the run asked for, the caption, the status bar, the
 // locators within the sound and zoom 1:1.
 void TMainForm::EndPlugInRunCommon()
 {
-    PlugInCommand.MadeScratch = false;
+    PlugInRun.MadeScratch = false;
     if (CancelRequested) {
-        PlugInCommand.UndoWanted = UndoItemEnabled();
+        PlugInRun.UndoWanted = UndoItemEnabled();
         CancelRequested = false;
     } else {
         ResetUndoItem();
@@ -205,7 +191,7 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
         return;
     TDLib& Library = *DXLib;
 
-    MaskForPlugIn();
+    PlugInRun.MaskFloatingPoint();
     PlugInRun.PlugInChannels = quint8(ChannelMode == 3 || ChannelCount == 1 ? ChannelCount : 1);
     PlugInRun.PlugInBlockDivisor = 1;
     PlugInRun.Library = &Library;
@@ -223,7 +209,7 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
         if (!GivenUpBefore && ReleaseDXEffect(Library))
             Library.KillFilter();
         Dialog.reset();
-        RestoreFloatingPoint();
+        PlugInRun.RestoreFloatingPoint();
         GiveBackSoundOutput(waveAudio1);
         if (!GivenUpBefore && Library.Disabled)
             ShowPlugInsGivenUp(TPlugInHost::DirectX, false);
@@ -313,8 +299,9 @@ void TMainForm::EndDXProcThread(plat::TThread* Sender)
 {
     Q_ASSERT(plat::IsMainThread());
     const bool WroteBack = static_cast<TDXProcThread*>(Sender)->WroteBack();
-    RestoreFloatingPoint();
-    PlugInCommand.GaveUpAtEnd = !EndDXRunDocument(WroteBack);
+    PlugInRun.EndRun();
+    PlugInRun.RestoreFloatingPoint();
+    PlugInRun.GaveUpAtEnd = !EndDXRunDocument(WroteBack);
     FollowReshapedSound(*this);
     if (waveAudio1) {
         waveAudio1->CloseOutput();
@@ -332,11 +319,11 @@ void TMainForm::FinishPlugInRun()
     SetupSelections(EditStart, EditEnd == EditStart ? 0 : LastEditPos);
     if (waveAudio1)
         waveAudio1->OpenOutput();
-    PlugInCommand.OutputWasOpen = false;
+    PlugInRun.OutputWasOpen = false;
     delete ProgressForm;
     ProgressForm = nullptr;
     CurrentThread = nullptr;
-    PlugInCommand.Running = false;
+    PlugInRun.CommandRunning = false;
     UnlockUI();
     WaveNeedsRedraw = true;
     RequestRepaint();
@@ -344,11 +331,11 @@ void TMainForm::FinishPlugInRun()
     if (PlugInError)
         plat::MessageDlg(QString::fromLatin1(PlugInProcessingErrorText), plat::mtError, plat::mbOK);
     PlugInError = false;
-    if (std::exchange(PlugInCommand.GaveUpAtEnd, false))
-        ShowPlugInsGivenUp(PlugInCommand.Host, false);
+    if (std::exchange(PlugInRun.GaveUpAtEnd, false))
+        ShowPlugInsGivenUp(PlugInRun.Host, false);
     // The undo of a run that asked for it runs once the window is idle again.
-    if (PlugInCommand.UndoWanted) {
-        PlugInCommand.UndoWanted = false;
+    if (PlugInRun.UndoWanted) {
+        PlugInRun.UndoWanted = false;
         mnuUndoClick();
     }
 }

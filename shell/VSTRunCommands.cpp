@@ -21,32 +21,22 @@
 
 namespace {
 
-// The library and dialog of the running VST command.
-struct TVSTCommand {
-    // libQuillet.so, loaded from the click to the end of the run or its cancel.
-    std::unique_ptr<TVSTLib> VSTLib;
-    // The dialog of a run, kept hidden until the effect (and its editor) has been removed.
-    std::unique_ptr<TPlugInDialogAccess> VSTDialog;
-};
-TVSTCommand VSTCommand;
-
-// Removes the effect, then frees Dialog and unloads the library. False when the removal did not
-// return in time, or the effect had been given up before: the library and Dialog are then kept for
+// Removes the effect, then frees the command's dialog and unloads the library. False when the removal
+// was given up, or the effect had been given up before: the library and the dialog are then kept for
 // good, and the effect is not called again.
-bool RemoveVSTEffect(std::unique_ptr<TPlugInDialogAccess>& Dialog)
+bool RemoveVSTEffect()
 {
     bool Removed = !PlugInsGivenUp(TPlugInHost::VST);
-    if (Removed && VSTCommand.VSTLib && VSTCommand.VSTLib->Loaded())
-        Removed = CallPlugIns(TPlugInHost::VST, [Library = VSTCommand.VSTLib.get()] { Library->RemovePlugin(); });
+    if (Removed && PlugInRun.VSTLib && PlugInRun.VSTLib->Loaded())
+        Removed = CallPlugIns(TPlugInHost::VST, [Library = PlugInRun.VSTLib.get()] { Library->RemovePlugin(); });
     if (!Removed) {
-        KeepForGivenUpCall(std::move(Dialog));
         KeepVSTCommandForGivenUpCall();
         return false;
     }
     // The dialog (and an editor's parent window inside it) goes only once the editor is closed.
-    Dialog.reset();
-    VSTCommand.VSTLib.reset();
+    PlugInRun.VSTDialog.reset();
     PlugInRun.VSTLibrary = nullptr;
+    PlugInRun.VSTLib.reset();
     return true;
 }
 
@@ -54,9 +44,9 @@ bool RemoveVSTEffect(std::unique_ptr<TPlugInDialogAccess>& Dialog)
 
 void KeepVSTCommandForGivenUpCall()
 {
-    KeepForGivenUpCall(std::move(VSTCommand.VSTLib));
-    KeepForGivenUpCall(std::move(VSTCommand.VSTDialog));
     PlugInRun.VSTLibrary = nullptr;
+    KeepForGivenUpCall(std::move(PlugInRun.VSTLib));
+    KeepForGivenUpCall(std::move(PlugInRun.VSTDialog));
 }
 
 void TMainForm::HandleVSTPlugInClick(QObject* Sender)
@@ -66,7 +56,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
     if (!Item || Busy || CurrentThread || PlugInsGivenUp(TPlugInHost::VST))
         return;
 
-    MaskForPlugIn();
+    PlugInRun.MaskFloatingPoint();
     PlugInRun.PlugInChannels = quint8(ChannelCount);
     PlugInRun.PlugInBlockDivisor = 1;
     bool WasSetBusy = false;
@@ -74,9 +64,11 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
     // The command's end without a run: the effect removed, the window and the output given back, and
     // a give-up of the removal said.
     const auto EndWithoutRun = [&] {
-        RestoreFloatingPoint();
+        PlugInRun.RestoreFloatingPoint();
         const bool GivenUpBefore = PlugInsGivenUp(TPlugInHost::VST);
-        const bool Removed = RemoveVSTEffect(Dialog);
+        if (Dialog)
+            PlugInRun.VSTDialog = std::move(Dialog);
+        const bool Removed = RemoveVSTEffect();
         if (WasSetBusy)
             SetBusy(false);
         GiveBackSoundOutput(waveAudio1);
@@ -84,9 +76,9 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
             ShowPlugInsGivenUp(TPlugInHost::VST, false);
     };
     try {
-        VSTCommand.VSTLib = std::make_unique<TVSTLib>();
-        VSTCommand.VSTLib->Load();
-        PlugInRun.VSTLibrary = VSTCommand.VSTLib.get();
+        PlugInRun.VSTLib = std::make_unique<TVSTLib>();
+        PlugInRun.VSTLib->Load();
+        PlugInRun.VSTLibrary = PlugInRun.VSTLib.get();
         StopPlayback();
         TakeSoundOutput(waveAudio1);
         PlugInRun.PlugInRangeMode = 0;
@@ -101,10 +93,10 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         EditEnd = SelEnd;
         auto Rect = std::make_shared<EditorRect>();
         void* const EditorParent = Dialog ? Dialog->EditorParent() : nullptr;
-        if (!CallPlugIns(TPlugInHost::VST, [Library = VSTCommand.VSTLib.get(), Path, EditorParent, Rect] {
+        if (!CallPlugIns(TPlugInHost::VST, [Library = PlugInRun.VSTLib.get(), Path, EditorParent, Rect] {
                 OpenVSTEffect(*Library, Path, EditorParent, *Rect);
             })) {
-            RestoreFloatingPoint();
+            PlugInRun.RestoreFloatingPoint();
             KeepForGivenUpCall(std::move(Dialog));
             KeepVSTCommandForGivenUpCall();
             SetBusy(false);
@@ -142,18 +134,16 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
 
         BeginPlugInCommand(ProgressOperation::ProcessingVSTPlugIn, QStringLiteral("CVVST"));
         Dialog->Hide();
-        VSTCommand.VSTDialog = std::move(Dialog);
+        PlugInRun.VSTDialog = std::move(Dialog);
         PlugInRun.PlugInTotal = Remaining;
         PlugInRun.PlugInBlockBusy = false;
         DoUndo();
         StartCommandWorker(new TVSTThread, [this](plat::TThread* Sender) { EndVSTThread(Sender); });
     } catch (...) {
         const QString Message = plat::CurrentExceptionMessage();
-        if (PlugInCommand.Running)
+        if (PlugInRun.CommandRunning)
             RollBackPlugInCommand();
         plat::MessageDlg(Message, plat::mtError, plat::mbOK);
-        if (!Dialog)
-            Dialog = std::move(VSTCommand.VSTDialog);
         EndWithoutRun();
     }
 }
@@ -161,7 +151,8 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
 void TMainForm::EndVSTThread(plat::TThread*)
 {
     Q_ASSERT(plat::IsMainThread());
-    RestoreFloatingPoint();
+    PlugInRun.EndRun();
+    PlugInRun.RestoreFloatingPoint();
     FollowReshapedSound(*this);
     FirstChannel = 1;
     LastChannel = quint8(ChannelCount);
@@ -171,7 +162,7 @@ void TMainForm::EndVSTThread(plat::TThread*)
         waveAudio1->Rate = SampleRate;
         waveAudio1->Bits = 16;
     }
-    PlugInCommand.GaveUpAtEnd = !RemoveVSTEffect(VSTCommand.VSTDialog);
+    PlugInRun.GaveUpAtEnd = !RemoveVSTEffect();
     if (!EnableUndo)
         FreeRunStore(EditScratchStream);
     EndPlugInRunCommon();

@@ -35,8 +35,10 @@ bool RunWholeSoundEffect(TDLib& Library, int Index, const QString& Folder)
         EditScratchStream = MakeTempStore(Folder, QStringLiteral("CVDX"));
         PluginOutputStream = MakeTempStore(Folder, QStringLiteral("CVDX"));
         TDXProcThread Worker;
+        PlugInRun.BeginRun(TPlugInHost::DirectX);
         Worker.Start();
         Worker.WaitFor();
+        PlugInRun.EndRun();
         WroteBack = Worker.WroteBack();
         EndDXRunDocument(WroteBack);
         if (!WroteBack)

@@ -17,7 +17,7 @@
 // A preview asked to stop (Stop, Process, Cancel, Esc, the close box) that has not ended
 // PlugInResponseMs later is given up with its effect's host (PlugInGiveUp.h): the dialog says so and
 // closes as cancelled, and the command then calls nothing more of the effect. So is an effect whose
-// clean-up after a preview does not return.
+// clean-up after a preview does not return and that the user gives up (CallPlugIns).
 
 #include "effects/ui/VSTParamPanel.h"
 #include "hostlibs/quillet/QuilletProcs.h"

@@ -91,10 +91,21 @@ TMessageHandler SetMessageHandler(TMessageHandler Handler)
     return Previous;
 }
 
+void TMessageCloser::Close()
+{
+    FClosed = true;
+    if (OnClose) {
+        const std::function<void()> End = OnClose;
+        End();
+    }
+}
+
 TModalResult ShowMessageRequest(const TMessageRequest& Request)
 {
     TModalResult Answer = mrNone;
     RunOnMainThread([&] {
+        if (Request.Closer && Request.Closer->Closed())
+            return;
         TMessageHandler Handler;
         {
             std::lock_guard<std::mutex> Guard(HandlerLock);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace plat {
 
@@ -52,11 +53,26 @@ TModalResult ModalResultOf(TMsgDlgBtn Button);
 // The button a result comes from; 0 for mrNone.
 TMsgDlgButtons ButtonOf(TModalResult Result);
 
+// Lets the code that shows a box end it before it is answered (main thread): the box then answers
+// mrNone, and a box whose closer was closed before it came up is not shown at all.
+class TMessageCloser {
+public:
+    void Close();
+    bool Closed() const { return FClosed; }
+    // Set by the handler while its box is up: ends the box.
+    std::function<void()> OnClose;
+
+private:
+    bool FClosed = false;
+};
+
 struct TMessageRequest {
     QString Text;     // exactly as given, "\r\n" line breaks
     QString Caption;  // the window title
     TMsgDlgType Type = TMsgDlgType::mtInformation;
     TMsgDlgButtons Buttons = mbOK;
+    // Null for a box only its answer ends.
+    std::shared_ptr<TMessageCloser> Closer;
 };
 
 // Shows one box and returns the button chosen. Always called on the main thread.

@@ -2,9 +2,11 @@
 
 #include "platform/threads/MainThread.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -22,11 +24,8 @@ struct TCallState {
     QEventLoop* Wait = nullptr;  // the main thread's wait while it lasts
 };
 
-}  // namespace
-
-bool CallWithin(int Ms, std::function<void()> Call)
+std::shared_ptr<TCallState> StartCall(std::function<void()> Call)
 {
-    Q_ASSERT(IsMainThread());
     auto State = std::make_shared<TCallState>();
     std::thread([State, Call = std::move(Call)] {
         std::exception_ptr Error;
@@ -42,25 +41,94 @@ bool CallWithin(int Ms, std::function<void()> Call)
         if (State->Wait)
             QMetaObject::invokeMethod(State->Wait, &QEventLoop::quit, Qt::QueuedConnection);
     }).detach();
+    return State;
+}
 
+enum class TWaitEnd { Returned, TimedOut, CutShort };
+
+// Serves the main thread's events until the call returns or Ms pass.
+TWaitEnd WaitFor(TCallState& State, int Ms)
+{
     QEventLoop Wait;
     QTimer Deadline;
     Deadline.setSingleShot(true);
     QObject::connect(&Deadline, &QTimer::timeout, &Wait, &QEventLoop::quit);
-    std::unique_lock<std::mutex> Guard(State->Lock);
-    if (!State->Done) {
-        State->Wait = &Wait;
-        Deadline.start(Ms);
+    std::unique_lock<std::mutex> Guard(State.Lock);
+    if (!State.Done) {
+        State.Wait = &Wait;
+        Deadline.start(std::max(Ms, 0));
         Guard.unlock();
         Wait.exec(QEventLoop::ExcludeUserInputEvents);
         Guard.lock();
-        State->Wait = nullptr;
+        State.Wait = nullptr;
     }
-    if (!State->Done)
-        return false;
-    if (State->Error)
-        std::rethrow_exception(State->Error);
+    if (State.Done)
+        return TWaitEnd::Returned;
+    // An event loop that ends before its deadline was told to end with every other loop.
+    return Deadline.isActive() ? TWaitEnd::CutShort : TWaitEnd::TimedOut;
+}
+
+bool Returned(TCallState& State)
+{
+    std::lock_guard<std::mutex> Guard(State.Lock);
+    return State.Done;
+}
+
+// The call has returned: true, or its exception thrown again.
+bool Finish(TCallState& State)
+{
+    std::lock_guard<std::mutex> Guard(State.Lock);
+    if (State.Error)
+        std::rethrow_exception(State.Error);
     return true;
+}
+
+}  // namespace
+
+bool CallWithin(int Ms, std::function<void()> Call)
+{
+    Q_ASSERT(IsMainThread());
+    const std::shared_ptr<TCallState> State = StartCall(std::move(Call));
+    if (WaitFor(*State, Ms) != TWaitEnd::Returned)
+        return false;
+    return Finish(*State);
+}
+
+bool CallAsking(int AskAfterMs, int LimitMs, TCallQuestion& Question, std::function<void()> Call)
+{
+    Q_ASSERT(IsMainThread());
+    const std::shared_ptr<TCallState> State = StartCall(std::move(Call));
+    QElapsedTimer Since;
+    Since.start();
+    const auto Left = [&] { return LimitMs - Since.elapsed(); };
+    for (;;) {
+        if (Left() <= 0)
+            return false;
+        switch (WaitFor(*State, int(std::min<qint64>(AskAfterMs, Left())))) {
+        case TWaitEnd::Returned:
+            return Finish(*State);
+        case TWaitEnd::CutShort:
+            return false;
+        case TWaitEnd::TimedOut:
+            break;
+        }
+        if (Left() <= 0)
+            return false;
+        // The question goes as soon as it has nothing more to ask.
+        QTimer Watch;
+        Watch.setInterval(20);
+        QObject::connect(&Watch, &QTimer::timeout, [&] {
+            if (Returned(*State) || Left() <= 0)
+                Question.Close();
+        });
+        Watch.start();
+        const bool EndWait = Question.Ask();
+        Watch.stop();
+        if (Returned(*State))
+            return Finish(*State);
+        if (EndWait)
+            return false;
+    }
 }
 
 }  // namespace plat

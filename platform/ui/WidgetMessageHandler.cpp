@@ -77,10 +77,21 @@ TModalResult ShowWidgetMessageBox(const TMessageRequest& Request)
     const TMsgDlgBtn Escape = Buttons.testFlag(mbCancel) ? mbCancel : Buttons.testFlag(mbNo) ? mbNo : mbOK;
     if (Buttons.testFlag(Escape))
         Box->setEscapeButton(StandardButtonOf(Escape));
+    if (Request.Closer)
+        Request.Closer->OnClose = [Box] {
+            if (Box)
+                Box->QDialog::done(QDialog::Rejected);
+        };
     Box->exec();
+    if (Request.Closer)
+        Request.Closer->OnClose = nullptr;
     // The box may have been deleted with its parent while it ran.
     if (!Box)
         return mrNone;
+    if (Request.Closer && Request.Closer->Closed()) {
+        delete Box;
+        return mrNone;
+    }
     TModalResult Result = mrNone;
     if (QAbstractButton* Clicked = Box->clickedButton()) {
         const QMessageBox::StandardButton Standard = Box->standardButton(Clicked);

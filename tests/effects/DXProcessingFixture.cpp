@@ -68,11 +68,13 @@ DXProcessingTest::TRun DXProcessingTest::Process(qint32 Start, qint32 End)
     PluginOutputStream = MakeTempStore(TestDir(), QStringLiteral("CVDX"));
 
     TRun Run;
+    PlugInRun.BeginRun(TPlugInHost::DirectX);
     auto* Worker = new TDXProcThread;
     Worker->OnTerminate = [&](plat::TThread* Sender) {
         Run.WroteBack = static_cast<TDXProcThread*>(Sender)->WroteBack();
         Run.PlugInError = Window->PlugInError;
         Run.CancelRequested = Window->CancelRequested;
+        PlugInRun.EndRun();
         EndDXRunDocument(Run.WroteBack);
     };
     Worker->Start();

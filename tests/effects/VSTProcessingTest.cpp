@@ -85,8 +85,10 @@ protected:
         PlugInRun.PlugInRemaining = End - Start;
         PlugInRun.PlugInTotal = End - Start;
         TVSTThread Worker;
+        PlugInRun.BeginRun(TPlugInHost::VST);
         Worker.Start();
         Worker.WaitFor();
+        PlugInRun.EndRun();
         EXPECT_FALSE(Window->PlugInError);
     }
 

@@ -196,6 +196,38 @@ TEST(WidgetMessages, TheQMessageBoxShowsTheRequestAndReturnsTheButtonClicked)
     EXPECT_EQ(Error.Escape, QMessageBox::Ok);
 }
 
+// A box its caller closes ends unanswered, whatever its escape button, and a box whose closer was
+// closed before it came up is not shown.
+TEST(WidgetMessages, ABoxClosedByItsCallerAnswersNothing)
+{
+    const plat::TMessageHandler Previous = plat::SetMessageHandler(plat::ShowWidgetMessageBox);
+    auto Closer = std::make_shared<plat::TMessageCloser>();
+    bool Shown = false;
+    QTimer Watch;
+    Watch.setInterval(10);
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Shown = true;
+            Closer->Close();
+        }
+    });
+    Watch.start();
+    const plat::TModalResult Answer
+        = plat::ShowMessageRequest({QStringLiteral("The effect is not answering."), QStringLiteral("Warning"), plat::mtWarning, plat::mbYesNo, Closer});
+    Watch.stop();
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(Answer, plat::mrNone);
+
+    Shown = false;
+    Watch.start();
+    EXPECT_EQ(plat::ShowMessageRequest({QStringLiteral("Again"), QStringLiteral("Warning"), plat::mtWarning, plat::mbYesNo, Closer}),
+              plat::mrNone);
+    QCoreApplication::processEvents();
+    Watch.stop();
+    EXPECT_FALSE(Shown);
+    plat::SetMessageHandler(Previous);
+}
+
 TEST(WidgetMessages, DisplayTextTurnsWindowsLineBreaksIntoNewlines)
 {
     EXPECT_EQ(plat::DisplayText(QStringLiteral("a\r\n\r\nb\rc\nd")), QStringLiteral("a\n\nb\nc\nd"));

@@ -46,6 +46,7 @@ using namespace edittest;
 const QString ProcessingError = QStringLiteral("A processing error occurred!");
 const QString NoPagesQuestion = QStringLiteral("Plugin has no property pages - process?");
 const QString WholeSampleQuestion = QStringLiteral("This plugin will process the entire sample.\r\n\r\nContinue?");
+const QString NotAnswering = QString::fromLatin1(PlugInNotAnsweringText);
 
 // The dialog as a test scripts it: Process or Cancel, and the range it leaves.
 class TScriptedDialog : public TPlugInDialogAccess {
@@ -94,6 +95,8 @@ public:
         MainForm->VSTPath = QStringLiteral(TEST_VST_FOLDER);
         MainForm->AddPlugInMenus();
         ASSERT_TRUE(WaitUntil([] { return !MainForm->PlugInMenus->DXListPending(); }, 60000));
+        // An effect that opens slowly on a busy machine brings no box up unless a test asks for it.
+        PlugInAskMs = PlugInCallLimitMs;
         MainForm->PlugInDialogFactory = [this](TMainForm&, quint8, const QString& Caption, int) {
             Script.Caption = Caption;
             return std::make_unique<TScriptedDialog>(Script);
@@ -103,6 +106,8 @@ public:
     {
         EditCommandTest::TearDown();
         PlugInResponseMs = 3000;
+        PlugInAskMs = 5000;
+        PlugInCallLimitMs = 60000;
         ResetGivenUpVSTPlugIns();
         TDLib::SetLibraryPath(QString());
         TVSTLib::SetLibraryPath(QString());
@@ -679,6 +684,7 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsAroundItsPreviewIsGivenUpAndItsDialog
     };
     MainForm->PlugInDialogFactory = nullptr;
     PlugInResponseMs = GiveUpMs;
+    PlugInAskMs = GiveUpMs;
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         const bool VST = Case.Host == TPlugInHost::VST;
@@ -733,6 +739,9 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsAroundItsPreviewIsGivenUpAndItsDialog
         TMainThreadPing Ping;
         {
             ScriptedMessages Boxes;
+            // A clean-up that does not return is the user's to give up.
+            if (Case.HangsAtTheEnd)
+                Boxes.Expect(NotAnswering, plat::mtWarning, plat::mbYesNo, plat::mrYes);
             Boxes.Expect(PlugInNoResponseText(Case.Host, false), plat::mtError, plat::mbOK, plat::mrOk);
             Click(VST ? VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))
                       : DXItem(QString::fromLatin1(Case.Effect)));
@@ -747,20 +756,25 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsAroundItsPreviewIsGivenUpAndItsDialog
     }
 }
 
-TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUp)
+// An effect's start, switch-off and clean-up take as long as they take: a box says when one keeps the
+// window waiting, and the effect is given up when the user says so or when the limit has passed.
+TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUpFromTheNotAnsweringBoxOrAtTheLimit)
 {
     struct TCase {
         const char* Name;
         TPlugInHost Host;
         const char* Effect;  // the DirectX item, or the test VST effect's hang
         bool Process;        // the scripted dialog's choice
+        bool GiveUp;         // Yes in the box; otherwise the box is left open until the limit
     };
     const TCase Cases[] = {
-        {"DirectX, cleanup at the end of a run", TPlugInHost::DirectX, "Peer Hanging Cleanup", true},
-        {"VST, open when its item is chosen", TPlugInHost::VST, "open", true},
-        {"VST, switch-off after Escape in its dialog", TPlugInHost::VST, "off", false},
+        {"DirectX, cleanup at the end of a run", TPlugInHost::DirectX, "Peer Hanging Cleanup", true, true},
+        {"VST, open when its item is chosen", TPlugInHost::VST, "open", true, true},
+        {"VST, switch-off after Escape in its dialog", TPlugInHost::VST, "off", false, true},
+        {"VST, open, box left alone", TPlugInHost::VST, "open", true, false},
     };
-    PlugInResponseMs = GiveUpMs;
+    PlugInAskMs = 300;
+    PlugInCallLimitMs = 3 * GiveUpMs;
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         const bool VST = Case.Host == TPlugInHost::VST;
@@ -774,12 +788,17 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUp)
         TMainThreadPing Ping;
         {
             ScriptedMessages Boxes;
+            if (Case.GiveUp)
+                Boxes.Expect(NotAnswering, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+            else
+                Boxes.ExpectLeftOpen(NotAnswering);
             Boxes.Expect(PlugInNoResponseText(Case.Host, false), plat::mtError, plat::mbOK, plat::mrOk);
             Click(VST ? VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))
                       : DXItem(QString::fromLatin1(Case.Effect)));
             Boxes.VerifyAllShown();
         }
         EXPECT_GT(Hang.Entered(), 0);
+        EXPECT_FALSE(Hang.Released()) << "given up while the effect still hung";
         EXPECT_TRUE(PlugInsGivenUp(Case.Host));
         EXPECT_TRUE(Sound() == Before.Sound);
         EXPECT_EQ(SampleDataLength, Before.Length);
@@ -787,6 +806,65 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUp)
         EXPECT_FALSE(MainForm->IsBusy());
         EXPECT_LT(Ping.LongestGapMs(), 1000);
         LetGo(Hang);
+    }
+}
+
+// A healthy effect that takes its time to open (a large effect, an instrument, a busy machine) is
+// waited for: the box that says it is not answering goes by itself once it has opened, and it runs.
+TEST_F(PlugInCommandTest, AnEffectThatTakesSecondsToOpenIsWaitedForAndRuns)
+{
+    PlugInAskMs = 300;
+    Load(1, 2 * 6000, 1000);
+    // The effect gives out a value on the left and its negative on the right: their mean is silence.
+    qputenv("TEST_VST", "mode=emit;slowopen=5000");
+    Script.Range = 2;
+    {
+        ScriptedMessages Boxes;
+        Boxes.ExpectLeftOpen(NotAnswering);
+        Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+        Boxes.VerifyAllShown();
+    }
+    EXPECT_EQ(Script.Shown, 1) << "the dialog came up once the effect had opened";
+    EXPECT_FALSE(PlugInsGivenUp(TPlugInHost::VST));
+    EXPECT_TRUE(Sound() == QByteArray(2 * 6000, '\0')) << "the run went through";
+    EXPECT_FALSE(MainForm->IsBusy());
+}
+
+// Cancel once a finished run writes its result back: the write-back is our own code and is waited
+// for, never given up; the completion then undoes the run. A give-up landing there would have
+// released the output store under the DirectX worker, or handed the window back while the VST worker
+// still wrote the sound and its peaks.
+TEST_F(PlugInCommandTest, CancelDuringTheWriteBackWaitsForItAndUndoesTheRun)
+{
+    PlugInResponseMs = 1;
+    MainForm->EnableUndo = true;
+    for (const TPlugInHost Host : {TPlugInHost::VST, TPlugInHost::DirectX}) {
+        const bool VST = Host == TPlugInHost::VST;
+        SCOPED_TRACE(VST ? "VST" : "DirectX");
+        // Large enough that the write-back takes a while.
+        Load(2, 24 << 20, 300);
+        const TDocState Before = State();
+        qputenv("TEST_VST", "mode=emit");
+        ScriptedMessages Boxes;
+        if (!VST)
+            Boxes.Expect(NoPagesQuestion, plat::mrYes);
+        (VST ? VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")) : DXItem(QStringLiteral("Inverter")))
+            ->trigger();
+        ASSERT_TRUE(WaitUntil([] { return PlugInRun.Phase() == TPlugInPhase::WritingBack; }, 120000));
+        ASSERT_TRUE(MainForm->ProgressForm);
+        MainForm->ProgressForm->epEfButton12->click();
+        // On a busy machine the worker may have ended before the click: the run is over then, and
+        // Cancel does nothing.
+        const bool CancelTaken = MainForm->CancelRequested;
+        ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 60000));
+        Boxes.VerifyAllShown();
+        EXPECT_FALSE(PlugInsGivenUp(Host));
+        EXPECT_EQ(GivenUpPlugInCalls(), 0);
+        if (CancelTaken)
+            EXPECT_EQ(Difference(State(), Before), "");
+        else
+            EXPECT_TRUE(MainForm->UndoItemEnabled() && Sound() != Before.Sound) << "the run stays";
+        EXPECT_TRUE(MainForm->isEnabled());
     }
 }
 

@@ -67,7 +67,10 @@ protected:
         ASSERT_TRUE(Client->Connected());
     }
 
-    void StartProgram(const QStringList& Arguments, const QList<QPair<QString, QString>>& Environment = {})
+    // ForwardedErrorChannel shows the program's errors in the test's output; SeparateChannels keeps them
+    // for the test to read.
+    void StartProgram(const QStringList& Arguments, const QList<QPair<QString, QString>>& Environment = {},
+                      QProcess::ProcessChannelMode Channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
         Env.insert(QStringLiteral("DISPLAY"), Server.Display);
@@ -77,7 +80,7 @@ protected:
         for (const auto& [Name, Value] : Environment)
             Env.insert(Name, Value);
         Run.setProcessEnvironment(Env);
-        Run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Run.setProcessChannelMode(Channels);
         Run.start(Program, Arguments);
         ASSERT_TRUE(Run.waitForStarted(5000));
     }
@@ -325,6 +328,60 @@ TEST_P(RealProgramTest, EndsOnATerminationSignalLeavingNoStoreAndTheNextStartRem
     for (const QString& Name : Left)
         EXPECT_FALSE(Running.contains(Name)) << Name.toStdString();
     CloseAndExpectCleanEnd(Window);
+}
+
+// The display goes away (the X server dies, a remote session is cut off) while an effect's dialog is
+// open: the toolkit ends the program, and it ends without a crash or a sanitizer's report, nothing of
+// its windows or of the effect being destroyed after the application. A VST effect in the full
+// edition, a DirectX one in the cut edition.
+TEST_P(RealProgramTest, ALostDisplayDuringAnEffectCommandEndsTheProgramWithoutACrash)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpProgram());
+    if (IsSkipped())
+        return;
+    const bool VST = CurrentEdition().VSTPlugins;
+    const QString File = TestDir() + QStringLiteral("/EFFECT.wav");
+    ASSERT_NO_FATAL_FAILURE(MakeSound(File));
+    // Only the effect the test names is listed.
+    const QString VSTFolder = TestDir() + QStringLiteral("/vst");
+    const QString LadspaFolder = TestDir() + QStringLiteral("/ladspa");
+    ASSERT_TRUE(QDir().mkpath(VSTFolder) && QDir().mkpath(LadspaFolder));
+    if (VST)
+        ASSERT_TRUE(QFile::link(QStringLiteral(TEST_VST_FOLDER "/testvst_main.so"), VSTFolder + QStringLiteral("/testvst_main.so")));
+    else
+        ASSERT_TRUE(QFile::link(QStringLiteral("/usr/lib/ladspa/amp_1181.so"), LadspaFolder + QStringLiteral("/amp_1181.so")));
+    SetValues({{"ShowWizardOnStartup", "false"}, {"showopendialog", "false"}, {"VSTPath", VSTFolder}});
+    StartProgram({File}, {{QStringLiteral("LADSPA_PATH"), LadspaFolder}}, QProcess::SeparateChannels);
+    const quint32 Window = WaitForWindow(QStringLiteral("EFFECT.wav - ") + CurrentEdition().Product());
+    ASSERT_NE(Window, 0u) << "the sound did not open";
+    // Alt+I opens the first DirectX column, Right the next column (the VST one), Return chooses its
+    // first item. The columns come once the effects are listed: until the dialog comes up, the menus
+    // are closed again and the keys pressed anew.
+    const QString Caption = VST ? QStringLiteral("Plugin: testvst_main") : QStringLiteral("Plugin: Simple amplifier");
+    quint32 Dialog = 0;
+    QElapsedTimer Trying;
+    Trying.start();
+    while (Dialog == 0 && Trying.elapsed() < 60000 && Run.state() == QProcess::Running) {
+        ASSERT_TRUE(Client->Focus(Window));
+        ASSERT_TRUE(Client->PressKeys({XKeyAlt, XKeyI})) << "the X server has no XTest";
+        if (VST)
+            ASSERT_TRUE(Client->PressKeys({XKeyRight}));
+        ASSERT_TRUE(Client->PressKeys({XKeyReturn}));
+        if (PollUntil([&] { return (Dialog = Client->FindWindow(Caption)) != 0; }, 3000))
+            break;
+        ASSERT_TRUE(Client->PressKeys({XKeyEscape}));
+        ASSERT_TRUE(Client->PressKeys({XKeyEscape}));
+    }
+    ASSERT_NE(Dialog, 0u) << "no window titled " << Caption.toStdString() << "; windows: "
+                          << Client->ViewableTitles().join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(PollUntil([&] { return Client->IsViewable(Dialog); }, 10000));
+
+    Server.Kill();
+    ASSERT_TRUE(Run.waitForFinished(60000)) << "the program did not end when its display went";
+    const QString Errors = QString::fromLocal8Bit(Run.readAllStandardError());
+    EXPECT_EQ(Run.exitStatus(), QProcess::NormalExit) << Errors.toStdString();
+    for (const char* Report : {"Sanitizer", "runtime error", "Segmentation", "Aborted"})
+        EXPECT_FALSE(Errors.contains(QLatin1String(Report))) << Errors.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealProgramTest,

@@ -39,6 +39,12 @@ void TPrivateXServer::Stop()
     FServer.waitForFinished(3000);
 }
 
+void TPrivateXServer::Kill()
+{
+    FServer.kill();
+    FServer.waitForFinished(10000);
+}
+
 bool TPrivateXServer::Start()
 {
     // Servers of tests running side by side race for display numbers; one that lost its socket to a

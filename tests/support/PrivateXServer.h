@@ -17,6 +17,10 @@ public:
     // Starts the server and waits until a client can connect to it; false when it did not start.
     bool Start();
 
+    // Kills the server at once, as a display that goes away under its clients (a crashed server, a
+    // remote session cut off); waits until it has gone.
+    void Kill();
+
     // ":N" once started.
     QString Display;
 

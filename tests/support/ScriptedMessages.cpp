@@ -2,6 +2,9 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +64,37 @@ ScriptedMessages& ScriptedMessages::ExpectContaining(const QString& Part, plat::
     return *this;
 }
 
+ScriptedMessages& ScriptedMessages::ExpectLeftOpen(const QString& Text, int BoundMs)
+{
+    TEntry Entry{Text, true, std::nullopt, std::nullopt, plat::mrNone};
+    Entry.LeftOpenMs = BoundMs;
+    FScript.append(Entry);
+    return *this;
+}
+
+plat::TModalResult ScriptedMessages::WaitUntilClosed(const plat::TMessageRequest& Request, int BoundMs)
+{
+    if (!Request.Closer) {
+        ADD_FAILURE() << "The box " << Describe(Request) << " cannot be closed by the code that showed it";
+        return plat::DefaultAnswer(Request.Buttons);
+    }
+    QEventLoop Open;
+    Request.Closer->OnClose = [&Open] { Open.quit(); };
+    QTimer Bound;
+    Bound.setSingleShot(true);
+    bool TimedOut = false;
+    QObject::connect(&Bound, &QTimer::timeout, [&] {
+        TimedOut = true;
+        Open.quit();
+    });
+    Bound.start(BoundMs);
+    Open.exec();
+    Request.Closer->OnClose = nullptr;
+    if (TimedOut)
+        ADD_FAILURE() << "The box " << Describe(Request) << " was still open after " << BoundMs << " ms";
+    return plat::mrNone;
+}
+
 void ScriptedMessages::VerifyAllShown()
 {
     for (const TEntry& Entry : FScript)
@@ -85,7 +119,10 @@ plat::TModalResult ScriptedMessages::Answer(const plat::TMessageRequest& Request
         return plat::DefaultAnswer(Request.Buttons);
     }
     const plat::TModalResult Result = Next.Answer;
+    const int LeftOpenMs = Next.LeftOpenMs;
     FScript.removeFirst();
+    if (LeftOpenMs > 0)
+        return WaitUntilClosed(Request, LeftOpenMs);
     if (Result != plat::mrNone && !(Request.Buttons & plat::ButtonOf(Result)))
         ADD_FAILURE() << "Scripted answer " << Result << " is not a button of the box " << Describe(Request);
     return Result;

@@ -30,6 +30,10 @@ public:
                              plat::TModalResult Answer);
     // The next box's text contains Part.
     ScriptedMessages& ExpectContaining(const QString& Part, plat::TModalResult Answer);
+    // The next box has exactly Text and stays unanswered until the code that showed it closes it
+    // (TMessageRequest::Closer), as a user who leaves it alone; then it answers mrNone. A box without a
+    // closer, or one still open after BoundMs, fails the test.
+    ScriptedMessages& ExpectLeftOpen(const QString& Text, int BoundMs = 120000);
 
     // Every box shown so far, scripted or not.
     const QList<plat::TMessageRequest>& Shown() const { return FShown; }
@@ -45,7 +49,9 @@ private:
         std::optional<plat::TMsgDlgType> Type;
         std::optional<plat::TMsgDlgButtons> Buttons;
         plat::TModalResult Answer = plat::mrNone;
+        int LeftOpenMs = 0;  // not 0: left open for at most this long
     };
+    plat::TModalResult WaitUntilClosed(const plat::TMessageRequest& Request, int BoundMs);
     plat::TModalResult Answer(const plat::TMessageRequest& Request);
 
     QList<TEntry> FScript;

@@ -45,6 +45,9 @@ private:
 
 // Key symbols the tests press.
 inline constexpr quint32 XKeyControl = 0xffe3;  // Control_L
+inline constexpr quint32 XKeyAlt = 0xffe9;      // Alt_L
+inline constexpr quint32 XKeyRight = 0xff53;
+inline constexpr quint32 XKeyEscape = 0xff1b;
 inline constexpr quint32 XKeyD = 0x0064;
 inline constexpr quint32 XKeyI = 0x0069;
 inline constexpr quint32 XKeyReturn = 0xff0d;

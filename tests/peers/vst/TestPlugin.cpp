@@ -20,6 +20,7 @@
 //   hang (none)           open: effOpen hangs; off: effMainsChanged with 0 (switch-off) hangs;
 //                         process: every block hangs
 //   slow (0)              milliseconds every block takes
+//   slowopen (0)          milliseconds effOpen takes
 // A call that hangs does not return while the hang is armed: test_vst_arm_hang() arms it (it is armed
 // when the library is loaded), test_vst_release_hang() lets every hanging call return and keeps later
 // ones from hanging until the next arm; test_vst_hang_entered() tells how many calls have entered a
@@ -73,6 +74,7 @@ struct TConfig {
     std::string LogPath;
     std::string Hang;
     int SlowMs = 0;
+    int SlowOpenMs = 0;
 };
 
 TConfig Config;
@@ -174,6 +176,8 @@ void ReadConfig()
             Config.Hang = Value;
         else if (Key == "slow")
             Config.SlowMs = int(Number);
+        else if (Key == "slowopen")
+            Config.SlowOpenMs = int(Number);
     }
 }
 
@@ -194,6 +198,8 @@ intptr_t Dispatcher(vst::Effect*, int32_t Opcode, int32_t Index, intptr_t Value,
     case vst::effOpen:
         Log("open");
         HangAt("open");
+        if (Config.SlowOpenMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(Config.SlowOpenMs));
         if (Config.DivideByZero)
             Sink = 1.0f / Zero;
         return 0;
