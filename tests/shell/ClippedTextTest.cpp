@@ -2,7 +2,8 @@
 // screen, for both programs: the main window in each unit with the longest read-outs its status bar
 // and toolbars can show; every menu, the plug-in columns with a VST folder of 150 plug-ins among them
 // (all of them reachable); and every dialog, opened as the user opens it (the recording dialog in each
-// unit), page by page. The check runs in a child process that has a screen of that size.
+// unit), page by page. The check runs in a child process that has a screen of that size, with the long
+// paths a user may have and with the taller fonts many machines answer "Arial" and "Tahoma" with.
 
 #include "tests/support/ClippedTexts.h"
 #include "tests/shell/FileCommandsFixture.h"
@@ -29,6 +30,7 @@
 #include "tests/peers/cdimage/CdImage.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/LadspaPlugIns.h"
+#include "tests/support/TallFont.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -357,6 +359,9 @@ TEST(ClippedTextScreen, EveryTextAndMenuFitsAFullHdScreen)
 TEST_F(ClippedTextTest, DISABLED_EveryTextAndMenuFits)
 {
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), FullHdScreen);
+    // The fonts many machines answer "Arial" and "Tahoma" with are taller than DejaVu Sans.
+    const TTallFont Tall({QStringLiteral("Arial"), QStringLiteral("Tahoma")}, TTallFont::LikeTallerFonts);
+    ASSERT_TRUE(Tall.Installed());
     for (const TEdition* Edition : {&OstrelEdition, &CorvaneEdition}) {
         const QString Name = Edition->Product();
         SCOPED_TRACE(Name.toStdString());

@@ -30,7 +30,7 @@ QByteArray::iterator TableOf(QByteArray& File, const char* Tag, qsizetype& Lengt
 }
 
 // Multiplies the 16-bit fields at Fields of the table Tag by Factor.
-void Stretch(QByteArray& File, const char* Tag, std::initializer_list<int> Fields, double Factor)
+void StretchFields(QByteArray& File, const char* Tag, std::initializer_list<int> Fields, double Factor)
 {
     qsizetype Length = 0;
     const auto Table = TableOf(File, Tag, Length);
@@ -69,15 +69,15 @@ QString TTallFont::Family()
     return QStringLiteral("DejaVu Tall");
 }
 
-TTallFont::TTallFont(const QStringList& Families)
+TTallFont::TTallFont(const QStringList& Families, double Stretch)
     : FFamilies(Families)
 {
     QByteArray File = ReadFileBytes(QString::fromLatin1(DejaVuSansFile));
     if (File.isEmpty())
         return;
     // hhea: ascender, descender; OS/2: typographic ascender and descender, Windows ascent and descent.
-    Stretch(File, "hhea", {4, 6}, 1.5);
-    Stretch(File, "OS/2", {68, 70, 74, 76}, 1.5);
+    StretchFields(File, "hhea", {4, 6}, Stretch);
+    StretchFields(File, "OS/2", {68, 70, 74, 76}, Stretch);
     Rename(File, "name", QStringLiteral("DejaVu Sans"), Family());
     // The substitutes first: registering the font empties the font cache, so that families already
     // resolved are resolved again.

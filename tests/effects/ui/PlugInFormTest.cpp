@@ -186,7 +186,9 @@ TEST_F(PlugInFormTest, ParameterTextsAreCutToThirtyTwoCharacters)
 // room for its name, and for the value above its unit, in whatever font it gets.
 TEST_F(PlugInFormTest, TheParameterRowsMakeRoomForATallFont)
 {
-    const TTallFont Tall({QStringLiteral("Arial")});
+    // Half again as tall as DejaVu Sans: at the small size the rows' font has on this screen, a font a
+    // quarter taller still fits the design's 12 pixels.
+    const TTallFont Tall({QStringLiteral("Arial")}, 1.5);
     ASSERT_TRUE(Tall.Installed());
     // Names, values and units as long as the plug-in interface allows.
     Open(TestEffect, "params=6;text=8");

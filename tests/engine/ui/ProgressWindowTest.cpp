@@ -247,7 +247,7 @@ TEST_F(ProcessFormTest, AnIndexPastTheTableKeepsTheLabelAndCentresIt)
 // window makes room for every message and for Cancel in whatever font it gets.
 TEST(ProcessFormFontTest, EveryMessageFitsATallFont)
 {
-    const TTallFont Tall({QStringLiteral("Arial"), QStringLiteral("Tahoma")});
+    const TTallFont Tall({QStringLiteral("Arial"), QStringLiteral("Tahoma")}, TTallFont::LikeTallerFonts);
     ASSERT_TRUE(Tall.Installed());
     TProcessForm Form(nullptr);
     Form.show();
