@@ -30,8 +30,9 @@ private:
     QImage FThumb;
 };
 
-// One parameter row, 308 x VSTParamRowHeight(), placed at index x that height: the name, the value above its unit, and the
-// slider, the texts in columns wide enough for the longest the plug-in interface allows.
+// One parameter row, 308 x VSTParamRowHeight(), placed at index x that height: the name, the value
+// above its unit, and the slider, the texts in columns wide enough for the longest the plug-in
+// interface allows.
 class TVSTSubParamPanel : public QWidget {
 public:
     explicit TVSTSubParamPanel(QWidget* Parent);
