@@ -267,7 +267,7 @@ void TPlugInForm::FormShow()
                 return TParamRowTexts{ParamText(8, I), ParamText(7, I), ParamText(6, I), Library.GetSetInfo(128, I, 0, 0, nullptr)};
             });
             // Rows beyond what the screen leaves room for scroll.
-            Height = std::min(ParamCount > 4 ? ParamCount * 37 : 182, std::max(MaxPlugTabHeight() - ParamPanel->y() - 5, 182));
+            Height = std::min(ParamCount > 4 ? ParamCount * VSTParamRowHeight() : 182, std::max(MaxPlugTabHeight() - ParamPanel->y() - 5, 182));
             Width = ParamCount < 11 ? 308 : 325;
         }
         ParamPanel->resize(Width, Height);

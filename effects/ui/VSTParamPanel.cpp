@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int RowWidth = 308;
-constexpr int RowHeight = 37;
 // The longest name, value text or unit the plug-in interface allows, in characters.
 constexpr int LongestParamText = 8;
 
@@ -22,8 +21,15 @@ QFont LabelFont()
 
 // Where a row's parts lie: the name column, then the column of value and unit, each at least 44 wide
 // and wide enough for the longest text of wide letters in the label font; the slider takes the rest.
+// A label is one line of the label font high (at least 12), the name centred in the row and the value
+// above its unit; the row is 37 high, or more where those two lines need it.
 struct TRowLayout {
     int LabelWidth;
+    int LabelHeight;
+    int Height;
+    int NameTop;
+    int ValueTop;
+    int UnitTop;
     int ValueLeft;
     int SliderLeft;
     int SliderWidth;
@@ -31,9 +37,15 @@ struct TRowLayout {
 
 TRowLayout RowLayout()
 {
-    const int Widest = QFontMetrics(LabelFont()).horizontalAdvance(QString(LongestParamText, QLatin1Char('W')));
+    const QFontMetrics Metrics(LabelFont());
+    const int Widest = Metrics.horizontalAdvance(QString(LongestParamText, QLatin1Char('W')));
     TRowLayout Layout;
     Layout.LabelWidth = std::max(44, Widest);
+    Layout.LabelHeight = std::max(12, Metrics.height());
+    Layout.Height = std::max(37, 2 * Layout.LabelHeight + 9);
+    Layout.NameTop = (Layout.Height - Layout.LabelHeight) / 2;
+    Layout.ValueTop = (Layout.Height - (2 * Layout.LabelHeight + 1)) / 2;
+    Layout.UnitTop = Layout.ValueTop + Layout.LabelHeight + 1;
     Layout.ValueLeft = 11 + Layout.LabelWidth + 3;
     Layout.SliderLeft = Layout.ValueLeft + Layout.LabelWidth + 8;
     Layout.SliderWidth = RowWidth - 2 - Layout.SliderLeft;
@@ -43,7 +55,8 @@ TRowLayout RowLayout()
 QLabel* MakeLabel(QWidget* Parent, const QString& Caption, int Left, int Top, Qt::Alignment Align)
 {
     auto* Label = new QLabel(Caption, Parent);
-    Label->setGeometry(Left, Top, RowLayout().LabelWidth, 12);
+    const TRowLayout Layout = RowLayout();
+    Label->setGeometry(Left, Top, Layout.LabelWidth, Layout.LabelHeight);
     Label->setAlignment(Align | Qt::AlignVCenter);
     Label->setFont(LabelFont());
     Label->setAttribute(Qt::WA_TranslucentBackground);
@@ -55,8 +68,15 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Caption, int Left, int Top, Qt
 
 }  // namespace
 
+int VSTParamRowHeight()
+{
+    return RowLayout().Height;
+}
+
 QImage VSTRowBackground()
 {
+    const TRowLayout Layout = RowLayout();
+    const int RowHeight = Layout.Height;
     QImage Image(RowWidth, RowHeight, QImage::Format_RGB32);
     QPainter Painter(&Image);
     QLinearGradient Shade(0, 0, 0, RowHeight);
@@ -65,8 +85,7 @@ QImage VSTRowBackground()
     Painter.fillRect(Image.rect(), Shade);
     Painter.setPen(QColor(0x10, 0x10, 0x18));
     Painter.drawLine(0, RowHeight - 1, RowWidth, RowHeight - 1);
-    const TRowLayout Layout = RowLayout();
-    Painter.drawRect(Layout.SliderLeft - 6, 4, Layout.SliderWidth + 4, 28);
+    Painter.drawRect(Layout.SliderLeft - 6, 4, Layout.SliderWidth + 4, RowHeight - 9);
     return Image;
 }
 
@@ -114,14 +133,14 @@ void TBitmapSlider::paintEvent(QPaintEvent* Event)
 TVSTSubParamPanel::TVSTSubParamPanel(QWidget* Parent)
     : QWidget(Parent)
 {
-    resize(RowWidth, RowHeight);
     const TRowLayout Layout = RowLayout();
-    ParamLabel = MakeLabel(this, QStringLiteral("ParamLabel"), 11, 12, Qt::AlignLeft);
+    resize(RowWidth, Layout.Height);
+    ParamLabel = MakeLabel(this, QStringLiteral("ParamLabel"), 11, Layout.NameTop, Qt::AlignLeft);
     // Value above unit, one under the other.
-    LevelLabel = MakeLabel(this, QStringLiteral("LevelLabel"), Layout.ValueLeft, 6, Qt::AlignHCenter);
-    UnitLabel = MakeLabel(this, QStringLiteral("UnitLabel"), Layout.ValueLeft, 19, Qt::AlignHCenter);
+    LevelLabel = MakeLabel(this, QStringLiteral("LevelLabel"), Layout.ValueLeft, Layout.ValueTop, Qt::AlignHCenter);
+    UnitLabel = MakeLabel(this, QStringLiteral("UnitLabel"), Layout.ValueLeft, Layout.UnitTop, Qt::AlignHCenter);
     Slider = new TBitmapSlider(this);
-    Slider->setGeometry(Layout.SliderLeft, 0, Layout.SliderWidth, 34);
+    Slider->setGeometry(Layout.SliderLeft, 0, Layout.SliderWidth, Layout.Height - 3);
     connect(Slider, &QSlider::valueChanged, this, [this] { SliderChange(); });
 }
 
@@ -220,6 +239,7 @@ void TVSTParamPanel::wheelEvent(QWheelEvent* Event)
 
 void TVSTParamPanel::LayoutRows()
 {
+    const int RowHeight = VSTParamRowHeight();
     // Whole rows in view; one more is made for the part row at the bottom.
     const int Whole = std::max(height() / RowHeight, 1);
     const bool Scrolls = qint64(RowCount) * RowHeight > height();

@@ -30,8 +30,9 @@ private:
     QImage FThumb;
 };
 
-// One parameter row, 308 x 37, placed at index x 37: the name, the value above its unit, and the
-// slider, the texts in columns wide enough for the longest the plug-in interface allows.
+// One parameter row, 308 x VSTParamRowHeight(), placed at index x that height: the name, the value
+// above its unit, and the slider, the texts in columns wide enough for the longest the plug-in
+// interface allows.
 class TVSTSubParamPanel : public QWidget {
 public:
     explicit TVSTSubParamPanel(QWidget* Parent);
@@ -105,6 +106,9 @@ private:
     std::vector<TVSTSubParamPanel*> FRows;
     TParamSource FSource;
 };
+
+// The height of a parameter row: 37, or more where its label font needs it.
+int VSTParamRowHeight();
 
 // The two bitmaps of the parameter rows: the background of a row and the slider's thumb.
 QImage VSTRowBackground();

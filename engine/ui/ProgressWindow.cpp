@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -89,25 +90,23 @@ TProcessForm::TProcessForm(QWidget* Owner)
     QFont FormFont(QStringLiteral("Tahoma"));
     FormFont.setPixelSize(11);
     setFont(FormFont);
-    setFixedSize(253, 87);
 
     CoolLabel1 = new QLabel(QStringLiteral("Processing DirectX plugin:"), this);
-    CoolLabel1->setGeometry(23, 4, 199, 14);
     CoolLabel1->setAlignment(Qt::AlignCenter);
     QFont LabelFont(QStringLiteral("Arial"));
     LabelFont.setPixelSize(11);
     CoolLabel1->setFont(LabelFont);
 
     Gauge = new QProgressBar(this);
-    Gauge->setGeometry(14, 26, 225, 23);
     Gauge->setRange(0, 100);
     QPalette GaugePalette = Gauge->palette();
     GaugePalette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
     Gauge->setPalette(GaugePalette);
 
     epEfButton12 = new QPushButton(QStringLiteral("Cancel"), this);
-    epEfButton12->setGeometry(81, 58, 81, 22);
     connect(epEfButton12, &QPushButton::clicked, this, [this] { CoolBtn1Click(epEfButton12); });
+
+    LayOut();
 
     if (QScreen* Screen = screen())
         move(Screen->availableGeometry().center() - rect().center());
@@ -117,6 +116,25 @@ TProcessForm::TProcessForm(QWidget* Owner)
     connect(FPollTimer, &QTimer::timeout, this, &TProcessForm::ShowProgress);
 
     FormCreate();
+}
+
+// The window of 253 x 87 with the message 199 x 14 at (23, 4), the gauge 225 x 23 at (14, 26) and
+// Cancel 81 x 22 at (81, 58), where the fonts fit that; a taller font moves the rows down and a wider
+// message widens the window, so no message is ever cut.
+void TProcessForm::LayOut()
+{
+    const QFontMetrics Metrics = CoolLabel1->fontMetrics();
+    int MessageWidth = 199;
+    for (const TOperation& Op : Operations)
+        MessageWidth = std::max(MessageWidth, Metrics.horizontalAdvance(QString::fromLatin1(Op.Message)));
+    const int Width = std::max(253, MessageWidth + 2 * 23);
+    const int Widened = Width - 253;
+    CoolLabel1->setGeometry(23, 4, MessageWidth, std::max(14, Metrics.height()));
+    const int GaugeTop = CoolLabel1->geometry().bottom() + 1 + 8;
+    Gauge->setGeometry(14, GaugeTop, Width - 2 * 14, std::max(23, Gauge->sizeHint().height()));
+    const QSize Button = epEfButton12->sizeHint().expandedTo(QSize(81, 22));
+    epEfButton12->setGeometry(81 + Widened / 2, Gauge->geometry().bottom() + 1 + 9, Button.width(), Button.height());
+    setFixedSize(Width, epEfButton12->geometry().bottom() + 1 + 7);
 }
 
 void TProcessForm::FormCreate()

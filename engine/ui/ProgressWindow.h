@@ -55,6 +55,8 @@ protected:
 
 private:
     void FormCreate();
+    // Places the message, the gauge and Cancel, and sizes the window, from their fonts.
+    void LayOut();
     // Timer: takes the record's gauge position, and an operation a worker switched to, onto the window.
     void ShowProgress();
     void ShowOperation(quint8 Index);

@@ -13,6 +13,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -173,7 +177,11 @@ void QuietJack(const char*) {}
 
 // While PortAudio probes its host APIs, ALSA and JACK print a screenful of complaints about cards and
 // servers that are not there. The probe is kept quiet: a JACK server is used only when one runs, and
-// ALSA's handler is given back afterwards so later device errors still show.
+// ALSA's handler is given back afterwards so later device errors still show. Not everything goes
+// through those handlers: the database library under libjack writes to the standard error itself
+// (that a file of JACK's shared database in /dev/shm is missing, after other servers have come and
+// gone), so the standard error is also sent to /dev/null while the probe runs. The probe runs once,
+// when the wave devices are first used; what another thread writes meanwhile is lost with it.
 class TQuietProbe {
 public:
     TQuietProbe()
@@ -183,17 +191,49 @@ public:
         jack_set_error_function(QuietJack);
         jack_set_info_function(QuietJack);
         snd_lib_error_set_handler(QuietAlsa);
+        std::fflush(stderr);
+        FSavedError = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        const int Null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (FSavedError >= 0 && Null >= 0)
+            ::dup2(Null, STDERR_FILENO);
+        if (Null >= 0)
+            ::close(Null);
     }
-    ~TQuietProbe() { snd_lib_error_set_handler(nullptr); }
+    ~TQuietProbe()
+    {
+        std::fflush(stderr);
+        if (FSavedError >= 0) {
+            ::dup2(FSavedError, STDERR_FILENO);
+            ::close(FSavedError);
+        }
+        snd_lib_error_set_handler(nullptr);
+    }
+    TQuietProbe(const TQuietProbe&) = delete;
+    TQuietProbe& operator=(const TQuietProbe&) = delete;
+
+private:
+    int FSavedError = -1;
 };
 
 }  // namespace
 
 std::unique_ptr<PortAudioDevice> PortAudioDevice::Create()
 {
-    TQuietProbe Quiet;
+    std::unique_ptr<PortAudioDevice> device;
+    std::string Failure;
+    {
+        TQuietProbe Quiet;
+        device = Probe(Failure);
+    }
+    if (!device)
+        std::fprintf(stderr, "%s\n", Failure.c_str());
+    return device;
+}
+
+std::unique_ptr<PortAudioDevice> PortAudioDevice::Probe(std::string& Failure)
+{
     if (const PaError Error = Pa_Initialize(); Error != paNoError) {
-        std::fprintf(stderr, "Sound devices unavailable (%s); using the null device.\n", Pa_GetErrorText(Error));
+        Failure = std::string("Sound devices unavailable (") + Pa_GetErrorText(Error) + "); using the null device.";
         return nullptr;
     }
     std::unique_ptr<PortAudioDevice> device(new PortAudioDevice);
@@ -206,7 +246,7 @@ std::unique_ptr<PortAudioDevice> PortAudioDevice::Create()
             device->FInputs.push_back(i);
     }
     if (device->FOutputs.empty() && device->FInputs.empty()) {
-        std::fprintf(stderr, "No sound device found; using the null device.\n");
+        Failure = "No sound device found; using the null device.";
         return nullptr;  // the destructor terminates PortAudio
     }
     return device;

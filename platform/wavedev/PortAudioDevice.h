@@ -7,6 +7,7 @@
 
 #include "platform/wavedev/WaveBackend.h"
 
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -28,6 +29,8 @@ public:
 
 private:
     PortAudioDevice() = default;
+    // Initialises PortAudio and lists its devices; null with the reason in Failure otherwise.
+    static std::unique_ptr<PortAudioDevice> Probe(std::string& Failure);
 
     std::vector<int> FOutputs;  // PortAudio device indexes
     std::vector<int> FInputs;

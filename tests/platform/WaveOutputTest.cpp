@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <semaphore>
 #include <vector>
@@ -234,11 +235,15 @@ TEST_F(WaveDevTest, BlocksPlayAtTheRealRateOfTheFormat)
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(player.Play(header, bytes, 0), MMSYSERR_NOERROR);
-    PumpFor(20);
-    EXPECT_TRUE(player.notices.empty());
-    EXPECT_LT(player.Position(), std::uint32_t(bytes.size()));
-    ASSERT_TRUE(PumpUntil([&] { return !player.notices.empty(); }));
-    // The null device never gets more than 20 ms ahead of the clock.
+    // The null device never gets more than 20 ms ahead of the clock: not while it plays (the position
+    // is read before the clock, so a busy machine only widens the margin), and not at the done notice.
+    qint64 ahead = 0;  // the most bytes the position ran ahead of that
+    ASSERT_TRUE(PumpUntil([&] {
+        const qint64 played = player.Position();
+        ahead = std::max(ahead, played - (clock.elapsed() + 20) * BytesPerMs);
+        return !player.notices.empty();
+    }));
+    EXPECT_LE(ahead, 0);
     EXPECT_GE(clock.elapsed(), 150);
 }
 

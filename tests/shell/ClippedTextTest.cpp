@@ -2,9 +2,10 @@
 // screen, for both programs: the main window in each unit with the longest read-outs its status bar
 // and toolbars can show; every menu, the plug-in columns with a VST folder of 150 plug-ins among them
 // (all of them reachable); and every dialog, opened as the user opens it (the recording dialog in each
-// unit), page by page. The check runs in a child process that has a screen of that size.
+// unit), page by page. The check runs in a child process that has a screen of that size, with the long
+// paths a user may have and with the taller fonts many machines answer "Arial" and "Tahoma" with.
 
-#include "tests/shell/ClippedTexts.h"
+#include "tests/support/ClippedTexts.h"
 #include "tests/shell/FileCommandsFixture.h"
 
 #include "effects/DirectXLibrary.h"
@@ -29,11 +30,13 @@
 #include "tests/peers/cdimage/CdImage.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/LadspaPlugIns.h"
+#include "tests/support/TallFont.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -47,6 +50,10 @@
 namespace {
 
 const QSize FullHdScreen(1920, 1080);
+// The shortest temporary folder the check runs in.
+constexpr int LongTempPathLength = 120;
+// A file name as long as users give them.
+const QString LongFileName = QStringLiteral("Session 14 - lead vocal, take 3 (comped, de-essed and normalised) - final mix for the mastering engineer");
 // Plug-ins in one sub-folder of the VST folder: more menu items than a screen's height holds.
 constexpr int ManyVSTPlugIns = 150;
 
@@ -152,7 +159,7 @@ public:
     // A WAV file holding the largest sound a document can hold; sparse, so it takes no room.
     QString MakeLargestSound()
     {
-        const QString File = Path(QStringLiteral("largest.wav"));
+        const QString File = Path(LongFileName + QStringLiteral(" (largest).wav"));
         const quint32 DataBytes = 0x7FFFFF00u;
         QFile Out(File);
         EXPECT_TRUE(Out.open(QIODevice::WriteOnly));
@@ -170,7 +177,7 @@ public:
                    {"CDExtractPath", TestDir() + QStringLiteral("/")}},
                   Edition);
         StartAndShow(Edition);
-        Load(MakeSound(QStringLiteral("document.wav")));
+        Load(MakeSound(LongFileName + QStringLiteral(".wav")));
         ASSERT_TRUE(FileLoaded);
         // The sound output as the first play opens it (a cancelled plug-in run reopens it).
         ASSERT_TRUE(MainForm->OpenDocumentOutput());
@@ -297,6 +304,30 @@ private:
     int FInspected = 0;
 };
 
+// A line edit scrolls a path longer than itself, which is not cutting it; a label cuts it, and so does
+// a line edit lower than a line of its font.
+TEST(ClippedTexts, ALineEditScrollsWhatALabelCuts)
+{
+    const QString Path = QStringLiteral("/a folder of a user who names every folder in full").repeated(4);
+    QWidget Window;
+    Window.resize(300, 80);
+    auto* Edit = new QLineEdit(Path, &Window);
+    Edit->setGeometry(0, 0, 300, 24);
+    auto* Label = new QLabel(Path, &Window);
+    Label->setGeometry(0, 40, 300, 24);
+    Window.show();
+    QStringList Found = ClippedTexts(Window);
+    ASSERT_EQ(Found.size(), 1) << Found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Found[0].startsWith(QStringLiteral("QWidget > QLabel: "))) << Found[0].toStdString();
+
+    Label->hide();
+    Edit->setFixedHeight(Edit->fontMetrics().height() / 2);
+    Found = ClippedTexts(Window);
+    ASSERT_EQ(Found.size(), 1) << Found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Found[0].startsWith(QStringLiteral("QWidget > QLineEdit: "))) << Found[0].toStdString();
+    EXPECT_TRUE(Found[0].contains(QStringLiteral("px high"))) << Found[0].toStdString();
+}
+
 // Runs the check in a child process whose screen is FullHdScreen.
 TEST(ClippedTextScreen, EveryTextAndMenuFitsAFullHdScreen)
 {
@@ -305,9 +336,16 @@ TEST(ClippedTextScreen, EveryTextAndMenuFitsAFullHdScreen)
                                            .arg(FullHdScreen.width())
                                            .arg(FullHdScreen.height())
                                            .toUtf8()));
+    // The long paths a user may have: the child's files lie in a temporary folder of at least 120
+    // characters (its own test folder inside it), under long names.
+    QString LongTemp = TestDir() + QStringLiteral("/temporary files");
+    while (LongTemp.size() < LongTempPathLength)
+        LongTemp += QStringLiteral("/of a user who names every folder in full");
+    ASSERT_TRUE(QDir().mkpath(LongTemp));
     const TChildTest Test(QStringLiteral("ClippedTextTest.DISABLED_EveryTextAndMenuFits"));
     QProcess Child;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("TMPDIR"), LongTemp);
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + Config);
     Child.setProcessEnvironment(Env);
     // What the child finds is printed with this test's output.
@@ -321,6 +359,9 @@ TEST(ClippedTextScreen, EveryTextAndMenuFitsAFullHdScreen)
 TEST_F(ClippedTextTest, DISABLED_EveryTextAndMenuFits)
 {
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), FullHdScreen);
+    // The fonts many machines answer "Arial" and "Tahoma" with are taller than DejaVu Sans.
+    const TTallFont Tall({QStringLiteral("Arial"), QStringLiteral("Tahoma")}, TTallFont::LikeTallerFonts);
+    ASSERT_TRUE(Tall.Installed());
     for (const TEdition* Edition : {&OstrelEdition, &CorvaneEdition}) {
         const QString Name = Edition->Product();
         SCOPED_TRACE(Name.toStdString());
@@ -346,7 +387,7 @@ TEST_F(ClippedTextTest, DISABLED_EveryTextAndMenuFits)
         }
         ExpectMenusFit(Name);
         // The lowest rate and the smallest frames give the longest times.
-        Load(MakeSound(QStringLiteral("low.wav"), LowestSampleRate, 1, 8));
+        Load(MakeSound(LongFileName + QStringLiteral(" (low).wav"), LowestSampleRate, 1, 8));
         ExpectWholeMainWindow(Name);
 
         SetHostDialogRunner([](QDialog&) { return false; });

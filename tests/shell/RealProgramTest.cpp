@@ -184,10 +184,16 @@ TEST_P(RealProgramTest, AFirstStartShowsTheWizardAndTheNextStartOpensTheFileName
         const quint32 Wizard = WaitForWindow(QStringLiteral("Configuration Wizard - Welcome"));
         ASSERT_NE(Wizard, 0u) << "no configuration wizard on the first start";
         ASSERT_TRUE(Client->Focus(Wizard));
-        // A little time after each press lets the program follow to the next page.
+        // Each press waits for the page it leads to (its title names it); Finish takes the wizard away.
+        const QString Prefix = QStringLiteral("Configuration Wizard - ");
+        QString Page = Prefix + QStringLiteral("Welcome");
         for (int Press = 0; Press < 6; ++Press) {
             ASSERT_TRUE(Client->PressKeys({XKeyReturn})) << "the X server has no XTest";
-            QThread::msleep(400);
+            ASSERT_TRUE(PollUntil([&] { return !Client->ViewableTitles().contains(Page); }, 30000))
+                << "Return on the page " << Page.toStdString() << " led nowhere";
+            const QStringList Next = Client->ViewableTitles().filter(Prefix);
+            Page = Next.isEmpty() ? QString() : Next.first();
+            ASSERT_EQ(Page.isEmpty(), Press == 5) << "the wizard ends with the sixth press";
         }
     }
     // Without the wizard at start the first start opens the file at once.

@@ -18,7 +18,7 @@ TChildTest::TChildTest(QString Test)
 {
 }
 
-void TChildTest::Start(QProcess& Child) const
+void TChildTest::Start(QProcess& Child, const QStringList& Launcher) const
 {
     QFile::remove(FReport);
     // A parent run in parts would hand its part to the child, whose one test may lie in another part.
@@ -28,9 +28,10 @@ void TChildTest::Start(QProcess& Child) const
     Env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     Env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     Child.setProcessEnvironment(Env);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + FTest,
-                 QStringLiteral("--gtest_output=json:") + FReport});
+    QStringList Command = Launcher;
+    Command << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_also_run_disabled_tests")
+            << QStringLiteral("--gtest_filter=") + FTest << QStringLiteral("--gtest_output=json:") + FReport;
+    Child.start(Command.takeFirst(), Command);
 }
 
 void TChildTest::ExpectRanAlone() const

@@ -14,8 +14,9 @@ public:
     explicit TChildTest(QString Test);
 
     // Starts this test program in Child (its environment and channels set by the caller) with only Test,
-    // as one whole run (not a part of a run split across processes).
-    void Start(QProcess& Child) const;
+    // as one whole run (not a part of a run split across processes). With a Launcher (a program and
+    // its first arguments), the launcher is started with the test program and its arguments after them.
+    void Start(QProcess& Child, const QStringList& Launcher = {}) const;
 
     // After the child has finished: adds a failure unless its report lists Test and nothing else, and
     // Test ran to its end without a failure or a skip.

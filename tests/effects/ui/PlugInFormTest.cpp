@@ -15,9 +15,11 @@
 #include "platform/ui/ModalDialogRunner.h"
 #include "platform/ui/NamePrompt.h"
 
+#include "tests/support/ClippedTexts.h"
 #include "tests/support/LadspaPlugIns.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TallFont.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -178,6 +180,25 @@ TEST_F(PlugInFormTest, ParameterTextsAreCutToThirtyTwoCharacters)
         EXPECT_EQ(Label->text().size(), 32);
     EXPECT_EQ(Form->ParamPanel->width(), 325);
     EXPECT_EQ(Form->ParamPanel->height(), 12 * 37);
+}
+
+// Many machines answer "Arial" with a font whose lines are taller than the design's: each row makes
+// room for its name, and for the value above its unit, in whatever font it gets.
+TEST_F(PlugInFormTest, TheParameterRowsMakeRoomForATallFont)
+{
+    // Half again as tall as DejaVu Sans: at the small size the rows' font has on this screen, a font a
+    // quarter taller still fits the design's 12 pixels.
+    const TTallFont Tall({QStringLiteral("Arial")}, 1.5);
+    ASSERT_TRUE(Tall.Installed());
+    // Names, values and units as long as the plug-in interface allows.
+    Open(TestEffect, "params=6;text=8");
+    for (const QString& Line : ClippedTexts(*Form))
+        ADD_FAILURE() << Line.toStdString();
+    TVSTParamPanel& Panel = *Form->ParamPanel;
+    const int RowHeight = Panel.Row(0)->height();
+    EXPECT_EQ(Panel.Row(1)->y(), RowHeight) << "the rows follow each other";
+    EXPECT_EQ(Panel.height(), 6 * RowHeight) << "the panel shows every row whole";
+    Form.reset();
 }
 
 TEST_F(PlugInFormTest, HugeParameterCountsScrollInADialogThatFitsTheScreen)

@@ -8,7 +8,9 @@
 #include "engine/ProgressState.h"
 #include "platform/messages/MessageService.h"
 #include "platform/threads/Thread.h"
+#include "tests/support/ClippedTexts.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TallFont.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -239,6 +241,22 @@ TEST_F(ProcessFormTest, AnIndexPastTheTableKeepsTheLabelAndCentresIt)
     Form->SetOperation(19);
     Form->SetMessageText(QStringLiteral("Importing CD track..."));
     EXPECT_EQ(Form->CoolLabel1->text(), QStringLiteral("Importing CD track..."));
+}
+
+// Many machines answer "Arial" and "Tahoma" with a font whose lines are taller than the design's: the
+// window makes room for every message and for Cancel in whatever font it gets.
+TEST(ProcessFormFontTest, EveryMessageFitsATallFont)
+{
+    const TTallFont Tall({QStringLiteral("Arial"), QStringLiteral("Tahoma")}, TTallFont::LikeTallerFonts);
+    ASSERT_TRUE(Tall.Installed());
+    TProcessForm Form(nullptr);
+    Form.show();
+    // Every message of the table, "Creating Mixman data..." the last.
+    for (quint8 Operation = 0; Operation <= 20; ++Operation) {
+        Form.SetOperation(Operation);
+        for (const QString& Line : ClippedTexts(Form))
+            ADD_FAILURE() << "operation " << int(Operation) << ": " << Line.toStdString();
+    }
 }
 
 struct GaugeCase {

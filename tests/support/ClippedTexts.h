@@ -1,7 +1,8 @@
 #pragma once
 // What a window shows of its texts, measured with the fonts and the style it is drawn with: labels,
-// buttons, check boxes, group-box titles, tabs, combo-box entries, spin-box values, line edits, list
-// columns and their headers that show less than their whole text; and menus that do not fit a screen.
+// buttons, check boxes, group-box titles, tabs, combo-box entries, spin-box values, list columns and
+// their headers that show less than their whole text, and line edits lower than a line of their font
+// (a line edit scrolls a longer text, which is not cutting it); and menus that do not fit a screen.
 // Main thread; the window is shown and laid out.
 
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "tests/shell/ClippedTexts.h"
+#include "tests/support/ClippedTexts.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -203,9 +204,20 @@ void CheckGroupBox(QStringList& Found, const QGroupBox& Box)
         Report(Found, Box, Text, Needed, Has);
 }
 
+// The folder box of Qt's file dialog draws its folder elided in the middle, as a path is to be shown.
+bool ElidesItsPath(const QComboBox& Combo)
+{
+    if (Combo.objectName() != QLatin1String("lookInCombo"))
+        return false;
+    for (const QWidget* Parent = Combo.parentWidget(); Parent != nullptr; Parent = Parent->parentWidget())
+        if (qobject_cast<const QFileDialog*>(Parent) != nullptr)
+            return true;
+    return false;
+}
+
 void CheckComboBox(QStringList& Found, const QComboBox& Combo)
 {
-    if (Combo.isEditable())
+    if (Combo.isEditable() || ElidesItsPath(Combo))
         return;
     QStyleOptionComboBox Option;
     Option.initFrom(&Combo);
@@ -243,15 +255,19 @@ void CheckSpinBox(QStringList& Found, const QAbstractSpinBox& Box, const QLineEd
         Report(Found, Box, Longest, Needed, Room);
 }
 
+// A line edit scrolls a text longer than itself (the cursor moves through all of it), which is not
+// cutting it short: only a line edit lower than a line of its font cuts its text.
 void CheckLineEdit(QStringList& Found, const QLineEdit& Edit)
 {
     if (Edit.text().isEmpty() || Edit.echoMode() != QLineEdit::Normal)
         return;
-    const QMargins Margins = Edit.textMargins();
-    const int Room = Edit.contentsRect().width() - Margins.left() - Margins.right() - 4;
-    const int Needed = Edit.fontMetrics().horizontalAdvance(Edit.text());
-    if (Needed > Room)
-        Report(Found, Edit, Edit.text(), Needed, Room);
+    QStyleOptionFrame Option;
+    Option.initFrom(&Edit);
+    Option.lineWidth = Edit.hasFrame() ? Edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &Option, &Edit) : 0;
+    const QRect Contents = Edit.style()->subElementRect(QStyle::SE_LineEditContents, &Option, &Edit).marginsRemoved(Edit.textMargins());
+    const int Needed = Edit.fontMetrics().height();
+    if (Needed > Contents.height())
+        Report(Found, Edit, Edit.text(), Needed, Contents.height(), "px high");
 }
 
 void CheckTabBar(QStringList& Found, const QTabBar& Bar)
