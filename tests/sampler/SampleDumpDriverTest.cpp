@@ -664,6 +664,99 @@ TEST_F(SampleDumpDriverTest, ASenderThatResendsOnlyItsLastPacketDeliversAfterALo
     }
 }
 
+// A sampler that waits up to 2 s for the answer to each packet before it sends the next one, and
+// resends only its last packet for a NAK. A one-second sound comes back exact in bounded time over a
+// link that loses any one message, or every 50th each way, also from a sampler that sends its header
+// twice; a packet past a gap is answered once the NAK has brought the sampler's last packet again, so
+// the sampler does not wait 2 s for each. The sampler is left with no dump running.
+TEST_F(SampleDumpDriverTest, AOneSecondReceiveFromASamplerThatWaitsTwoSecondsForEachAnswerArrivesExact)
+{
+    constexpr int Frames = 44100;
+    constexpr int Packets = (Frames + 39) / 40;
+    const struct {
+        const char* Name;
+        int PacketLost;  // the n-th packet the sampler sends is lost; 0: none
+        int AnswerLost;  // the n-th ACK (Id 0x7F) or NAK (0x7E) we send is lost; 0: none
+        quint8 Id = 0x7F;
+        int DropEvery = 0;
+        bool HeaderTwice = false;
+    } Rows[] = {
+        {"packet 0 lost", 1, 0},
+        {"packet 48 lost", 49, 0},
+        {"the last packet lost", Packets, 0},
+        {"the header's ACK lost", 0, 1},
+        {"the ACK of packet 300 lost", 0, 1 + 300 + 1},
+        {"packet 500 and the NAK of it lost", 501, 1, 0x7E},
+        {"the header twice, packet 0 lost", 1, 0, 0x7F, 0, true},
+        {"every 50th message lost each way", 0, 0, 0x7F, 50},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(Frames, 263);
+    Driver.ReplyTimeout = 5000ms;
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
+        Peer->Sampler.PacketTimeout = 2000ms;
+        Peer->Sampler.HeaderTwice = Row.HeaderTwice;
+        Peer->Sampler.Store(8, Samples, 22676);
+        if (Row.PacketLost > 0)
+            Peer->Sampler.Lose(TWay::Out, 0x02, Row.PacketLost);
+        if (Row.AnswerLost > 0)
+            Peer->Sampler.Lose(TWay::In, Row.Id, Row.AnswerLost);
+        Peer->Sampler.DropEvery = Row.DropEvery;
+        Fill({});
+        Driver.ClearAbort();
+        TDone Done;
+        Driver.ReceiveSample(8, Recorder(Done));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 180000));
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(Done.Length, 2 * Frames);
+        EXPECT_TRUE(StoredSamples() == Samples);
+        EXPECT_GT(Peer->Sampler.Dropped.load(), 0);
+        EXPECT_TRUE(Peer->Sampler.WaitFor([&] { return Peer->Sampler.DumpEnded(); }, 5000)) << "the dump goes on";
+    }
+}
+
+// A receive that ends without the sound leaves the sampler cancelled, also when the first CANCEL is
+// lost: the CANCEL goes again while the sampler goes on sending, whether it waits 2 s for each answer
+// or 20 ms.
+TEST_F(SampleDumpDriverTest, AReceiveThatEndsWithoutTheSoundCancelsTheSamplerUntilItStops)
+{
+    const struct {
+        const char* Name;
+        std::chrono::milliseconds PacketTimeout;
+        TFault Fault;
+        const char* Text;
+    } Rows[] = {
+        {"the user's abort, a sampler that waits 2 s", 2000ms, TFault::None, "Operation aborted!"},
+        {"the user's abort, a sampler that waits 20 ms", 20ms, TFault::None, "Operation aborted!"},
+        {"damaged packets, a sampler that waits 2 s", 2000ms, TFault::BadChecksumAlways, "Packet 0 arrived damaged 10 times!"},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
+        Peer->Sampler.PacketTimeout = Row.PacketTimeout;
+        Peer->Sampler.Fault = Row.Fault;
+        Peer->Sampler.Store(8, FullScaleRamp(44100, 263), 22676);
+        Peer->Sampler.Lose(TWay::In, 0x7D, 1);
+        Driver.ClearAbort();
+        TDone Done;
+        Driver.ReceiveSample(8, Recorder(Done));
+        if (Row.Fault == TFault::None) {
+            ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x7F) > 10; }));
+            Driver.Abort();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 30000));
+        EXPECT_EQ(Done.Length, 0);
+        EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
+        EXPECT_TRUE(Peer->Sampler.WaitFor([&] { return Peer->Sampler.DumpEnded(); }, 10000)) << "the dump goes on";
+        EXPECT_GE(Peer->Sampler.CountHeard(0x7D), 1);
+        WaitUntil([] { return false; }, 50);
+        EXPECT_EQ(Done.Calls, 1);
+    }
+}
+
 // Such a sender over a link that always loses packet 10: the receive requests the dump a bounded
 // number of times, then ends with one message and nothing received.
 TEST_F(SampleDumpDriverTest, AGapThatIsNeverFilledEndsTheReceiveWithOneMessage)
