@@ -57,9 +57,9 @@ public:
 
     // The sender's waits (MidiSend.h): the answer to the header (then open loop), the answer to a
     // packet beyond its wire time and the port's latency (the packet goes PacketTries times in all,
-    // then the ones after it go, ScanPackets at most),
-    // how long a sampler that answered the header may give no ACK of a new packet, and how long a
-    // WAIT may hold a message.
+    // then the ones after it go, ScanPackets at most), how long a sampler that answered the header
+    // may give no ACK of a new packet (also the last one's, and the silence after a WAIT before the
+    // message goes again), and how long a WAIT may hold a message.
     std::chrono::milliseconds HeaderTimeout{2000};
     std::chrono::milliseconds PacketReplyTime{20};
     std::chrono::milliseconds SilenceLimit{2000};

@@ -319,6 +319,55 @@ TEST_F(SampleDumpDriverTest, LostMessagesCostTimeNotTheSend)
     }
 }
 
+// Samplers that take their time or contradict themselves: one that stores the sound before it answers
+// the last packet (0.5 to 1.5 s later), one whose ACK after a WAIT is lost, one that NAKs packets after
+// it has acknowledged them (a duplicate answer, or a late one). Each send is complete and exact
+// within seconds; a NAK after the ACK sends no packet again.
+TEST_F(SampleDumpDriverTest, ASendToASamplerThatAnswersLateOrTwiceIsComplete)
+{
+    constexpr int Packets = 20;
+    const struct {
+        const char* Name;
+        TMode Mode;
+        int LastAnswerMs = 0;
+        int WaitEvery = 0;
+        int NakAfterAckEvery = 0;
+        int LateNakMs = 0;
+    } Rows[] = {
+        {"the last answer 0.5 s late", TMode::ClosedLoop, 500},
+        {"the last answer 1.5 s late", TMode::ClosedLoop, 1500},
+        {"the last answer 1 s late, a sampler that ignores packets out of order", TMode::IgnoreOutOfOrder, 1000},
+        {"a WAIT at packet 7 whose ACK is lost", TMode::ClosedLoop, 0, 8},
+        {"a WAIT at packet 7 whose ACK is lost, a sampler that ignores packets out of order", TMode::IgnoreOutOfOrder,
+         0, 8},
+        {"a NAK after the ACK of every 3rd packet", TMode::ClosedLoop, 0, 0, 3},
+        {"a NAK 30 ms after the ACK of every 3rd packet", TMode::ClosedLoop, 0, 0, 3, 30},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(Packets * 40, 1013);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.Mode = Row.Mode;
+        Peer->Sampler.LastAnswerFrom = Peer->Sampler.LastAnswerTo = std::chrono::milliseconds(Row.LastAnswerMs);
+        Peer->Sampler.WaitEvery = Row.WaitEvery;
+        Peer->Sampler.LoseAckAfterWait = true;
+        Peer->Sampler.NakAfterAckEvery = Row.NakAfterAckEvery;
+        Peer->Sampler.LateNakDelay = std::chrono::milliseconds(Row.LateNakMs);
+        Fill(Samples);
+        Shown.clear();
+        Driver.ClearAbort();
+        Event->ResetEvent();
+        ASSERT_TRUE(SendAndWait(MonoSend(Packets * 40, 31), 15000));
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(NoticeText(), QString()) << "Transfer complete!";
+        EXPECT_EQ(Peer->Sampler.Sample(31).Data, Samples);
+        if (Row.NakAfterAckEvery > 0) {
+            EXPECT_EQ(Peer->Sampler.CountHeard(0x02), Packets) << "each packet went once";
+            EXPECT_FALSE(Shown.join(QLatin1Char('|')).contains(QStringLiteral("Resending packet")));
+        }
+    }
+}
+
 // A short sample to a sampler that falls silent after the header's ACK or after a packet. The send
 // fails with "No answer from the sampler!" whenever a packet before the last went unconfirmed. When
 // only the last one did, the sender cannot tell a silent sampler from a lost last ACK: the send ends

@@ -126,8 +126,8 @@ void TSdsSampler::RunLater()
         }
         const auto First = std::min_element(FLater.begin(), FLater.end(),
                                             [](const TLater& A, const TLater& B) { return A.Due < B.Due; });
-        if (std::chrono::steady_clock::now() < First->Due) {
-            FLaterChanged.wait_until(Lock, First->Due);
+        if (const auto Due = First->Due; std::chrono::steady_clock::now() < Due) {
+            FLaterChanged.wait_until(Lock, Due);
             continue;
         }
         const TLater Due = *First;
