@@ -261,8 +261,8 @@ bool TMidiSend::SendPackets()
     // Every packet has gone. The send is complete when the sampler acknowledged the last one. A
     // sampler that acknowledged every packet but the last and then stayed silent may have lost
     // nothing but that ACK (one that has everything does not answer repeats), but it may also have
-    // stopped: the send is done, unconfirmed. Unanswered packets before it fail the send, unless the sampler never took part in
-    // the handshakes (open loop).
+    // stopped: the send is done, unconfirmed. Unanswered packets before it fail the send, unless the
+    // sampler never took part in the handshakes (open loop).
     const qint64 last = qint64(FPackets) - 1;
     if (acknowledged == last)
         return true;

@@ -9,7 +9,8 @@
 // completions run there. Every operation ends exactly once: a send by its completion event (after
 // the ports are closed and two more seconds) or, in a batch, by its next or error step; a receive by
 // its done procedure, (0, 0, 0) when nothing whole arrived. Failures (an abort, a CANCEL from the
-// sampler, a port that did not open, a refused sample, a silent sampler, a bad header) answer
+// sampler, a port that did not open, a refused sample, a silent sampler, one that sends without
+// bringing the dump on, a bad header) answer
 // HasFailed with their text until the next ClearAbort.
 //
 // One instance: the main window's component SDST.
