@@ -42,6 +42,7 @@ bool TMidiSend::SendHeader(const sds::TMessage& Header)
         return SendUnanswered(Header);
     if (!link.Send(Header))
         return false;
+    int sent = 1;  // copies of the header sent
     int naks = 0;
     THold hold;
     TClock::time_point deadline = TClock::now() + FDriver.HeaderTimeout;
@@ -55,23 +56,29 @@ bool TMidiSend::SendHeader(const sds::TMessage& Header)
             if (link.Aborted())
                 return false;
             if (hold.Held) {
+                const int resends = hold.Resends;
                 if (!HoldOn(hold, Header, nullptr, deadline))
                     return false;
+                sent += hold.Resends - resends;
                 continue;
             }
             if (TClock::now() < deadline) {
                 if (!link.Send(Header))
                     return false;
+                ++sent;
                 again = TClock::now() + repeat;
                 continue;
             }
+            FHeaderAcksOwed = sent - naks;
             // The sampler listens without handshakes: the packets go as the port takes them.
             link.Status(QStringLiteral("No answer to the dump header: sending open loop"));
             FOpenLoop = true;
             return true;
         }
-        if (reply.Kind == sds::Ack)
+        if (reply.Kind == sds::Ack) {
+            FHeaderAcksOwed = sent - naks - 1;
             return true;
+        }
         if (reply.Kind == sds::Nak) {
             if (++naks > TSDSDriver::MaxNaks) {
                 link.Fail(Refused(QStringLiteral("the dump header"), naks - 1));
@@ -79,6 +86,7 @@ bool TMidiSend::SendHeader(const sds::TMessage& Header)
             }
             if (!link.Send(Header))
                 return false;
+            ++sent;
             hold = {};
             deadline = TClock::now() + FDriver.HeaderTimeout;
         } else {
@@ -175,6 +183,8 @@ bool TMidiSend::SendPackets()
             TSampleDumpLink::TReply reply;
             while (link.NextReply(reply, TClock::now())) {
                 FOpenLoop = link.OpenLoop;
+                if (HeaderAnswer(reply, acknowledged))
+                    continue;
                 if (reply.Kind == sds::Ack)
                     progress(KeptPacket(reply.Packet, sent));
                 if (reply.Kind == sds::Nak && goBack(reply.Packet, sent))
@@ -190,6 +200,8 @@ bool TMidiSend::SendPackets()
         for (;;) {
             TSampleDumpLink::TReply reply;
             if (link.NextReply(reply, deadline)) {
+                if (HeaderAnswer(reply, acknowledged))
+                    continue;
                 // Answers are counted back from the newest packet sent: one sent before a packet
                 // went again may be answered now.
                 if (reply.Kind == sds::Ack) {
@@ -274,6 +286,14 @@ bool TMidiSend::SendPackets()
                                  : QStringLiteral("The sampler confirmed %1 of %2 packets: the send is unconfirmed!")
                                        .arg(acknowledged + 1)
                                        .arg(FPackets));
+    return true;
+}
+
+bool TMidiSend::HeaderAnswer(const TSampleDumpLink::TReply& Reply, qint64 Acknowledged)
+{
+    if (Reply.Kind != sds::Ack || Reply.Packet != 0 || Acknowledged >= 0 || FHeaderAcksOwed <= 0)
+        return false;
+    --FHeaderAcksOwed;
     return true;
 }
 

@@ -7,7 +7,8 @@
 // time, never the transfer:
 // - the header waits HeaderTimeout for an answer, and goes again every quarter of it meanwhile;
 //   with none the sampler is taken to listen without handshakes and the packets go out as the port
-//   takes them (open loop), until it answers after all;
+//   takes them (open loop), until it answers after all; the ACKs of the header's copies that come
+//   after the packets began are no answers to packet 0 (which the sampler may not have);
 // - a packet waits for its ACK until its wire time, the port's latency and PacketReplyTime have
 //   passed; with none it goes again, PacketTries times in all, and then the next packet goes (a
 //   receiver whose ACKs were lost may ignore copies), up to ScanPackets from the first packet not
@@ -74,6 +75,9 @@ private:
     // has lasted HoldLimit (the send then fails) or the message could not go.
     bool HoldOn(THold& Hold, const sds::TMessage& Message, const sds::TMessage* After, TClock::time_point& Deadline);
     TClock::time_point ReplyDeadline(const sds::TMessage& Message) const;
+    // Reply is the ACK of a copy of the header still owed before packet 0 was acknowledged: it is
+    // taken (true) and answers no packet.
+    bool HeaderAnswer(const TSampleDumpLink::TReply& Reply, qint64 Acknowledged);
 
     TSDSDriver& FDriver;
     quint32 FFrames = 0;
@@ -83,4 +87,5 @@ private:
     std::deque<sds::TMessage> FKept;
     quint32 FKeptFrom = 0;
     quint8 FNumber = 0;  // the number of the packet last sent
+    int FHeaderAcksOwed = 0;  // ACKs the sampler may still send for copies of the header
 };
