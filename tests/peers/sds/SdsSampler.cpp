@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -94,7 +95,31 @@ bool TSdsSampler::Lost(TWay Way, const TBytes& Message)
     }
     if (Lose)
         ++Dropped;
+    Note(Way, Message, Lose);
     return Lose;
+}
+
+void TSdsSampler::Note(TWay Way, const TBytes& Message, bool Lost)
+{
+    constexpr std::size_t Kept = 400;
+    const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FMade);
+    char Line[64];
+    std::snprintf(Line, sizeof Line, "%8lld ms %s %02X %3d%s", static_cast<long long>(Ms.count()),
+                  Way == TWay::In ? "in " : "out", Message.size() > 3 ? Message[3] : 0,
+                  Message.size() > 4 ? int(Message[4]) : -1, Lost ? " lost" : "");
+    std::lock_guard Lock(FStoryMutex);
+    FStory.emplace_back(Line);
+    if (FStory.size() > Kept)
+        FStory.pop_front();
+}
+
+std::string TSdsSampler::Story(std::size_t Count) const
+{
+    std::lock_guard Lock(FStoryMutex);
+    std::string Text;
+    for (std::size_t i = FStory.size() > Count ? FStory.size() - Count : 0; i < FStory.size(); ++i)
+        Text += FStory[i] + '\n';
+    return Text;
 }
 
 void TSdsSampler::Transmit(const TBytes& Message)
@@ -133,10 +158,12 @@ void TSdsSampler::RunLater()
         const TLater Due = *First;
         FLater.erase(First);
         Lock.unlock();
-        if (Due.Lose)
+        if (Due.Lose) {
             ++Dropped;
-        else
+            Note(TWay::Out, Due.Message, true);
+        } else {
             Transmit(Due.Message);
+        }
         Lock.lock();
     }
 }

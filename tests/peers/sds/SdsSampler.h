@@ -47,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -153,6 +154,9 @@ public:
     std::vector<TBytes> Heard() const;
     // Messages the sampler received with sub-id Id.
     int CountHeard(quint8 Id) const;
+    // The last Count messages that went either way (lost ones too), one line each with the time since
+    // the sampler was made, for the log of a failed transfer.
+    std::string Story(std::size_t Count) const;
     // Waits (any thread but the transport's) until Pred holds, at most Ms.
     bool WaitFor(const std::function<bool()>& Pred, int Ms);
 
@@ -178,6 +182,7 @@ private:
     // Counts Message going Way; true when the link loses it.
     bool Lost(TWay Way, const TBytes& Message);
     TBytes Field(quint32 Value, int Bytes) const;
+    void Note(TWay Way, const TBytes& Message, bool Lost);
 
     const quint8 FChannel;
     std::function<void(const TBytes&)> FTransmit;
@@ -224,4 +229,9 @@ private:
     std::vector<TLater> FLater;
     bool FLaterStop = false;
     std::thread FLaterThread;
+
+    // What went either way, newest last, for Story.
+    mutable std::mutex FStoryMutex;
+    std::deque<std::string> FStory;
+    const std::chrono::steady_clock::time_point FMade = std::chrono::steady_clock::now();
 };

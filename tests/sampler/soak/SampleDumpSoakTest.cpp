@@ -257,6 +257,8 @@ private:
             if (!Driver.HasFailed())
                 Text = NotExactText(Arrived);
             Failures << QStringLiteral("lane %1 round %2 %3: %4").arg(FIndex).arg(FRound).arg(What, Text);
+            std::cout << "[ soak     ] lane " << FIndex << " round " << FRound << ' ' << What.toStdString()
+                      << " failed; the sampler's last messages:\n" << Peer.Sampler.Story(300) << std::flush;
             return false;
         }
         return true;
