@@ -257,7 +257,9 @@ bool TMidiSend::SendPackets()
             if (tries < TSDSDriver::PacketTries)
                 break;
             tries = 0;
-            const quint32 first = quint32(acknowledged + 1);
+            // An ACK of packet 0 may be the header's delivered twice (a sound server that misses
+            // cycles does that): until a later packet is acknowledged, packet 0 goes again too.
+            const quint32 first = acknowledged == 0 ? 0 : quint32(acknowledged + 1);
             if (next + 1 < std::min(FPackets, first + TSDSDriver::ScanPackets + scans)) {
                 ++next;
             } else {

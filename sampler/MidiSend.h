@@ -14,7 +14,8 @@
 //   receiver whose ACKs were lost may ignore copies), up to ScanPackets from the first packet not
 //   acknowledged (one more each time round), and then that one again (a receiver that missed it may
 //   ignore the packets after it); an ACK of an older packet is late and changes nothing; an ACK
-//   confirms the packets before it too;
+//   confirms the packets before it too; packet 0 counts as not acknowledged here until a later
+//   packet is, since a link that delivers the header's ACK twice makes the copy look like its ACK;
 // - a NAK sends the packet it names again, also one sent earlier (the packets from there on go
 //   again), unless the sampler has acknowledged it (a late NAK); more than MaxNaks NAKs without
 //   progress fail the send;

@@ -392,6 +392,22 @@ TEST_F(SampleDumpDriverTest, TheAckOfACopyOfTheHeaderAnswersNoPacket)
     EXPECT_EQ(Peer->Sampler.CountHeard(0x01), 2);
 }
 
+// A link may deliver the header's ACK twice, and the copy then looks like the ACK of packet 0. A
+// sampler that missed packet 0 and takes packets only in order must still get it.
+TEST_F(SampleDumpDriverTest, ACopyOfTheHeadersAckDoesNotStandForPacketZero)
+{
+    Peer->Sampler.Mode = TMode::IgnoreOutOfOrder;
+    Peer->Sampler.LoseNumbered(TWay::In, 0x02, 0, TSDSDriver::PacketTries);
+    const std::vector<qint16> Samples = FullScaleRamp(5 * 40, 17);
+    Fill(Samples);
+    Driver.SendSample(MonoSend(5 * 40));
+    ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x01) == 1; }));
+    Peer->Send({0xF0, 0x7E, DumpChannel, 0x7F, 0x00, 0xF7});
+    ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }));
+    EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+    EXPECT_EQ(Peer->Sampler.Sample(7).Data, Samples);
+}
+
 // A short sample to a sampler that falls silent after the header's ACK or after a packet. The send
 // fails with "No answer from the sampler!" whenever a packet before the last went unconfirmed. When
 // only the last one did, the sender cannot tell a silent sampler from a lost last ACK: the send ends
