@@ -62,13 +62,13 @@ void TSampleDumpLink::ClearReplies()
     FBlocksLeft = 0;
 }
 
-void TSampleDumpLink::Reply(sds::TSubId Kind, quint8 Packet)
+void TSampleDumpLink::Reply(sds::TSubId Kind, quint8 Packet, quint64 Ordinal)
 {
     {
         std::lock_guard lock(FMutex);
         if (FReplies.size() >= MaxQueuedReplies)
             FReplies.pop_front();
-        FReplies.push_back({Kind, Packet});
+        FReplies.push_back({Kind, Packet, Ordinal});
     }
     FChanged.notify_all();
 }
