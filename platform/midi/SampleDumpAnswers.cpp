@@ -81,12 +81,27 @@ bool SampleDumpAnswers::Disarm()
             std::this_thread::yield();
             continue;
         }
-        if (state.Kind == None)
+        if (state.Kind == None || state.Kind == Stopped)
             return false;
         const bool fired = state.Kind == Fired;
         state.Kind = None;
         if (FState.compare_exchange_weak(word, Pack(state)))
             return fired;
+    }
+}
+
+void SampleDumpAnswers::Stop()
+{
+    for (;;) {
+        std::uint64_t word = FState.load();
+        TState state = Unpack(word);
+        if (state.Kind == Firing) {
+            std::this_thread::yield();
+            continue;
+        }
+        state.Kind = Stopped;
+        if (FState.compare_exchange_weak(word, Pack(state)))
+            return;
     }
 }
 

@@ -16,8 +16,8 @@
 // answer it again.
 //
 // Threads: Reset before the rule is set on an input; ArmPacket and Disarm from one thread (a
-// sender), ArmAcknowledge from one thread (the input's reader); Answer on the delivery thread. No
-// lock: one atomic word holds the state.
+// sender), or ArmAcknowledge and Disarm from one thread (the input's reader); Stop from any; Answer on
+// the delivery thread. No lock: one atomic word holds the state.
 
 #include "platform/midi/MidiAnswerRule.h"
 
@@ -44,6 +44,9 @@ public:
     bool ArmPacket(quint64 Seen, quint8 Trigger, const quint8* Packet, std::size_t Length);
     // Ends an arm of either kind; true when the armed packet went out (since the last Disarm).
     bool Disarm();
+    // Ends any arm and answers nothing more, whatever is armed after, until Reset (the transfer has
+    // ended or failed). Any thread.
+    void Stop();
 
     // Receiving: from the message after the Seen-th, acknowledges packets numbered Next, Next + 1
     // ... (modulo 128) as they arrive, Count of them at most (0: none). False when more messages than
@@ -53,7 +56,7 @@ public:
     bool Answer(const quint8* Bytes, std::size_t Length, quint64 Ordinal, MidiImmediateOutput& Output) override;
 
 private:
-    enum TKind : quint8 { None, Packet, Firing, Fired, Acknowledge };
+    enum TKind : quint8 { None, Packet, Firing, Fired, Acknowledge, Stopped };
     struct TState {
         quint32 Seen = 0;  // the count of messages seen, modulo 2^32
         bool Known = false;  // Seen holds; before the first message it does not

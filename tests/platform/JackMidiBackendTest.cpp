@@ -461,9 +461,12 @@ TEST_F(JackMidiBackendTest, AnArmedPacketGoesInTheCycleThatBringsItsAckAndOnNoOt
             EXPECT_EQ(Arrived[0].Cycle - Sent, Peer.Period()) << "cycles, in frames, from the ACK to the packet";
         }
     }
-    // A packet is armed once: the same ACK again sends nothing.
+    // A packet is armed once: the same ACK again sends nothing. Once stopped, nothing arms.
     Ports.Exchange(Peer, {Handshake(0x7F, 5)});
     EXPECT_TRUE(ArrivalsAfter(Peer, Peer.LastSentCycle()).empty());
+    Ports.Answers.Stop();
+    EXPECT_FALSE(Ports.Answers.ArmPacket(Ports.Seen(), 5, Packet.data(), Packet.size()));
+    EXPECT_FALSE(Ports.Answers.ArmAcknowledge(Ports.Seen(), 9, 1));
 }
 
 // A data packet numbered as the one expected next, whole and with its checksum right, is acknowledged
