@@ -7,6 +7,7 @@
 
 void TSampleDumpLink::Abort()
 {
+    Answers.Stop();
     {
         std::lock_guard lock(FMutex);
         FAborted = true;
@@ -16,6 +17,7 @@ void TSampleDumpLink::Abort()
 
 void TSampleDumpLink::Fail(const QString& Text)
 {
+    Answers.Stop();
     {
         std::lock_guard lock(FMutex);
         if (!FFailed.exchange(true))
@@ -122,6 +124,7 @@ bool TSampleDumpLink::AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeo
 
 void TSampleDumpLink::WantDumpAgain(int Missing)
 {
+    Answers.Disarm();  // the handlers take nothing now
     {
         std::lock_guard lock(FMutex);
         FDumpWanted = Missing;

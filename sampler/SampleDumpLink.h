@@ -41,7 +41,8 @@ public:
     quint8 Channel = 0;  // the device channel cc: the profile's MIDI channel minus 1
     bool OpenLoop = false;
     // The handshakes the input's process cycle gives itself, and whether it does for the transfer
-    // now (set with the ports, before a thread starts).
+    // now (set with the ports, before a thread starts). An abort or failure stops them, and a dump
+    // wanted again ends the receive's arm.
     plat::SampleDumpAnswers Answers;
     bool QuickAnswers = false;
 
