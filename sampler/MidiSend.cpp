@@ -43,8 +43,9 @@ bool TMidiSend::SendHeader(const sds::TMessage& Header)
         return SendUnanswered(Header);
     if (!link.Send(Header))
         return false;
+    int sent = 1;  // copies of the header sent
     int naks = 0;
-    bool held = false;
+    THold hold;
     TClock::time_point deadline = TClock::now() + FDriver.HeaderTimeout;
     // A header lost on the way goes again a few times within the wait: a sampler that never got it
     // would ignore the packets.
@@ -52,28 +53,35 @@ bool TMidiSend::SendHeader(const sds::TMessage& Header)
     TClock::time_point again = TClock::now() + repeat;
     for (;;) {
         TSampleDumpLink::TReply reply;
-        if (link.NextReply(reply, held ? deadline : std::min(deadline, again))) {
+        if (link.NextReply(reply, hold.Held ? deadline : std::min(deadline, again))) {
             FSeen = reply.Ordinal + 1;
         } else {
             if (link.Aborted())
                 return false;
-            if (!held && TClock::now() < deadline) {
+            if (hold.Held) {
+                const int resends = hold.Resends;
+                if (!HoldOn(hold, Header, nullptr, deadline))
+                    return false;
+                sent += hold.Resends - resends;
+                continue;
+            }
+            if (TClock::now() < deadline) {
                 if (!link.Send(Header))
                     return false;
+                ++sent;
                 again = TClock::now() + repeat;
                 continue;
             }
-            if (held) {
-                link.Fail(TSDSDriver::HeldTooLongText);
-                return false;
-            }
+            FHeaderAcksOwed = sent - naks;
             // The sampler listens without handshakes: the packets go as the port takes them.
             link.Status(QStringLiteral("No answer to the dump header: sending open loop"));
             FOpenLoop = true;
             return true;
         }
-        if (reply.Kind == sds::Ack)
+        if (reply.Kind == sds::Ack) {
+            FHeaderAcksOwed = sent - naks - 1;
             return true;
+        }
         if (reply.Kind == sds::Nak) {
             if (++naks > TSDSDriver::MaxNaks) {
                 link.Fail(Refused(QStringLiteral("the dump header"), naks - 1));
@@ -81,13 +89,40 @@ bool TMidiSend::SendHeader(const sds::TMessage& Header)
             }
             if (!link.Send(Header))
                 return false;
-            held = false;
+            ++sent;
+            hold = {};
             deadline = TClock::now() + FDriver.HeaderTimeout;
-        } else if (!held) {  // WAIT: until the next message
-            held = true;
-            deadline = TClock::now() + FDriver.HoldLimit;
+        } else {
+            deadline = Waited(hold);
         }
     }
+}
+
+TSampleDumpLink::TClock::time_point TMidiSend::Waited(THold& Hold) const
+{
+    const TClock::time_point now = TClock::now();
+    if (!Hold.Held)
+        Hold = {true, now, 0};
+    return std::min(Hold.Since + FDriver.HoldLimit, now + FDriver.SilenceLimit);
+}
+
+bool TMidiSend::HoldOn(THold& Hold, const sds::TMessage& Message, const sds::TMessage* After,
+                       TClock::time_point& Deadline)
+{
+    TSampleDumpLink& link = FDriver.FLink;
+    const TClock::time_point now = TClock::now();
+    if (now - Hold.Since >= FDriver.HoldLimit) {
+        link.Fail(TSDSDriver::HeldTooLongText);
+        return false;
+    }
+    if (Hold.Resends < TSDSDriver::PacketTries) {
+        const sds::TMessage& again = Hold.Resends % 2 == 1 && After ? *After : Message;
+        ++Hold.Resends;
+        if (!link.Send(again))
+            return false;
+    }
+    Deadline = std::min(Hold.Since + FDriver.HoldLimit, now + FDriver.SilenceLimit);
+    return true;
 }
 
 bool TMidiSend::SendPackets()
@@ -100,7 +135,8 @@ bool TMidiSend::SendPackets()
     int naks = 0;              // NAKs since the sampler last acknowledged a new packet
     int wrongAcks = 0;         // ACKs of no packet newer than the newest acknowledged, since then
     quint8 wrongNumber = 0;
-    TClock::time_point answered = TClock::now();  // when the sampler last acknowledged a new packet
+    // When the sampler last acknowledged a new packet, asked for one again or held the dump.
+    TClock::time_point answered = TClock::now();
     // An ACK also confirms the packets before the one it names: a receiver takes them in order.
     const auto progress = [&](qint64 Index) {
         if (Index <= acknowledged)
@@ -126,6 +162,7 @@ bool TMidiSend::SendPackets()
         link.Status(QStringLiteral("Resending packet ") + QString::number(Number));
         next = quint32(named);
         tries = 0;
+        answered = TClock::now();
         return true;
     };
     const auto silenceText = [&] {
@@ -153,6 +190,8 @@ bool TMidiSend::SendPackets()
             while (link.NextReply(reply, TClock::now())) {
                 FSeen = reply.Ordinal + 1;
                 FOpenLoop = link.OpenLoop;
+                if (HeaderAnswer(reply, acknowledged))
+                    continue;
                 if (reply.Kind == sds::Ack)
                     progress(KeptPacket(reply.Packet, sent));
                 if (reply.Kind == sds::Nak && goBack(reply.Packet, sent))
@@ -166,7 +205,7 @@ bool TMidiSend::SendPackets()
             return false;
         FSent = std::max(FSent, sent);
         ++tries;
-        bool held = false;
+        THold hold;
         TClock::time_point deadline = ReplyDeadline(message);
         for (;;) {
             ArmNext(sent);
@@ -175,6 +214,8 @@ bool TMidiSend::SendPackets()
             Disarm();
             if (replied) {
                 FSeen = reply.Ordinal + 1;
+                if (HeaderAnswer(reply, acknowledged))
+                    continue;
                 // Answers are counted back from the newest packet sent: one sent before a packet
                 // went again may be answered now.
                 if (reply.Kind == sds::Ack) {
@@ -194,35 +235,46 @@ bool TMidiSend::SendPackets()
                         break;
                     continue;
                 }
-                if (!held) {  // WAIT: until the next message
-                    held = true;
-                    deadline = TClock::now() + FDriver.HoldLimit;
-                }
+                deadline = Waited(hold);  // WAIT: until the next message
+                answered = TClock::now();
                 continue;
             }
             if (link.Aborted())
                 return false;
-            if (held) {
-                link.Fail(TSDSDriver::HeldTooLongText);
-                return false;
+            if (hold.Held) {
+                // A sampler that took the packet held may ignore copies of it: every other time the
+                // packet after it goes.
+                const sds::TMessage* after = hold.Resends % 2 == 1 && sent + 1 < FPackets ? &Packet(sent + 1) : nullptr;
+                if (!HoldOn(hold, message, after, deadline))
+                    return false;
+                if (after)  // it goes now, or went the first time it was given
+                    FSent = std::max(FSent, sent + 1);
+                continue;
             }
+            // Only the last packet is unanswered: it goes again on each time-out until the silence
+            // limit, as long as the sampler may take for any answer (it may store the sound first).
+            // Then the send is done, unconfirmed.
+            const bool lastOnly = acknowledged + 2 == qint64(FPackets);
             if (TClock::now() - answered >= FDriver.SilenceLimit) {
+                if (lastOnly) {
+                    next = FPackets;
+                    break;
+                }
                 link.Fail(silenceText());
                 return false;
             }
+            if (lastOnly)
+                break;
             // No answer in time: the packet goes again, PacketTries times in all. Then the next one
             // goes, up to ScanPackets from the first one not acknowledged (one more each time round),
             // since a receiver may have taken packets whose ACKs were lost and ignore copies of them;
             // after those the first one not acknowledged goes again, since a receiver that missed it
-            // may ignore the packets after it. The last packet, with every one before it
-            // acknowledged, ends the send.
+            // may ignore the packets after it.
             if (tries < TSDSDriver::PacketTries)
                 break;
             tries = 0;
             const quint32 first = quint32(acknowledged + 1);
-            if (first + 1 == FPackets) {
-                next = FPackets;
-            } else if (next + 1 < std::min(FPackets, first + TSDSDriver::ScanPackets + scans)) {
+            if (next + 1 < std::min(FPackets, first + TSDSDriver::ScanPackets + scans)) {
                 ++next;
             } else {
                 next = first;
@@ -235,10 +287,10 @@ bool TMidiSend::SendPackets()
         return false;
 
     // Every packet has gone. The send is complete when the sampler acknowledged the last one. A
-    // sampler that acknowledged every packet but the last may have lost nothing but that ACK (one
-    // that has everything does not answer repeats), but it may also have stopped: the send is done,
-    // unconfirmed. Unanswered packets before it fail the send, unless the sampler never took part in
-    // the handshakes (open loop).
+    // sampler that acknowledged every packet but the last and then stayed silent may have lost
+    // nothing but that ACK (one that has everything does not answer repeats), but it may also have
+    // stopped: the send is done, unconfirmed. Unanswered packets before it fail the send, unless the
+    // sampler never took part in the handshakes (open loop).
     const qint64 last = qint64(FPackets) - 1;
     if (acknowledged == last)
         return true;
@@ -253,10 +305,21 @@ bool TMidiSend::SendPackets()
     return true;
 }
 
+bool TMidiSend::HeaderAnswer(const TSampleDumpLink::TReply& Reply, qint64 Acknowledged)
+{
+    if (Reply.Kind != sds::Ack || Reply.Packet != 0 || Acknowledged >= 0 || FHeaderAcksOwed <= 0)
+        return false;
+    --FHeaderAcksOwed;
+    return true;
+}
+
+// An ACK of packet 0 that HeaderAnswer would take answers no packet: the packet after it is not armed
+// on one while the sampler owes such ACKs.
 void TMidiSend::ArmNext(quint32 Sent)
 {
     TSampleDumpLink& link = FDriver.FLink;
-    if (!link.QuickAnswers || FOpenLoop || FArmed >= 0 || Sent + 1 >= FPackets || FWent == qint64(Sent) + 1)
+    if (!link.QuickAnswers || FOpenLoop || FArmed >= 0 || Sent + 1 >= FPackets || FWent == qint64(Sent) + 1
+        || ((Sent & 0x7F) == 0 && FHeaderAcksOwed > 0))
         return;
     const sds::TMessage& packet = Packet(Sent + 1);
     if (link.Answers.ArmPacket(FSeen, quint8(Sent & 0x7F), packet.data(), packet.size()))

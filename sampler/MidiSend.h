@@ -7,7 +7,8 @@
 // time, never the transfer:
 // - the header waits HeaderTimeout for an answer, and goes again every quarter of it meanwhile;
 //   with none the sampler is taken to listen without handshakes and the packets go out as the port
-//   takes them (open loop), until it answers after all;
+//   takes them (open loop), until it answers after all; the ACKs of the header's copies that come
+//   after the packets began are no answers to packet 0 (which the sampler may not have);
 // - a packet waits for its ACK until its wire time, the port's latency and PacketReplyTime have
 //   passed; with none it goes again, PacketTries times in all, and then the next packet goes (a
 //   receiver whose ACKs were lost may ignore copies), up to ScanPackets from the first packet not
@@ -17,13 +18,18 @@
 // - a NAK sends the packet it names again, also one sent earlier (the packets from there on go
 //   again), unless the sampler has acknowledged it (a late NAK); more than MaxNaks NAKs without
 //   progress fail the send;
-// - a WAIT holds the packet until the next message, at most HoldLimit;
-// - a sampler that answered the header and then gives no ACK of a new packet for SilenceLimit fails
-//   the send, with a text that says what it did instead;
+// - a WAIT holds the header or packet until the next message; when nothing comes for SilenceLimit
+//   (the answer after the WAIT may have been lost) it goes again, or the packet after it (a sampler
+//   that took it may ignore copies), PacketTries times at most, and the hold fails the send HoldLimit
+//   after its first WAIT;
+// - a sampler that answered the header and then for SilenceLimit gives no ACK of a new packet, asks
+//   for none again and holds nothing fails the send, with a text that says what it did instead;
+// - the last packet, with every packet before it acknowledged, goes again on each time-out for as
+//   long (the sampler may store the sound before it answers);
 // - a send whose last packet the sampler acknowledged is complete; one whose packets the sampler
-//   acknowledged up to the last but one is done, with a notice, once the last has gone PacketTries
-//   times (a lost last ACK and a sampler that stopped look the same). An open-loop send is done with
-//   a notice unless the sampler acknowledged every packet.
+//   acknowledged up to the last but one is done, with a notice, after that silence (a lost last ACK
+//   and a sampler that stopped look the same). An open-loop send is done with a notice unless the
+//   sampler acknowledged every packet.
 
 #include "platform/threads/Thread.h"
 #include "sampler/SampleDumpLink.h"
@@ -60,7 +66,23 @@ private:
     void Disarm();
     // Sends Message, then waits until the port has taken it (open loop).
     bool SendUnanswered(const sds::TMessage& Message);
+
+    // A WAIT's hold of the message last sent.
+    struct THold {
+        bool Held = false;
+        TClock::time_point Since;  // the first WAIT
+        int Resends = 0;
+    };
+    // A WAIT came: the deadline of the wait for the next message.
+    TClock::time_point Waited(THold& Hold) const;
+    // Nothing came by the deadline of a hold: Message goes again, or every other time After when
+    // given (PacketTries messages at most in one hold), and Deadline moves on; false when the hold
+    // has lasted HoldLimit (the send then fails) or the message could not go.
+    bool HoldOn(THold& Hold, const sds::TMessage& Message, const sds::TMessage* After, TClock::time_point& Deadline);
     TClock::time_point ReplyDeadline(const sds::TMessage& Message) const;
+    // Reply is the ACK of a copy of the header still owed before packet 0 was acknowledged: it is
+    // taken (true) and answers no packet.
+    bool HeaderAnswer(const TSampleDumpLink::TReply& Reply, qint64 Acknowledged);
 
     TSDSDriver& FDriver;
     quint32 FFrames = 0;
@@ -70,6 +92,7 @@ private:
     std::deque<sds::TMessage> FKept;
     quint32 FKeptFrom = 0;
     quint8 FNumber = 0;  // the number of the packet last sent
+    int FHeaderAcksOwed = 0;  // ACKs the sampler may still send for copies of the header
     quint32 FSent = 0;
     qint64 FArmed = -1;  // the packet armed
     qint64 FWent = -1;   // a packet that went so and that the send has not reached yet

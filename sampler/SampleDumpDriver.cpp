@@ -295,6 +295,7 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
     FMissing = -1;
     FLink.ClearDumpWanted();
     FReceiveMode = true;
+    FReceiveEnding = false;
     FReceiver.reset();
     if (FRequestMode && FRequestNumber > sds::MaxSampleNumber) {
         FLink.Fail(QStringLiteral("Sample number %1 is out of range (0 to %2)!").arg(FRequestNumber).arg(sds::MaxSampleNumber));
@@ -393,8 +394,10 @@ void TSDSDriver::MidiInputHandler()
             continue;
         }
         if (FReceiveMode) {
-            // While the dump is being requested again, what arrives belongs to the one cancelled.
-            if (FLink.DumpWanted() >= 0)
+            FLink.Heard();
+            // Once the receive has ended nothing is answered: the sampler is being cancelled. While
+            // the dump is being requested again, what arrives belongs to the one cancelled.
+            if (FReceiveEnding.load() || FLink.Aborted() || FLink.DumpWanted() >= 0)
                 continue;
             // A copy of the header (the sender did not hear our ACK) is not answered again: the
             // sender goes on without handshakes after its time-out, and our ACKs bring them back.
@@ -448,7 +451,7 @@ void TSDSDriver::TakeHeader(const TMyMidiEvent& Event)
     FDumpNumber = header.SampleNumber;
     FHeaderAwaited = false;
     if (!FLink.OpenLoop)
-        FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));
+        FLink.Answer(sds::BuildHandshake(sds::Ack, FLink.Channel, 0));
     FLink.PacketTaken(FWordsKept, -1);
 }
 
@@ -491,6 +494,7 @@ void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
                            || sds::Checksum(FLink.Channel, packet, bytes.data() + 5, sds::PacketDataBytes) == bytes[125]);
     if (index == FNakFor && FNaksOut > 0)
         --FNaksOut;
+    const bool copy = FKept[std::size_t(index)];
     if (sound)
         KeepPacket(quint32(index), bytes);
     if (FLink.Failed() || index < qint64(next))
@@ -513,7 +517,7 @@ void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
     if (first == index)
         Advance(quint32(index), packet);
     else
-        Missing(first, quint32(index), packet, sound);
+        Missing(first, quint32(index), packet, sound, copy);
 }
 
 // A NAK of packet Index, unless another packet's NAK has not brought it yet.
@@ -523,7 +527,7 @@ bool TSDSDriver::Nak(quint32 Index)
         return false;
     FNakFor = Index;
     ++FNaksOut;
-    FLink.Send(sds::BuildHandshake(sds::Nak, FLink.Channel, quint8(Index & 0x7F)));
+    FLink.Answer(sds::BuildHandshake(sds::Nak, FLink.Channel, quint8(Index & 0x7F)));
     return true;
 }
 
@@ -547,6 +551,7 @@ void TSDSDriver::KeepPacket(quint32 Index, const std::vector<quint8>& Bytes)
     FKept[Index] = true;
     ++FKeptCount;
     FWordsKept += quint32(count);
+    FLink.Progress();
 }
 
 // The dump moved on with packet Index: it is acknowledged, and the receive has everything, or the
@@ -560,8 +565,8 @@ void TSDSDriver::Advance(quint32 Index, quint8 Number, bool Answered)
         const double percent = 100.0 * FWordsKept / FExpectedWords.load();
         FLink.Status(QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%'));
     }
-    if (!FLink.OpenLoop && !Answered)
-        FLink.Send(sds::BuildHandshake(sds::Ack, FLink.Channel, Number));
+    if (!FLink.OpenLoop)
+        FLink.Answer(sds::BuildHandshake(sds::Ack, FLink.Channel, Number), Answered);
     FLink.PacketTaken(FWordsKept, Number);
     if (Index + 1 == FKept.size() && FKeptCount < FKept.size())
         FLink.WantDumpAgain(int(FirstMissing()));
@@ -576,7 +581,8 @@ void TSDSDriver::ArmAcknowledge(quint64 Seen)
         return;
     const quint32 next = FNextPacket.load();
     quint32 count = 0;
-    if (!FHeaderAwaited.load() && FLink.DumpWanted() < 0 && !FLink.Failed() && FKeptCount < FKept.size()) {
+    if (!FHeaderAwaited.load() && !FReceiveEnding.load() && !FLink.Aborted() && FLink.DumpWanted() < 0
+        && FKeptCount < FKept.size()) {
         while (next + count < FKept.size() && !FKept[next + count] && count < AcknowledgedAhead)
             ++count;
     }
@@ -597,12 +603,15 @@ void TSDSDriver::Damaged(quint32 Index)
     Nak(Index);
 }
 
-// Main thread. Packet Index (Number; Kept when it arrived whole) came while packet First before it
-// had not. First is asked for with a NAK. A sender that resends only its last packet for a NAK never
-// sends it, and a NAK may be lost: when PacketsPerNak more packets past it have come without it (or
-// another NAK has not brought its packet yet), the dump moves on without it, and is requested again
-// at its end for the packets it did not bring. In open loop the receive ends.
-void TSDSDriver::Missing(quint32 First, quint32 Index, quint8 Number, bool Kept)
+// Main thread. Packet Index (Number; Kept when it arrived whole, Copy when it had come before) came
+// while packet First before it had not. First is asked for with a NAK. A sender that resends only its
+// last packet for a NAK never sends it, and a NAK may be lost: when the NAK brings a copy of a packet
+// past First (the sender's last one), or PacketsPerNak more packets past First have come without it
+// (or another NAK has not brought its packet yet), the dump moves on without it, and is requested
+// again at its end for the packets it did not bring. The copy is acknowledged: a sender that waits
+// long for each answer would otherwise wait that long for every packet until the dump moves on. In
+// open loop the receive ends.
+void TSDSDriver::Missing(quint32 First, quint32 Index, quint8 Number, bool Kept, bool Copy)
 {
     FLink.Status(QStringLiteral("Error in packet:") + QString::number(First & 0x7F));
     if (FLink.OpenLoop) {
@@ -613,8 +622,12 @@ void TSDSDriver::Missing(quint32 First, quint32 Index, quint8 Number, bool Kept)
         FPastGap = 0;
         return;
     }
-    if (FNakFor == qint64(First) && FNaksOut > 0 && ++FPastGap < PacketsPerNak)
-        return;
+    if (FNakFor == qint64(First) && FNaksOut > 0) {
+        if (Copy)
+            FNaksOut = 0;  // the NAK brought the sender's last packet again, not First
+        else if (++FPastGap < PacketsPerNak)
+            return;
+    }
     if (Kept)
         Advance(Index, Number);
 }
@@ -632,5 +645,5 @@ QString TSDSDriver::SilenceText() const
         return QString::fromLatin1(NoAnswerText);
     if (FNextPacket.load() == 0)
         return QStringLiteral("The sampler stopped sending after the dump header!");
-    return QStringLiteral("The sampler stopped sending after packet %1!").arg(FLink.LastPacket());
+    return QStringLiteral("The sampler stopped sending after packet %1!").arg(FNextPacket.load() - 1);
 }

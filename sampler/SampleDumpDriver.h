@@ -9,7 +9,8 @@
 // completions run there. Every operation ends exactly once: a send by its completion event (after
 // the ports are closed and two more seconds) or, in a batch, by its next or error step; a receive by
 // its done procedure, (0, 0, 0) when nothing whole arrived. Failures (an abort, a CANCEL from the
-// sampler, a port that did not open, a refused sample, a silent sampler, a bad header) answer
+// sampler, a port that did not open, a refused sample, a silent sampler, one that sends without
+// bringing the dump on, a bad header) answer
 // HasFailed with their text until the next ClearAbort.
 //
 // One instance: the main window's component SDST.
@@ -57,16 +58,19 @@ public:
 
     // The sender's waits (MidiSend.h): the answer to the header (then open loop), the answer to a
     // packet beyond its wire time and the port's latency (the packet goes PacketTries times in all,
-    // then the ones after it go, ScanPackets at most),
-    // how long a sampler that answered the header may give no ACK of a new packet, and how long a
-    // WAIT may hold a message.
+    // then the ones after it go, ScanPackets at most), how long a sampler that answered the header
+    // may give no ACK of a new packet (also the last one's, and the silence after a WAIT before the
+    // message goes again), and how long a WAIT may hold a message.
     std::chrono::milliseconds HeaderTimeout{2000};
     std::chrono::milliseconds PacketReplyTime{20};
     std::chrono::milliseconds SilenceLimit{2000};
     std::chrono::milliseconds HoldLimit{60000};
-    // The receiver's wait: for the header after a request, and for the next packet once the header
-    // has arrived (2 s more for the first one: MidiReceive.h).
+    // The receiver's waits (MidiReceive.h): for any message from the sampler, after a request and
+    // during the dump (2 s more before the first packet); how long a dump may be silent before it gets
+    // our last answer again; and how long a sampler may go on sending without bringing a new packet.
     std::chrono::milliseconds ReplyTimeout{5000};
+    std::chrono::milliseconds AnswerRepeat{500};
+    std::chrono::milliseconds ProgressLimit{15000};
     // NAKs (sender) or damaged packets (receiver) in a row after which a transfer gives up.
     static constexpr int MaxNaks = 10;
     static constexpr int PacketTries = 3;
@@ -106,7 +110,7 @@ private:
     void ArmAcknowledge(quint64 Seen);
     // Main thread: the packet expected arrived damaged, or packet Index past a missing one arrived.
     void Damaged(quint32 Index);
-    void Missing(quint32 First, quint32 Index, quint8 Number, bool Kept);
+    void Missing(quint32 First, quint32 Index, quint8 Number, bool Kept, bool Copy);
     // Main thread: a NAK of packet Index, when no NAK of another packet is still out; false when not.
     bool Nak(quint32 Index);
     // Sets the receive up to wait for a dump header: with nothing kept (a new receive), or keeping the
@@ -133,6 +137,8 @@ private:
 
     // The receive in progress.
     std::atomic<bool> FReceiveMode{false};
+    // The receive has ended and is cancelling the sampler: nothing more is taken or answered.
+    std::atomic<bool> FReceiveEnding{false};
     std::atomic<bool> FHeaderAwaited{false};
     bool FRequestMode = false;
     qint32 FRequestNumber = 0;

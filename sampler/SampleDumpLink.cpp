@@ -108,18 +108,74 @@ void TSampleDumpLink::PacketTaken(quint32 WordsSoFar, int Packet)
         FWordsTaken = WordsSoFar;
         FLastPacket = Packet;
         ++FPacketsTaken;
+        ++FEvents;
+        FProgressAt = TClock::now();
         FWaitsSincePacket = 0;
     }
     FChanged.notify_all();
 }
 
+void TSampleDumpLink::Heard()
+{
+    {
+        std::lock_guard lock(FMutex);
+        ++FEvents;
+        FHeardAt = TClock::now();
+    }
+    FChanged.notify_all();
+}
+
+void TSampleDumpLink::Progress()
+{
+    std::lock_guard lock(FMutex);
+    FProgressAt = TClock::now();
+}
+
+TSampleDumpLink::TClock::time_point TSampleDumpLink::LastHeard() const
+{
+    std::lock_guard lock(FMutex);
+    return FHeardAt;
+}
+
+TSampleDumpLink::TClock::time_point TSampleDumpLink::LastProgress() const
+{
+    std::lock_guard lock(FMutex);
+    return FProgressAt;
+}
+
 bool TSampleDumpLink::AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeout)
 {
     std::unique_lock lock(FMutex);
-    const bool arrived =
-        FChanged.wait_for(lock, Timeout, [&] { return FAborted || FPacketsTaken > Seen || FDumpWanted >= 0; });
-    Seen = FPacketsTaken;
+    const bool arrived = FChanged.wait_for(lock, Timeout, [&] { return FAborted || FEvents > Seen || FDumpWanted >= 0; });
+    Seen = FEvents;
     return arrived;
+}
+
+void TSampleDumpLink::AwaitHeard(quint64& Seen, std::chrono::milliseconds Timeout)
+{
+    std::unique_lock lock(FMutex);
+    FChanged.wait_for(lock, Timeout, [&] { return FEvents > Seen; });
+    Seen = FEvents;
+}
+
+bool TSampleDumpLink::Answer(const sds::TMessage& Handshake, bool Sent)
+{
+    {
+        std::lock_guard lock(FMutex);
+        FLastAnswer = Handshake;
+    }
+    return Sent || Send(Handshake);
+}
+
+void TSampleDumpLink::RepeatAnswer()
+{
+    sds::TMessage answer;
+    {
+        std::lock_guard lock(FMutex);
+        answer = FLastAnswer;
+    }
+    if (!answer.empty())
+        Send(answer);
 }
 
 void TSampleDumpLink::WantDumpAgain(int Missing)
@@ -142,6 +198,9 @@ void TSampleDumpLink::ResetPackets()
 {
     std::lock_guard lock(FMutex);
     FPacketsTaken = 0;
+    FHeardAt = {};
+    FProgressAt = TClock::now();
+    FLastAnswer.clear();
     FWordsTaken = 0;
     FLastPacket = -1;
     FWaitsSincePacket = 0;

@@ -41,8 +41,8 @@ public:
     quint8 Channel = 0;  // the device channel cc: the profile's MIDI channel minus 1
     bool OpenLoop = false;
     // The handshakes the input's process cycle gives itself, and whether it does for the transfer
-    // now (set with the ports, before a thread starts). An abort or failure stops them, and a dump
-    // wanted again ends the receive's arm.
+    // now (set with the ports, before a thread starts). An abort or failure stops them, so does the
+    // end of a receive, and a dump wanted again ends the receive's arm.
     plat::SampleDumpAnswers Answers;
     bool QuickAnswers = false;
 
@@ -70,9 +70,23 @@ public:
 
     // Receiver: a packet was taken (Words in all so far), or the header (Words expected).
     void PacketTaken(quint32 WordsSoFar, int Packet);
-    // Waits until a packet newer than Seen was taken, the dump is wanted again, the transfer ends, or
-    // Timeout passes; Seen becomes the count of packets taken. False on time-out.
+    // Receiver: something the sampler sent on the transfer's channel arrived (Heard), or the receive
+    // got on (Progress: the header, a packet kept or taken). When each happened last; LastHeard is a
+    // default time point while nothing was heard since ResetPackets.
+    void Heard();
+    void Progress();
+    TClock::time_point LastHeard() const;
+    TClock::time_point LastProgress() const;
+    // Waits until something was heard or taken since Seen, the dump is wanted again, the transfer
+    // ends, or Timeout passes; Seen becomes the count of those events. False on time-out.
     bool AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeout);
+    // The same, but only something heard or taken ends the wait early (also once aborted).
+    void AwaitHeard(quint64& Seen, std::chrono::milliseconds Timeout);
+    // Receiver: sends Handshake (ACK or NAK) and keeps it as the last answer, which RepeatAnswer sends
+    // again (nothing while none was sent since ResetPackets). Sent: the input's process cycle sent it
+    // already; it is only kept.
+    bool Answer(const sds::TMessage& Handshake, bool Sent = false);
+    void RepeatAnswer();
     // Receiver: the dump in progress did not bring packet Missing (its index from 0), and must be
     // requested again; DumpWanted answers it until ClearDumpWanted (then -1). The handlers take
     // nothing meanwhile, so the receiver thread may begin the dump anew.
@@ -106,6 +120,10 @@ private:
     quint64 FBlocksPut = 0;
     quint64 FBlocksLeft = 0;
     quint64 FPacketsTaken = 0;
+    quint64 FEvents = 0;  // packets taken and messages heard
+    TClock::time_point FHeardAt;
+    TClock::time_point FProgressAt;
+    sds::TMessage FLastAnswer;
 
     std::atomic<bool> FAborted{false};
     std::atomic<bool> FFailed{false};

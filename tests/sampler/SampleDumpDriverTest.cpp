@@ -319,6 +319,79 @@ TEST_F(SampleDumpDriverTest, LostMessagesCostTimeNotTheSend)
     }
 }
 
+// Samplers that take their time or contradict themselves: one that stores the sound before it answers
+// the last packet (0.5 to 1.5 s later), one whose ACK after a WAIT is lost, one that NAKs packets after
+// it has acknowledged them (a duplicate answer, or a late one). Each send is complete and exact
+// within seconds; a NAK after the ACK sends no packet again.
+TEST_F(SampleDumpDriverTest, ASendToASamplerThatAnswersLateOrTwiceIsComplete)
+{
+    constexpr int Packets = 20;
+    const struct {
+        const char* Name;
+        TMode Mode;
+        int LastAnswerMs = 0;
+        int WaitEvery = 0;
+        int NakAfterAckEvery = 0;
+        int LateNakMs = 0;
+    } Rows[] = {
+        {"the last answer 0.5 s late", TMode::ClosedLoop, 500},
+        {"the last answer 1.5 s late", TMode::ClosedLoop, 1500},
+        {"the last answer 1 s late, a sampler that ignores packets out of order", TMode::IgnoreOutOfOrder, 1000},
+        {"a WAIT at packet 7 whose ACK is lost", TMode::ClosedLoop, 0, 8},
+        {"a WAIT at packet 7 whose ACK is lost, a sampler that ignores packets out of order", TMode::IgnoreOutOfOrder,
+         0, 8},
+        {"a NAK after the ACK of every 3rd packet", TMode::ClosedLoop, 0, 0, 3},
+        {"a NAK 30 ms after the ACK of every 3rd packet", TMode::ClosedLoop, 0, 0, 3, 30},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(Packets * 40, 1013);
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.Mode = Row.Mode;
+        Peer->Sampler.LastAnswerFrom = Peer->Sampler.LastAnswerTo = std::chrono::milliseconds(Row.LastAnswerMs);
+        Peer->Sampler.WaitEvery = Row.WaitEvery;
+        Peer->Sampler.LoseAckAfterWait = true;
+        Peer->Sampler.NakAfterAckEvery = Row.NakAfterAckEvery;
+        Peer->Sampler.LateNakDelay = std::chrono::milliseconds(Row.LateNakMs);
+        Fill(Samples);
+        Shown.clear();
+        Driver.ClearAbort();
+        Event->ResetEvent();
+        ASSERT_TRUE(SendAndWait(MonoSend(Packets * 40, 31), 15000));
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(NoticeText(), QString()) << "Transfer complete!";
+        EXPECT_EQ(Peer->Sampler.Sample(31).Data, Samples);
+        if (Row.NakAfterAckEvery > 0) {
+            EXPECT_EQ(Peer->Sampler.CountHeard(0x02), Packets) << "each packet went once";
+            EXPECT_FALSE(Shown.join(QLatin1Char('|')).contains(QStringLiteral("Resending packet")));
+        }
+    }
+}
+
+// A header whose ACK is late goes again. The ACK of its copy that comes after packet 0 went is no
+// answer to packet 0, which may have been lost: the sampler's NAK of it brings it again, and only
+// the sampler's own ACK of it completes the send.
+TEST_F(SampleDumpDriverTest, TheAckOfACopyOfTheHeaderAnswersNoPacket)
+{
+    const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
+    Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
+    Driver.HeaderTimeout = 8000ms;       // a copy of the header every 2 s
+    Fill(FullScaleRamp(40));
+    Driver.SendSample(MonoSend(40));
+    ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x01) == 2; }));
+    Peer->Send(Handshake(0x7F, 0));
+    Peer->Send(Handshake(0x7F, 0));
+    ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x02) == 1; }));
+    Peer->Send(Handshake(0x7E, 0));
+    ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x02) == 2 || Event->IsSet(); }));
+    EXPECT_FALSE(Event->IsSet()) << "the send ended before the sampler answered packet 0";
+    Peer->Send(Handshake(0x7F, 0));
+    ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }));
+    EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+    EXPECT_EQ(NoticeText(), QString());
+    EXPECT_EQ(Peer->Sampler.CountHeard(0x01), 2);
+}
+
 // A short sample to a sampler that falls silent after the header's ACK or after a packet. The send
 // fails with "No answer from the sampler!" whenever a packet before the last went unconfirmed. When
 // only the last one did, the sender cannot tell a silent sampler from a lost last ACK: the send ends
@@ -661,6 +734,99 @@ TEST_F(SampleDumpDriverTest, ASenderThatResendsOnlyItsLastPacketDeliversAfterALo
         if (Row.Status) {
             EXPECT_TRUE(Shown.contains(QString::fromLatin1(Row.Status))) << Shown.join(" | ").toStdString();
         }
+    }
+}
+
+// A sampler that waits up to 2 s for the answer to each packet before it sends the next one, and
+// resends only its last packet for a NAK. A one-second sound comes back exact in bounded time over a
+// link that loses any one message, or every 50th each way, also from a sampler that sends its header
+// twice; a packet past a gap is answered once the NAK has brought the sampler's last packet again, so
+// the sampler does not wait 2 s for each. The sampler is left with no dump running.
+TEST_F(SampleDumpDriverTest, AOneSecondReceiveFromASamplerThatWaitsTwoSecondsForEachAnswerArrivesExact)
+{
+    constexpr int Frames = 44100;
+    constexpr int Packets = (Frames + 39) / 40;
+    const struct {
+        const char* Name;
+        int PacketLost;  // the n-th packet the sampler sends is lost; 0: none
+        int AnswerLost;  // the n-th ACK (Id 0x7F) or NAK (0x7E) we send is lost; 0: none
+        quint8 Id = 0x7F;
+        int DropEvery = 0;
+        bool HeaderTwice = false;
+    } Rows[] = {
+        {"packet 0 lost", 1, 0},
+        {"packet 48 lost", 49, 0},
+        {"the last packet lost", Packets, 0},
+        {"the header's ACK lost", 0, 1},
+        {"the ACK of packet 300 lost", 0, 1 + 300 + 1},
+        {"packet 500 and the NAK of it lost", 501, 1, 0x7E},
+        {"the header twice, packet 0 lost", 1, 0, 0x7F, 0, true},
+        {"every 50th message lost each way", 0, 0, 0x7F, 50},
+    };
+    const std::vector<qint16> Samples = FullScaleRamp(Frames, 263);
+    Driver.ReplyTimeout = 5000ms;
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
+        Peer->Sampler.PacketTimeout = 2000ms;
+        Peer->Sampler.HeaderTwice = Row.HeaderTwice;
+        Peer->Sampler.Store(8, Samples, 22676);
+        if (Row.PacketLost > 0)
+            Peer->Sampler.Lose(TWay::Out, 0x02, Row.PacketLost);
+        if (Row.AnswerLost > 0)
+            Peer->Sampler.Lose(TWay::In, Row.Id, Row.AnswerLost);
+        Peer->Sampler.DropEvery = Row.DropEvery;
+        Fill({});
+        Driver.ClearAbort();
+        TDone Done;
+        Driver.ReceiveSample(8, Recorder(Done));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 180000));
+        EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
+        EXPECT_EQ(Done.Length, 2 * Frames);
+        EXPECT_TRUE(StoredSamples() == Samples);
+        EXPECT_GT(Peer->Sampler.Dropped.load(), 0);
+        EXPECT_TRUE(Peer->Sampler.WaitFor([&] { return Peer->Sampler.DumpEnded(); }, 5000)) << "the dump goes on";
+    }
+}
+
+// A receive that ends without the sound leaves the sampler cancelled, also when the first CANCEL is
+// lost: the CANCEL goes again while the sampler goes on sending, whether it waits 2 s for each answer
+// or 20 ms.
+TEST_F(SampleDumpDriverTest, AReceiveThatEndsWithoutTheSoundCancelsTheSamplerUntilItStops)
+{
+    const struct {
+        const char* Name;
+        std::chrono::milliseconds PacketTimeout;
+        TFault Fault;
+        const char* Text;
+    } Rows[] = {
+        {"the user's abort, a sampler that waits 2 s", 2000ms, TFault::None, "Operation aborted!"},
+        {"the user's abort, a sampler that waits 20 ms", 20ms, TFault::None, "Operation aborted!"},
+        {"damaged packets, a sampler that waits 2 s", 2000ms, TFault::BadChecksumAlways, "Packet 0 arrived damaged 10 times!"},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        NewSampler();
+        Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
+        Peer->Sampler.PacketTimeout = Row.PacketTimeout;
+        Peer->Sampler.Fault = Row.Fault;
+        Peer->Sampler.Store(8, FullScaleRamp(44100, 263), 22676);
+        Peer->Sampler.Lose(TWay::In, 0x7D, 1);
+        Driver.ClearAbort();
+        TDone Done;
+        Driver.ReceiveSample(8, Recorder(Done));
+        if (Row.Fault == TFault::None) {
+            ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x7F) > 10; }));
+            Driver.Abort();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 30000));
+        EXPECT_EQ(Done.Length, 0);
+        EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
+        EXPECT_TRUE(Peer->Sampler.WaitFor([&] { return Peer->Sampler.DumpEnded(); }, 10000)) << "the dump goes on";
+        EXPECT_GE(Peer->Sampler.CountHeard(0x7D), 1);
+        WaitUntil([] { return false; }, 50);
+        EXPECT_EQ(Done.Calls, 1);
     }
 }
 

@@ -25,6 +25,8 @@ TJackServer::TJackServer(const QString& Name, int Period)
     Env.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
     FServer.setProcessEnvironment(Env);
     FServer.setProcessChannelMode(QProcess::MergedChannels);
+    if (FLog.open())
+        FServer.setStandardOutputFile(FLog.fileName());
     // The server also goes when this process dies without reaching the destructor, told to quit so
     // that it leaves the machine's table of JACK servers: a killed server keeps its place there for
     // good, and with eight places taken no server starts on the machine.
@@ -76,7 +78,6 @@ void TJackServer::Resume()
 
 QByteArray TJackServer::Log()
 {
-    FServer.waitForReadyRead(0);
-    FLog += FServer.readAll();
-    return FLog;
+    FLog.seek(0);
+    return FLog.readAll();
 }

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryFile>
 
 class TJackServer {
 public:
@@ -31,6 +32,9 @@ public:
 
 private:
     QString FName;
+    // The server prints into a file: a pipe, read only when this process's main thread runs its event
+    // loop, fills up while that thread waits for the server in a JACK call, and the server then stops
+    // in the middle of its answer.
+    QTemporaryFile FLog;
     QProcess FServer;
-    QByteArray FLog;
 };

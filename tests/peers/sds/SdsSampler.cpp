@@ -1,7 +1,10 @@
 #include "tests/peers/sds/SdsSampler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -26,6 +29,13 @@ TSdsSampler::TSdsSampler(quint8 Channel, std::function<void(const TBytes&)> Tran
 TSdsSampler::~TSdsSampler()
 {
     EndDump();
+    {
+        std::lock_guard Lock(FLaterMutex);
+        FLaterStop = true;
+    }
+    FLaterChanged.notify_all();
+    if (FLaterThread.joinable())
+        FLaterThread.join();
 }
 
 TSdsSampler::TBytes TSdsSampler::EncodeWord(qint16 Value)
@@ -89,8 +99,46 @@ bool TSdsSampler::Lost(TWay Way, const TBytes& Message)
 
 void TSdsSampler::Transmit(const TBytes& Message)
 {
-    if (!Lost(TWay::Out, Message))
-        FTransmit(Message);
+    if (Lost(TWay::Out, Message))
+        return;
+    std::lock_guard Lock(FTransmitMutex);
+    FTransmit(Message);
+}
+
+void TSdsSampler::Later(std::chrono::milliseconds Delay, TBytes Message, bool Lose)
+{
+    {
+        std::lock_guard Lock(FLaterMutex);
+        FLater.push_back({std::chrono::steady_clock::now() + Delay, std::move(Message), Lose});
+        if (!FLaterThread.joinable())
+            FLaterThread = std::thread([this] { RunLater(); });
+    }
+    FLaterChanged.notify_all();
+}
+
+void TSdsSampler::RunLater()
+{
+    std::unique_lock Lock(FLaterMutex);
+    while (!FLaterStop) {
+        if (FLater.empty()) {
+            FLaterChanged.wait(Lock);
+            continue;
+        }
+        const auto First = std::min_element(FLater.begin(), FLater.end(),
+                                            [](const TLater& A, const TLater& B) { return A.Due < B.Due; });
+        if (const auto Due = First->Due; std::chrono::steady_clock::now() < Due) {
+            FLaterChanged.wait_until(Lock, Due);
+            continue;
+        }
+        const TLater Due = *First;
+        FLater.erase(First);
+        Lock.unlock();
+        if (Due.Lose)
+            ++Dropped;
+        else
+            Transmit(Due.Message);
+        Lock.lock();
+    }
 }
 
 void TSdsSampler::Receive(const TBytes& M)
@@ -211,19 +259,39 @@ void TSdsSampler::OnPacket(const TBytes& M)
         S.Data.push_back(DecodeWord(&M[5 + 3 * w]));
     ++FPacketsTaken;
     const bool Wait = Mode == TReceiveMode::Wait200ms && FPacketsTaken == 3;
+    const bool Hold = WaitEvery > 0 && FPacketsTaken % WaitEvery == 0;
+    const bool LateNak = NakAfterAckEvery > 0 && FPacketsTaken % NakAfterAckEvery == 0;
+    std::chrono::milliseconds Storing{0};
     if (S.Data.size() >= S.LengthWords) {
         S.Complete = true;
         FReceiving = -1;
+        if (LastAnswerTo > 0ms) {
+            FDraw = FDraw * 1103515245u + 12345u;
+            const auto Span = (LastAnswerTo - LastAnswerFrom).count();
+            Storing = LastAnswerFrom + std::chrono::milliseconds(Span > 0 ? (FDraw >> 8) % quint32(Span + 1) : 0);
+        }
     }
     Lock.unlock();
     FChanged.notify_all();
     if (!Closed)
         return;
+    const TBytes Ack{0xF0, 0x7E, FChannel, 0x7F, Packet, 0xF7};
+    if (Storing > 0ms) {
+        Later(Storing, Ack);
+        return;
+    }
+    if (Hold) {
+        Answer(0x7C, Packet);
+        Later(WaitHold, Ack, LoseAckAfterWait);
+        return;
+    }
     if (Wait) {
         Answer(0x7C, Packet);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     Answer(0x7F, Packet);
+    if (LateNak)
+        Later(LateNakDelay, {0xF0, 0x7E, FChannel, 0x7E, Packet, 0xF7});
 }
 
 void TSdsSampler::OnHandshake(quint8 Id, quint8 Packet)
@@ -260,6 +328,8 @@ void TSdsSampler::RunDump(TBytes Header, int Packets)
     };
     std::pair<quint8, quint8> Handshake;
     Transmit(Header);
+    if (HeaderTwice)
+        Transmit(Header);
     // The header: an ACK starts the packets, a NAK sends it again, a WAIT holds; without an answer
     // in 2 s the packets go without handshakes.
     bool Open = true;

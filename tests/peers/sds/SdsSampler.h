@@ -29,6 +29,12 @@
 // handshake as the standard words it, whatever packet it names (ResendLast: ACK "send the next
 // packet", NAK "the last packet was received incorrectly", so the packet sent last goes again).
 //
+// Samplers also differ in their pace, and some of their ways are options here. Sending: a sampler may
+// wait much longer than 20 ms for each answer (PacketTimeout; some wait 2 s before they go on with
+// the next packet), or send its header twice. Receiving: a sampler may take its time over the last
+// packet (it stores the sound first, and answers nothing meanwhile), hold packets with a WAIT before
+// their ACK, or send a NAK of a packet after its ACK of it (late, or a duplicate of the answer).
+//
 // The link may lose messages each way: every n-th one, and the ones a test script names, as a link
 // with xruns or a noisy cable does.
 
@@ -104,6 +110,22 @@ public:
     TSendFault Fault = TSendFault::None;
     // How long a packet sent waits for its answer (20 ms, plus what the transport needs).
     std::chrono::milliseconds PacketTimeout{20};
+    // The dump's header goes twice, one copy right after the other.
+    bool HeaderTwice = false;
+
+    // Receiving (ClosedLoop or IgnoreOutOfOrder), set before traffic starts:
+    // - the last packet's ACK comes a time between these two later (0: at once); the packets that
+    //   arrive meanwhile get no answer;
+    std::chrono::milliseconds LastAnswerFrom{0};
+    std::chrono::milliseconds LastAnswerTo{0};
+    // - every WaitEvery-th packet taken gets a WAIT at once and its ACK WaitHold later (0: none); with
+    //   LoseAckAfterWait that ACK is lost on the link;
+    int WaitEvery = 0;
+    std::chrono::milliseconds WaitHold{500};
+    bool LoseAckAfterWait = false;
+    // - every NakAfterAckEvery-th packet taken also gets a NAK, LateNakDelay after its ACK (0: none).
+    int NakAfterAckEvery = 0;
+    std::chrono::milliseconds LateNakDelay{0};
 
     // Loss on the link, set at any time: every n-th message each way is lost (0: none).
     std::atomic<int> DropEvery{0};
@@ -148,6 +170,9 @@ private:
     void SendPacket(int Index, bool Corrupt);
     void EndDump();
     void Answer(quint8 Id, quint8 Packet);
+    // Transmits Message Delay from now, from a thread of the sampler's own; Lose: lost on the link.
+    void Later(std::chrono::milliseconds Delay, TBytes Message, bool Lose = false);
+    void RunLater();
     // Everything the sampler sends goes through here, and may be lost on the way.
     void Transmit(const TBytes& Message);
     // Counts Message going Way; true when the link loses it.
@@ -156,6 +181,7 @@ private:
 
     const quint8 FChannel;
     std::function<void(const TBytes&)> FTransmit;
+    std::mutex FTransmitMutex;  // one message at a time onto the transport, from any thread
 
     // Of the messages that go Way with sub-id SubId (and packet number Number, unless -1): Pass go,
     // then Count are lost.
@@ -184,4 +210,18 @@ private:
     bool FStopDump = false;
     std::deque<std::pair<quint8, quint8>> FHandshakes;  // for the dump thread
     std::thread FDumper;
+    // Receiving: the draws of the late answers to last packets.
+    quint32 FDraw = 1;
+
+    // Messages to transmit later, by FLaterThread (started on first use).
+    struct TLater {
+        std::chrono::steady_clock::time_point Due;
+        TBytes Message;
+        bool Lose;
+    };
+    std::mutex FLaterMutex;
+    std::condition_variable FLaterChanged;
+    std::vector<TLater> FLater;
+    bool FLaterStop = false;
+    std::thread FLaterThread;
 };

@@ -1,8 +1,8 @@
 // Sample Dump transfers at the size musicians use, over a real JACK server (dummy driver, short
 // cycles) while every core of the machine is kept busy by other processes: the server then misses
 // cycles and loses their MIDI events. The driver sends a one-second sound (1,103 packets) to a
-// sampler on a JACK client of its own and takes it back, 16 times: every one of the 16 sends and 16
-// receives arrives sample-exact. Four drivers, each with a sampler of its own, run side by side, so a
+// sampler on a JACK client of its own and takes it back, 20 times: every one of the 20 sends and 20
+// receives arrives sample-exact. Six drivers, each with a sampler of its own, run side by side, so a
 // port opened or closed by one meets the transfers of the others.
 //
 // The samplers read the standard in different ways, and their links lose messages beyond the
@@ -10,7 +10,12 @@
 // 50th message each way; two answer only the packet they expect when they receive and resend only
 // their last packet for a NAK when they send, one with a packet and ACKs lost in every transfer
 // (among them the last ACK of each send), the other with every 50th message lost while it receives
-// and a packet lost in every dump it sends.
+// and a packet lost in every dump it sends. Two more wait 2 s for each answer when they send and
+// resend only their last packet for a NAK: one answers the last packet of a send 0.5 to 1.5 s late
+// (it stores the sound first) over a link that loses every 50th message each way; the other sends
+// its header twice, holds every 100th packet it receives with a WAIT whose ACK is lost, NAKs every
+// 7th packet again after its ACK, and loses a packet and ACKs in every transfer. These two run two
+// rounds each, the others four.
 
 #include "tests/peers/sds/JackSdsSampler.h"
 #include "tests/sampler/SampleDumpRig.h"
@@ -35,8 +40,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int Frames = 44100;  // one second at 44.1 kHz: 1,103 packets
-constexpr int Lanes = 4;
+constexpr int Lanes = 6;
 constexpr int RoundsPerLane = 4;
+constexpr int TimeLimitMs = 9 * 60000;
 // Frames per JACK cycle: 2.9 ms. Shorter cycles cost the loaded machine more than they save.
 constexpr int Period = 128;
 
@@ -52,14 +58,27 @@ struct TLaneSetup {
     int DropEvery;  // every n-th message each way, in sends (to the sampler) and receives (from it)
     int DropEveryReceiving;
     bool Scripted;  // messages lost at set places in every transfer
+    int Rounds = RoundsPerLane;
+    // Sending: how long the sampler waits for each answer, and its header twice. Receiving: the last
+    // packet's answer 0.5 to 1.5 s late, a WAIT every n-th packet whose ACK is lost, a NAK 30 ms
+    // after every n-th ACK.
+    std::chrono::milliseconds PacketTimeout{20};
+    bool HeaderTwice = false;
+    bool LateLastAnswer = false;
+    int WaitEvery = 0;
+    int NakAfterAckEvery = 0;
 };
-constexpr TLaneSetup LaneSetups[Lanes] = {
+const TLaneSetup LaneSetups[Lanes] = {
     {"standard", TReceiveMode::ClosedLoop, TSendMode::GoBack, 0, 0, false},
     {"standard, every 50th message lost", TReceiveMode::ClosedLoop, TSendMode::GoBack, 50, 50, false},
     {"in-order only / resends its last packet, messages lost", TReceiveMode::IgnoreOutOfOrder, TSendMode::ResendLast,
      0, 0, true},
     {"in-order only / resends its last packet, every 50th lost", TReceiveMode::IgnoreOutOfOrder,
      TSendMode::ResendLast, 50, 0, true},
+    {"answers its last packet late / waits 2 s for each answer, every 50th lost", TReceiveMode::ClosedLoop,
+     TSendMode::ResendLast, 50, 50, false, 2, 2000ms, false, true},
+    {"WAITs with lost ACKs, NAKs after ACKs / waits 2 s, header twice, messages lost", TReceiveMode::ClosedLoop,
+     TSendMode::ResendLast, 0, 0, true, 2, 2000ms, true, false, 100, 7},
 };
 
 // One busy loop per core, in processes of their own, for as long as the object lives.
@@ -117,8 +136,19 @@ public:
     {
         Driver.SettleTime = 0ms;
         FClock.start();
-        Peer.Sampler.Mode = FSetup.Mode;
-        Peer.Sampler.SendMode = FSetup.SendMode;
+        TSdsSampler& Sampler = Peer.Sampler;
+        Sampler.Mode = FSetup.Mode;
+        Sampler.SendMode = FSetup.SendMode;
+        Sampler.PacketTimeout = FSetup.PacketTimeout;
+        Sampler.HeaderTwice = FSetup.HeaderTwice;
+        if (FSetup.LateLastAnswer) {
+            Sampler.LastAnswerFrom = 500ms;
+            Sampler.LastAnswerTo = 1500ms;
+        }
+        Sampler.WaitEvery = FSetup.WaitEvery;
+        Sampler.LoseAckAfterWait = true;
+        Sampler.NakAfterAckEvery = FSetup.NakAfterAckEvery;
+        Sampler.LateNakDelay = 30ms;
     }
 
     // After every lane's client is up: the device numbers of this lane's sampler.
@@ -136,6 +166,7 @@ public:
     int Received = 0;
     int DumpsRequestedAgain = 0;
     int Notices = 0;
+    qint64 LongestMs = 0;  // of one transfer
     QStringList Failures;
     int Lost() const { return Peer.Sampler.Dropped.load(); }
 
@@ -143,7 +174,7 @@ public:
     {
         switch (FPhase) {
         case TPhase::Idle:
-            if (FRound == RoundsPerLane) {
+            if (FRound == FSetup.Rounds) {
                 FPhase = TPhase::Finished;
                 return;
             }
@@ -159,6 +190,7 @@ public:
                 Peer.Sampler.Lose(TWay::Out, 0x7F, 1 + (Frames + 39) / 40);
             }
             FPhase = TPhase::Sending;
+            FTransfer.start();
             Driver.SendSample(TSampleDumpRig::MonoSend(Frames, Number()));
             return;
         case TPhase::Sending:
@@ -178,6 +210,7 @@ public:
             }
             FReceivedBytes = -1;
             FPhase = TPhase::Receiving;
+            FTransfer.start();
             Driver.ReceiveSample(Number(), [this](quint8, quint32, qint32 Bytes) { FReceivedBytes = Bytes; });
             return;
         case TPhase::Receiving:
@@ -208,8 +241,9 @@ private:
         QString Notice;
         Driver.GetNoticeText(Notice);
         Notices += Notice.isEmpty() ? 0 : 1;
+        LongestMs = std::max(LongestMs, FTransfer.elapsed());
         std::cout << "[ soak     ] " << FClock.elapsed() / 1000 << " s: lane " << FIndex << " round " << FRound << ' '
-                  << What.toStdString() << ' '
+                  << What.toStdString() << " in " << FTransfer.elapsed() / 1000 << " s: "
                   << (Driver.HasFailed() ? Text.toStdString() : Notice.isEmpty() ? std::string("done") : Notice.toStdString())
                   << " (" << Lost() << " messages lost so far)" << std::endl;
     }
@@ -245,6 +279,7 @@ private:
     const int FIndex;
     const TLaneSetup& FSetup;
     QElapsedTimer FClock;
+    QElapsedTimer FTransfer;  // the transfer in progress
 
 public:
     TJackSdsSampler Peer;
@@ -288,15 +323,19 @@ TEST(SampleDumpSoakTest, SendsAndReceivesOfOneSecondArriveSampleExactOnABusyMach
             }
             return All;
         },
-        360000);
-    int Sent = 0, Received = 0, Xruns = 0;
+        TimeLimitMs);
+    int Sent = 0, Received = 0, Xruns = 0, Rounds = 0;
+    qint64 LongestMs = 0;
     QStringList Failures;
     for (int i = 0; i < Lanes; ++i) {
         const TLane& Lane = *Lanes_[std::size_t(i)];
         std::cout << "[ soak     ] lane " << i << " (" << LaneSetups[i].Name << "): " << Lane.Sent << " sends and "
                   << Lane.Received << " receives exact, " << Lane.Lost() << " messages lost on the link, "
                   << Lane.Peer.Sampler.CountHeard(0x7E) << " NAKs from the driver, " << Lane.DumpsRequestedAgain
-                  << " dumps requested again, " << Lane.Notices << " unconfirmed sends" << std::endl;
+                  << " dumps requested again, " << Lane.Notices << " unconfirmed sends, the longest transfer "
+                  << Lane.LongestMs / 1000 << " s" << std::endl;
+        Rounds += LaneSetups[i].Rounds;
+        LongestMs = std::max(LongestMs, Lane.LongestMs);
         Sent += Lane.Sent;
         Received += Lane.Received;
         Xruns = std::max(Xruns, Lane.Peer.Client.Xruns());
@@ -305,12 +344,12 @@ TEST(SampleDumpSoakTest, SendsAndReceivesOfOneSecondArriveSampleExactOnABusyMach
     const qsizetype Late = Server.Log().count("was not finished");
     std::cout << "[ soak     ] " << Sent << " sends and " << Received << " receives of " << Frames << " frames in "
               << Timer.elapsed() << " ms, " << Xruns << " xruns (" << Late
-              << " late clients in the server's log), " << std::thread::hardware_concurrency()
-              << " cores kept busy" << std::endl;
-    EXPECT_TRUE(Done) << "the transfers did not end within 6 minutes";
+              << " late clients in the server's log), the longest transfer " << LongestMs << " ms, "
+              << std::thread::hardware_concurrency() << " cores kept busy" << std::endl;
+    EXPECT_TRUE(Done) << "the transfers did not end within " << TimeLimitMs / 60000 << " minutes";
     EXPECT_GT(Xruns, 0) << "the server missed no cycle: the run proves nothing about lost messages";
-    EXPECT_EQ(Sent, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
-    EXPECT_EQ(Received, Lanes * RoundsPerLane) << Failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(Sent, Rounds) << Failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(Received, Rounds) << Failures.join(QStringLiteral("; ")).toStdString();
 }
 
 }  // namespace
