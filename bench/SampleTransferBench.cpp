@@ -161,6 +161,15 @@ void SampleDumpLine(const char* Job, int Period, int DropEvery, double Seconds)
                 Seconds, Rate, WireBytesPerSecond, Rate / WireBytesPerSecond, Seconds / DumpPackets / PeriodSeconds);
 }
 
+// Says on standard error why a transfer did not count: the driver's text, or What.
+void Failed(const char* Job, int Period, int DropEvery, TSDSDriver& Driver, const char* What)
+{
+    QString Text;
+    Driver.GetErrorText(Text);
+    std::fprintf(stderr, "SDS %s, JACK %d, %s: %s %s\n", Job, Period, DropEvery > 0 ? "1/50 lost" : "no loss",
+                 qPrintable(Text), What);
+}
+
 // Sends and takes back the sound Transfers times, as samples FirstNumber on, with a sampler whose link
 // loses every DropEvery-th message each way (0: none); a line for the sends and one for the receives.
 void SampleDumpTransfers(TSDSDriver& Driver, TFileAndMemoryStream& Store, TCompletionEvent& Event, TJackSdsSampler& Peer,
@@ -179,6 +188,8 @@ void SampleDumpTransfers(TSDSDriver& Driver, TFileAndMemoryStream& Store, TCompl
         const bool SendExact = Peer.Sampler.Sample(Number).Data == Expected;
         Serve([&] { return Event.IsSet(); }, 600);  // the ports close before the next transfer
         Sends.push_back(SendExact && !Driver.HasFailed() ? Sent : -1);
+        if (Sends.back() < 0)
+            Failed("send", Period, DropEvery, Driver, Sent < 0 ? "timed out" : SendExact ? "" : "words differ");
 
         Fill(Store, {});
         Driver.ClearAbort();
@@ -186,6 +197,8 @@ void SampleDumpTransfers(TSDSDriver& Driver, TFileAndMemoryStream& Store, TCompl
         Driver.ReceiveSample(Number, [&](quint8, quint32, qint32 Bytes) { Length = Bytes; });
         const double Received = Serve([&] { return Length >= 0; }, 600);
         Receives.push_back(Length == 2 * Frames && Contents(Store) == Sound ? Received : -1);
+        if (Receives.back() < 0)
+            Failed("receive", Period, DropEvery, Driver, Received < 0 ? "timed out" : Length == 2 * Frames ? "words differ" : "");
     }
     const auto Figure = [](const std::vector<double>& Times) {
         return *std::min_element(Times.begin(), Times.end()) < 0 ? -1 : bench::Median(Times);

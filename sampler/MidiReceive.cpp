@@ -95,6 +95,7 @@ void TMidiReceive::Execute()
         }
     }
     FDriver.FReceiveEnding = true;
+    link.Answers.Stop();
     // A dump requested again may have brought the last packets missing before its end. In open loop
     // the sampler does not listen.
     const bool dumpGoesOn = !FDriver.FHeaderAwaited.load() && FDriver.FNextPacket.load() < FDriver.FPacketCount.load();

@@ -31,6 +31,7 @@ void TMidiSend::Execute()
     link.ClearReplies();
     if (SendHeader(sds::BuildHeader(link.Channel, FDriver.FSend.SampleNumber, FDriver.FSend.SampleRate, FFrames)))
         SendPackets();
+    Disarm();
     if (link.Aborted())
         link.Send(sds::BuildHandshake(sds::Cancel, link.Channel, FNumber));
 }
@@ -52,7 +53,9 @@ bool TMidiSend::SendHeader(const sds::TMessage& Header)
     TClock::time_point again = TClock::now() + repeat;
     for (;;) {
         TSampleDumpLink::TReply reply;
-        if (!link.NextReply(reply, hold.Held ? deadline : std::min(deadline, again))) {
+        if (link.NextReply(reply, hold.Held ? deadline : std::min(deadline, again))) {
+            FSeen = reply.Ordinal + 1;
+        } else {
             if (link.Aborted())
                 return false;
             if (hold.Held) {
@@ -173,15 +176,19 @@ bool TMidiSend::SendPackets()
         const sds::TMessage& message = Packet(next);
         const quint32 sent = next;
         FNumber = message[4];
+        if (FWent >= 0 && FWent < qint64(sent))
+            FWent = -1;
         if (FOpenLoop) {
             if (!SendUnanswered(message))
                 return false;
+            FSent = std::max(FSent, sent);
             ++next;
             FDriver.FPacketsSent = int(next);
             // A sampler whose answer to the header came late answers the packets: the handshakes
             // resume. A NAK sends the packet it names again.
             TSampleDumpLink::TReply reply;
             while (link.NextReply(reply, TClock::now())) {
+                FSeen = reply.Ordinal + 1;
                 FOpenLoop = link.OpenLoop;
                 if (HeaderAnswer(reply, acknowledged))
                     continue;
@@ -192,14 +199,21 @@ bool TMidiSend::SendPackets()
             }
             continue;
         }
-        if (!link.Send(message))
+        if (FWent == qint64(sent))
+            FWent = -1;  // it went in the cycle that brought the ACK of the packet before it
+        else if (!link.Send(message))
             return false;
+        FSent = std::max(FSent, sent);
         ++tries;
         THold hold;
         TClock::time_point deadline = ReplyDeadline(message);
         for (;;) {
+            ArmNext(sent);
             TSampleDumpLink::TReply reply;
-            if (link.NextReply(reply, deadline)) {
+            const bool replied = link.NextReply(reply, deadline);
+            Disarm();
+            if (replied) {
+                FSeen = reply.Ordinal + 1;
                 if (HeaderAnswer(reply, acknowledged))
                     continue;
                 // Answers are counted back from the newest packet sent: one sent before a packet
@@ -233,6 +247,8 @@ bool TMidiSend::SendPackets()
                 const sds::TMessage* after = hold.Resends % 2 == 1 && sent + 1 < FPackets ? &Packet(sent + 1) : nullptr;
                 if (!HoldOn(hold, message, after, deadline))
                     return false;
+                if (after)  // it goes now, or went the first time it was given
+                    FSent = std::max(FSent, sent + 1);
                 continue;
             }
             // Only the last packet is unanswered: it goes again on each time-out until the silence
@@ -297,6 +313,28 @@ bool TMidiSend::HeaderAnswer(const TSampleDumpLink::TReply& Reply, qint64 Acknow
         return false;
     --FHeaderAcksOwed;
     return true;
+}
+
+// An ACK of packet 0 that HeaderAnswer would take answers no packet: the packet after it is not armed
+// on one while the sampler owes such ACKs.
+void TMidiSend::ArmNext(quint32 Sent)
+{
+    TSampleDumpLink& link = FDriver.FLink;
+    if (!link.QuickAnswers || FOpenLoop || FArmed >= 0 || Sent + 1 >= FPackets || FWent == qint64(Sent) + 1
+        || ((Sent & 0x7F) == 0 && FHeaderAcksOwed > 0))
+        return;
+    const sds::TMessage& packet = Packet(Sent + 1);
+    if (link.Answers.ArmPacket(FSeen, quint8(Sent & 0x7F), packet.data(), packet.size()))
+        FArmed = qint64(Sent) + 1;
+}
+
+void TMidiSend::Disarm()
+{
+    if (FArmed >= 0 && FDriver.FLink.Answers.Disarm()) {
+        FWent = FArmed;
+        FSent = std::max(FSent, quint32(FArmed));
+    }
+    FArmed = -1;
 }
 
 const sds::TMessage& TMidiSend::Packet(quint32 Index)

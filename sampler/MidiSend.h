@@ -58,8 +58,13 @@ private:
     const sds::TMessage& Packet(quint32 Index);
     // Index of the packet numbered Number among those still kept, up to Newest; -1 when none.
     qint64 KeptPacket(quint8 Number, quint32 Newest) const;
-    // The index of the newest packet built (and sent).
-    quint32 Newest() const { return FKeptFrom + quint32(FKept.size()) - 1; }
+    // The index of the newest packet sent.
+    quint32 Newest() const { return FSent; }
+    // The packet after Sent goes out in the cycle that brings the ACK of Sent, where the input's
+    // process cycle answers (SampleDumpAnswers.h); Disarm takes the arm back and notes the packet
+    // when it went.
+    void ArmNext(quint32 Sent);
+    void Disarm();
     // Sends Message, then waits until the port has taken it (open loop).
     bool SendUnanswered(const sds::TMessage& Message);
 
@@ -89,4 +94,8 @@ private:
     quint32 FKeptFrom = 0;
     quint8 FNumber = 0;  // the number of the packet last sent
     int FHeaderAcksOwed = 0;  // ACKs the sampler may still send for copies of the header
+    quint32 FSent = 0;
+    qint64 FArmed = -1;  // the packet armed
+    qint64 FWent = -1;   // a packet that went so and that the send has not reached yet
+    quint64 FSeen = 0;   // the input's events up to the last answer taken
 };

@@ -9,6 +9,7 @@
 #include "sampler/MidiSend.h"
 #include "sampler/StatusPanel.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -20,6 +21,8 @@ const QString FormatText = QStringLiteral("Incorrect sample format (must be 16 b
 const QString CancelledText = QStringLiteral("The sampler cancelled the dump!");
 
 constexpr qint32 WaitForDumpBase = 100000;
+// Packets one arm of the quick acknowledgements covers at most (the driver arms again as it goes).
+constexpr quint32 AcknowledgedAhead = 1024;
 
 }  // namespace
 
@@ -32,7 +35,10 @@ TSDSDriver::TSDSDriver(QObject* Owner)
 TSDSDriver::~TSDSDriver()
 {
     FLink.Abort();
-    // The ports outlive the driver: a notice still queued for them must not reach this object.
+    // The ports outlive the driver: a notice still queued for them must not reach this object, nor
+    // the input's process cycle its answers.
+    if (FLink.Input && FLink.QuickAnswers)
+        FLink.Input->SetAnswerRule(nullptr, nullptr);
     if (FLink.Output)
         FLink.Output->Onmidioutput = nullptr;
     if (FLink.Input)
@@ -133,10 +139,15 @@ bool TSDSDriver::OpenPorts(bool NeedInput, bool NeedOutput)
         FLink.Output->SetDeviceID(FProfile.MidiOutputDevice == 255 ? -1 : FProfile.MidiOutputDevice);
         opened = FLink.Output->Open();
     }
+    FLink.QuickAnswers = false;
     if (opened && NeedInput) {
         FLink.Input->OnMidiInput = [this](QObject*) { MidiInputHandler(); };
         FLink.Input->SetDeviceID(FProfile.MidiInputDevice);
         opened = FLink.Input->Open();
+        if (opened && NeedOutput && !FLink.OpenLoop) {
+            FLink.Answers.Reset(FLink.Channel);
+            FLink.QuickAnswers = FLink.Input->SetAnswerRule(&FLink.Answers, FLink.Output);
+        }
         if (opened)
             FLink.Input->Start();
     }
@@ -361,6 +372,10 @@ void TSDSDriver::EndReceive()
 void TSDSDriver::MidiInputHandler()
 {
     while (std::unique_ptr<TMyMidiEvent> event = FLink.Input->GetMidiEvent()) {
+        const auto armed = qScopeGuard([this, seen = event->Ordinal + 1] {
+            if (FReceiveMode)
+                ArmAcknowledge(seen);
+        });
         const std::vector<quint8>& bytes = event->Sysex;
         if (event->SysexLength == 0 || bytes.size() != event->SysexLength)
             continue;
@@ -398,7 +413,7 @@ void TSDSDriver::MidiInputHandler()
             continue;
         if (id == sds::Ack && bytes[4] % 5 == 0)
             FLink.Status(SendProgress());
-        FLink.Reply(sds::TSubId(id), bytes[4]);
+        FLink.Reply(sds::TSubId(id), bytes[4], event->Ordinal);
     }
 }
 
@@ -486,7 +501,7 @@ void TSDSDriver::TakePacket(const TMyMidiEvent& Event)
         return;
     if (index == qint64(next)) {
         if (sound)
-            Advance(next, packet);
+            Advance(next, packet, Event.Answered);
         else
             Damaged(next);
         return;
@@ -541,7 +556,7 @@ void TSDSDriver::KeepPacket(quint32 Index, const std::vector<quint8>& Bytes)
 
 // The dump moved on with packet Index: it is acknowledged, and the receive has everything, or the
 // dump has ended without some (the receiver thread then requests it again), or it goes on.
-void TSDSDriver::Advance(quint32 Index, quint8 Number)
+void TSDSDriver::Advance(quint32 Index, quint8 Number, bool Answered)
 {
     FNextPacket = Index + 1;
     FDamaged = 0;
@@ -551,10 +566,27 @@ void TSDSDriver::Advance(quint32 Index, quint8 Number)
         FLink.Status(QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%'));
     }
     if (!FLink.OpenLoop)
-        FLink.Answer(sds::BuildHandshake(sds::Ack, FLink.Channel, Number));
+        FLink.Answer(sds::BuildHandshake(sds::Ack, FLink.Channel, Number), Answered);
     FLink.PacketTaken(FWordsKept, Number);
     if (Index + 1 == FKept.size() && FKeptCount < FKept.size())
         FLink.WantDumpAgain(int(FirstMissing()));
+}
+
+// The input's process cycle acknowledges a packet only where TakePacket would: the one expected next,
+// whole, while the dump is taken and the sample not complete, and never past a packet kept already
+// (TakePacket ends the receive when the last one missing arrives).
+void TSDSDriver::ArmAcknowledge(quint64 Seen)
+{
+    if (!FLink.QuickAnswers)
+        return;
+    const quint32 next = FNextPacket.load();
+    quint32 count = 0;
+    if (!FHeaderAwaited.load() && !FReceiveEnding.load() && !FLink.Aborted() && FLink.DumpWanted() < 0
+        && FKeptCount < FKept.size()) {
+        while (next + count < FKept.size() && !FKept[next + count] && count < AcknowledgedAhead)
+            ++count;
+    }
+    FLink.Answers.ArmAcknowledge(Seen, quint8(next & 0x7F), count);
 }
 
 // Main thread. The sender is asked for the packet again, MaxNaks times in a row at most; in open loop

@@ -102,8 +102,12 @@ private:
     void TakePacket(const TMyMidiEvent& Event);
     // Main thread: keeps packet Index of the dump (Bytes: the whole message), once.
     void KeepPacket(quint32 Index, const std::vector<quint8>& Bytes);
-    // Main thread: packet Index is the dump's next one; acknowledges it.
-    void Advance(quint32 Index, quint8 Number);
+    // Main thread: packet Index is the dump's next one; acknowledges it, unless the input's process
+    // cycle did (Answered).
+    void Advance(quint32 Index, quint8 Number, bool Answered = false);
+    // Main thread, after the Seen-th event: lets the input's process cycle acknowledge the packets
+    // the dump is to send next, as Advance would (the run of them not kept yet).
+    void ArmAcknowledge(quint64 Seen);
     // Main thread: the packet expected arrived damaged, or packet Index past a missing one arrived.
     void Damaged(quint32 Index);
     void Missing(quint32 First, quint32 Index, quint8 Number, bool Kept, bool Copy);

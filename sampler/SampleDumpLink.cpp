@@ -7,6 +7,7 @@
 
 void TSampleDumpLink::Abort()
 {
+    Answers.Stop();
     {
         std::lock_guard lock(FMutex);
         FAborted = true;
@@ -16,6 +17,7 @@ void TSampleDumpLink::Abort()
 
 void TSampleDumpLink::Fail(const QString& Text)
 {
+    Answers.Stop();
     {
         std::lock_guard lock(FMutex);
         if (!FFailed.exchange(true))
@@ -62,13 +64,13 @@ void TSampleDumpLink::ClearReplies()
     FBlocksLeft = 0;
 }
 
-void TSampleDumpLink::Reply(sds::TSubId Kind, quint8 Packet)
+void TSampleDumpLink::Reply(sds::TSubId Kind, quint8 Packet, quint64 Ordinal)
 {
     {
         std::lock_guard lock(FMutex);
         if (FReplies.size() >= MaxQueuedReplies)
             FReplies.pop_front();
-        FReplies.push_back({Kind, Packet});
+        FReplies.push_back({Kind, Packet, Ordinal});
     }
     FChanged.notify_all();
 }
@@ -156,13 +158,13 @@ void TSampleDumpLink::AwaitHeard(quint64& Seen, std::chrono::milliseconds Timeou
     Seen = FEvents;
 }
 
-bool TSampleDumpLink::Answer(const sds::TMessage& Handshake)
+bool TSampleDumpLink::Answer(const sds::TMessage& Handshake, bool Sent)
 {
     {
         std::lock_guard lock(FMutex);
         FLastAnswer = Handshake;
     }
-    return Send(Handshake);
+    return Sent || Send(Handshake);
 }
 
 void TSampleDumpLink::RepeatAnswer()
@@ -178,6 +180,7 @@ void TSampleDumpLink::RepeatAnswer()
 
 void TSampleDumpLink::WantDumpAgain(int Missing)
 {
+    Answers.Disarm();  // the handlers take nothing now
     {
         std::lock_guard lock(FMutex);
         FDumpWanted = Missing;

@@ -7,6 +7,7 @@
 // Every member may be called from any thread. Waits end on their event, on Abort, or on their
 // deadline; nothing spins.
 
+#include "platform/midi/SampleDumpAnswers.h"
 #include "sampler/SampleDumpMessages.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ public:
     struct TReply {
         sds::TSubId Kind = sds::Ack;  // Ack, Nak or Wait
         quint8 Packet = 0;
+        quint64 Ordinal = 0;  // of its event (TMyMidiEvent::Ordinal)
     };
 
     // The transfer's links; set on the main thread (the channel and loop mode with the profile) before
@@ -38,6 +40,11 @@ public:
     TStatusPanel* Panel = nullptr;
     quint8 Channel = 0;  // the device channel cc: the profile's MIDI channel minus 1
     bool OpenLoop = false;
+    // The handshakes the input's process cycle gives itself, and whether it does for the transfer
+    // now (set with the ports, before a thread starts). An abort or failure stops them, so does the
+    // end of a receive, and a dump wanted again ends the receive's arm.
+    plat::SampleDumpAnswers Answers;
+    bool QuickAnswers = false;
 
     // Abort and failure. Fail keeps the first text and aborts; Clear starts a new operation.
     void Abort();
@@ -54,7 +61,7 @@ public:
     // false at the deadline or when the transfer was aborted. The handlers add them with Reply.
     // ClearReplies forgets those not taken and the block counts (a new send).
     void ClearReplies();
-    void Reply(sds::TSubId Kind, quint8 Packet);
+    void Reply(sds::TSubId Kind, quint8 Packet, quint64 Ordinal);
     bool NextReply(TReply& Reply, TClock::time_point Deadline);
     // Sender: every block handed to Send is counted; the output-done handler counts each one that
     // has left the port. AwaitBlocksLeft waits until all of them have, or Deadline.
@@ -76,8 +83,9 @@ public:
     // The same, but only something heard or taken ends the wait early (also once aborted).
     void AwaitHeard(quint64& Seen, std::chrono::milliseconds Timeout);
     // Receiver: sends Handshake (ACK or NAK) and keeps it as the last answer, which RepeatAnswer sends
-    // again (nothing while none was sent since ResetPackets).
-    bool Answer(const sds::TMessage& Handshake);
+    // again (nothing while none was sent since ResetPackets). Sent: the input's process cycle sent it
+    // already; it is only kept.
+    bool Answer(const sds::TMessage& Handshake, bool Sent = false);
     void RepeatAnswer();
     // Receiver: the dump in progress did not bring packet Missing (its index from 0), and must be
     // requested again; DumpWanted answers it until ClearDumpWanted (then -1). The handlers take

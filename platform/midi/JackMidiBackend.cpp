@@ -19,11 +19,16 @@
 
 namespace plat {
 
-// What the process thread does with one open port, each cycle.
+// What the process thread does with one open port, each cycle. Outputs run first, so that what an
+// input answers goes into the cycle's output buffers after what their queues put there.
 class JackPortWork {
 public:
+    explicit JackPortWork(bool IsInput) : Input(IsInput) {}
     virtual ~JackPortWork() = default;
     virtual void Process(jack_nframes_t Frames, quint64 Cycle) = 0;
+    // Gone is leaving the table: nothing may reach it from the next cycle on.
+    virtual void Forget(JackPortWork& /*Gone*/) {}
+    const bool Input;
     jack_port_t* Port = nullptr;
 };
 
@@ -55,87 +60,12 @@ void SilenceLibjack()
     });
 }
 
-// Hands an input's events to its sink as whole messages (see the header).
-class TInputWork final : public TPortWork {
-public:
-    explicit TInputWork(MidiInputSink& Sink)
-        : FSink(Sink), FSysex(std::make_unique<quint8[]>(JackMidiBackend::MaxSysexBytes))
-    {
-    }
-
-    void Process(jack_nframes_t Frames, quint64) override
-    {
-        void* buffer = jack_port_get_buffer(Port, Frames);
-        const jack_nframes_t count = jack_midi_get_event_count(buffer);
-        for (jack_nframes_t i = 0; i < count; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) == 0)
-                Feed(event.buffer, event.size);
-        }
-    }
-
-private:
-    void Feed(const quint8* Bytes, std::size_t Length)
-    {
-        for (std::size_t i = 0; i < Length;) {
-            const quint8 byte = Bytes[i];
-            if (byte >= 0xF8) {  // realtime: passes alone, also from inside a block
-                FSink.MidiReceived(&Bytes[i], 1);
-                ++i;
-                continue;
-            }
-            if (byte == 0xF0) {  // a new block; one left without its F7 is dropped
-                FInSysex = true;
-                FOverrun = false;
-                FSysexLength = 0;
-            }
-            if (FInSysex && (byte < 0x80 || byte == 0xF0 || byte == 0xF7)) {
-                if (FSysexLength < JackMidiBackend::MaxSysexBytes)
-                    FSysex[FSysexLength++] = byte;
-                else
-                    FOverrun = true;
-                if (byte == 0xF7) {
-                    FInSysex = false;
-                    if (!FOverrun)
-                        FSink.MidiReceived(FSysex.get(), FSysexLength);
-                }
-                ++i;
-                continue;
-            }
-            // Any other status ends a block left open; a short message goes whole, up to the next
-            // status byte of the event; data bytes without a status, and an F7 without a block, are
-            // no message.
-            FInSysex = false;
-            std::size_t length = byte == 0xF7 ? 0 : MidiMessageLength(byte);
-            if (length == 0) {
-                ++i;
-                continue;
-            }
-            length = std::min(length, Length - i);
-            for (std::size_t k = 1; k < length; ++k) {
-                if (Bytes[i + k] >= 0x80) {
-                    length = k;
-                    break;
-                }
-            }
-            FSink.MidiReceived(&Bytes[i], length);
-            i += length;
-        }
-    }
-
-    MidiInputSink& FSink;
-    std::unique_ptr<quint8[]> FSysex;
-    std::size_t FSysexLength = 0;
-    bool FInSysex = false;
-    bool FOverrun = false;
-};
-
 // Moves an output's queued messages into the port's buffer: each one a 4-byte length and its bytes
 // in the ring, one event each at the start of the cycle, the rest carried to the next cycle.
 class TOutputWork final : public TPortWork {
 public:
     TOutputWork()
-        : Ring(jack_ringbuffer_create(JackMidiBackend::OutputRingBytes))
+        : TPortWork(false), Ring(jack_ringbuffer_create(JackMidiBackend::OutputRingBytes))
     {
         if (!Ring)
             throw std::bad_alloc();
@@ -146,6 +76,8 @@ public:
     {
         void* buffer = jack_port_get_buffer(Port, Frames);
         jack_midi_clear_buffer(buffer);
+        FBuffer = buffer;
+        FBufferCycle = Cycle;
         MaxEvent.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
         bool empty = true;
         for (;;) {
@@ -173,11 +105,145 @@ public:
         }
     }
 
+    // Process thread, in the cycle Cycle after this output's Process: whether Length bytes still fit
+    // the cycle's buffer, and puts a message there.
+    bool Fits(quint64 Cycle, std::size_t Length) const
+    {
+        return FBufferCycle == Cycle && FBuffer && jack_midi_max_event_size(FBuffer) >= Length;
+    }
+    bool SendNow(quint64 Cycle, const quint8* Bytes, std::size_t Length)
+    {
+        if (!Fits(Cycle, Length))
+            return false;
+        jack_midi_data_t* event = jack_midi_event_reserve(FBuffer, 0, Length);
+        if (!event)
+            return false;
+        std::memcpy(event, Bytes, Length);
+        return true;
+    }
+
     jack_ringbuffer_t* const Ring;
     std::atomic<quint64> Queued{0};  // messages written to the ring by Send
     std::atomic<quint64> Taken{0};   // of those, moved to a cycle's buffer
     std::atomic<quint64> TakenCycle{0};
     std::atomic<std::size_t> MaxEvent{0};  // longest event an empty buffer takes; 0 before the first cycle
+
+private:
+    // The port's buffer in cycle FBufferCycle (process thread only).
+    void* FBuffer = nullptr;
+    quint64 FBufferCycle = 0;
+};
+
+// An output as the answers of an input's rule see it during one cycle.
+class TCycleOutput final : public MidiImmediateOutput {
+public:
+    TCycleOutput(TOutputWork& Work, quint64 Cycle) : FWork(Work), FCycle(Cycle) {}
+    bool Fits(std::size_t Length) const override { return FWork.Fits(FCycle, Length); }
+    bool Send(const quint8* Bytes, std::size_t Length) override { return FWork.SendNow(FCycle, Bytes, Length); }
+
+private:
+    TOutputWork& FWork;
+    const quint64 FCycle;
+};
+
+// Hands an input's events to its sink as whole messages (see the header).
+class TInputWork final : public TPortWork {
+public:
+    explicit TInputWork(MidiInputSink& Sink)
+        : TPortWork(true), FSink(Sink), FSysex(std::make_unique<quint8[]>(JackMidiBackend::MaxSysexBytes))
+    {
+    }
+
+    void Process(jack_nframes_t Frames, quint64 Cycle) override
+    {
+        FCycle = Cycle;
+        FAnswers = AnswerOutput.load(std::memory_order_acquire);
+        void* buffer = jack_port_get_buffer(Port, Frames);
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) == 0)
+                Feed(event.buffer, event.size);
+        }
+    }
+
+    void Forget(TPortWork& Gone) override
+    {
+        TOutputWork* answers = AnswerOutput.load();
+        if (answers == &Gone)
+            AnswerOutput.compare_exchange_strong(answers, nullptr);
+    }
+
+    // The output the sink's answers go through (null: none); set by the client, which takes it out
+    // of the way before that output leaves the table.
+    std::atomic<TOutputWork*> AnswerOutput{nullptr};
+
+private:
+    void Deliver(const quint8* Bytes, std::size_t Length)
+    {
+        if (!FAnswers) {
+            FSink.MidiReceived(Bytes, Length);
+            return;
+        }
+        TCycleOutput output(*FAnswers, FCycle);
+        FSink.MidiArrived(Bytes, Length, output);
+    }
+
+    void Feed(const quint8* Bytes, std::size_t Length)
+    {
+        for (std::size_t i = 0; i < Length;) {
+            const quint8 byte = Bytes[i];
+            if (byte >= 0xF8) {  // realtime: passes alone, also from inside a block
+                Deliver(&Bytes[i], 1);
+                ++i;
+                continue;
+            }
+            if (byte == 0xF0) {  // a new block; one left without its F7 is dropped
+                FInSysex = true;
+                FOverrun = false;
+                FSysexLength = 0;
+            }
+            if (FInSysex && (byte < 0x80 || byte == 0xF0 || byte == 0xF7)) {
+                if (FSysexLength < JackMidiBackend::MaxSysexBytes)
+                    FSysex[FSysexLength++] = byte;
+                else
+                    FOverrun = true;
+                if (byte == 0xF7) {
+                    FInSysex = false;
+                    if (!FOverrun)
+                        Deliver(FSysex.get(), FSysexLength);
+                }
+                ++i;
+                continue;
+            }
+            // Any other status ends a block left open; a short message goes whole, up to the next
+            // status byte of the event; data bytes without a status, and an F7 without a block, are
+            // no message.
+            FInSysex = false;
+            std::size_t length = byte == 0xF7 ? 0 : MidiMessageLength(byte);
+            if (length == 0) {
+                ++i;
+                continue;
+            }
+            length = std::min(length, Length - i);
+            for (std::size_t k = 1; k < length; ++k) {
+                if (Bytes[i + k] >= 0x80) {
+                    length = k;
+                    break;
+                }
+            }
+            Deliver(&Bytes[i], length);
+            i += length;
+        }
+    }
+
+    MidiInputSink& FSink;
+    TOutputWork* FAnswers = nullptr;  // this cycle's
+    quint64 FCycle = 0;
+    std::unique_ptr<quint8[]> FSysex;
+    std::size_t FSysexLength = 0;
+    bool FInSysex = false;
+    bool FOverrun = false;
 };
 
 }  // namespace
@@ -285,7 +351,11 @@ public:
             if (slot.load() == &Work)
                 slot.store(nullptr);
         }
-        // A cycle that began before the store may still hold Work; one that begins after cannot.
+        for (auto& slot : FSlots) {
+            if (TPortWork* other = slot.load())
+                other->Forget(Work);
+        }
+        // A cycle that began before the stores may still hold Work; one that begins after cannot.
         if (!AwaitCycle(FBegun.load(), Limit))
             return false;
         WithHandle([&](jack_client_t* Handle) {
@@ -293,6 +363,17 @@ public:
                 jack_port_unregister(Handle, Work.Port);
         });
         Work.Port = nullptr;
+        return true;
+    }
+
+    // Lets Input's sink answer through Output's port in the cycle a message arrives (null: no
+    // more); false when Output is not in the table.
+    bool AnswerThrough(TInputWork& Input, TOutputWork* Output)
+    {
+        std::lock_guard lock(FSlotsMutex);
+        if (Output && std::find(FSlots.begin(), FSlots.end(), Output) == FSlots.end())
+            return false;
+        Input.AnswerOutput.store(Output, std::memory_order_release);
         return true;
     }
 
@@ -363,9 +444,12 @@ private:
         auto& self = *static_cast<TClient*>(Data);
         const quint64 cycle = self.FBegun.fetch_add(1) + 1;
         self.FLastCycle.store(Clock::now().time_since_epoch().count());
-        for (auto& slot : self.FSlots) {
-            if (TPortWork* work = slot.load())
-                work->Process(Frames, cycle);
+        for (const bool inputs : {false, true}) {
+            for (auto& slot : self.FSlots) {
+                TPortWork* work = slot.load();
+                if (work && work->Input == inputs)
+                    work->Process(Frames, cycle);
+            }
         }
         self.FEnded.store(cycle);
         return 0;
@@ -492,6 +576,8 @@ public:
         return attached != MIDI_NOERROR ? attached : FClient->Connect(*FWork, Peer, true);
     }
 
+    bool AnswerThrough(MidiOutputConnection* Output) override;
+
 private:
     std::shared_ptr<TClient> FClient;
     std::unique_ptr<TInputWork> FWork;
@@ -548,10 +634,22 @@ public:
 
     std::chrono::microseconds Latency() const override { return FClient->Latency(); }
 
+    const TClient* Client() const { return FClient.get(); }
+    TOutputWork& Work() { return *FWork; }
+
 private:
     std::shared_ptr<TClient> FClient;
     std::unique_ptr<TOutputWork> FWork;
 };
+
+// Answers go only through an output on the same client: its cycles are the input's.
+bool TJackInput::AnswerThrough(MidiOutputConnection* Output)
+{
+    if (!Output)
+        return FClient->AnswerThrough(*FWork, nullptr);
+    auto* output = dynamic_cast<TJackOutput*>(Output);
+    return output && output->Client() == FClient.get() && FClient->AnswerThrough(*FWork, &output->Work());
+}
 
 template <class Connection, class... Args>
 MidiResult OpenConnection(std::shared_ptr<TClient> Client, const QString& Name, std::unique_ptr<Connection>& Opened,

@@ -15,7 +15,10 @@
 // each, in order; what does not fit a cycle's buffer goes in the next cycle. It hands each input's
 // events to the sink as whole messages: a system-exclusive block split across events is gathered in
 // a buffer made when the port opened (a block longer than MaxSysexBytes is dropped), and realtime
-// bytes inside it are passed on alone as they come. The process thread neither locks nor allocates.
+// bytes inside it are passed on alone as they come. An input may answer what arrives through an
+// output on the same client (MidiInputConnection::AnswerThrough): each cycle runs the outputs first
+// and then the inputs, so an answer goes into the output's buffer of the cycle the message arrived
+// in, after what its queue put there. The process thread neither locks nor allocates.
 
 #include "platform/midi/MidiBackend.h"
 

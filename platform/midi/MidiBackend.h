@@ -8,6 +8,7 @@
 // opened, else none; any other value means none. None has no ports, and every open fails with
 // MIDI_NODRIVER.
 
+#include "platform/midi/MidiAnswerRule.h"
 #include "platform/midi/MidiResult.h"
 
 #include <QString>
@@ -27,15 +28,15 @@ namespace plat {
 class MidiInputSink {
 public:
     virtual void MidiReceived(const quint8* Bytes, std::size_t Length) = 0;
+    // The same, from an input that answers through Output (MidiInputConnection::AnswerThrough): the
+    // sink may answer the message in the cycle it arrived. Unless overridden, it answers nothing.
+    virtual void MidiArrived(const quint8* Bytes, std::size_t Length, MidiImmediateOutput& /*Output*/)
+    {
+        MidiReceived(Bytes, Length);
+    }
 
 protected:
     ~MidiInputSink() = default;
-};
-
-// An open input. After the destructor has returned the sink is called no more.
-class MidiInputConnection {
-public:
-    virtual ~MidiInputConnection() = default;
 };
 
 // An open output. Send hands one whole message to the port; callers take turns (one call at a time,
@@ -47,6 +48,17 @@ public:
     // How long after Send a message may still be on its way out of the port, beyond its time on a
     // MIDI wire (a sound server's process cycles); 0 when it leaves at once.
     virtual std::chrono::microseconds Latency() const { return {}; }
+};
+
+// An open input. After the destructor has returned the sink is called no more.
+class MidiInputConnection {
+public:
+    virtual ~MidiInputConnection() = default;
+    // From the next cycle on, hands the sink each message with Output to answer it through in the
+    // cycle it arrived (MidiInputSink::MidiArrived); null: no more. Output must stay open while
+    // paired, or close first (it then unpairs itself). False when the back end cannot (the
+    // default): the sink's user answers everything.
+    virtual bool AnswerThrough(MidiOutputConnection* /*Output*/) { return false; }
 };
 
 class MidiBackend {

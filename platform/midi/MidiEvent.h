@@ -19,6 +19,11 @@ public:
     quint16 SysexLength = 0;
     // The block's bytes (SysexLength of them); empty when SysexLength is 0.
     std::vector<quint8> Sysex;
+    // The messages the input queued before this one since it opened (the pieces of one block share
+    // it), and whether the input's answer rule answered it in the cycle it arrived
+    // (TMidiInput::SetAnswerRule).
+    quint64 Ordinal = 0;
+    bool Answered = false;
 };
 
 namespace plat {

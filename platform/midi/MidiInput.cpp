@@ -1,6 +1,7 @@
 #include "platform/midi/MidiInput.h"
 
 #include "platform/midi/MidiBackend.h"
+#include "platform/midi/MidiOutput.h"
 #include "platform/midi/MidiRing.h"
 #include "platform/threads/NoticeThread.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 // What the delivery thread feeds while the port is open. Made by Open and destroyed by Close, after
 // the connection is gone, so the delivery thread never sees it half made or half freed.
@@ -27,7 +29,18 @@ struct TMidiInput::TFeed final : plat::MidiInputSink {
     {
     }
 
-    void MidiReceived(const quint8* Bytes, std::size_t Length) override;
+    void MidiReceived(const quint8* Bytes, std::size_t Length) override { Queue(Bytes, Length, nullptr); }
+    void MidiArrived(const quint8* Bytes, std::size_t Length, plat::MidiImmediateOutput& Output) override
+    {
+        Queue(Bytes, Length, &Output);
+    }
+    // Queues one message, which the rule may answer through Output first (not when Output is null).
+    void Queue(const quint8* Bytes, std::size_t Length, plat::MidiImmediateOutput* Output);
+    // Whether the rule may answer a message of Pieces events: all of them will be queued.
+    bool Room(std::size_t Pieces, bool Sysex) const;
+    bool Answer(const quint8* Bytes, std::size_t Length, std::size_t Pieces, bool Sysex, plat::MidiImmediateOutput& Output);
+    // Takes the rule away; returns once the delivery thread has left it.
+    void DropRule();
     qint32 ClaimBuffer();
     void Lost() { Overflows.fetch_add(1, std::memory_order_relaxed); }
 
@@ -44,6 +57,10 @@ struct TMidiInput::TFeed final : plat::MidiInputSink {
     // Events queued and messages lost since the last announcement.
     std::atomic<quint32> Arrivals{0};
     std::atomic<quint32> Overflows{0};
+    // The answer rule, and the delivery thread's calls into it now.
+    std::atomic<plat::MidiAnswerRule*> Rule{nullptr};
+    std::atomic<int> RuleUsers{0};
+    quint64 Ordinal = 0;  // delivery thread: the messages queued so far
 
     std::unique_ptr<plat::NoticeThread> Notices;
     std::unique_ptr<plat::MidiInputConnection> Connection;
@@ -61,19 +78,53 @@ qint32 TMidiInput::TFeed::ClaimBuffer()
     return -1;
 }
 
+bool TMidiInput::TFeed::Room(std::size_t Pieces, bool Sysex) const
+{
+    if (Ring.Capacity() - std::min(Ring.Count(), Ring.Capacity()) < Pieces)
+        return false;
+    std::size_t free = 0;
+    for (quint16 i = 0; Sysex && i < SysexCount && free < Pieces; ++i)
+        free += SysexBusy[i].load(std::memory_order_acquire) ? 0 : 1;
+    return !Sysex || free >= Pieces;
+}
+
+// The delivery thread: the rule is asked only about a message that will be queued whole.
+bool TMidiInput::TFeed::Answer(const quint8* Bytes, std::size_t Length, std::size_t Pieces, bool Sysex,
+                               plat::MidiImmediateOutput& Output)
+{
+    bool answered = false;
+    RuleUsers.fetch_add(1);
+    if (plat::MidiAnswerRule* rule = Rule.load(); rule && Room(Pieces, Sysex))
+        answered = rule->Answer(Bytes, Length, Ordinal, Output);
+    RuleUsers.fetch_sub(1);
+    return answered;
+}
+
+void TMidiInput::TFeed::DropRule()
+{
+    Rule.store(nullptr);
+    while (RuleUsers.load() > 0)
+        std::this_thread::yield();
+}
+
 // The delivery thread. No lock, no allocation: copies into the ring and the buffers made at Open.
-void TMidiInput::TFeed::MidiReceived(const quint8* Bytes, std::size_t Length)
+void TMidiInput::TFeed::Queue(const quint8* Bytes, std::size_t Length, plat::MidiImmediateOutput* Output)
 {
     if (Length == 0 || !Started.load(std::memory_order_acquire))
         return;
     const quint8 status = Bytes[0];
     if (status == 0xF8 || status == 0xFE)
         return;
+    const bool sysex = status == 0xF0;
+    if ((sysex && SysexCount == 0) || (!sysex && SysexOnly.load(std::memory_order_relaxed)))
+        return;  // a block without buffers given to the port, or a short message not wanted
     plat::MidiRingItem item;
     item.Time = quint32(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - StartTime).count());
-    if (status == 0xF0) {
-        if (SysexCount == 0)
-            return;  // no buffers given to the port: the block is not taken
+    item.Ordinal = Ordinal;
+    if (Output)
+        item.Answered = Answer(Bytes, Length, sysex ? (Length + SysexSize - 1) / SysexSize : 1, sysex, *Output);
+    bool queued = false;
+    if (sysex) {
         for (std::size_t done = 0; done < Length;) {
             const std::size_t piece = std::min<std::size_t>(SysexSize, Length - done);
             const qint32 buffer = ClaimBuffer();
@@ -91,17 +142,19 @@ void TMidiInput::TFeed::MidiReceived(const quint8* Bytes, std::size_t Length)
                 break;
             }
             Arrivals.fetch_add(1, std::memory_order_relaxed);
+            queued = true;
             done += piece;
         }
     } else {
-        if (SysexOnly.load(std::memory_order_relaxed))
-            return;
         item.ShortMsg = status | (Length > 1 ? quint32(Bytes[1]) << 8 : 0) | (Length > 2 ? quint32(Bytes[2]) << 16 : 0);
-        if (Ring.Push(item))
+        queued = Ring.Push(item);
+        if (queued)
             Arrivals.fetch_add(1, std::memory_order_relaxed);
         else
             Lost();
     }
+    if (queued)
+        ++Ordinal;
     Notices->Wake();
 }
 
@@ -225,6 +278,8 @@ std::unique_ptr<TMyMidiEvent> TMidiInput::GetMidiEvent()
         return nullptr;
     auto event = std::make_unique<TMyMidiEvent>();
     event->Time = item.Time;
+    event->Ordinal = item.Ordinal;
+    event->Answered = item.Answered;
     if (item.SysexBuffer >= 0) {
         event->MidiMessage = 0xF0;
         event->SysexLength = item.SysexLength;
@@ -243,6 +298,21 @@ std::unique_ptr<TMyMidiEvent> TMidiInput::GetMidiEvent()
 int TMidiInput::MessageCount() const
 {
     return FOpen ? int(FFeed->Ring.Count()) : 0;
+}
+
+bool TMidiInput::SetAnswerRule(plat::MidiAnswerRule* Rule, TMidiOutput* Output)
+{
+    if (!FOpen)
+        return false;
+    FFeed->DropRule();
+    FFeed->Connection->AnswerThrough(nullptr);
+    if (!Rule || !Output || !Output->IsOpen())
+        return !Rule;
+    plat::MidiOutputConnection* output = Output->Connection();
+    if (!output || !FFeed->Connection->AnswerThrough(output))
+        return false;
+    FFeed->Rule.store(Rule);
+    return true;
 }
 
 void TMidiInput::Close()

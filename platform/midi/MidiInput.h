@@ -12,6 +12,7 @@
 //
 // The component owns the events until GetMidiEvent hands one over; the caller then owns it.
 
+#include "platform/midi/MidiAnswerRule.h"
 #include "platform/midi/MidiEvent.h"
 #include "platform/midi/MidiResult.h"
 #include "platform/rtl/SysUtils.h"
@@ -28,6 +29,8 @@ class EMidiInputError : public plat::Exception {
 public:
     using plat::Exception::Exception;
 };
+
+class TMidiOutput;
 
 class TMidiInput : public QObject {
 public:
@@ -80,6 +83,12 @@ public:
     std::unique_ptr<TMyMidiEvent> GetMidiEvent();
     // Events queued now; 0 when closed.
     int MessageCount() const;
+    // Lets Rule answer each message that arrives, on the delivery thread and through Output's port,
+    // in the cycle it arrived (MidiAnswerRule.h); each event says whether it was answered. Only
+    // where the back end can (JACK) and both ports are open: false otherwise, and then no rule is
+    // set. Null Rule: none from now on (returns once the delivery thread has left the rule). Main
+    // thread. Close and closing Output end it too.
+    bool SetAnswerRule(plat::MidiAnswerRule* Rule, TMidiOutput* Output);
     // Disconnects, drops what is still queued. Nothing when closed; never raises.
     void Close();
     bool IsOpen() const { return FOpen; }

@@ -281,6 +281,12 @@ std::chrono::microseconds TMidiOutput::Latency() const
     return FLine->Connection ? FLine->Connection->Latency() : std::chrono::microseconds{};
 }
 
+plat::MidiOutputConnection* TMidiOutput::Connection() const
+{
+    std::lock_guard lock(FLine->Mutex);
+    return FLine->Connection.get();
+}
+
 int TMidiOutput::PendingBlocks() const
 {
     return FLine->PendingBlocks.load();

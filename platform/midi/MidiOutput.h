@@ -25,6 +25,10 @@
 #include <functional>
 #include <memory>
 
+namespace plat {
+class MidiOutputConnection;
+}
+
 class EmidioutputError : public plat::Exception {
 public:
     using plat::Exception::Exception;
@@ -84,8 +88,11 @@ public:
     quint32 PendingBytes() const;
 
 private:
+    friend class TMidiInput;  // pairs its connection with ours for answers
     struct TLine;
 
+    // The connection while open, else null.
+    plat::MidiOutputConnection* Connection() const;
     void Report();
 
     int FDeviceID = 0;

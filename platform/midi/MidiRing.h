@@ -17,6 +17,8 @@ struct MidiRingItem {
     quint32 ShortMsg = 0;    // status | data1 << 8 | data2 << 16; 0 for a system-exclusive block
     qint32 SysexBuffer = -1; // the buffer holding the block, -1 for a short message
     quint16 SysexLength = 0;
+    quint64 Ordinal = 0;     // messages queued before this one
+    bool Answered = false;   // the answer rule answered it
 };
 
 class MidiRing {

@@ -1,9 +1,13 @@
 // The JACK back end on private JACK servers (dummy driver, short cycles) against a client written on
 // libjack: many messages in a burst, blocks split across events, a server that stalls, a server that
-// goes and another that comes. Skipped only when jackd cannot start.
+// goes and another that comes, and Sample Dump handshakes answered in the cycle they arrive. Skipped
+// only when jackd cannot start.
 
 #include "platform/midi/MidiBackend.h"
 #include "platform/midi/MidiEvent.h"
+#include "platform/midi/MidiInput.h"
+#include "platform/midi/MidiOutput.h"
+#include "platform/midi/SampleDumpAnswers.h"
 #include "tests/peers/midi/JackMidiClient.h"
 #include "tests/platform/MidiBytes.h"
 #include "tests/support/JackServer.h"
@@ -87,6 +91,76 @@ void ExpectArrived(const std::vector<MidiBytes>& Arrived, const std::vector<Midi
         ASSERT_NE(Next, Expected.end()) << "a message arrived damaged, twice or out of order";
         ++Next;
     }
+}
+
+// Our input from a peer's output and our output to its input, with the Sample Dump handshakes of
+// device channel 2 answered on the input; the input's events as they are announced.
+class TAnsweringPorts {
+public:
+    static constexpr quint8 Channel = 2;
+
+    bool Open(TJackMidiClient& Peer)
+    {
+        Output.SetDeviceID(int(TMidiOutput::DeviceNames().indexOf(Peer.InputPort())));
+        Input.SetDeviceID(quint16(TMidiInput::DeviceNames().indexOf(Peer.OutputPort())));
+        Input.OnMidiInput = [this](QObject*) {
+            while (std::unique_ptr<TMyMidiEvent> Event = Input.GetMidiEvent())
+                Events.push_back(*Event);
+        };
+        Answers.Reset(Channel);
+        if (!Output.Open() || !Input.Open() || !Input.SetAnswerRule(&Answers, &Output))
+            return false;
+        Input.Start();
+        return true;
+    }
+
+    // The peer sends Messages; the Answered flags of the events they became, once all have come.
+    std::vector<bool> Exchange(TJackMidiClient& Peer, const std::vector<MidiBytes>& Messages)
+    {
+        const std::size_t First = Events.size();
+        for (const MidiBytes& Each : Messages)
+            EXPECT_TRUE(WaitUntil([&] { return Peer.Send(Each); }));
+        EXPECT_TRUE(WaitUntil([&] { return Events.size() >= First + Messages.size() && Peer.AllSent(); }, 10000));
+        std::vector<bool> Answered;
+        for (std::size_t i = First; i < Events.size(); ++i)
+            Answered.push_back(Events[i].Answered);
+        return Answered;
+    }
+    // The count of the input's messages taken so far.
+    quint64 Seen() const { return Events.empty() ? 0 : Events.back().Ordinal + 1; }
+
+    plat::SampleDumpAnswers Answers;
+    TMidiOutput Output;
+    TMidiInput Input;
+    std::vector<TMyMidiEvent> Events;
+};
+
+MidiBytes Handshake(quint8 Kind, quint8 Packet, quint8 Channel = TAnsweringPorts::Channel)
+{
+    return {0xF0, 0x7E, Channel, Kind, Packet, 0xF7};
+}
+
+// A data packet as the standard builds it: F0 7E cc 02 pp, 120 data bytes, the checksum (cc xor 7C
+// xor pp xor the data), F7; Damaged has its checksum wrong.
+MidiBytes DataPacket(quint8 Packet, bool Damaged = false)
+{
+    MidiBytes Message{0xF0, 0x7E, TAnsweringPorts::Channel, 0x02, Packet};
+    quint8 Sum = TAnsweringPorts::Channel ^ 0x7C ^ Packet;
+    for (int i = 0; i < 120; ++i) {
+        Message.push_back(quint8((Packet * 7 + i * 13) & 0x7F));
+        Sum ^= Message.back();
+    }
+    Message.push_back(Damaged ? Sum ^ 0x01 : Sum);
+    Message.push_back(0xF7);
+    return Message;
+}
+
+// What reached the peer in the cycles after its last message was sent (Sent), once a reply in the
+// next cycle, or one a thread of ours put out a cycle later still, has had the time to come.
+std::vector<TJackMidiClient::TArrival> ArrivalsAfter(TJackMidiClient& Peer, jack_nframes_t Sent)
+{
+    EXPECT_TRUE(WaitUntil([&] { return jack_nframes_t(Peer.CycleNow() - Sent) > 3 * Peer.Period(); }, 10000));
+    return Peer.TakeArrivals();
 }
 
 // A private server, named in $JACK_DEFAULT_SERVER while it lives, and the JACK back end chosen.
@@ -334,6 +408,121 @@ TEST_F(JackMidiBackendTest, AServerThatGoesFailsOpensAndSendsAndTheNextServerSer
     Output.reset();
     Gather(Peer, Arrived, 1);
     EXPECT_EQ(Arrived, std::vector<MidiBytes>{Message});
+}
+
+// The packet after the one sent goes out in the cycle that brings the ACK of exactly that one: the
+// peer has it in its next cycle (our threads could not put it out before the cycle after). Any other
+// handshake first leaves it unsent, also when the ACK follows; a message that is no handshake does
+// not.
+TEST_F(JackMidiBackendTest, AnArmedPacketGoesInTheCycleThatBringsItsAckAndOnNoOtherHandshake)
+{
+    if (!StartServer(QStringLiteral("jackarmed")))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    TJackMidiClient Peer(QStringLiteral("peer"));
+    ASSERT_TRUE(Peer.Ok());
+    TAnsweringPorts Ports;
+    ASSERT_TRUE(Ports.Open(Peer));
+    // Before any message the rule cannot tell what its arm follows: nothing takes.
+    const MidiBytes Packet = DataPacket(6);
+    EXPECT_FALSE(Ports.Answers.ArmPacket(0, 5, Packet.data(), Packet.size()));
+    Ports.Exchange(Peer, {{0x90, 60, 100}});
+
+    struct TCase {
+        const char* What;
+        std::vector<MidiBytes> FromPeer;
+        bool Goes;
+    };
+    const std::vector<TCase> Cases = {
+        {"the ACK of packet 5", {Handshake(0x7F, 5)}, true},
+        {"a NAK of packet 5, then its ACK", {Handshake(0x7E, 5), Handshake(0x7F, 5)}, false},
+        {"a WAIT, then the ACK", {Handshake(0x7C, 5), Handshake(0x7F, 5)}, false},
+        {"a CANCEL, then the ACK", {Handshake(0x7D, 5), Handshake(0x7F, 5)}, false},
+        {"an ACK of packet 4, then that of 5", {Handshake(0x7F, 4), Handshake(0x7F, 5)}, false},
+        {"a note and an ACK on another channel, then the ACK", {{0x90, 61, 100}, Handshake(0x7F, 5, 3), Handshake(0x7F, 5)}, true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        const int XrunsBefore = Peer.Xruns();
+        ASSERT_TRUE(Ports.Answers.ArmPacket(Ports.Seen(), 5, Packet.data(), Packet.size()));
+        const std::vector<bool> Answered = Ports.Exchange(Peer, Case.FromPeer);
+        const jack_nframes_t Sent = Peer.LastSentCycle();
+        const std::vector<TJackMidiClient::TArrival> Arrived = ArrivalsAfter(Peer, Sent);
+        EXPECT_EQ(Ports.Answers.Disarm(), Case.Goes);
+        std::vector<bool> Expected(Case.FromPeer.size(), false);
+        Expected.back() = Case.Goes;
+        EXPECT_EQ(Answered, Expected);
+        if (!Case.Goes) {
+            EXPECT_TRUE(Arrived.empty());
+            continue;
+        }
+        ASSERT_EQ(Arrived.size(), 1u);
+        EXPECT_EQ(Arrived[0].Bytes, Packet);
+        if (Peer.Xruns() == XrunsBefore) {
+            EXPECT_EQ(Arrived[0].Cycle - Sent, Peer.Period()) << "cycles, in frames, from the ACK to the packet";
+        }
+    }
+    // A packet is armed once: the same ACK again sends nothing. Once stopped, nothing arms.
+    Ports.Exchange(Peer, {Handshake(0x7F, 5)});
+    EXPECT_TRUE(ArrivalsAfter(Peer, Peer.LastSentCycle()).empty());
+    Ports.Answers.Stop();
+    EXPECT_FALSE(Ports.Answers.ArmPacket(Ports.Seen(), 5, Packet.data(), Packet.size()));
+    EXPECT_FALSE(Ports.Answers.ArmAcknowledge(Ports.Seen(), 9, 1));
+}
+
+// A data packet numbered as the one expected next, whole and with its checksum right, is acknowledged
+// in the cycle it arrived, and the next one is expected then, for as many as the arm said. A damaged
+// packet, another number, or a handshake other than WAIT end the arm, also for the right packet
+// after it.
+TEST_F(JackMidiBackendTest, AWholePacketExpectedNextIsAcknowledgedInTheCycleItArrived)
+{
+    if (!StartServer(QStringLiteral("jackacked")))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    TJackMidiClient Peer(QStringLiteral("peer"));
+    ASSERT_TRUE(Peer.Ok());
+    TAnsweringPorts Ports;
+    ASSERT_TRUE(Ports.Open(Peer));
+    Ports.Exchange(Peer, {{0x90, 60, 100}});
+
+    struct TCase {
+        const char* What;
+        quint8 Next;
+        quint32 Count;
+        std::vector<MidiBytes> FromPeer;
+        std::vector<bool> Answered;
+    };
+    MidiBytes Truncated = DataPacket(9);
+    Truncated.erase(Truncated.begin() + 100, Truncated.end() - 1);
+    const std::vector<TCase> Cases = {
+        {"packet 9", 9, 3, {DataPacket(9)}, {true}},
+        {"packet 9 damaged, then whole", 9, 3, {DataPacket(9, true), DataPacket(9)}, {false, false}},
+        {"packet 9 cut short, then whole", 9, 3, {Truncated, DataPacket(9)}, {false, false}},
+        {"packet 10 while 9 is expected, then 9", 9, 3, {DataPacket(10), DataPacket(9)}, {false, false}},
+        {"a NAK, then packet 9", 9, 3, {Handshake(0x7E, 8), DataPacket(9)}, {false, false}},
+        {"a WAIT and a note, then packets 127, 0 and 1 past the count of 2", 127, 2,
+         {Handshake(0x7C, 0), {0x90, 61, 100}, DataPacket(127), DataPacket(0), DataPacket(1)},
+         {false, false, true, true, false}},
+        {"none to acknowledge", 9, 0, {DataPacket(9)}, {false}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        const int XrunsBefore = Peer.Xruns();
+        ASSERT_TRUE(Ports.Answers.ArmAcknowledge(Ports.Seen(), Case.Next, Case.Count));
+        EXPECT_EQ(Ports.Exchange(Peer, Case.FromPeer), Case.Answered);
+        const jack_nframes_t Sent = Peer.LastSentCycle();
+        std::vector<MidiBytes> Expected;
+        for (std::size_t i = 0; i < Case.FromPeer.size(); ++i) {
+            if (Case.Answered[i])
+                Expected.push_back(Handshake(0x7F, Case.FromPeer[i][4]));
+        }
+        std::vector<MidiBytes> Acks;
+        for (const TJackMidiClient::TArrival& Each : ArrivalsAfter(Peer, Sent)) {
+            Acks.push_back(Each.Bytes);
+            if (Peer.Xruns() == XrunsBefore) {
+                EXPECT_LE(Each.Cycle - Sent, Peer.Period()) << "cycles, in frames, from the last packet to an ACK";
+            }
+        }
+        EXPECT_EQ(Acks, Expected);
+    }
 }
 
 }  // namespace

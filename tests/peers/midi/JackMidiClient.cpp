@@ -90,14 +90,24 @@ bool TJackMidiClient::AllSent() const
 std::vector<std::vector<quint8>> TJackMidiClient::TakeReceived()
 {
     std::vector<std::vector<quint8>> Messages;
-    quint16 Length = 0;
-    while (jack_ringbuffer_read_space(FReceived) >= sizeof Length) {
-        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(&Length), sizeof Length);
-        std::vector<quint8> Message(Length);
-        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(Message.data()), Length);
-        Messages.push_back(std::move(Message));
-    }
+    for (TArrival& Each : TakeArrivals())
+        Messages.push_back(std::move(Each.Bytes));
     return Messages;
+}
+
+std::vector<TJackMidiClient::TArrival> TJackMidiClient::TakeArrivals()
+{
+    std::vector<TArrival> Arrivals;
+    TArrival Arrival;
+    quint16 Length = 0;
+    while (jack_ringbuffer_read_space(FReceived) >= sizeof Arrival.Cycle + sizeof Length) {
+        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(&Arrival.Cycle), sizeof Arrival.Cycle);
+        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(&Length), sizeof Length);
+        Arrival.Bytes.resize(Length);
+        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(Arrival.Bytes.data()), Length);
+        Arrivals.push_back(Arrival);
+    }
+    return Arrivals;
 }
 
 // The JACK process thread: events in to the ring, queued messages out, one event each, all at the
@@ -105,6 +115,7 @@ std::vector<std::vector<quint8>> TJackMidiClient::TakeReceived()
 int TJackMidiClient::Process(jack_nframes_t Frames, void* Data)
 {
     auto& Self = *static_cast<TJackMidiClient*>(Data);
+    const jack_nframes_t Cycle = jack_last_frame_time(Self.FClient);
 
     void* In = jack_port_get_buffer(Self.FIn, Frames);
     const jack_nframes_t Count = jack_midi_get_event_count(In);
@@ -113,8 +124,9 @@ int TJackMidiClient::Process(jack_nframes_t Frames, void* Data)
         if (jack_midi_event_get(&Event, In, i) != 0)
             continue;
         const quint16 Length = quint16(Event.size);
-        if (jack_ringbuffer_write_space(Self.FReceived) < sizeof Length + Length)
+        if (jack_ringbuffer_write_space(Self.FReceived) < sizeof Cycle + sizeof Length + Length)
             continue;
+        jack_ringbuffer_write(Self.FReceived, reinterpret_cast<const char*>(&Cycle), sizeof Cycle);
         jack_ringbuffer_write(Self.FReceived, reinterpret_cast<const char*>(&Length), sizeof Length);
         jack_ringbuffer_write(Self.FReceived, reinterpret_cast<const char*>(Event.buffer), Length);
     }
@@ -129,6 +141,7 @@ int TJackMidiClient::Process(jack_nframes_t Frames, void* Data)
             break;  // the cycle's buffer is full: the rest goes in the next cycle
         jack_ringbuffer_read_advance(Self.FToSend, sizeof Length);
         jack_ringbuffer_read(Self.FToSend, reinterpret_cast<char*>(Slot), Length);
+        Self.FLastSentCycle.store(Cycle);
         ++Self.FWritten;
     }
     return 0;

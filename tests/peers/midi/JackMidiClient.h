@@ -1,8 +1,9 @@
 #pragma once
 // An independent MIDI peer on a JACK server, written directly on libjack: one client with a MIDI
 // input port "in" and a MIDI output port "out". Messages given to Send go out of "out" one JACK event
-// each, in order; every event arriving at "in" is kept whole. The process callback exchanges them
-// with the other threads through lock-free JACK ring buffers.
+// each, in order; every event arriving at "in" is kept whole, with the frame time of the cycle it
+// arrived in. The process callback exchanges them with the other threads through lock-free JACK
+// ring buffers.
 
 #include <QString>
 #include <QtGlobal>
@@ -40,6 +41,16 @@ public:
     bool AllSent() const;
     // Takes the messages that arrived at "in" since the last call, oldest first.
     std::vector<std::vector<quint8>> TakeReceived();
+    struct TArrival {
+        jack_nframes_t Cycle = 0;  // the frame time at the start of the cycle it arrived in
+        std::vector<quint8> Bytes;
+    };
+    std::vector<TArrival> TakeArrivals();
+    // The frame time of the cycle that wrote the last message queued by Send (once AllSent), and of
+    // the cycle running now; the frames of a cycle.
+    jack_nframes_t LastSentCycle() const { return FLastSentCycle.load(); }
+    jack_nframes_t CycleNow() const { return jack_frame_time(FClient); }
+    jack_nframes_t Period() const { return jack_get_buffer_size(FClient); }
     // Cycles the server reported as missed (xruns) since the client was opened.
     int Xruns() const { return FXruns.load(); }
 
@@ -50,10 +61,12 @@ private:
     std::thread FLateActivation;
     jack_port_t* FIn = nullptr;
     jack_port_t* FOut = nullptr;
-    // Each message as a 16-bit length and its bytes.
+    // Each message as a 16-bit length and its bytes (those received after the frame time of their
+    // cycle).
     jack_ringbuffer_t* FToSend = nullptr;
     jack_ringbuffer_t* FReceived = nullptr;
     std::atomic<int> FQueued{0};
     std::atomic<int> FWritten{0};
     std::atomic<int> FXruns{0};
+    std::atomic<jack_nframes_t> FLastSentCycle{0};
 };
