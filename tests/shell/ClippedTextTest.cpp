@@ -331,29 +331,16 @@ TEST(ClippedTexts, ALineEditScrollsWhatALabelCuts)
 // Runs the check in a child process whose screen is FullHdScreen.
 TEST(ClippedTextScreen, EveryTextAndMenuFitsAFullHdScreen)
 {
-    const QString Config = TestDir() + QStringLiteral("/screen.json");
-    ASSERT_TRUE(WriteFileBytes(Config, QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96}]})")
-                                           .arg(FullHdScreen.width())
-                                           .arg(FullHdScreen.height())
-                                           .toUtf8()));
     // The long paths a user may have: the child's files lie in a temporary folder of at least 120
     // characters (its own test folder inside it), under long names.
     QString LongTemp = TestDir() + QStringLiteral("/temporary files");
     while (LongTemp.size() < LongTempPathLength)
         LongTemp += QStringLiteral("/of a user who names every folder in full");
     ASSERT_TRUE(QDir().mkpath(LongTemp));
-    const TChildTest Test(QStringLiteral("ClippedTextTest.DISABLED_EveryTextAndMenuFits"));
-    QProcess Child;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment Env;
     Env.insert(QStringLiteral("TMPDIR"), LongTemp);
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + Config);
-    Child.setProcessEnvironment(Env);
     // What the child finds is printed with this test's output.
-    Child.setProcessChannelMode(QProcess::ForwardedChannels);
-    Test.Start(Child);
-    ASSERT_TRUE(Child.waitForStarted());
-    ASSERT_TRUE(Child.waitForFinished(600000));
-    Test.ExpectRanAlone();
+    TChildTest(QStringLiteral("ClippedTextTest.DISABLED_EveryTextAndMenuFits")).RunOnScreen(FullHdScreen, Env);
 }
 
 TEST_F(ClippedTextTest, DISABLED_EveryTextAndMenuFits)

@@ -152,21 +152,7 @@ void ExpectInsideScreen(const char* State)
 // Runs the check in a child process whose screen is LaptopScreen.
 TEST(MenuBarWidthScreen, ManyEffectsKeepTheWindowOnTheScreenAndEveryMenuReachable)
 {
-    const QString Config = TestDir() + QStringLiteral("/screen.json");
-    ASSERT_TRUE(WriteFileBytes(Config, QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96}]})")
-                                           .arg(LaptopScreen.width())
-                                           .arg(LaptopScreen.height())
-                                           .toUtf8()));
-    const TChildTest Test(QStringLiteral("MenuBarWidthTest.DISABLED_ManyEffects"));
-    QProcess Child;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + Config);
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::ForwardedChannels);
-    Test.Start(Child);
-    ASSERT_TRUE(Child.waitForStarted());
-    ASSERT_TRUE(Child.waitForFinished(600000));
-    Test.ExpectRanAlone();
+    TChildTest(QStringLiteral("MenuBarWidthTest.DISABLED_ManyEffects")).RunOnScreen(LaptopScreen);
 }
 
 TEST_F(MenuBarWidthTest, DISABLED_ManyEffects)

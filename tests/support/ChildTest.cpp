@@ -56,3 +56,22 @@ void TChildTest::ExpectRanAlone() const
     EXPECT_EQ(Ran, QStringList{FTest}) << "the child did not run exactly the one test it was given";
     EXPECT_EQ(Report.value(QStringLiteral("failures")).toInt(-1), 0);
 }
+
+void TChildTest::RunOnScreen(QSize Size, const QProcessEnvironment& Extra) const
+{
+    const QString Config = TestDir() + QStringLiteral("/screen.json");
+    ASSERT_TRUE(WriteFileBytes(Config, QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96}]})")
+                                           .arg(Size.width())
+                                           .arg(Size.height())
+                                           .toUtf8()));
+    QProcess Child;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(Extra);
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + Config);
+    Child.setProcessEnvironment(Env);
+    Child.setProcessChannelMode(QProcess::ForwardedChannels);
+    Start(Child);
+    ASSERT_TRUE(Child.waitForStarted());
+    ASSERT_TRUE(Child.waitForFinished(600000));
+    ExpectRanAlone();
+}

@@ -3,6 +3,8 @@
 // matches nothing runs nothing and exits 0, so the parent reads the child's JSON report and checks that
 // the child ran exactly the test it was given, to its end.
 
+#include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,10 @@ public:
     // After the child has finished: adds a failure unless its report lists Test and nothing else, and
     // Test ran to its end without a failure or a skip.
     void ExpectRanAlone() const;
+
+    // Runs Test to its end on an offscreen platform with one screen of Size (96 dpi), with Extra added
+    // to this program's environment; the child's output goes with this test's.
+    void RunOnScreen(QSize Size, const QProcessEnvironment& Extra = {}) const;
 
 private:
     QString FTest;
