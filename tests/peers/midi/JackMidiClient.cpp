@@ -100,9 +100,16 @@ std::vector<TJackMidiClient::TArrival> TJackMidiClient::TakeArrivals()
     std::vector<TArrival> Arrivals;
     TArrival Arrival;
     quint16 Length = 0;
-    while (jack_ringbuffer_read_space(FReceived) >= sizeof Arrival.Cycle + sizeof Length) {
-        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(&Arrival.Cycle), sizeof Arrival.Cycle);
-        jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(&Length), sizeof Length);
+    // The process thread writes an arrival in three steps: take one only once all of it is there.
+    constexpr std::size_t Head = sizeof Arrival.Cycle + sizeof Length;
+    char Header[Head];
+    while (jack_ringbuffer_read_space(FReceived) >= Head) {
+        jack_ringbuffer_peek(FReceived, Header, Head);
+        std::memcpy(&Arrival.Cycle, Header, sizeof Arrival.Cycle);
+        std::memcpy(&Length, Header + sizeof Arrival.Cycle, sizeof Length);
+        if (jack_ringbuffer_read_space(FReceived) < Head + Length)
+            break;
+        jack_ringbuffer_read_advance(FReceived, Head);
         Arrival.Bytes.resize(Length);
         jack_ringbuffer_read(FReceived, reinterpret_cast<char*>(Arrival.Bytes.data()), Length);
         Arrivals.push_back(Arrival);
@@ -136,6 +143,9 @@ int TJackMidiClient::Process(jack_nframes_t Frames, void* Data)
     quint16 Length = 0;
     while (jack_ringbuffer_read_space(Self.FToSend) >= sizeof Length) {
         jack_ringbuffer_peek(Self.FToSend, reinterpret_cast<char*>(&Length), sizeof Length);
+        // Send writes the length before the bytes: a message whose bytes are not all there yet waits.
+        if (jack_ringbuffer_read_space(Self.FToSend) < sizeof Length + Length)
+            break;
         jack_midi_data_t* Slot = jack_midi_event_reserve(Out, 0, Length);
         if (!Slot)
             break;  // the cycle's buffer is full: the rest goes in the next cycle
