@@ -1,0 +1,165 @@
+#pragma once
+// TSampleDumpReceiver: every decision of one Sample Dump receive, in one object fed with what the
+// sampler sends and with the time, that answers what to send, which packets to keep, what to show
+// and when it next wants to be woken. It holds no thread, lock, sleep or event loop: the receiver
+// thread carries messages and bytes to and from it, and the simulation runs it on a clock of its own.
+//
+// Use, from one thread: Start once; then Take every message that arrives from the sampler (any
+// channel, in order) and Wake whenever WakeAt has come; Abort when the user aborts. After each call
+// the carrier keeps what TakeKept gives (in order), sends what TakeSends gives (in order), shows
+// TakeStatus when it is not empty, and may arm the input's process cycle with Arm (it then answers
+// as Take would, and says so with Answered). Ended says when nothing more is to be done: Whole then
+// tells whether every word of the sample arrived and was handed out by TakeKept.
+//
+// The handshakes (MIDI Sample Dump Standard):
+// - the request goes, then again whenever nothing came for a second; when no header came for
+//   RequestRepeat twice, CANCEL goes first (a sampler in the middle of a dump stops), then the request;
+// - the header is answered with ACK 0, a copy of it with ACK 0 again as long as no packet came;
+// - the packet expected next, whole and with a good checksum, is kept and acknowledged; a copy of the
+//   packet kept last is acknowledged again (the sampler did not hear our ACK); a damaged packet is
+//   asked for again with a NAK of it;
+// - a packet past a gap is kept, and the first packet missing is asked for with a NAK; the NAK goes
+//   again for every further packet past the gap, and a copy of a packet past the gap is also answered
+//   with it, so a sampler that resends only its last packet is asked until it gives the one missing;
+// - a silence of AnswerRepeat is answered with the answer the dump waits on: a NAK of the packet
+//   expected when one is missing or the last answer was a NAK, else our last ACK again;
+// - when the dump cannot give a packet back (the NAKs bring no progress for MaxNaks answers, or it
+//   went past a gap further than the packet numbers tell), it is cancelled and requested again for
+//   the packets still missing, MaxDumpRequests times at most; also the last packet lost, when the
+//   sampler says nothing more;
+// - silence is counted from the sampler's last message of any kind on our channel, a WAIT included;
+// - a receive that ends while the sampler may still be sending (failed, aborted, or whole before the
+//   dump's end) sends CANCEL, and again whenever the sampler still sends CancelFlight after the last
+//   one (MaxCancels at most), until it has been quiet for CancelQuiet. Nothing else is answered then.
+
+#include "sampler/SampleDumpMessages.h"
+
+#include <QString>
+
+#include <chrono>
+#include <vector>
+
+class TSampleDumpReceiver {
+public:
+    using TClock = std::chrono::steady_clock;
+    using TTime = TClock::time_point;
+    using TDuration = std::chrono::milliseconds;
+
+    struct TSettings {
+        quint8 Channel = 0;    // the device channel cc
+        bool OpenLoop = false;  // the sampler sends without handshakes; nothing is answered
+        bool Request = false;   // a dump request goes for Number; else the dump is started on the sampler
+        qint32 Number = 0;
+        // Silence after which the dump fails (2 s more before the first packet), the answer wait,
+        // how long the sampler may send without bringing a new packet (HoldLimit while it holds the
+        // dump with WAITs).
+        TDuration ReplyTimeout{5000};
+        TDuration AnswerRepeat{500};
+        TDuration ProgressLimit{15000};
+        TDuration HoldLimit{60000};
+        TDuration RequestRepeat{1000};
+    };
+
+    // Packets of the sample to keep. Resize: the store is to hold Words words from now on, and the
+    // packets kept before are gone (the first header, or a header of another sample).
+    struct TKept {
+        bool Resize = false;
+        quint32 Words = 0;
+        quint32 Index = 0;        // the packet, from 0; its first word is Index * 40
+        std::vector<qint16> Samples;
+    };
+
+    // The process cycle may acknowledge packets numbered Next, Next + 1, ... as they arrive whole,
+    // Count of them (0: no arm).
+    struct TArm {
+        quint8 Next = 0;
+        quint32 Count = 0;
+    };
+
+    static constexpr int MaxNaks = 10;
+    static constexpr int MaxDumpRequests = 3;
+    static constexpr int MaxCancels = 4;
+    static constexpr TDuration CancelFlight{250};
+    static constexpr TDuration CancelQuiet{2500};
+    // A sender that did not hear our ACK of its header waits this long before it sends the packets
+    // without handshakes.
+    static constexpr TDuration HeaderAnswerWait{2000};
+
+    explicit TSampleDumpReceiver(const TSettings& Settings);
+
+    void Start(TTime Now);
+    // One whole message from the sampler. Answered: the input's process cycle acknowledged it already
+    // under the arm.
+    void Take(const quint8* Bytes, std::size_t Length, bool Answered, TTime Now);
+    void Wake(TTime Now);
+    void Abort(TTime Now);
+
+    std::vector<sds::TMessage> TakeSends();
+    std::vector<TKept> TakeKept();
+    QString TakeStatus();
+    TArm Arm() const;
+    TTime WakeAt() const;
+
+    bool Ended() const;
+    bool Whole() const;
+    bool Failed() const { return !FError.isEmpty(); }
+    QString ErrorText() const { return FError; }
+    quint32 Rate() const { return FRate; }
+    quint32 Words() const { return FWords; }
+    quint32 WordsKept() const { return FWordsKept; }
+
+private:
+    enum class TPhase { Header, Dump, Cancelling, Ended };
+
+    void TakeHeader(const quint8* Bytes, std::size_t Length, TTime Now);
+    void TakePacket(const quint8* Bytes, std::size_t Length, bool Answered, TTime Now);
+    void Keep(quint32 Index, const quint8* Bytes);
+    void Acknowledge(quint32 Index, bool Answered, TTime Now);
+    void AskFor(quint32 Index, TTime Now);
+    void Answer(const sds::TMessage& Message, TTime Now);
+    void RequestAgain(TTime Now);
+    void Fail(const QString& Text, TTime Now);
+    void End(TTime Now);
+    void SendCancel(TTime Now);
+    void ShowProgress(quint8 Number);
+    quint32 FirstMissing() const;
+    QString SilenceText() const;
+
+    TSettings FSettings;
+    TPhase FPhase = TPhase::Header;
+    std::vector<sds::TMessage> FSends;
+    std::vector<TKept> FKept;
+    QString FStatus;
+    QString FError;
+    bool FAborted = false;
+
+    // The sample.
+    quint32 FRate = 0;
+    quint32 FWords = 0;
+    qint32 FDumpNumber = 0;
+    std::vector<bool> FHave;
+    quint32 FHaveCount = 0;
+    quint32 FWordsKept = 0;
+    int FForeignChannel = -1;
+
+    // The dump in progress.
+    quint32 FNext = 0;          // the packet the dump is to bring next
+    bool FPacketSeen = false;   // a packet of this dump arrived
+    int FNakFor = -1;           // the packet our NAKs ask for; -1: none
+    int FNaks = 0;              // NAKs without progress
+    int FDamaged = 0;
+    int FDumpRequests = 0;
+    int FMissing = -1;          // the first packet the dump requested again was for
+    int FWaits = 0;             // WAITs since the last packet taken
+    sds::TMessage FLastAnswer;
+    quint8 FLastNumber = 0;     // the number of the packet last taken, for CANCEL
+
+    TTime FSince{};             // the request, or the dump requested again
+    TTime FHeard{};             // the sampler's last message on our channel
+    TTime FProgress{};          // the last header or packet kept
+    TTime FAnswered{};          // our last answer
+    TTime FRequested{};         // our last request
+    bool FCancelledHeader = false;  // a CANCEL went before the last request for a missing header
+    TTime FCancelled{};
+    int FCancels = 0;
+};
