@@ -1,5 +1,7 @@
 #include "sampler/SampleDumpMessages.h"
 
+#include "platform/midi/SampleDumpWire.h"
+
 #include <cmath>
 
 namespace sds {
@@ -37,14 +39,6 @@ quint32 RateOfPeriod(quint32 PeriodNs)
     return PeriodNs == 0 ? 0 : quint32(std::llround(1e9 / double(PeriodNs)));
 }
 
-quint8 Checksum(quint8 Channel, quint8 Packet, const quint8* Data, std::size_t Count)
-{
-    quint8 sum = quint8(Channel ^ 0x7C ^ Packet);
-    for (std::size_t i = 0; i < Count; ++i)
-        sum ^= Data[i];
-    return quint8(sum & 0x7F);
-}
-
 namespace {
 
 void Append7(TMessage& Message, quint32 Value, int Groups)
@@ -77,7 +71,7 @@ TMessage BuildPacket(quint8 Channel, quint8 Packet, const qint16* Samples, int C
         const std::array<quint8, 3> bytes = i < Count ? EncodeSample(Samples[i]) : std::array<quint8, 3>{0, 0, 0};
         m.insert(m.end(), bytes.begin(), bytes.end());
     }
-    m.push_back(Checksum(Channel, m[4], m.data() + 5, PacketDataBytes));
+    m.push_back(plat::SampleDumpChecksum(m.data()));
     m.push_back(0xF7);
     return m;
 }

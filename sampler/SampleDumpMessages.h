@@ -54,9 +54,6 @@ qint16 DecodeSample(const quint8* Bytes);
 quint32 PeriodOfRate(quint32 Rate);
 quint32 RateOfPeriod(quint32 PeriodNs);
 
-// cc xor 7C xor pp xor every data byte.
-quint8 Checksum(quint8 Channel, quint8 Packet, const quint8* Data, std::size_t Count);
-
 TMessage BuildHeader(quint8 Channel, qint32 SampleNumber, quint32 Rate, quint32 Words);
 // A data packet of Samples (at most 40; the rest of the 120 data bytes are zero).
 TMessage BuildPacket(quint8 Channel, quint8 Packet, const qint16* Samples, int Count);

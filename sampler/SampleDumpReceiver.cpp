@@ -1,5 +1,7 @@
 #include "sampler/SampleDumpReceiver.h"
 
+#include "platform/midi/SampleDumpWire.h"
+
 #include <algorithm>
 
 namespace {
@@ -147,8 +149,9 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
     const qint64 index = ahead < Window ? qint64(FNext) + ahead : qint64(FNext) + ahead - 128;
     if (index < 0 || index >= qint64(FHave.size()))
         return;  // no packet of this sample
-    const bool whole = Length == sds::PacketBytes && Bytes[Length - 1] == 0xF7;
-    const bool sound = whole && (FSettings.OpenLoop || sds::Checksum(FSettings.Channel, number, Bytes + 5, sds::PacketDataBytes) == Bytes[125]);
+    // In open loop the checksum is not asked for: the packet cannot be had again.
+    const bool sound = FSettings.OpenLoop ? Length == sds::PacketBytes && Bytes[Length - 1] == 0xF7
+                                          : plat::SampleDumpPacketIsSound(Bytes, Length);
     const auto at = std::size_t(index);
     const bool copy = FHave[at];
     if (sound && !copy)

@@ -1,5 +1,7 @@
 #include "platform/midi/SampleDumpAnswers.h"
 
+#include "platform/midi/SampleDumpWire.h"
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -12,18 +14,6 @@ constexpr quint8 DataPacket = 0x02;
 constexpr quint8 Wait = 0x7C;
 constexpr quint8 Ack = 0x7F;
 constexpr std::size_t HandshakeBytes = 6;
-
-// A data packet that arrived whole: its length, its end, and the checksum (the exclusive or of
-// every byte from 7E to the last data byte) right.
-bool SoundPacket(const quint8* Bytes, std::size_t Length)
-{
-    if (Length != SampleDumpAnswers::PacketBytes || Bytes[Length - 1] != 0xF7)
-        return false;
-    quint8 sum = 0;
-    for (std::size_t i = 1; i < Length - 2; ++i)
-        sum ^= Bytes[i];
-    return sum == Bytes[Length - 2];
-}
 
 }  // namespace
 
@@ -150,7 +140,7 @@ bool SampleDumpAnswers::Answer(const quint8* Bytes, std::size_t Length, quint64 
             if (!inStep) {
                 next.Kind = None;
             } else if (dump && !(handshake && kind == Wait)) {
-                acknowledge = kind == DataPacket && Bytes[4] == state.Number && SoundPacket(Bytes, Length)
+                acknowledge = kind == DataPacket && Bytes[4] == state.Number && SampleDumpPacketIsSound(Bytes, Length)
                               && Output.Fits(HandshakeBytes);
                 if (acknowledge) {
                     next.Number = (state.Number + 1) & 0x7F;

@@ -30,7 +30,7 @@ namespace plat {
 class SampleDumpAnswers final : public MidiAnswerRule {
 public:
     // A data packet: F0 7E cc 02 pp, 120 data bytes, checksum, F7.
-    static constexpr std::size_t PacketBytes = 127;
+    static constexpr std::size_t PacketBytes = 127;  // SampleDumpWire.h
     // Packets one arm may acknowledge.
     static constexpr quint32 MaxAcknowledged = (1u << 17) - 1;
 
