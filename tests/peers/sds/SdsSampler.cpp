@@ -187,7 +187,8 @@ void TSdsSampler::Receive(const TBytes& M)
         OnPacket(M);
         break;
     case 0x03:
-        if (M.size() == 7)
+        // A sampler that answers a set number of requests ignores the ones after.
+        if (M.size() == 7 && TakeRequest())
             StartDump(int(Field7(&M[4], 2)));
         break;
     case 0x7C:
@@ -484,6 +485,14 @@ void TSdsSampler::Store(int Number, const std::vector<qint16>& Data, quint32 Per
     S.Data = Data;
     S.Complete = true;
     FSamples[Number] = S;
+}
+
+bool TSdsSampler::TakeRequest()
+{
+    int left = RequestsAnswered.load();
+    while (left > 0 && !RequestsAnswered.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
 }
 
 void TSdsSampler::StartDump(int Number)

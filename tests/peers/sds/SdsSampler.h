@@ -113,6 +113,9 @@ public:
     std::chrono::milliseconds PacketTimeout{20};
     // The dump's header goes twice, one copy right after the other.
     bool HeaderTwice = false;
+    // Dump requests the sampler still answers, set at any time: it ignores the ones after (below 0:
+    // it answers every one).
+    std::atomic<int> RequestsAnswered{-1};
 
     // Receiving (ClosedLoop or IgnoreOutOfOrder), set before traffic starts:
     // - the last packet's ACK comes a time between these two later (0: at once); the packets that
@@ -168,6 +171,8 @@ private:
     void OnHeader(const TBytes& M);
     void OnPacket(const TBytes& M);
     void OnHandshake(quint8 Id, quint8 Packet);
+    // A request arrived: whether the sampler answers it (RequestsAnswered).
+    bool TakeRequest();
     void RunDump(TBytes Header, int Packets);
     // The dump thread: the next handshake (id, packet) until Deadline; false at the deadline.
     bool NextHandshake(std::pair<quint8, quint8>& Handshake, std::chrono::steady_clock::time_point Deadline);

@@ -10,12 +10,13 @@
 // 50th message each way; two answer only the packet they expect when they receive and resend only
 // their last packet for a NAK when they send, one with a packet and ACKs lost in every transfer
 // (among them the last ACK of each send), the other with every 50th message lost while it receives
-// and a packet lost in every dump it sends. Two more wait 2 s for each answer when they send and
-// resend only their last packet for a NAK: one answers the last packet of a send 0.5 to 1.5 s late
-// (it stores the sound first) over a link that loses every 50th message each way; the other sends
-// its header twice, holds every 100th packet it receives with a WAIT whose ACK is lost, NAKs every
-// 7th packet again after its ACK, and loses a packet and ACKs in every transfer. These two run two
-// rounds each, the others four.
+// and a packet lost in every dump it sends. Two more wait 2 s for each answer when they send,
+// resend only their last packet for a NAK and answer only one dump request, so what a dump loses
+// must come back within it: one answers the last packet of a send 0.5 to 1.5 s late (it stores the
+// sound first) over a link that loses every 50th message each way; the other sends its header twice,
+// holds every 100th packet it receives with a WAIT whose ACK is lost, NAKs every 7th packet again
+// after its ACK, and loses a packet and ACKs in every transfer. These two run two rounds each, the
+// others four.
 
 #include "tests/peers/sds/JackSdsSampler.h"
 #include "tests/sampler/SampleDumpRig.h"
@@ -67,6 +68,9 @@ struct TLaneSetup {
     bool LateLastAnswer = false;
     int WaitEvery = 0;
     int NakAfterAckEvery = 0;
+    // Receiving: the sampler answers one dump request only, so a packet lost must come back within
+    // the dump.
+    bool OneRequest = false;
 };
 const TLaneSetup LaneSetups[Lanes] = {
     {"standard", TReceiveMode::ClosedLoop, TSendMode::GoBack, 0, 0, false},
@@ -75,10 +79,10 @@ const TLaneSetup LaneSetups[Lanes] = {
      0, 0, true},
     {"in-order only / resends its last packet, every 50th lost", TReceiveMode::IgnoreOutOfOrder,
      TSendMode::ResendLast, 50, 0, true},
-    {"answers its last packet late / waits 2 s for each answer, every 50th lost", TReceiveMode::ClosedLoop,
-     TSendMode::ResendLast, 50, 50, false, 2, 2000ms, false, true},
-    {"WAITs with lost ACKs, NAKs after ACKs / waits 2 s, header twice, messages lost", TReceiveMode::ClosedLoop,
-     TSendMode::ResendLast, 0, 0, true, 2, 2000ms, true, false, 100, 7},
+    {"answers its last packet late / waits 2 s for each answer, answers one request, every 50th lost",
+     TReceiveMode::ClosedLoop, TSendMode::ResendLast, 50, 50, false, 2, 2000ms, false, true, 0, 0, true},
+    {"WAITs with lost ACKs, NAKs after ACKs / waits 2 s, header twice, answers one request, messages lost",
+     TReceiveMode::ClosedLoop, TSendMode::ResendLast, 0, 0, true, 2, 2000ms, true, false, 100, 7, true},
 };
 
 // One busy loop per core, in processes of their own, for as long as the object lives.
@@ -208,6 +212,7 @@ public:
                 Peer.Sampler.Lose(TWay::Out, 0x02, 50);
                 Peer.Sampler.Lose(TWay::In, 0x7F, 700);
             }
+            Peer.Sampler.RequestsAnswered = FSetup.OneRequest ? 1 : -1;
             FReceivedBytes = -1;
             FPhase = TPhase::Receiving;
             FTransfer.start();
