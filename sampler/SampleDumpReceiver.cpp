@@ -17,6 +17,11 @@ const QString ReceiveFormatText = QStringLiteral("Incorrect sample format (must 
 const QString ReceiveCancelledText = QStringLiteral("The sampler cancelled the dump!");
 const QString ReceiveNoAnswerText = QStringLiteral("No answer from the sampler!");
 const QString ReceiveHeldTooLongText = QStringLiteral("The sampler kept the dump waiting too long!");
+const QString ReceiveHeaderLostText = QStringLiteral("The dump header was lost: start the dump on the sampler again!");
+// The silence that gets the answer the dump waits on: a few packet times of the dump's own pace,
+// within these bounds.
+constexpr TSampleDumpReceiver::TDuration FewestAnswerSilence{100};
+constexpr int PacketTimesOfSilence = 4;
 
 constexpr TSampleDumpReceiver::TTime Never = TSampleDumpReceiver::TTime::max();
 
@@ -113,6 +118,8 @@ void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TT
     FPhase = TPhase::Dump;
     FNext = 0;
     FPacketSeen = false;
+    FPace = {};
+    FCopyTaken = false;
     FNakFor = -1;
     FNaks = 0;
     FDamaged = 0;
@@ -128,14 +135,22 @@ void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TT
 void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bool Answered, TTime Now)
 {
     if (FPhase == TPhase::Header) {
-        // The header was lost and the sampler went on: it is stopped and asked again.
-        if (FSettings.Request && Now - FRequested >= CancelFlight)
+        // The header was lost and the sampler went on: it is stopped, and asked again; a dump the
+        // user started on the sampler can only be started again there.
+        if (!FSettings.Request)
+            Fail(ReceiveHeaderLostText, Now);
+        else if (Now - FRequested >= CancelFlight)
             RequestAgain(Now);
         return;
     }
     if (Length < 5)
         return;
+    if (FPacketSeen) {
+        const auto interval = std::chrono::duration_cast<TDuration>(Now - FPacketAt);
+        FPace = FPace.count() == 0 ? interval : (3 * FPace + interval) / 4;
+    }
     FPacketSeen = true;
+    FPacketAt = Now;
     const quint8 number = Bytes[4] & 0x7F;
     const quint8 ahead = quint8((number - FNext) & 0x7F);
     if (ahead >= Window && ahead < 128 - Window) {
@@ -161,8 +176,10 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
         // hear our ACK. Other copies get no answer: a sender that takes any ACK for "send the next
         // packet" would be pushed on by a second one.
         if (index + 1 == qint64(FNext) && !FSettings.OpenLoop && !FLastAnswer.empty() && FLastAnswer[3] == sds::Nak
-            && FLastAnswer[4] == number)
+            && FLastAnswer[4] == number) {
             Acknowledge(quint32(index), false, Now);
+            FCopyTaken = true;
+        }
         else if (FHaveCount == FHave.size())
             End(Now);
         return;
@@ -246,6 +263,7 @@ void TSampleDumpReceiver::Acknowledge(quint32 Index, bool Answered, TTime Now)
     }
     FLastNumber = number;
     FNext = Index + 1;
+    FCopyTaken = false;
     if (number % 5 == 0) {
         const double percent = 100.0 * FWordsKept / FWords;
         FStatus = QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%');
@@ -290,7 +308,6 @@ void TSampleDumpReceiver::RequestAgain(TTime Now)
         FSends.push_back(sds::BuildHandshake(sds::Cancel, FSettings.Channel, 0));
         FSends.push_back(sds::BuildRequest(FSettings.Channel, FSettings.Number));
         FRequested = Now;
-        ++FRequestRepeats;
         return;
     }
     if (++FDumpRequests > MaxDumpRequests) {
@@ -308,16 +325,24 @@ void TSampleDumpReceiver::RequestAgain(TTime Now)
     FWaits = 0;
     FLastAnswer.clear();
     FSince = FRequested = FProgress = Now;
-    FRequestRepeats = 0;
     FSends.push_back(sds::BuildRequest(FSettings.Channel, FSettings.Number));
 }
 
-// A sampler may take its time over a request: the wait grows with each one that brought no header.
-TSampleDumpReceiver::TDuration TSampleDumpReceiver::RequestInterval() const
+// The silence is answered first after AnswerSilence, then every AnswerRepeat while it lasts.
+TSampleDumpReceiver::TTime TSampleDumpReceiver::SilenceAnswerDue() const
 {
-    return FSettings.RequestRepeat * (FRequestRepeats + 1);
+    const TTime quietSince = std::max(FSince, FHeard);
+    return FAnswered > quietSince ? FAnswered + FSettings.AnswerRepeat : quietSince + AnswerSilence();
 }
 
+// A few packet times of the dump's pace, AnswerRepeat at most: a sampler that waits only a little for
+// each answer has not gone on yet when our NAK reaches it.
+TSampleDumpReceiver::TDuration TSampleDumpReceiver::AnswerSilence() const
+{
+    if (FPace.count() == 0)
+        return FSettings.AnswerRepeat;
+    return std::clamp(PacketTimesOfSilence * FPace, FewestAnswerSilence, FSettings.AnswerRepeat);
+}
 void TSampleDumpReceiver::Fail(const QString& Text, TTime Now)
 {
     if (FError.isEmpty())
@@ -376,7 +401,7 @@ void TSampleDumpReceiver::Wake(TTime Now)
             Fail(SilenceText(), Now);
             return;
         }
-        if (Now - FRequested >= RequestInterval())
+        if (Now - FRequested >= FSettings.RequestRepeat)
             RequestAgain(Now);
         break;
     case TPhase::Dump: {
@@ -393,12 +418,13 @@ void TSampleDumpReceiver::Wake(TTime Now)
             RequestAgain(Now);
             return;
         }
-        if (Now - quietSince >= FSettings.AnswerRepeat && Now - FAnswered >= FSettings.AnswerRepeat) {
+        if (Now >= SilenceAnswerDue()) {
             // The answer the dump waits on: the NAK of the packet missing, or, after our ACK, a NAK
             // of the packet it acknowledged. That names a packet the sampler has sent: a sampler
             // that resends its last packet for a NAK sends the one we wait for, or the one whose
-            // ACK it did not hear, which is acknowledged again.
-            const quint32 asked = FNakFor >= 0 ? quint32(FNakFor) : FNext == 0 ? 0 : FNext - 1;
+            // ACK it did not hear, which is acknowledged again. When that copy came and the packet
+            // after it still does not, the sampler has sent that one too.
+            const quint32 asked = FNakFor >= 0 ? quint32(FNakFor) : FCopyTaken || FNext == 0 ? FNext : FNext - 1;
             Answer(sds::BuildHandshake(sds::Nak, FSettings.Channel, quint8(asked & 0x7F)), Now);
         }
         break;
@@ -425,7 +451,7 @@ TSampleDumpReceiver::TTime TSampleDumpReceiver::WakeAt() const
     case TPhase::Header:
         if (!FSettings.Request)
             return Never;
-        return std::min({quietSince + FSettings.ReplyTimeout, FRequested + RequestInterval(),
+        return std::min({quietSince + FSettings.ReplyTimeout, FRequested + FSettings.RequestRepeat,
                          std::max(FSince, FProgress) + FSettings.ProgressLimit});
     case TPhase::Dump:
         break;
@@ -434,7 +460,7 @@ TSampleDumpReceiver::TTime TSampleDumpReceiver::WakeAt() const
     TTime at = std::min(quietSince + FSettings.ReplyTimeout + extra,
                         std::max(FSince, FProgress) + (FWaits > 0 ? FSettings.HoldLimit : FSettings.ProgressLimit));
     if (!FSettings.OpenLoop && FWaits == 0) {
-        at = std::min(at, std::max(quietSince, FAnswered) + FSettings.AnswerRepeat);
+        at = std::min(at, SilenceAnswerDue());
         if (FNext + 1 == FHave.size())
             at = std::min(at, quietSince + 2 * FSettings.AnswerRepeat);
     }

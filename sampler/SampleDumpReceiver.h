@@ -12,19 +12,22 @@
 // tells whether every word of the sample arrived and was handed out by TakeKept.
 //
 // The handshakes (MIDI Sample Dump Standard):
-// - the request goes; when no header came within RequestRepeat (twice that after the second, and so
-//   on), or packets come without it, CANCEL goes (a sampler in the middle of a dump whose header was
-//   lost stops) and then the request again;
+// - the request goes; when no header came within RequestRepeat, or packets come without it, CANCEL
+//   goes (a sampler in the middle of a dump whose header was lost stops) and then the request again.
+//   Packets without a header of a dump the user started on the sampler end the receive (it can be
+//   started again only there);
 // - the header is answered with ACK 0; a copy of it only when our silence answer asked for it;
 // - the packet expected next, whole and with a good checksum, is kept and acknowledged, once; a
 //   damaged one is asked for again with a NAK of it; other copies get no answer (a sender that takes
 //   any ACK for "send the next packet" would be pushed on by a second one);
 // - a packet past a gap is kept, and the first packet missing is asked for with a NAK; the NAK goes
 //   again for every further packet past the gap, a copy included, MaxNaks times at most;
-// - a silence of AnswerRepeat is answered with the answer the dump waits on: the NAK of the packet
-//   missing, or after our ACK a NAK of the packet it acknowledged, whose copy is then acknowledged
-//   again. Either names a packet the sampler has sent, so a sampler that resends its last packet for
-//   a NAK sends the one we wait for or the one whose ACK it did not hear, and none is led astray;
+// - a silence of a few packet times of the dump's pace (AnswerRepeat at most) is answered with the
+//   answer the dump waits on: the NAK of the packet missing, or after our ACK a NAK of the packet it
+//   acknowledged, whose copy is then acknowledged again (and when nothing follows that copy, the NAK
+//   of the packet after it); it goes again every AnswerRepeat while the silence lasts. Each names a packet the sampler has sent, so a sampler that resends its
+//   last packet for a NAK sends the one we wait for or the one whose ACK it did not hear, and none
+//   is led astray;
 // - when the dump cannot give a packet back (MaxNaks NAKs did not bring it, or the dump went past a
 //   gap further than the packet numbers tell), it goes on, and is cancelled and requested again at
 //   its end for the packets still missing, MaxDumpRequests times at most; also when only its last
@@ -125,7 +128,8 @@ private:
     void SendCancel(TTime Now);
     void ShowProgress(quint8 Number);
     quint32 FirstMissing() const;
-    TDuration RequestInterval() const;
+    TDuration AnswerSilence() const;
+    TTime SilenceAnswerDue() const;
     QString SilenceText() const;
 
     TSettings FSettings;
@@ -148,6 +152,9 @@ private:
     // The dump in progress.
     quint32 FNext = 0;          // the packet the dump is to bring next
     bool FPacketSeen = false;   // a packet of this dump arrived
+    TTime FPacketAt{};          // the last one
+    TDuration FPace{};          // the time between two packets, averaged; 0 before the second one
+    bool FCopyTaken = false;    // the copy our silence answer asked for came, and nothing after it
     int FNakFor = -1;           // the packet our NAKs ask for; -1: none
     int FNaks = 0;              // NAKs without progress
     int FDamaged = 0;
@@ -163,7 +170,6 @@ private:
     TTime FProgress{};          // the last header or packet kept
     TTime FAnswered{};          // our last answer
     TTime FRequested{};         // our last request
-    int FRequestRepeats = 0;    // requests that brought no header, since the first
     TTime FCancelled{};
     int FCancels = 0;
 };
