@@ -57,16 +57,18 @@ public:
     QString NoticeText() const;
     void Clear();
 
-    // Sender: NextReply takes the oldest handshake not yet taken, waiting for one until Deadline;
-    // false at the deadline or when the transfer was aborted. The handlers add them with Reply.
-    // ClearReplies forgets those not taken and the block counts (a new send).
+    // Sender: NextReply takes the oldest handshake not yet taken; false when none is queued or the
+    // transfer was aborted. The handlers add them with Reply. ClearReplies forgets those not taken
+    // and the blocks counted (a new send).
     void ClearReplies();
     void Reply(sds::TSubId Kind, quint8 Packet, quint64 Ordinal);
-    bool NextReply(TReply& Reply, TClock::time_point Deadline);
-    // Sender: every block handed to Send is counted; the output-done handler counts each one that
-    // has left the port. AwaitBlocksLeft waits until all of them have, or Deadline.
+    bool NextReply(TReply& Reply);
+    // Sender: the output-done handler counts each block that has left the port (BlocksGone so far).
+    // AwaitSenderEvent waits until a handshake is queued, more than Gone blocks have left, the
+    // transfer is aborted, or Deadline.
     void BlockLeft();
-    bool AwaitBlocksLeft(TClock::time_point Deadline);
+    quint64 BlocksGone() const;
+    void AwaitSenderEvent(quint64 Gone, TClock::time_point Deadline);
 
     // Receiver: a packet was taken (Words in all so far), or the header (Words expected).
     void PacketTaken(quint32 WordsSoFar, int Packet);
@@ -117,7 +119,6 @@ private:
     QString FErrorText;
     QString FNoticeText;
     std::deque<TReply> FReplies;
-    quint64 FBlocksPut = 0;
     quint64 FBlocksLeft = 0;
     quint64 FPacketsTaken = 0;
     quint64 FEvents = 0;  // packets taken and messages heard

@@ -302,6 +302,7 @@ TEST_F(SampleDumpDriverTest, LostMessagesCostTimeNotTheSend)
          "The sampler confirmed 19 of 20 packets: the send is unconfirmed!"},
     };
     const std::vector<qint16> Samples = FullScaleRamp(20 * 40, 1009);
+    Driver.LastAnswerLimit = 2000ms;  // the long wait for a sampler that stores first is the sender's own test
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         NewSampler();
@@ -397,7 +398,7 @@ TEST_F(SampleDumpDriverTest, TheAckOfACopyOfTheHeaderAnswersNoPacket)
 TEST_F(SampleDumpDriverTest, ACopyOfTheHeadersAckDoesNotStandForPacketZero)
 {
     Peer->Sampler.Mode = TMode::IgnoreOutOfOrder;
-    Peer->Sampler.LoseNumbered(TWay::In, 0x02, 0, TSDSDriver::PacketTries);
+    Peer->Sampler.LoseNumbered(TWay::In, 0x02, 0, 3);
     const std::vector<qint16> Samples = FullScaleRamp(5 * 40, 17);
     Fill(Samples);
     Driver.SendSample(MonoSend(5 * 40));
@@ -427,6 +428,7 @@ TEST_F(SampleDumpDriverTest, AShortSendToASamplerThatFallsSilentIsNeverComplete)
     };
     const std::vector<qint16> Samples = FullScaleRamp(150, 433);  // 4 packets
     Fill(Samples);
+    Driver.LastAnswerLimit = 2000ms;
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.FallSilentAfter);
         NewSampler();
