@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -149,6 +150,9 @@ struct TRun {
         Notice = sender.NoticeText();
     }
 
+    // Loses the next message of sub-id Kind and packet number Number that goes that way.
+    void LoseOnce(bool ToSampler, quint8 Kind, quint8 Number) { FLoseOnce.push_back({ToSampler, Kind, Number}); }
+
     int PacketsSent() const
     {
         return int(std::count_if(Sent.begin(), Sent.end(), [](const auto& M) { return M.second[3] == sds::DataPacket; }));
@@ -188,9 +192,22 @@ private:
         free = std::max(free, At) + WirePerByte * qint64(Message.size());
         if (FLoseEvery > 0 && ++FMessages[ToSampler] % FLoseEvery == 0)
             return;
+        const auto once = std::find_if(FLoseOnce.begin(), FLoseOnce.end(), [&](const TLoss& Loss) {
+            return Loss.ToSampler == ToSampler && Loss.Kind == Message[3] && Loss.Number == Message[4];
+        });
+        if (once != FLoseOnce.end()) {
+            FLoseOnce.erase(once);
+            return;
+        }
         FInFlight.emplace(free + Settings.Latency, std::make_pair(ToSampler, std::move(Message)));
     }
 
+    struct TLoss {
+        bool ToSampler;
+        quint8 Kind;
+        quint8 Number;
+    };
+    std::vector<TLoss> FLoseOnce;
     int FLoseEvery;
     int FMessages[2] = {0, 0};
     TTime FLineIn{};
@@ -234,7 +251,155 @@ TEST(SampleDumpSenderTest, SamplersOfEveryPaceGetTheSoundExactInLittleMoreThanTh
         const ms late = Row.Kind.AnswerTo * Packets;
         EXPECT_LE(spent, 2 * WireOf(Packets) + late + losses * 1s) << spent.count() << " ms";
         EXPECT_LE(run.PacketsSent(), Packets + 3 * losses + Packets / 50) << "copies sent";
+        if (Row.LoseEvery == 0 && Row.Kind.AnswerTo == 0ms) {
+            EXPECT_EQ(run.PacketsSent(), Packets) << "each packet once";
+        }
     }
+}
+
+// A sampler that stores the sound before it answers the last packet gets a few copies of it, ever
+// further apart, and its late answer completes the send; also when the ACK of the packet before the
+// last was lost and the sampler ignores copies, so that nothing but the last answer ever comes.
+TEST(SampleDumpSenderTest, ASamplerThatStoresTheSoundBeforeItAnswersTheLastPacketCompletesTheSend)
+{
+    const struct {
+        const char* Name;
+        ms Storing;
+        bool LoseAckBeforeLast;
+    } Rows[] = {
+        {"storing for 3 s", 3s, false},
+        {"storing for 8 s", 8s, false},
+        {"storing for 3 s, the ACK of the packet before the last lost", 3s, true},
+        {"storing for 8 s, the ACK of the packet before the last lost", 8s, true},
+    };
+    constexpr int Packets = 20;
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TKind kind;
+        kind.IgnoreOutOfOrder = true;
+        kind.LastAnswer = Row.Storing;
+        TRun run(Packets * 40, kind);
+        if (Row.LoseAckBeforeLast)
+            run.LoseOnce(false, sds::Ack, Packets - 2);
+        run.Go();
+        EXPECT_TRUE(run.Complete) << run.Error.toStdString() << run.Notice.toStdString();
+        EXPECT_EQ(run.Error, QString());
+        EXPECT_EQ(run.Notice, QString());
+        EXPECT_EQ(run.Sampler.Data, run.Sound());
+        const auto lastCopies = std::count_if(run.Sent.begin(), run.Sent.end(), [](const auto& M) {
+            return M.second[3] == sds::DataPacket && M.second[4] == Packets - 1;
+        });
+        EXPECT_LE(lastCopies, 1 + TSender::LastCopies);
+        EXPECT_LE(run.PacketsSent(), Packets + 1 + TSender::LastCopies);
+    }
+}
+
+// A sampler that stays silent after the last packet: the send waits LastAnswerLimit for the answer,
+// then ends unconfirmed (every packet before the last was acknowledged) or failed (one was not).
+TEST(SampleDumpSenderTest, TheLastAnswerIsAwaitedForTheWholeLimitAndNoLonger)
+{
+    for (const bool AckBeforeLastLost : {false, true}) {
+        SCOPED_TRACE(AckBeforeLastLost);
+        TKind kind;
+        kind.IgnoreOutOfOrder = true;
+        kind.LastAnswer = 60s;
+        TRun run(10 * 40, kind);
+        if (AckBeforeLastLost)
+            run.LoseOnce(false, sds::Ack, 8);
+        run.Go(30s);
+        ASSERT_TRUE(run.Ended);
+        EXPECT_FALSE(run.Complete);
+        const TTime lastWent = std::find_if(run.Sent.begin(), run.Sent.end(), [](const auto& M) {
+                                   return M.second[3] == sds::DataPacket && M.second[4] == 9;
+                               })->first;
+        EXPECT_GE(run.Now - lastWent, run.Settings.LastAnswerLimit);
+        EXPECT_LE(run.Now - lastWent, run.Settings.LastAnswerLimit + 100ms);
+        EXPECT_EQ(run.Error, AckBeforeLastLost ? QString::fromLatin1(TSender::NoAnswerText) : QString());
+        EXPECT_EQ(run.Notice, AckBeforeLastLost ? QString()
+                                                : QStringLiteral("The sampler confirmed 9 of 10 packets: the send is unconfirmed!"));
+    }
+}
+
+// The input's process cycle sent packet 2 on the ACK of packet 1, and the sender hears of it only after
+// its wait for that ACK has run out: the fired arm is the ACK, so packet 1 never goes again, and the
+// ACK itself, taken later, changes nothing.
+TEST(SampleDumpSenderTest, APacketTheInputsCycleSentOnAnAckIsThatAck)
+{
+    TSender::TSettings settings;
+    settings.Channel = Channel;
+    settings.Frames = 3 * 40;
+    TSender sender(settings, [](quint32, std::vector<qint16>&) {});
+    const auto take = [&](quint8 Kind, quint8 Number, TTime At) {
+        const sds::TMessage message = Handshake(Kind, Number);
+        sender.Take(message.data(), message.size(), At);
+    };
+    const auto packetsSent = [&] {
+        std::vector<int> numbers;
+        for (const sds::TMessage& message : sender.TakeSends())
+            numbers.push_back(message[3] == sds::DataPacket ? message[4] : -message[3]);
+        return numbers;
+    };
+    TTime now{};
+    sender.Start(now);
+    sender.TakeSends();
+    take(sds::Ack, 0, now += 50ms);  // the header's
+    EXPECT_EQ(packetsSent(), (std::vector<int>{0}));
+    take(sds::Ack, 0, now += 50ms);
+    EXPECT_EQ(packetsSent(), (std::vector<int>{1}));
+
+    const TSender::TArm arm = sender.Arm();
+    ASSERT_NE(arm.Packet, nullptr);
+    EXPECT_EQ(arm.Trigger, 1);
+    EXPECT_EQ(arm.Index, 2u);
+    now = sender.WakeAt() + 5ms;
+    sender.ArmedPacketWent(now);
+    if (now >= sender.WakeAt())
+        sender.Wake(now);
+    EXPECT_EQ(packetsSent(), std::vector<int>());
+    take(sds::Ack, 1, now);
+    EXPECT_EQ(packetsSent(), std::vector<int>());
+    EXPECT_FALSE(sender.Ended());
+    take(sds::Ack, 2, now += 50ms);
+    EXPECT_EQ(packetsSent(), std::vector<int>());
+    EXPECT_TRUE(sender.Complete());
+    EXPECT_EQ(sender.PacketsDone(), 3u);
+}
+
+// A header whose ACK is late goes again. The ACK of its copy that comes after packet 0 went is no
+// answer to packet 0, which may have been lost: the sampler's NAK of it brings it again, and only
+// the sampler's own ACK of it completes the send.
+TEST(SampleDumpSenderTest, TheAckOfACopyOfTheHeaderAnswersNoPacket)
+{
+    TSender::TSettings settings;
+    settings.Channel = Channel;
+    settings.Frames = 40;
+    settings.HeaderTimeout = 8000ms;  // a copy of the header every 2 s
+    TSender sender(settings, [](quint32, std::vector<qint16>&) {});
+    const auto take = [&](quint8 Kind, quint8 Number, TTime At) {
+        const sds::TMessage message = Handshake(Kind, Number);
+        sender.Take(message.data(), message.size(), At);
+        return sender.TakeSends();
+    };
+    TTime now{};
+    sender.Start(now);
+    EXPECT_EQ(sender.TakeSends().size(), 1u);
+    now = sender.WakeAt();
+    EXPECT_EQ(now, TTime{} + 2s);
+    sender.Wake(now);
+    const std::vector<sds::TMessage> copy = sender.TakeSends();
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0][3], sds::DumpHeader);
+
+    const auto packet = take(sds::Ack, 0, now += 10ms);
+    ASSERT_EQ(packet.size(), 1u);
+    EXPECT_EQ(packet[0][3], sds::DataPacket);
+    EXPECT_TRUE(take(sds::Ack, 0, now += 10ms).empty());
+    EXPECT_FALSE(sender.Ended()) << "the send ended before the sampler answered packet 0";
+    EXPECT_EQ(take(sds::Nak, 0, now += 10ms), packet);
+    EXPECT_FALSE(sender.Ended());
+    EXPECT_TRUE(take(sds::Ack, 0, now += 10ms).empty());
+    EXPECT_TRUE(sender.Complete());
+    EXPECT_EQ(sender.NoticeText(), QString());
 }
 
 }  // namespace
