@@ -57,14 +57,15 @@ public:
     // sampler (Number - 100000 is not used further).
     void ReceiveSample(qint32 Number, TReceiveDone Done) override;
 
-    // The sender's waits (MidiSend.h): the answer to the header (then open loop), the answer to a
-    // packet beyond its wire time and the port's latency (the packet goes PacketTries times in all,
-    // then the ones after it go, ScanPackets at most), how long a sampler that answered the header
-    // may give no ACK of a new packet (also the last one's, and the silence after a WAIT before the
-    // message goes again), and how long a WAIT may hold a message.
+    // The sender's waits (SampleDumpSender.h): the answer to the header (then open loop), the least
+    // answer time of a packet beyond its wire time and the port's latency, how long a sampler that
+    // answered the header may give no ACK of a new packet (also the silence after a WAIT before the
+    // message goes again), how long the last packet may wait for its answer, and how long a WAIT may
+    // hold a message.
     std::chrono::milliseconds HeaderTimeout{2000};
     std::chrono::milliseconds PacketReplyTime{20};
     std::chrono::milliseconds SilenceLimit{2000};
+    std::chrono::milliseconds LastAnswerLimit{10000};
     std::chrono::milliseconds HoldLimit{60000};
     // The receiver's waits (SampleDumpReceiver.h): for any message from the sampler, after a request
     // and during the dump (2 s more before the first packet); how long a dump may be silent before it
@@ -75,8 +76,6 @@ public:
     std::chrono::milliseconds ProgressLimit{15000};
     // NAKs (sender) in a row after which a send gives up.
     static constexpr int MaxNaks = 10;
-    static constexpr int PacketTries = 3;
-    static constexpr quint32 ScanPackets = 3;
     // How often a receive requests the dump again for the packets a dump did not bring.
     static constexpr int MaxDumpRequests = TSampleDumpReceiver::MaxDumpRequests;
     static constexpr const char* NoAnswerText = "No answer from the sampler!";
@@ -88,7 +87,6 @@ public:
 
 private:
     friend class TMidiSend;
-    friend class TMidiReceive;
 
     bool OpenPorts(bool NeedInput, bool NeedOutput);
     void ClosePorts(bool Input, bool Output);

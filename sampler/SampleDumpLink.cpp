@@ -62,7 +62,6 @@ void TSampleDumpLink::ClearReplies()
 {
     std::lock_guard lock(FMutex);
     FReplies.clear();
-    FBlocksPut = 0;
     FBlocksLeft = 0;
 }
 
@@ -77,10 +76,9 @@ void TSampleDumpLink::Reply(sds::TSubId Kind, quint8 Packet, quint64 Ordinal)
     FChanged.notify_all();
 }
 
-bool TSampleDumpLink::NextReply(TReply& Reply, TClock::time_point Deadline)
+bool TSampleDumpLink::NextReply(TReply& Reply)
 {
-    std::unique_lock lock(FMutex);
-    FChanged.wait_until(lock, Deadline, [&] { return FAborted || !FReplies.empty(); });
+    std::lock_guard lock(FMutex);
     if (FAborted || FReplies.empty())
         return false;
     Reply = FReplies.front();
@@ -97,10 +95,16 @@ void TSampleDumpLink::BlockLeft()
     FChanged.notify_all();
 }
 
-bool TSampleDumpLink::AwaitBlocksLeft(TClock::time_point Deadline)
+quint64 TSampleDumpLink::BlocksGone() const
+{
+    std::lock_guard lock(FMutex);
+    return FBlocksLeft;
+}
+
+void TSampleDumpLink::AwaitSenderEvent(quint64 Gone, TClock::time_point Deadline)
 {
     std::unique_lock lock(FMutex);
-    return FChanged.wait_until(lock, Deadline, [&] { return FAborted || FBlocksLeft >= FBlocksPut; });
+    FChanged.wait_until(lock, Deadline, [&] { return FAborted || !FReplies.empty() || FBlocksLeft > Gone; });
 }
 
 void TSampleDumpLink::Arrived(TArrival Arrival)
@@ -136,10 +140,6 @@ void TSampleDumpLink::ClearArrivals()
 
 bool TSampleDumpLink::Send(const sds::TMessage& Message)
 {
-    {
-        std::lock_guard lock(FMutex);
-        ++FBlocksPut;
-    }
     try {
         Output->PutLong(Message.data(), quint16(Message.size()));
         return true;

@@ -57,16 +57,18 @@ public:
     QString NoticeText() const;
     void Clear();
 
-    // Sender: NextReply takes the oldest handshake not yet taken, waiting for one until Deadline;
-    // false at the deadline or when the transfer was aborted. The handlers add them with Reply.
-    // ClearReplies forgets those not taken and the block counts (a new send).
+    // Sender: NextReply takes the oldest handshake not yet taken; false when none is queued or the
+    // transfer was aborted. The handlers add them with Reply. ClearReplies forgets those not taken
+    // and the blocks counted (a new send).
     void ClearReplies();
     void Reply(sds::TSubId Kind, quint8 Packet, quint64 Ordinal);
-    bool NextReply(TReply& Reply, TClock::time_point Deadline);
-    // Sender: every block handed to Send is counted; the output-done handler counts each one that
-    // has left the port. AwaitBlocksLeft waits until all of them have, or Deadline.
+    bool NextReply(TReply& Reply);
+    // Sender: the output-done handler counts each block that has left the port (BlocksGone so far).
+    // AwaitSenderEvent waits until a handshake is queued, more than Gone blocks have left, the
+    // transfer is aborted, or Deadline.
     void BlockLeft();
-    bool AwaitBlocksLeft(TClock::time_point Deadline);
+    quint64 BlocksGone() const;
+    void AwaitSenderEvent(quint64 Gone, TClock::time_point Deadline);
 
     // Receiver: the handlers queue every whole message from the sampler with Arrived (the oldest go
     // when MaxQueuedArrivals wait); NextArrival takes the oldest, waiting until one is queued or
@@ -99,7 +101,6 @@ private:
     std::deque<TReply> FReplies;
     std::deque<TArrival> FArrivals;
     bool FAbortTaken = false;  // NextArrival has ended a wait for the abort
-    quint64 FBlocksPut = 0;
     quint64 FBlocksLeft = 0;
 
     std::atomic<bool> FAborted{false};

@@ -13,8 +13,9 @@
 // the packet went meanwhile it says so with ArmedPacketWent (the ACK that fired it then counts as
 // taken; the copy of it that arrives later changes nothing).
 //
-// Source gives packet Index's samples (at most 40) when the send first needs it, for Index 0, 1, 2 ...
-// in order; the sender keeps the packets it may have to send again.
+// Source gives packet Index's samples when the send first needs it, for Index 0, 1, 2 ... in order:
+// Samples comes sized to the packet's count (40, fewer for the last) and zeroed, and a source that
+// ends early leaves the rest silent. The sender keeps the packets it may have to send again.
 //
 // The handshakes (MIDI Sample Dump Standard), so that a lost, late or repeated message costs time,
 // never the transfer:
@@ -22,15 +23,22 @@
 //   none the sampler is taken to listen without handshakes (open loop: each packet goes when the one
 //   before has left the port), until it answers after all;
 // - a packet waits for its ACK for its wire time, the port's latency and the answer time the
-//   sampler has shown in this dump (PacketReplyTime at least); with none it goes again, a few times,
-//   and then the packets after it go; an ACK confirms the packets before the one it names;
+//   sampler has shown in this dump (PacketReplyTime at least), twice as long after each copy that
+//   went without progress; with none the packet after the newest goes (a sampler that answers a packet
+//   when the next one comes then answers, one that missed a packet names it), then the first one
+//   not acknowledged again and the packets after it anew, one more each round, up to ScanAhead
+//   packets past it; an ACK confirms the packets before the one it names, and packets that went
+//   before the copy that filled a gap go again after it; a sampler whose ACKs come one packet behind
+//   gets the packet after next at once;
+// - an ACK of packet 0 may be the header's delivered twice: until a later packet is acknowledged,
+//   packet 0 is what goes again;
 // - a NAK sends the packet it names again (and the ones after it), unless the sampler acknowledged it
 //   (a late NAK); more than MaxNaks NAKs without progress fail the send;
 // - a WAIT holds the dump until the next message, HoldLimit at most;
 // - a sampler that answered the header and then for SilenceLimit gives no ACK of a new packet, asks
 //   for none again and holds nothing fails the send, with a text that says what it did instead;
-// - the last packet waits up to LastAnswerLimit for its answer (the sampler may store the sound
-//   first), going again a few times at growing intervals;
+// - once the last packet has gone, the send waits up to LastAnswerLimit for an answer (the sampler
+//   may store the sound first), sending again LastCopies times at most, at growing intervals;
 // - a send whose last packet the sampler acknowledged is complete ("Transfer complete!" is the
 //   dialog's); one whose packets the sampler acknowledged up to the last but one is done with a notice
 //   that says it is unconfirmed. An open-loop send is done with a notice unless the sampler
@@ -43,6 +51,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TSampleDumpSender {
@@ -76,9 +85,15 @@ public:
     };
 
     static constexpr int MaxNaks = 10;
+    // Messages sent again in one WAIT's hold; copies sent while the last packet waits for its answer.
+    static constexpr int PacketTries = 3;
+    static constexpr int LastCopies = 4;
+    // How far past the first packet not acknowledged a time-out may send packets.
+    static constexpr quint32 ScanAhead = 8;
     static constexpr const char* NoAnswerText = "No answer from the sampler!";
     static constexpr const char* NeverAnsweredText = "The sampler never answered: the send is unconfirmed!";
     static constexpr const char* HeldTooLongText = "The sampler kept the dump waiting too long!";
+    static constexpr const char* CancelledText = "The sampler cancelled the dump!";
 
     TSampleDumpSender(const TSettings& Settings, TSource Source);
 
@@ -105,11 +120,106 @@ public:
     quint32 Packets() const;
 
 private:
+    enum class TPhase { Header, Packets, Ended };
+    // A packet built, with its sends: how many, the last one's place among all sends and its time.
+    struct TKept {
+        sds::TMessage Message;
+        int Sends = 0;
+        quint64 Order = 0;
+        TTime SentAt{};
+    };
+    // A WAIT's hold of the dump: since the first WAIT, until the next step, and the messages sent
+    // again meanwhile.
+    struct THold {
+        bool Held = false;
+        TTime Since{};
+        TTime Until{};
+        int Resends = 0;
+    };
+
+    void Send(sds::TMessage Message);
+    TKept& Kept(quint32 Index);
+    // The packet numbered Number among those kept, counted back from the newest sent; -1 for none.
+    qint64 PacketOf(quint8 Number) const;
+    void SendPacket(quint32 Index, TTime Now);
+    void NotePacketSent(quint32 Index, TTime Now);
+    void TakeHeaderAnswer(quint8 Kind, TTime Now);
+    void TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now);
+    void Acknowledged(quint8 Number, TTime Now);
+    void Rewind();
+    void GoBack(quint8 Number, TTime Now);
+    void Hold(TTime Now);
+    void HoldOn(TTime Now);
+    void Pump(TTime Now);
+    void OpenLoopOn(TTime Now);
+    void TimedOut(TTime Now);
+    // The send waited as long as it may: complete, done with a notice, or failed.
+    void Finish();
+    void Fail(const QString& Text);
+    void End();
+    void PrepareArm();
+
+    bool LastGone() const;
+    // The packet a time-out sends again: the first not acknowledged (0 while its ACK is in doubt), or
+    // the one after it when the sampler answers one packet behind.
+    quint32 AgainTarget() const;
+    TDuration Allowance() const;
+    TTime TimeoutAt() const;
+    TTime SilenceAt() const;
+    QString SilenceText() const;
+
     TSettings FSettings;
     TSource FSource;
     std::vector<sds::TMessage> FSends;
     QString FStatus;
     QString FError;
     QString FNotice;
-    // The implementation's state goes here.
+
+    TPhase FPhase = TPhase::Header;
+    quint32 FPackets = 0;
+    bool FOpenLoop = false;
+    sds::TMessage FHeader;
+    quint8 FNumber = 0;  // of the packet last sent, for CANCEL
+
+    // The header's copies, NAKs and waits; ACKs the sampler may still send for copies of it.
+    int FHeaderSent = 0;
+    int FHeaderNaks = 0;
+    TTime FHeaderDeadline{};
+    TTime FHeaderAgain{};
+    int FHeaderAcksOwed = 0;
+
+    // The packets built, FKept[0] being packet FKeptFrom; sends counted for their order.
+    std::deque<TKept> FKept;
+    quint32 FKeptFrom = 0;
+    quint64 FSendCount = 0;
+    // The newest packet in the run sent in order (the next one goes after it), the newest ever sent,
+    // and the newest acknowledged; -1 for none.
+    qint64 FFront = -1;
+    qint64 FHighest = -1;
+    qint64 FAcked = -1;
+    bool FZeroInDoubt = false;
+    // The sampler answers a packet when the next one arrives (two ACKs in a row came so).
+    bool FBehind = false;
+    int FBehindInRow = 0;
+    int FTimeouts = 0;  // since the last progress
+    // Time-outs that send packets onward before the first not acknowledged goes again; one more
+    // each round.
+    int FRound = 1;
+    int FOnwardLeft = 1;
+    int FNaks = 0;
+    int FWrongAcks = 0;
+    quint8 FWrongNumber = 0;
+    TTime FAnswered{};      // the last progress, NAK or WAIT
+    TTime FLastSentAt{};    // of the packet last sent
+    TTime FLastWentAt{};    // when the last packet first went
+    std::deque<TDuration> FAnswerTimes;  // the latest measured
+    THold FHold;
+
+    // Open loop: messages handed out and reported gone; when the next packet goes at the latest.
+    quint64 FHandedOut = 0;
+    quint64 FLeft = 0;
+    TTime FBlockDeadline{};
+
+    TArm FArm;
+    std::optional<quint8> FSkipAck;  // the ACK that fired the arm, still to arrive
 };

@@ -302,6 +302,7 @@ TEST_F(SampleDumpDriverTest, LostMessagesCostTimeNotTheSend)
          "The sampler confirmed 19 of 20 packets: the send is unconfirmed!"},
     };
     const std::vector<qint16> Samples = FullScaleRamp(20 * 40, 1009);
+    Driver.LastAnswerLimit = 2000ms;  // the long wait for a sampler that stores first is the sender's own test
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         NewSampler();
@@ -368,36 +369,12 @@ TEST_F(SampleDumpDriverTest, ASendToASamplerThatAnswersLateOrTwiceIsComplete)
     }
 }
 
-// A header whose ACK is late goes again. The ACK of its copy that comes after packet 0 went is no
-// answer to packet 0, which may have been lost: the sampler's NAK of it brings it again, and only
-// the sampler's own ACK of it completes the send.
-TEST_F(SampleDumpDriverTest, TheAckOfACopyOfTheHeaderAnswersNoPacket)
-{
-    const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
-    Peer->Sampler.Mode = TMode::Silent;  // the test speaks for the sampler
-    Driver.HeaderTimeout = 8000ms;       // a copy of the header every 2 s
-    Fill(FullScaleRamp(40));
-    Driver.SendSample(MonoSend(40));
-    ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x01) == 2; }));
-    Peer->Send(Handshake(0x7F, 0));
-    Peer->Send(Handshake(0x7F, 0));
-    ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x02) == 1; }));
-    Peer->Send(Handshake(0x7E, 0));
-    ASSERT_TRUE(WaitUntil([&] { return Peer->Sampler.CountHeard(0x02) == 2 || Event->IsSet(); }));
-    EXPECT_FALSE(Event->IsSet()) << "the send ended before the sampler answered packet 0";
-    Peer->Send(Handshake(0x7F, 0));
-    ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }));
-    EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
-    EXPECT_EQ(NoticeText(), QString());
-    EXPECT_EQ(Peer->Sampler.CountHeard(0x01), 2);
-}
-
 // A link may deliver the header's ACK twice, and the copy then looks like the ACK of packet 0. A
 // sampler that missed packet 0 and takes packets only in order must still get it.
 TEST_F(SampleDumpDriverTest, ACopyOfTheHeadersAckDoesNotStandForPacketZero)
 {
     Peer->Sampler.Mode = TMode::IgnoreOutOfOrder;
-    Peer->Sampler.LoseNumbered(TWay::In, 0x02, 0, TSDSDriver::PacketTries);
+    Peer->Sampler.LoseNumbered(TWay::In, 0x02, 0, 3);
     const std::vector<qint16> Samples = FullScaleRamp(5 * 40, 17);
     Fill(Samples);
     Driver.SendSample(MonoSend(5 * 40));
@@ -427,6 +404,7 @@ TEST_F(SampleDumpDriverTest, AShortSendToASamplerThatFallsSilentIsNeverComplete)
     };
     const std::vector<qint16> Samples = FullScaleRamp(150, 433);  // 4 packets
     Fill(Samples);
+    Driver.LastAnswerLimit = 2000ms;
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.FallSilentAfter);
         NewSampler();

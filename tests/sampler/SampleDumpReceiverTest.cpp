@@ -13,9 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 using TMessage = sds::TMessage;
 
-constexpr quint8 Channel = 2;
+constexpr quint8 ReceiveChannel = 2;
 
-std::vector<qint16> Ramp(int Count)
+std::vector<qint16> ReceivedRamp(int Count)
 {
     std::vector<qint16> Samples;
     for (int i = 0; i < Count; ++i)
@@ -28,7 +28,7 @@ std::vector<qint16> Ramp(int Count)
 class SampleDumpReceiverTest : public ::testing::Test {
 protected:
     explicit SampleDumpReceiverTest(int Packets = 10)
-        : Samples(Ramp(Packets * 40)), Receiver(Settings())
+        : Samples(ReceivedRamp(Packets * 40)), Receiver(Settings())
     {
         Receiver.Start(Now);
         Keep();
@@ -37,18 +37,18 @@ protected:
     static TSampleDumpReceiver::TSettings Settings()
     {
         TSampleDumpReceiver::TSettings settings;
-        settings.Channel = Channel;
+        settings.Channel = ReceiveChannel;
         settings.Request = true;
         settings.Number = 5;
         return settings;
     }
 
-    TMessage Header() const { return sds::BuildHeader(Channel, 5, 44100, quint32(Samples.size())); }
+    TMessage Header() const { return sds::BuildHeader(ReceiveChannel, 5, 44100, quint32(Samples.size())); }
     TMessage Packet(int Index) const
     {
-        return sds::BuildPacket(Channel, quint8(Index & 0x7F), Samples.data() + 40 * Index, 40);
+        return sds::BuildPacket(ReceiveChannel, quint8(Index & 0x7F), Samples.data() + 40 * Index, 40);
     }
-    TMessage Handshake(sds::TSubId Kind, quint8 Number = 0) const { return sds::BuildHandshake(Kind, Channel, Number); }
+    TMessage Handshake(sds::TSubId Kind, quint8 Number = 0) const { return sds::BuildHandshake(Kind, ReceiveChannel, Number); }
 
     // Message arrives After from now; then the receive is woken at every time it asked for on the
     // way.

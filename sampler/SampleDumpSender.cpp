@@ -1,0 +1,553 @@
+#include "sampler/SampleDumpSender.h"
+
+#include "sampler/StatusPanel.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Packets kept for a NAK that names one sent earlier: fewer than 128, so that a packet number names
+// one of them only.
+constexpr std::size_t KeptPackets = 120;
+// Answer times the time-out follows, the latest ones.
+constexpr std::size_t AnswerTimesKept = 16;
+// The first interval between copies of the last packet beyond the first time-out; it doubles.
+constexpr auto LastRepeat = 500ms;
+// A message's time on the 31,250-baud wire.
+constexpr auto WirePerByte = 320us;
+// Open loop: a port that never reports a message gone holds the send no longer than this beyond it.
+constexpr auto BlockNoticeLimit = 1s;
+
+std::chrono::microseconds WireTime(std::size_t Bytes)
+{
+    return WirePerByte * qint64(Bytes);
+}
+
+QString Refused(const QString& What, int Count)
+{
+    return QStringLiteral("The sampler refused %1 %2 times!").arg(What).arg(Count);
+}
+
+}  // namespace
+
+TSampleDumpSender::TSampleDumpSender(const TSettings& Settings, TSource Source)
+    : FSettings(Settings), FSource(std::move(Source))
+{
+    FPackets = (FSettings.Frames + sds::SamplesPerPacket - 1) / sds::SamplesPerPacket;
+    FOpenLoop = FSettings.OpenLoop;
+}
+
+void TSampleDumpSender::Start(TTime Now)
+{
+    FHeader = sds::BuildHeader(FSettings.Channel, FSettings.SampleNumber, FSettings.Rate, FSettings.Frames);
+    Send(FHeader);
+    FAnswered = Now;
+    if (FOpenLoop) {
+        FPhase = TPhase::Packets;
+        FBlockDeadline = Now + WireTime(FHeader.size()) + BlockNoticeLimit;
+        return;
+    }
+    FHeaderSent = 1;
+    FHeaderDeadline = Now + FSettings.HeaderTimeout;
+    FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
+}
+
+void TSampleDumpSender::Take(const quint8* Bytes, std::size_t Length, TTime Now)
+{
+    if (FPhase == TPhase::Ended)
+        return;
+    const quint8 kind = sds::SubIdOf(Bytes, Length, FSettings.Channel);
+    if (kind == 0 || !sds::IsHandshake(Bytes, Length))
+        return;
+    const quint8 number = Bytes[4] & 0x7F;
+    if (const std::optional<quint8> skip = std::exchange(FSkipAck, std::nullopt);
+        skip && kind == sds::Ack && number == *skip)
+        return;
+    if (kind == sds::Cancel)
+        Fail(QString::fromLatin1(CancelledText));
+    else if (kind == sds::Ack || kind == sds::Nak || kind == sds::Wait)
+        FPhase == TPhase::Header ? TakeHeaderAnswer(kind, Now) : TakePacketAnswer(kind, number, Now);
+    PrepareArm();
+}
+
+void TSampleDumpSender::BlockLeft(TTime Now)
+{
+    ++FLeft;
+    if (FPhase == TPhase::Packets && FOpenLoop)
+        OpenLoopOn(Now);
+    PrepareArm();
+}
+
+void TSampleDumpSender::ArmedPacketWent(TTime Now)
+{
+    const TArm arm = FArm;
+    if (!arm.Packet || FPhase != TPhase::Packets)
+        return;
+    FHold = {};
+    Acknowledged(arm.Trigger, Now);
+    if (FPhase == TPhase::Packets) {
+        NotePacketSent(arm.Index, Now);
+        FSkipAck = arm.Trigger;
+        Pump(Now);
+    }
+    PrepareArm();
+}
+
+void TSampleDumpSender::Wake(TTime Now)
+{
+    switch (FPhase) {
+    case TPhase::Ended:
+        return;
+    case TPhase::Header:
+        if (FHold.Held) {
+            if (Now >= FHold.Until)
+                HoldOn(Now);
+        } else if (Now >= FHeaderDeadline) {
+            // The sampler listens without handshakes: the packets go as the port takes them.
+            FHeaderAcksOwed = FHeaderSent - FHeaderNaks;
+            FStatus = QStringLiteral("No answer to the dump header: sending open loop");
+            FOpenLoop = true;
+            FPhase = TPhase::Packets;
+            FAnswered = Now;
+            FBlockDeadline = Now + WireTime(FHeader.size()) + BlockNoticeLimit;
+            OpenLoopOn(Now);
+        } else if (Now >= FHeaderAgain) {
+            // A header lost on the way goes again within the wait: a sampler that never got it would
+            // ignore the packets.
+            Send(FHeader);
+            ++FHeaderSent;
+            FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
+        }
+        break;
+    case TPhase::Packets:
+        if (FOpenLoop) {
+            OpenLoopOn(Now);
+        } else if (FHold.Held) {
+            if (Now >= FHold.Until)
+                HoldOn(Now);
+        } else if (Now >= SilenceAt()) {
+            if (LastGone())
+                Finish();
+            else
+                Fail(SilenceText());
+        } else if (Now >= TimeoutAt()) {
+            TimedOut(Now);
+        }
+        break;
+    }
+    PrepareArm();
+}
+
+void TSampleDumpSender::Abort(TTime)
+{
+    if (FPhase == TPhase::Ended)
+        return;
+    Fail(OperationAbortedText);
+}
+
+std::vector<sds::TMessage> TSampleDumpSender::TakeSends()
+{
+    return std::exchange(FSends, {});
+}
+
+QString TSampleDumpSender::TakeStatus()
+{
+    return std::exchange(FStatus, {});
+}
+
+TSampleDumpSender::TArm TSampleDumpSender::Arm() const
+{
+    return FArm;
+}
+
+TSampleDumpSender::TTime TSampleDumpSender::WakeAt() const
+{
+    switch (FPhase) {
+    case TPhase::Header:
+        return FHold.Held ? FHold.Until : std::min(FHeaderDeadline, FHeaderAgain);
+    case TPhase::Packets:
+        if (FOpenLoop)
+            return FBlockDeadline;
+        if (FHold.Held)
+            return FHold.Until;
+        return std::min(TimeoutAt(), SilenceAt());
+    case TPhase::Ended:
+        break;
+    }
+    return TTime::max();
+}
+
+bool TSampleDumpSender::Ended() const
+{
+    return FPhase == TPhase::Ended;
+}
+
+bool TSampleDumpSender::Complete() const
+{
+    return Ended() && !Failed() && FAcked + 1 == qint64(FPackets);
+}
+
+quint32 TSampleDumpSender::PacketsDone() const
+{
+    return quint32(std::max(FAcked, FOpenLoop ? FHighest : qint64(-1)) + 1);
+}
+
+quint32 TSampleDumpSender::Packets() const
+{
+    return FPackets;
+}
+
+// ---- messages and packets ----
+
+void TSampleDumpSender::Send(sds::TMessage Message)
+{
+    ++FHandedOut;
+    FSends.push_back(std::move(Message));
+}
+
+TSampleDumpSender::TKept& TSampleDumpSender::Kept(quint32 Index)
+{
+    Q_ASSERT(Index >= FKeptFrom && Index < FPackets);
+    while (Index >= FKeptFrom + FKept.size()) {
+        const quint32 next = FKeptFrom + quint32(FKept.size());
+        const quint32 from = next * sds::SamplesPerPacket;
+        std::vector<qint16> samples(std::min<quint32>(sds::SamplesPerPacket, FSettings.Frames - from), 0);
+        FSource(next, samples);
+        FKept.push_back({sds::BuildPacket(FSettings.Channel, quint8(next & 0x7F), samples.data(), int(samples.size()))});
+        // Never one that may still be asked for: those lie at most ScanAhead behind the newest.
+        if (FKept.size() > KeptPackets) {
+            FKept.pop_front();
+            ++FKeptFrom;
+        }
+    }
+    return FKept[Index - FKeptFrom];
+}
+
+qint64 TSampleDumpSender::PacketOf(quint8 Number) const
+{
+    if (FKept.empty() || FHighest < qint64(FKeptFrom))
+        return -1;
+    const quint32 newest = std::min<quint32>(quint32(FHighest), FKeptFrom + quint32(FKept.size()) - 1);
+    const quint32 back = (newest - Number) & 0x7F;  // how far before the newest a packet so numbered is
+    if (back > newest - FKeptFrom)
+        return -1;
+    return qint64(newest - back);
+}
+
+void TSampleDumpSender::SendPacket(quint32 Index, TTime Now)
+{
+    Send(Kept(Index).Message);
+    NotePacketSent(Index, Now);
+}
+
+void TSampleDumpSender::NotePacketSent(quint32 Index, TTime Now)
+{
+    TKept& packet = Kept(Index);
+    ++packet.Sends;
+    packet.Order = ++FSendCount;
+    packet.SentAt = Now;
+    FLastSentAt = Now;
+    FFront = std::max(FFront, qint64(Index));
+    FHighest = std::max(FHighest, qint64(Index));
+    FNumber = quint8(Index & 0x7F);
+    if (Index + 1 == FPackets && packet.Sends == 1)
+        FLastWentAt = Now;
+}
+
+// ---- answers ----
+
+void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, TTime Now)
+{
+    if (Kind == sds::Ack) {
+        FHeaderAcksOwed = FHeaderSent - FHeaderNaks - 1;
+        FPhase = TPhase::Packets;
+        FHold = {};
+        FAnswered = Now;
+        Pump(Now);
+    } else if (Kind == sds::Nak) {
+        if (++FHeaderNaks > MaxNaks) {
+            Fail(Refused(QStringLiteral("the dump header"), FHeaderNaks - 1));
+            return;
+        }
+        Send(FHeader);
+        ++FHeaderSent;
+        FHold = {};
+        FHeaderDeadline = Now + FSettings.HeaderTimeout;
+        FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
+    } else {
+        Hold(Now);
+    }
+}
+
+void TSampleDumpSender::TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now)
+{
+    // A sampler whose answer to the header came late answers the packets: the handshakes resume.
+    FOpenLoop = FSettings.OpenLoop;
+    if (Kind == sds::Wait) {
+        if (!FOpenLoop)
+            Hold(Now);
+        return;
+    }
+    FHold = {};
+    if (Kind == sds::Ack)
+        Acknowledged(Number, Now);
+    else
+        GoBack(Number, Now);
+    Pump(Now);
+}
+
+void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
+{
+    // The ACK of a copy of the header, still owed before any packet was acknowledged, answers no
+    // packet.
+    if (FAcked < 0 && Number == 0 && FHeaderAcksOwed > 0) {
+        --FHeaderAcksOwed;
+        return;
+    }
+    const qint64 index = PacketOf(Number);
+    if (index == 0 && FAcked == 0 && FZeroInDoubt) {
+        // A second ACK of packet 0: the sampler has it. The packets that went before its copy go again.
+        FZeroInDoubt = false;
+        Rewind();
+        return;
+    }
+    if (index <= FAcked) {
+        ++FWrongAcks;
+        FWrongNumber = Number;
+        return;
+    }
+    // Answer times are measured only on packets sent once: an ACK after a copy could answer either.
+    const TKept& packet = Kept(quint32(index));
+    if (packet.Sends == 1) {
+        const auto spent = Now - packet.SentAt - WireTime(sds::PacketBytes) - FSettings.Latency;
+        FAnswerTimes.push_back(std::max(TDuration(0), std::chrono::duration_cast<TDuration>(spent)));
+        if (FAnswerTimes.size() > AnswerTimesKept)
+            FAnswerTimes.pop_front();
+    }
+    if (index + 1 == FFront) {
+        FBehind = ++FBehindInRow >= 2;
+    } else if (index == FFront) {
+        FBehindInRow = 0;
+        FBehind = false;
+    }
+    FZeroInDoubt = index == 0;
+    FAcked = index;
+    FAnswered = Now;
+    FNaks = 0;
+    FWrongAcks = 0;
+    FTimeouts = 0;
+    FRound = 1;
+    FOnwardLeft = 1;
+    Rewind();
+    if (FAcked + 1 == qint64(FPackets))
+        End();
+}
+
+// A sampler takes packets in order: those that went before the copy that filled a gap go again.
+void TSampleDumpSender::Rewind()
+{
+    qint64 front = std::max(FAcked, qint64(FKeptFrom) - 1);
+    while (front < FFront && (front < qint64(FKeptFrom) || Kept(quint32(front + 1)).Order > Kept(quint32(front)).Order))
+        ++front;
+    FFront = front;
+}
+
+void TSampleDumpSender::GoBack(quint8 Number, TTime Now)
+{
+    const qint64 index = PacketOf(Number);
+    if (index < 0 || (index <= FAcked && !(index == 0 && FZeroInDoubt)))
+        return;  // a late NAK, or one of no packet sent
+    if (++FNaks > MaxNaks) {
+        Fail(Refused(QStringLiteral("packet %1").arg(Number), FNaks - 1));
+        return;
+    }
+    FStatus = QStringLiteral("Resending packet ") + QString::number(Number);
+    FAnswered = Now;
+    FTimeouts = 0;
+    FRound = 1;
+    FOnwardLeft = 1;
+    FFront = index - 1;
+    if (!FOpenLoop)
+        SendPacket(quint32(index), Now);
+}
+
+void TSampleDumpSender::Hold(TTime Now)
+{
+    if (!FHold.Held)
+        FHold = {true, Now, {}, 0};
+    FHold.Until = std::min(FHold.Since + FSettings.HoldLimit, Now + FSettings.SilenceLimit);
+    FAnswered = Now;
+}
+
+// Nothing came by the end of a hold (the answer after the WAIT may have been lost): the message held
+// goes again, or every other time the packet after it (a sampler that took it may ignore copies).
+void TSampleDumpSender::HoldOn(TTime Now)
+{
+    if (Now - FHold.Since >= FSettings.HoldLimit) {
+        Fail(QString::fromLatin1(HeldTooLongText));
+        return;
+    }
+    if (FHold.Resends < PacketTries) {
+        if (FPhase == TPhase::Header) {
+            Send(FHeader);
+            ++FHeaderSent;
+        } else {
+            const quint32 first = AgainTarget();
+            SendPacket(FHold.Resends % 2 == 1 && first + 1 < FPackets ? first + 1 : first, Now);
+        }
+        ++FHold.Resends;
+    }
+    FHold.Until = std::min(FHold.Since + FSettings.HoldLimit, Now + FSettings.SilenceLimit);
+}
+
+// ---- pacing ----
+
+void TSampleDumpSender::Pump(TTime Now)
+{
+    if (FPhase != TPhase::Packets || FOpenLoop || FHold.Held)
+        return;
+    const qint64 window = FBehind ? 2 : 1;
+    while (FFront + 1 < qint64(FPackets) && FFront + 1 <= FAcked + window)
+        SendPacket(quint32(FFront + 1), Now);
+}
+
+// Each packet goes when every message before it has left the port (or a second beyond its wire time).
+void TSampleDumpSender::OpenLoopOn(TTime Now)
+{
+    if (FLeft < FHandedOut && Now < FBlockDeadline)
+        return;
+    if (FFront + 1 >= qint64(FPackets)) {
+        Finish();
+        return;
+    }
+    SendPacket(quint32(FFront + 1), Now);
+    FBlockDeadline = Now + WireTime(sds::PacketBytes) + BlockNoticeLimit;
+}
+
+// Without an answer the packet after the newest goes (a sampler whose ACK was lost answers it, one
+// that answers a packet when the next comes does, and one that missed a packet names it with a NAK),
+// then the first one not acknowledged again, and the packets after it anew, one more each round (a
+// sampler that missed a packet may ignore those that went after it). Once the last packet has gone
+// only copies go, of the first one not acknowledged: the sampler may be storing the sound.
+void TSampleDumpSender::TimedOut(TTime Now)
+{
+    ++FTimeouts;
+    const qint64 on = FFront + 1;
+    if (LastGone()) {
+        SendPacket(AgainTarget(), Now);
+    } else if (FOnwardLeft > 0 && on < qint64(FPackets) && on <= FAcked + qint64(ScanAhead)) {
+        SendPacket(quint32(on), Now);
+        --FOnwardLeft;
+    } else {
+        const quint32 again = AgainTarget();
+        SendPacket(again, Now);
+        FFront = again;
+        FOnwardLeft = ++FRound;
+    }
+}
+
+void TSampleDumpSender::Finish()
+{
+    // A sampler that acknowledged every packet but the last and then stayed silent may have lost
+    // nothing but that ACK, or it may have stopped: the send is done, unconfirmed. Unanswered packets
+    // before it fail the send, unless the sampler never took part in the handshakes (open loop).
+    const qint64 last = qint64(FPackets) - 1;
+    if (FAcked < last) {
+        if (!FOpenLoop && FAcked < last - 1) {
+            Fail(SilenceText());
+            return;
+        }
+        FNotice = FAcked < 0 ? QString::fromLatin1(NeverAnsweredText)
+                             : QStringLiteral("The sampler confirmed %1 of %2 packets: the send is unconfirmed!")
+                                   .arg(FAcked + 1)
+                                   .arg(FPackets);
+    }
+    End();
+}
+
+void TSampleDumpSender::Fail(const QString& Text)
+{
+    FError = Text;
+    Send(sds::BuildHandshake(sds::Cancel, FSettings.Channel, FNumber));
+    End();
+}
+
+void TSampleDumpSender::End()
+{
+    FPhase = TPhase::Ended;
+    FArm = {};
+}
+
+// The input's cycle sends the packet after the front on the ACK that would make Pump send it: an ACK
+// that is progress, that no copy of the header may have sent, and after which nothing goes again.
+void TSampleDumpSender::PrepareArm()
+{
+    FArm = {};
+    if (FPhase != TPhase::Packets || FOpenLoop || FHold.Held || FSkipAck || FFront + 1 >= qint64(FPackets))
+        return;
+    const qint64 trigger = FFront + 1 - (FBehind ? 2 : 1);
+    if (trigger <= FAcked || trigger < qint64(FKeptFrom) || (trigger == 0 && FHeaderAcksOwed > 0))
+        return;
+    for (qint64 index = trigger + 1; index <= FFront; ++index) {
+        if (Kept(quint32(index)).Order < Kept(quint32(index - 1)).Order)
+            return;
+    }
+    FArm = {quint8(trigger & 0x7F), quint32(FFront + 1), &Kept(quint32(FFront + 1)).Message};
+}
+
+// ---- times ----
+
+bool TSampleDumpSender::LastGone() const
+{
+    return FFront + 1 == qint64(FPackets);
+}
+
+quint32 TSampleDumpSender::AgainTarget() const
+{
+    const qint64 first = FZeroInDoubt && FAcked == 0 ? 0 : FAcked + 1;
+    const qint64 target = FBehind ? std::max(first, std::min(FAcked + 2, FFront)) : first;
+    return quint32(std::max(target, qint64(FKeptFrom)));
+}
+
+// The answer time the sampler has shown (the longest of the latest, and a quarter more), at least the
+// standard's, at most half the silence a send may take.
+TSampleDumpSender::TDuration TSampleDumpSender::Allowance() const
+{
+    TDuration longest{0};
+    for (const TDuration time : FAnswerTimes)
+        longest = std::max(longest, time);
+    return std::max(FSettings.PacketReplyTime, std::min(longest * 5 / 4, FSettings.SilenceLimit / 2));
+}
+
+TSampleDumpSender::TTime TSampleDumpSender::TimeoutAt() const
+{
+    const TTime sent = FLastSentAt + WireTime(sds::PacketBytes) + FSettings.Latency;
+    // Copies of a packet make its answer ambiguous, so an answer time the sampler has not shown yet
+    // could not be learnt: the wait doubles with each round that sent one.
+    if (!LastGone()) {
+        const TDuration wait = Allowance() * (1 << std::min(FRound - 1, 10));
+        return sent + std::min(wait, std::max(FSettings.SilenceLimit / 4, Allowance()));
+    }
+    const int doublings = std::min(FTimeouts, 10);
+    // The sampler may store the sound before it answers the last packet: a few copies, ever further apart.
+    if (FTimeouts >= LastCopies)
+        return TTime::max();
+    if (FTimeouts == 0)
+        return sent + Allowance();
+    return sent + std::max(Allowance(), TDuration(LastRepeat)) * (1 << (doublings - 1));
+}
+
+TSampleDumpSender::TTime TSampleDumpSender::SilenceAt() const
+{
+    if (LastGone())
+        return std::max(FAnswered, FLastWentAt) + FSettings.LastAnswerLimit;
+    return FAnswered + FSettings.SilenceLimit;
+}
+
+QString TSampleDumpSender::SilenceText() const
+{
+    return FWrongAcks > 0 ? QStringLiteral("The sampler's answers name packet %1, not the packets sent!").arg(FWrongNumber)
+                          : QString::fromLatin1(NoAnswerText);
+}

@@ -1,0 +1,405 @@
+// The Sample Dump send's decisions on a simulated clock: small scripted samplers over a simulated
+// wire that keeps order, takes each message's wire time and may lose messages, so that a send of
+// thousands of packets runs in a moment and every time is exact.
+
+#include "sampler/SampleDumpSender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+using TSender = TSampleDumpSender;
+using TTime = TSender::TTime;
+using ms = std::chrono::milliseconds;
+
+constexpr quint8 Channel = 1;
+constexpr auto WirePerByte = 320us;
+
+sds::TMessage Handshake(quint8 Kind, quint8 Number)
+{
+    return sds::BuildHandshake(sds::TSubId(Kind), Channel, Number);
+}
+
+// Sample i of the sound is i (mod 2^16): a packet out of place shows in the samples.
+qint16 SampleAt(quint32 Index)
+{
+    return qint16(Index * 7 + 3);
+}
+
+// How a scripted sampler takes a dump. Every answer leaves AnswerFrom..AnswerTo after the message
+// that brought it arrived (a fixed sequence of draws).
+struct TKind {
+    bool AckOneBehind = false;  // ACKs a packet when the next arrives; the last at once
+    bool IgnoreOutOfOrder = false;  // answers only the packet it expects (no copies, no NAKs)
+    ms AnswerFrom{0};
+    ms AnswerTo{0};
+    ms LastAnswer{0};  // the last packet's ACK comes this late (it stores the sound first)
+};
+
+// The sampler's side: takes packets in order, answers as its kind says.
+class TScriptedSampler {
+public:
+    explicit TScriptedSampler(TKind Kind) : FKind(Kind) {}
+
+    // Answers to Message, each with the time it leaves the sampler.
+    std::vector<std::pair<TTime, sds::TMessage>> Receive(const sds::TMessage& M, TTime Now)
+    {
+        std::vector<std::pair<TTime, sds::TMessage>> out;
+        const auto answer = [&](quint8 Kind, quint8 Number, ms Extra = 0ms) {
+            out.emplace_back(Now + Delay() + Extra, Handshake(Kind, Number));
+        };
+        if (M.size() == sds::HeaderBytes && M[3] == sds::DumpHeader) {
+            sds::THeader header;
+            sds::ParseHeader(M.data(), M.size(), header);
+            Words = header.Words;
+            answer(sds::Ack, 0);
+            return out;
+        }
+        if (M.size() != sds::PacketBytes || M[3] != sds::DataPacket)
+            return out;
+        ++Copies[Taken];
+        const quint8 number = M[4];
+        const quint32 packets = (Words + 39) / 40;
+        if (Taken == packets || number != quint8(Taken & 0x7F)) {
+            const bool copy = Taken > 0 && number == quint8((Taken - 1) & 0x7F);
+            if (FKind.IgnoreOutOfOrder || FKind.AckOneBehind)
+                return out;
+            if (copy)
+                answer(sds::Ack, number);
+            else if (Taken < packets)
+                answer(sds::Nak, quint8(Taken & 0x7F));
+            return out;
+        }
+        for (int i = 0; i < 40 && Data.size() < Words; ++i)
+            Data.push_back(sds::DecodeSample(M.data() + 5 + 3 * i));
+        ++Taken;
+        const bool last = Taken == packets;
+        if (FKind.AckOneBehind) {
+            if (Taken > 1)
+                answer(sds::Ack, quint8((Taken - 2) & 0x7F));
+            if (last)
+                answer(sds::Ack, number);
+        } else {
+            answer(sds::Ack, number, last ? FKind.LastAnswer : 0ms);
+        }
+        return out;
+    }
+
+    quint32 Words = 0;
+    quint32 Taken = 0;
+    std::vector<qint16> Data;
+    std::map<quint32, int> Copies;  // packets that arrived while each packet was expected
+
+private:
+    ms Delay()
+    {
+        FDraw = FDraw * 1103515245u + 12345u;
+        const auto span = (FKind.AnswerTo - FKind.AnswerFrom).count();
+        return FKind.AnswerFrom + ms(span > 0 ? (FDraw >> 8) % quint32(span + 1) : 0);
+    }
+
+    TKind FKind;
+    quint32 FDraw = 1;
+};
+
+// A send of Frames frames over the simulated wire: what went each way, and the sender's end.
+struct TRun {
+    TRun(quint32 Frames, TKind Kind, int LoseEvery = 0) : Sampler(Kind), FLoseEvery(LoseEvery)
+    {
+        Settings.Channel = Channel;
+        Settings.Frames = Frames;
+        Settings.Latency = 3ms;
+    }
+
+    // Runs until the send ends or Limit of simulated time has passed.
+    void Go(ms Limit = 600s)
+    {
+        TSender sender(Settings, [](quint32 Index, std::vector<qint16>& Samples) {
+            for (std::size_t i = 0; i < Samples.size(); ++i)
+                Samples[i] = SampleAt(Index * 40 + quint32(i));
+        });
+        sender.Start(Now);
+        Carry(sender);
+        const TTime end = Now + Limit;
+        while (!sender.Ended() && Now < end) {
+            const TTime next = FInFlight.empty() ? sender.WakeAt() : std::min(sender.WakeAt(), FInFlight.begin()->first);
+            Now = std::max(Now, next);
+            while (!FInFlight.empty() && FInFlight.begin()->first <= Now) {
+                const auto [at, flight] = *FInFlight.begin();
+                FInFlight.erase(FInFlight.begin());
+                if (flight.first) {
+                    for (const auto& [leaves, answer] : Sampler.Receive(flight.second, at))
+                        Put(answer, leaves, false);
+                } else {
+                    sender.Take(flight.second.data(), flight.second.size(), at);
+                    Carry(sender);
+                }
+            }
+            if (Now >= sender.WakeAt()) {
+                sender.Wake(Now);
+                Carry(sender);
+            }
+        }
+        Ended = sender.Ended();
+        Complete = sender.Complete();
+        Error = sender.ErrorText();
+        Notice = sender.NoticeText();
+    }
+
+    // Loses the next message of sub-id Kind and packet number Number that goes that way.
+    void LoseOnce(bool ToSampler, quint8 Kind, quint8 Number) { FLoseOnce.push_back({ToSampler, Kind, Number}); }
+
+    int PacketsSent() const
+    {
+        return int(std::count_if(Sent.begin(), Sent.end(), [](const auto& M) { return M.second[3] == sds::DataPacket; }));
+    }
+    std::vector<qint16> Sound() const
+    {
+        std::vector<qint16> samples(Settings.Frames);
+        for (quint32 i = 0; i < Settings.Frames; ++i)
+            samples[i] = SampleAt(i);
+        return samples;
+    }
+
+    TSender::TSettings Settings;
+    TScriptedSampler Sampler;
+    TTime Now{};
+    std::vector<std::pair<TTime, sds::TMessage>> Sent;  // by the sender, with their times
+    bool Ended = false;
+    bool Complete = false;
+    QString Error;
+    QString Notice;
+
+private:
+    void Carry(TSender& Sender)
+    {
+        for (sds::TMessage& message : Sender.TakeSends()) {
+            Sent.emplace_back(Now, message);
+            Put(std::move(message), Now, true);
+        }
+        Sender.TakeStatus();
+    }
+
+    // The wire carries one message at a time, each way, and arrives Latency later; every
+    // LoseEvery-th message each way is lost.
+    void Put(sds::TMessage Message, TTime At, bool ToSampler)
+    {
+        TTime& free = ToSampler ? FLineIn : FLineOut;
+        free = std::max(free, At) + WirePerByte * qint64(Message.size());
+        if (FLoseEvery > 0 && ++FMessages[ToSampler] % FLoseEvery == 0)
+            return;
+        const auto once = std::find_if(FLoseOnce.begin(), FLoseOnce.end(), [&](const TLoss& Loss) {
+            return Loss.ToSampler == ToSampler && Loss.Kind == Message[3] && Loss.Number == Message[4];
+        });
+        if (once != FLoseOnce.end()) {
+            FLoseOnce.erase(once);
+            return;
+        }
+        FInFlight.emplace(free + Settings.Latency, std::make_pair(ToSampler, std::move(Message)));
+    }
+
+    struct TLoss {
+        bool ToSampler;
+        quint8 Kind;
+        quint8 Number;
+    };
+    std::vector<TLoss> FLoseOnce;
+    int FLoseEvery;
+    int FMessages[2] = {0, 0};
+    TTime FLineIn{};
+    TTime FLineOut{};
+    std::multimap<TTime, std::pair<bool, sds::TMessage>> FInFlight;
+};
+
+// The wire time of a dump of Packets packets (and its header), one way.
+ms WireOf(int Packets)
+{
+    return std::chrono::duration_cast<ms>(WirePerByte * (sds::HeaderBytes + sds::PacketBytes * Packets));
+}
+
+// Samplers of several paces, over a clean wire and one that loses every 40th message: every send is
+// exact and complete, in less than twice its wire time and a second per loss, and a packet goes
+// again only where something was lost.
+TEST(SampleDumpSenderTest, SamplersOfEveryPaceGetTheSoundExactInLittleMoreThanTheWireTime)
+{
+    const struct {
+        const char* Name;
+        TKind Kind;
+        int LoseEvery;
+    } Rows[] = {
+        {"a sampler that answers at once", {}, 0},
+        {"a sampler that answers at once, every 40th message lost", {}, 40},
+        {"a sampler that ignores packets out of order, every 40th message lost", {false, true}, 40},
+        {"a sampler that ACKs a packet when the next arrives", {true}, 0},
+        {"a sampler that ACKs a packet when the next arrives, every 40th message lost", {true}, 40},
+        {"a sampler that answers 30-80 ms late", {false, false, 30ms, 80ms}, 0},
+        {"a sampler that answers 30-80 ms late, every 40th message lost", {false, false, 30ms, 80ms}, 40},
+    };
+    constexpr int Packets = 1103;  // one second at 44.1 kHz
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TRun run(Packets * 40 - 20, Row.Kind, Row.LoseEvery);
+        run.Go();
+        EXPECT_TRUE(run.Complete) << run.Error.toStdString() << run.Notice.toStdString();
+        EXPECT_EQ(run.Sampler.Data, run.Sound());
+        const int losses = Row.LoseEvery > 0 ? int(2 * run.Sent.size() / Row.LoseEvery) : 0;
+        const ms spent = std::chrono::duration_cast<ms>(run.Now - TTime{});
+        const ms late = Row.Kind.AnswerTo * Packets;
+        EXPECT_LE(spent, 2 * WireOf(Packets) + late + losses * 1s) << spent.count() << " ms";
+        EXPECT_LE(run.PacketsSent(), Packets + 3 * losses + Packets / 50) << "copies sent";
+        if (Row.LoseEvery == 0 && Row.Kind.AnswerTo == 0ms) {
+            EXPECT_EQ(run.PacketsSent(), Packets) << "each packet once";
+        }
+    }
+}
+
+// A sampler that stores the sound before it answers the last packet gets a few copies of it, ever
+// further apart, and its late answer completes the send; also when the ACK of the packet before the
+// last was lost and the sampler ignores copies, so that nothing but the last answer ever comes.
+TEST(SampleDumpSenderTest, ASamplerThatStoresTheSoundBeforeItAnswersTheLastPacketCompletesTheSend)
+{
+    const struct {
+        const char* Name;
+        ms Storing;
+        bool LoseAckBeforeLast;
+    } Rows[] = {
+        {"storing for 3 s", 3s, false},
+        {"storing for 8 s", 8s, false},
+        {"storing for 3 s, the ACK of the packet before the last lost", 3s, true},
+        {"storing for 8 s, the ACK of the packet before the last lost", 8s, true},
+    };
+    constexpr int Packets = 20;
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TKind kind;
+        kind.IgnoreOutOfOrder = true;
+        kind.LastAnswer = Row.Storing;
+        TRun run(Packets * 40, kind);
+        if (Row.LoseAckBeforeLast)
+            run.LoseOnce(false, sds::Ack, Packets - 2);
+        run.Go();
+        EXPECT_TRUE(run.Complete) << run.Error.toStdString() << run.Notice.toStdString();
+        EXPECT_EQ(run.Error, QString());
+        EXPECT_EQ(run.Notice, QString());
+        EXPECT_EQ(run.Sampler.Data, run.Sound());
+        const auto lastCopies = std::count_if(run.Sent.begin(), run.Sent.end(), [](const auto& M) {
+            return M.second[3] == sds::DataPacket && M.second[4] == Packets - 1;
+        });
+        EXPECT_LE(lastCopies, 1 + TSender::LastCopies);
+        EXPECT_LE(run.PacketsSent(), Packets + 1 + TSender::LastCopies);
+    }
+}
+
+// A sampler that stays silent after the last packet: the send waits LastAnswerLimit for the answer,
+// then ends unconfirmed (every packet before the last was acknowledged) or failed (one was not).
+TEST(SampleDumpSenderTest, TheLastAnswerIsAwaitedForTheWholeLimitAndNoLonger)
+{
+    for (const bool AckBeforeLastLost : {false, true}) {
+        SCOPED_TRACE(AckBeforeLastLost);
+        TKind kind;
+        kind.IgnoreOutOfOrder = true;
+        kind.LastAnswer = 60s;
+        TRun run(10 * 40, kind);
+        if (AckBeforeLastLost)
+            run.LoseOnce(false, sds::Ack, 8);
+        run.Go(30s);
+        ASSERT_TRUE(run.Ended);
+        EXPECT_FALSE(run.Complete);
+        const TTime lastWent = std::find_if(run.Sent.begin(), run.Sent.end(), [](const auto& M) {
+                                   return M.second[3] == sds::DataPacket && M.second[4] == 9;
+                               })->first;
+        EXPECT_GE(run.Now - lastWent, run.Settings.LastAnswerLimit);
+        EXPECT_LE(run.Now - lastWent, run.Settings.LastAnswerLimit + 100ms);
+        EXPECT_EQ(run.Error, AckBeforeLastLost ? QString::fromLatin1(TSender::NoAnswerText) : QString());
+        EXPECT_EQ(run.Notice, AckBeforeLastLost ? QString()
+                                                : QStringLiteral("The sampler confirmed 9 of 10 packets: the send is unconfirmed!"));
+    }
+}
+
+// The input's process cycle sent packet 2 on the ACK of packet 1, and the sender hears of it only after
+// its wait for that ACK has run out: the fired arm is the ACK, so packet 1 never goes again, and the
+// ACK itself, taken later, changes nothing.
+TEST(SampleDumpSenderTest, APacketTheInputsCycleSentOnAnAckIsThatAck)
+{
+    TSender::TSettings settings;
+    settings.Channel = Channel;
+    settings.Frames = 3 * 40;
+    TSender sender(settings, [](quint32, std::vector<qint16>&) {});
+    const auto take = [&](quint8 Kind, quint8 Number, TTime At) {
+        const sds::TMessage message = Handshake(Kind, Number);
+        sender.Take(message.data(), message.size(), At);
+    };
+    const auto packetsSent = [&] {
+        std::vector<int> numbers;
+        for (const sds::TMessage& message : sender.TakeSends())
+            numbers.push_back(message[3] == sds::DataPacket ? message[4] : -message[3]);
+        return numbers;
+    };
+    TTime now{};
+    sender.Start(now);
+    sender.TakeSends();
+    take(sds::Ack, 0, now += 50ms);  // the header's
+    EXPECT_EQ(packetsSent(), (std::vector<int>{0}));
+    take(sds::Ack, 0, now += 50ms);
+    EXPECT_EQ(packetsSent(), (std::vector<int>{1}));
+
+    const TSender::TArm arm = sender.Arm();
+    ASSERT_NE(arm.Packet, nullptr);
+    EXPECT_EQ(arm.Trigger, 1);
+    EXPECT_EQ(arm.Index, 2u);
+    now = sender.WakeAt() + 5ms;
+    sender.ArmedPacketWent(now);
+    if (now >= sender.WakeAt())
+        sender.Wake(now);
+    EXPECT_EQ(packetsSent(), std::vector<int>());
+    take(sds::Ack, 1, now);
+    EXPECT_EQ(packetsSent(), std::vector<int>());
+    EXPECT_FALSE(sender.Ended());
+    take(sds::Ack, 2, now += 50ms);
+    EXPECT_EQ(packetsSent(), std::vector<int>());
+    EXPECT_TRUE(sender.Complete());
+    EXPECT_EQ(sender.PacketsDone(), 3u);
+}
+
+// A header whose ACK is late goes again. The ACK of its copy that comes after packet 0 went is no
+// answer to packet 0, which may have been lost: the sampler's NAK of it brings it again, and only
+// the sampler's own ACK of it completes the send.
+TEST(SampleDumpSenderTest, TheAckOfACopyOfTheHeaderAnswersNoPacket)
+{
+    TSender::TSettings settings;
+    settings.Channel = Channel;
+    settings.Frames = 40;
+    settings.HeaderTimeout = 8000ms;  // a copy of the header every 2 s
+    TSender sender(settings, [](quint32, std::vector<qint16>&) {});
+    const auto take = [&](quint8 Kind, quint8 Number, TTime At) {
+        const sds::TMessage message = Handshake(Kind, Number);
+        sender.Take(message.data(), message.size(), At);
+        return sender.TakeSends();
+    };
+    TTime now{};
+    sender.Start(now);
+    EXPECT_EQ(sender.TakeSends().size(), 1u);
+    now = sender.WakeAt();
+    EXPECT_EQ(now, TTime{} + 2s);
+    sender.Wake(now);
+    const std::vector<sds::TMessage> copy = sender.TakeSends();
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0][3], sds::DumpHeader);
+
+    const auto packet = take(sds::Ack, 0, now += 10ms);
+    ASSERT_EQ(packet.size(), 1u);
+    EXPECT_EQ(packet[0][3], sds::DataPacket);
+    EXPECT_TRUE(take(sds::Ack, 0, now += 10ms).empty());
+    EXPECT_FALSE(sender.Ended()) << "the send ended before the sampler answered packet 0";
+    EXPECT_EQ(take(sds::Nak, 0, now += 10ms), packet);
+    EXPECT_FALSE(sender.Ended());
+    EXPECT_TRUE(take(sds::Ack, 0, now += 10ms).empty());
+    EXPECT_TRUE(sender.Complete());
+    EXPECT_EQ(sender.NoticeText(), QString());
+}
+
+}  // namespace
