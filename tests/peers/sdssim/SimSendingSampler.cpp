@@ -75,19 +75,22 @@ void TSimSendingSampler::Receive(const TBytes& Message, TSimMs Now)
         switch (FOptions.AfterNak) {
         case TSimSenderOptions::TAfterNak::ResendLast:
             FResend = FLastSent;
+            FNextDue = true;
             break;
         case TSimSenderOptions::TAfterNak::NamedInWindow:
-            if (const int Index = IndexOf(Number, FNext - NakWindow, FNext - 1); Index >= 0)
+            if (const int Index = IndexOf(Number, FNext - NakWindow, FNext - 1); Index >= 0) {
                 FResend = Index;
+                FNextDue = true;
+            }
             break;
         case TSimSenderOptions::TAfterNak::NamedAndAfter:
             if (const int Index = IndexOf(Number, FNext - 64, std::min(FNext, FPackets - 1)); Index >= 0) {
                 FNext = Index;
                 FResend = -1;
+                FNextDue = true;
             }
             break;
         }
-        FNextDue = FResend >= 0 || !AllSent();
         break;
     default:
         break;
