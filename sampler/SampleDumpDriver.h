@@ -16,6 +16,7 @@
 // One instance: the main window's component SDST.
 
 #include "sampler/SampleDumpLink.h"
+#include "sampler/SampleDumpReceiver.h"
 #include "sampler/SamplerClass.h"
 
 #include <QString>
@@ -65,21 +66,19 @@ public:
     std::chrono::milliseconds PacketReplyTime{20};
     std::chrono::milliseconds SilenceLimit{2000};
     std::chrono::milliseconds HoldLimit{60000};
-    // The receiver's waits (MidiReceive.h): for any message from the sampler, after a request and
-    // during the dump (2 s more before the first packet); how long a dump may be silent before it gets
-    // our last answer again; and how long a sampler may go on sending without bringing a new packet.
+    // The receiver's waits (SampleDumpReceiver.h): for any message from the sampler, after a request
+    // and during the dump (2 s more before the first packet); how long a dump may be silent before it
+    // gets the answer it waits on; and how long a sampler may go on sending without bringing a new
+    // packet.
     std::chrono::milliseconds ReplyTimeout{5000};
     std::chrono::milliseconds AnswerRepeat{500};
     std::chrono::milliseconds ProgressLimit{15000};
-    // NAKs (sender) or damaged packets (receiver) in a row after which a transfer gives up.
+    // NAKs (sender) in a row after which a send gives up.
     static constexpr int MaxNaks = 10;
     static constexpr int PacketTries = 3;
     static constexpr quint32 ScanPackets = 3;
-    // The packets past one missing from the dump that may arrive after its NAK before the dump goes
-    // on without it; the dump is then requested again for the packets it did not bring, at most
-    // MaxDumpRequests times.
-    static constexpr int PacketsPerNak = 4;
-    static constexpr int MaxDumpRequests = 3;
+    // How often a receive requests the dump again for the packets a dump did not bring.
+    static constexpr int MaxDumpRequests = TSampleDumpReceiver::MaxDumpRequests;
     static constexpr const char* NoAnswerText = "No answer from the sampler!";
     // The notice of a send that nothing confirmed (open loop).
     static constexpr const char* NeverAnsweredText = "The sampler never answered: the send is unconfirmed!";
@@ -98,28 +97,6 @@ private:
     void EndReceive();
     void MidiInputHandler();
     void MidiOutputHandler();
-    void TakeHeader(const TMyMidiEvent& Event);
-    void TakePacket(const TMyMidiEvent& Event);
-    // Main thread: keeps packet Index of the dump (Bytes: the whole message), once.
-    void KeepPacket(quint32 Index, const std::vector<quint8>& Bytes);
-    // Main thread: packet Index is the dump's next one; acknowledges it, unless the input's process
-    // cycle did (Answered).
-    void Advance(quint32 Index, quint8 Number, bool Answered = false);
-    // Main thread, after the Seen-th event: lets the input's process cycle acknowledge the packets
-    // the dump is to send next, as Advance would (the run of them not kept yet).
-    void ArmAcknowledge(quint64 Seen);
-    // Main thread: the packet expected arrived damaged, or packet Index past a missing one arrived.
-    void Damaged(quint32 Index);
-    void Missing(quint32 First, quint32 Index, quint8 Number, bool Kept, bool Copy);
-    // Main thread: a NAK of packet Index, when no NAK of another packet is still out; false when not.
-    bool Nak(quint32 Index);
-    // Sets the receive up to wait for a dump header: with nothing kept (a new receive), or keeping the
-    // packets that arrived (a dump requested again; receiver thread while the handlers take nothing).
-    void BeginDump(bool Again);
-    // The first packet of the sample not kept yet; the packet count when none.
-    quint32 FirstMissing() const;
-    // Receiver thread: why the sampler is not sending, after a silence of ReplyTimeout.
-    QString SilenceText() const;
     QString SendProgress() const;
 
     TSamplerProfile FProfile;
@@ -135,32 +112,13 @@ private:
     int FTotalPackets = 0;
     std::unique_ptr<TMidiSend> FSender;
 
-    // The receive in progress.
+    // The receive in progress. What it brought is set by the receiver thread before it ends.
     std::atomic<bool> FReceiveMode{false};
-    // The receive has ended and is cancelling the sampler: nothing more is taken or answered.
-    std::atomic<bool> FReceiveEnding{false};
-    std::atomic<bool> FHeaderAwaited{false};
     bool FRequestMode = false;
     qint32 FRequestNumber = 0;
-    std::atomic<quint32> FRate{0};
-    std::atomic<quint32> FExpectedWords{0};
-    std::atomic<qint32> FDumpNumber{0};  // the sample number the header gave
-    // The packets of the sample kept so far, from any dump of it (main thread, or the receiver
-    // thread while the handlers take nothing), and the words they hold.
-    std::vector<bool> FKept;
-    quint32 FKeptCount = 0;
-    quint32 FWordsKept = 0;
-    // The dump in progress: the index of the packet it is to send next.
-    std::atomic<quint32> FNextPacket{0};
-    std::atomic<quint32> FPacketCount{0};  // of the sample
-    // Since the dump last moved on: damaged copies of the packet expected, and packets past the one
-    // missing since its NAK. The NAKs of packet FNakFor that have not brought it yet.
-    int FDamaged = 0;
-    int FPastGap = 0;
-    qint64 FNakFor = -1;
-    int FNaksOut = 0;
-    // The first packet (from 0) that never arrived, when the dump was requested again; -1: none.
-    std::atomic<int> FMissing{-1};
+    bool FWhole = false;
+    quint32 FRate = 0;
+    quint32 FWords = 0;
     TReceiveDone FDone;
     std::unique_ptr<TMidiReceive> FReceiver;
 };

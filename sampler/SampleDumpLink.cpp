@@ -54,6 +54,8 @@ void TSampleDumpLink::Clear()
     FErrorText.clear();
     FNoticeText.clear();
     FReplies.clear();
+    FArrivals.clear();
+    FAbortTaken = false;
 }
 
 void TSampleDumpLink::ClearReplies()
@@ -101,110 +103,35 @@ bool TSampleDumpLink::AwaitBlocksLeft(TClock::time_point Deadline)
     return FChanged.wait_until(lock, Deadline, [&] { return FAborted || FBlocksLeft >= FBlocksPut; });
 }
 
-void TSampleDumpLink::PacketTaken(quint32 WordsSoFar, int Packet)
+void TSampleDumpLink::Arrived(TArrival Arrival)
 {
     {
         std::lock_guard lock(FMutex);
-        FWordsTaken = WordsSoFar;
-        FLastPacket = Packet;
-        ++FPacketsTaken;
-        ++FEvents;
-        FProgressAt = TClock::now();
-        FWaitsSincePacket = 0;
+        if (FArrivals.size() >= MaxQueuedArrivals)
+            FArrivals.pop_front();
+        FArrivals.push_back(std::move(Arrival));
     }
     FChanged.notify_all();
 }
 
-void TSampleDumpLink::Heard()
-{
-    {
-        std::lock_guard lock(FMutex);
-        ++FEvents;
-        FHeardAt = TClock::now();
-    }
-    FChanged.notify_all();
-}
-
-void TSampleDumpLink::Progress()
-{
-    std::lock_guard lock(FMutex);
-    FProgressAt = TClock::now();
-}
-
-TSampleDumpLink::TClock::time_point TSampleDumpLink::LastHeard() const
-{
-    std::lock_guard lock(FMutex);
-    return FHeardAt;
-}
-
-TSampleDumpLink::TClock::time_point TSampleDumpLink::LastProgress() const
-{
-    std::lock_guard lock(FMutex);
-    return FProgressAt;
-}
-
-bool TSampleDumpLink::AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeout)
+bool TSampleDumpLink::NextArrival(TArrival& Arrival, TClock::time_point Deadline)
 {
     std::unique_lock lock(FMutex);
-    const bool arrived = FChanged.wait_for(lock, Timeout, [&] { return FAborted || FEvents > Seen || FDumpWanted >= 0; });
-    Seen = FEvents;
-    return arrived;
+    FChanged.wait_until(lock, Deadline, [&] { return !FArrivals.empty() || (FAborted && !FAbortTaken); });
+    if (FAborted)
+        FAbortTaken = true;
+    if (FArrivals.empty())
+        return false;
+    Arrival = std::move(FArrivals.front());
+    FArrivals.pop_front();
+    return true;
 }
 
-void TSampleDumpLink::AwaitHeard(quint64& Seen, std::chrono::milliseconds Timeout)
-{
-    std::unique_lock lock(FMutex);
-    FChanged.wait_for(lock, Timeout, [&] { return FEvents > Seen; });
-    Seen = FEvents;
-}
-
-bool TSampleDumpLink::Answer(const sds::TMessage& Handshake, bool Sent)
-{
-    {
-        std::lock_guard lock(FMutex);
-        FLastAnswer = Handshake;
-    }
-    return Sent || Send(Handshake);
-}
-
-void TSampleDumpLink::RepeatAnswer()
-{
-    sds::TMessage answer;
-    {
-        std::lock_guard lock(FMutex);
-        answer = FLastAnswer;
-    }
-    if (!answer.empty())
-        Send(answer);
-}
-
-void TSampleDumpLink::WantDumpAgain(int Missing)
-{
-    Answers.Disarm();  // the handlers take nothing now
-    {
-        std::lock_guard lock(FMutex);
-        FDumpWanted = Missing;
-    }
-    FChanged.notify_all();
-}
-
-void TSampleDumpLink::ClearDumpWanted()
+void TSampleDumpLink::ClearArrivals()
 {
     std::lock_guard lock(FMutex);
-    FDumpWanted = -1;
-}
-
-void TSampleDumpLink::ResetPackets()
-{
-    std::lock_guard lock(FMutex);
-    FPacketsTaken = 0;
-    FHeardAt = {};
-    FProgressAt = TClock::now();
-    FLastAnswer.clear();
-    FWordsTaken = 0;
-    FLastPacket = -1;
-    FWaitsSincePacket = 0;
-    FForeignChannel = -1;
+    FArrivals.clear();
+    FAbortTaken = false;
 }
 
 bool TSampleDumpLink::Send(const sds::TMessage& Message)

@@ -1,8 +1,8 @@
 #pragma once
 // What the Sample Dump driver's MIDI handlers (main thread) share with its sender and receiver
 // threads: the abort and failure state, the replies the sender waits for, the blocks that have left
-// the output, the receiver's progress and what else the sampler said, and the ports, channel and
-// status panel of the running transfer.
+// the output, the messages the receiver decides on, and the ports, channel and status panel of the
+// running transfer.
 //
 // Every member may be called from any thread. Waits end on their event, on Abort, or on their
 // deadline; nothing spins.
@@ -41,8 +41,8 @@ public:
     quint8 Channel = 0;  // the device channel cc: the profile's MIDI channel minus 1
     bool OpenLoop = false;
     // The handshakes the input's process cycle gives itself, and whether it does for the transfer
-    // now (set with the ports, before a thread starts). An abort or failure stops them, so does the
-    // end of a receive, and a dump wanted again ends the receive's arm.
+    // now (set with the ports, before a thread starts). An abort or failure stops them; the threads
+    // arm them as their decisions allow.
     plat::SampleDumpAnswers Answers;
     bool QuickAnswers = false;
 
@@ -68,41 +68,20 @@ public:
     void BlockLeft();
     bool AwaitBlocksLeft(TClock::time_point Deadline);
 
-    // Receiver: a packet was taken (Words in all so far), or the header (Words expected).
-    void PacketTaken(quint32 WordsSoFar, int Packet);
-    // Receiver: something the sampler sent on the transfer's channel arrived (Heard), or the receive
-    // got on (Progress: the header, a packet kept or taken). When each happened last; LastHeard is a
-    // default time point while nothing was heard since ResetPackets.
-    void Heard();
-    void Progress();
-    TClock::time_point LastHeard() const;
-    TClock::time_point LastProgress() const;
-    // Waits until something was heard or taken since Seen, the dump is wanted again, the transfer
-    // ends, or Timeout passes; Seen becomes the count of those events. False on time-out.
-    bool AwaitPacket(quint64& Seen, std::chrono::milliseconds Timeout);
-    // The same, but only something heard or taken ends the wait early (also once aborted).
-    void AwaitHeard(quint64& Seen, std::chrono::milliseconds Timeout);
-    // Receiver: sends Handshake (ACK or NAK) and keeps it as the last answer, which RepeatAnswer sends
-    // again (nothing while none was sent since ResetPackets). Sent: the input's process cycle sent it
-    // already; it is only kept.
-    bool Answer(const sds::TMessage& Handshake, bool Sent = false);
-    void RepeatAnswer();
-    // Receiver: the dump in progress did not bring packet Missing (its index from 0), and must be
-    // requested again; DumpWanted answers it until ClearDumpWanted (then -1). The handlers take
-    // nothing meanwhile, so the receiver thread may begin the dump anew.
-    void WantDumpAgain(int Missing);
-    int DumpWanted() const { return FDumpWanted.load(); }
-    void ClearDumpWanted();
-    quint32 WordsTaken() const { return FWordsTaken.load(); }
-    int LastPacket() const { return FLastPacket.load(); }
-    void ResetPackets();
-    // Receiver: what else the sampler sent since the last packet taken: WAITs, and Sample Dump
-    // messages on another device channel (the last such channel; -1 for none).
-    void NoteWait() { ++FWaitsSincePacket; }
-    int WaitsSincePacket() const { return FWaitsSincePacket.load(); }
-    void NoteForeignChannel(quint8 Channel) { FForeignChannel = Channel; }
-    int ForeignChannel() const { return FForeignChannel.load(); }
+    // Receiver: the handlers queue every whole message from the sampler with Arrived (the oldest go
+    // when MaxQueuedArrivals wait); NextArrival takes the oldest, waiting until one is queued or
+    // Deadline, and also ends its wait the first time it finds the transfer aborted. ClearArrivals
+    // forgets those not taken (a new receive).
+    struct TArrival {
+        sds::TMessage Bytes;
+        quint64 Ordinal = 0;    // of its event (TMyMidiEvent::Ordinal)
+        bool Answered = false;  // the input's process cycle answered it
+    };
+    void Arrived(TArrival Arrival);
+    bool NextArrival(TArrival& Arrival, TClock::time_point Deadline);
+    void ClearArrivals();
 
+    static constexpr const char* PortsText = "Error opening midi devices!";
     // Sends Message through the output; a refusal fails the transfer with "Error opening midi
     // devices!" and answers false.
     bool Send(const sds::TMessage& Message);
@@ -111,25 +90,18 @@ public:
 private:
     // At most this many handshakes wait to be taken; a sampler that floods loses the oldest.
     static constexpr std::size_t MaxQueuedReplies = 256;
+    static constexpr std::size_t MaxQueuedArrivals = 4096;
 
     mutable std::mutex FMutex;  // guards the fields below it and the waits
     std::condition_variable FChanged;
     QString FErrorText;
     QString FNoticeText;
     std::deque<TReply> FReplies;
+    std::deque<TArrival> FArrivals;
+    bool FAbortTaken = false;  // NextArrival has ended a wait for the abort
     quint64 FBlocksPut = 0;
     quint64 FBlocksLeft = 0;
-    quint64 FPacketsTaken = 0;
-    quint64 FEvents = 0;  // packets taken and messages heard
-    TClock::time_point FHeardAt;
-    TClock::time_point FProgressAt;
-    sds::TMessage FLastAnswer;
 
     std::atomic<bool> FAborted{false};
     std::atomic<bool> FFailed{false};
-    std::atomic<quint32> FWordsTaken{0};
-    std::atomic<int> FLastPacket{-1};
-    std::atomic<int> FWaitsSincePacket{0};
-    std::atomic<int> FForeignChannel{-1};
-    std::atomic<int> FDumpWanted{-1};
 };

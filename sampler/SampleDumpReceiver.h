@@ -12,21 +12,23 @@
 // tells whether every word of the sample arrived and was handed out by TakeKept.
 //
 // The handshakes (MIDI Sample Dump Standard):
-// - the request goes, then again whenever nothing came for a second; when no header came for
-//   RequestRepeat twice, CANCEL goes first (a sampler in the middle of a dump stops), then the request;
-// - the header is answered with ACK 0, a copy of it with ACK 0 again as long as no packet came;
-// - the packet expected next, whole and with a good checksum, is kept and acknowledged; a copy of the
-//   packet kept last is acknowledged again (the sampler did not hear our ACK); a damaged packet is
-//   asked for again with a NAK of it;
+// - the request goes; when no header came within RequestRepeat (twice that after the second, and so
+//   on), or packets come without it, CANCEL goes (a sampler in the middle of a dump whose header was
+//   lost stops) and then the request again;
+// - the header is answered with ACK 0; a copy of it only when our silence answer asked for it;
+// - the packet expected next, whole and with a good checksum, is kept and acknowledged, once; a
+//   damaged one is asked for again with a NAK of it; other copies get no answer (a sender that takes
+//   any ACK for "send the next packet" would be pushed on by a second one);
 // - a packet past a gap is kept, and the first packet missing is asked for with a NAK; the NAK goes
-//   again for every further packet past the gap, and a copy of a packet past the gap is also answered
-//   with it, so a sampler that resends only its last packet is asked until it gives the one missing;
-// - a silence of AnswerRepeat is answered with the answer the dump waits on: a NAK of the packet
-//   expected when one is missing or the last answer was a NAK, else our last ACK again;
-// - when the dump cannot give a packet back (the NAKs bring no progress for MaxNaks answers, or it
-//   went past a gap further than the packet numbers tell), it is cancelled and requested again for
-//   the packets still missing, MaxDumpRequests times at most; also the last packet lost, when the
-//   sampler says nothing more;
+//   again for every further packet past the gap, a copy included, MaxNaks times at most;
+// - a silence of AnswerRepeat is answered with the answer the dump waits on: the NAK of the packet
+//   missing, or after our ACK a NAK of the packet it acknowledged, whose copy is then acknowledged
+//   again. Either names a packet the sampler has sent, so a sampler that resends its last packet for
+//   a NAK sends the one we wait for or the one whose ACK it did not hear, and none is led astray;
+// - when the dump cannot give a packet back (MaxNaks NAKs did not bring it, or the dump went past a
+//   gap further than the packet numbers tell), it goes on, and is cancelled and requested again at
+//   its end for the packets still missing, MaxDumpRequests times at most; also when only its last
+//   packet is missing and the sampler has been silent for twice AnswerRepeat (it may have ended);
 // - silence is counted from the sampler's last message of any kind on our channel, a WAIT included;
 // - a receive that ends while the sampler may still be sending (failed, aborted, or whole before the
 //   dump's end) sends CANCEL, and again whenever the sampler still sends CancelFlight after the last
@@ -113,7 +115,7 @@ private:
 
     void TakeHeader(const quint8* Bytes, std::size_t Length, TTime Now);
     void TakePacket(const quint8* Bytes, std::size_t Length, bool Answered, TTime Now);
-    void Keep(quint32 Index, const quint8* Bytes);
+    void Keep(quint32 Index, const quint8* Bytes, TTime Now);
     void Acknowledge(quint32 Index, bool Answered, TTime Now);
     void AskFor(quint32 Index, TTime Now);
     void Answer(const sds::TMessage& Message, TTime Now);
@@ -123,6 +125,7 @@ private:
     void SendCancel(TTime Now);
     void ShowProgress(quint8 Number);
     quint32 FirstMissing() const;
+    TDuration RequestInterval() const;
     QString SilenceText() const;
 
     TSettings FSettings;
@@ -156,10 +159,11 @@ private:
 
     TTime FSince{};             // the request, or the dump requested again
     TTime FHeard{};             // the sampler's last message on our channel
+    bool FHeardAny = false;
     TTime FProgress{};          // the last header or packet kept
     TTime FAnswered{};          // our last answer
     TTime FRequested{};         // our last request
-    bool FCancelledHeader = false;  // a CANCEL went before the last request for a missing header
+    int FRequestRepeats = 0;    // requests that brought no header, since the first
     TTime FCancelled{};
     int FCancels = 0;
 };

@@ -541,7 +541,7 @@ TEST_F(SampleDumpDriverTest, AFaultyDumpIsRefusedOrRepaired)
         const int CancelsBefore = Peer->Sampler.CountHeard(0x7D);
         TDone Done;
         Driver.ReceiveSample(3, Recorder(Done));
-        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 15000));
         WaitUntil([] { return false; }, 50);
         EXPECT_EQ(Done.Calls, 1);
         if (!Row.Text) {
@@ -570,7 +570,7 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(Done.Calls, 0);
     Driver.Abort();
-    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 15000));
     EXPECT_EQ(Done.Length, 0);
     EXPECT_EQ(ErrorText(), QStringLiteral("Operation aborted!"));
 
@@ -595,7 +595,7 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
             Peer->Send({0xF0, 0x7E, DumpChannel, 0x01, 0x00, 0x00, Row.Bits, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00, 0x00,
                         0x00, 0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7});
         }
-        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 8000));
+        ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 15000));
         EXPECT_EQ(Done.Length, 0);
         EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
     }
@@ -604,12 +604,12 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
 // As the receiver, the test speaking for the sampler. Each packet is acknowledged once, the header
 // too, and copies get no answer. A packet that skips the one expected is kept, and the missing one is
 // asked for with a NAK; once every packet has come, the rest of the dump is cancelled. A sender that
-// goes back for a NAK only after it has sent more packets: the dump moves on without the missing
-// one, and no NAK names a packet past it until the NAK has brought it (the NAK of packet 8 would
+// goes back for a NAK only after it has sent more packets: every packet past the gap asks for the
+// missing one again, and no NAK names a packet past it until it has come (the NAK of packet 8 would
 // reach the sender after it went back to packet 2, and a sender that counts the packet a NAK names
-// back from the one it sent last would send packet 8 - 128 for it). A packet too far past the one
-// expected to tell its place (so many were lost) makes the receive cancel the dump and request it
-// again.
+// back from the one it sent last would send packet 8 - 128 for it); the packets it sends again are
+// acknowledged in order. A packet too far past the one expected to tell its place (so many were
+// lost) makes the receive cancel the dump and request it again.
 TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTheSenderHasSent)
 {
     const auto Handshake = [](quint8 Id, quint8 Packet) { return Bytes{0xF0, 0x7E, DumpChannel, Id, Packet, 0xF7}; };
@@ -634,8 +634,10 @@ TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTh
         {"a packet skipped, copies", 3, {0, 0, 2, 1},
          {Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7E, 1), Handshake(0x7F, 1), Handshake(0x7D, 2)}},
         {"a sender that goes back late", 12, {0, 1, 3, 4, 5, 6, 7, 9, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
-         {Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 1), Handshake(0x7E, 2), Handshake(0x7F, 7),
-          Handshake(0x7F, 9), Handshake(0x7F, 10), Handshake(0x7F, 11)}},
+         {Handshake(0x7F, 0), Handshake(0x7F, 0), Handshake(0x7F, 1), Handshake(0x7E, 2), Handshake(0x7E, 2),
+          Handshake(0x7E, 2), Handshake(0x7E, 2), Handshake(0x7E, 2), Handshake(0x7E, 2), Handshake(0x7F, 2),
+          Handshake(0x7F, 3), Handshake(0x7F, 4), Handshake(0x7F, 5), Handshake(0x7F, 6), Handshake(0x7F, 7),
+          Handshake(0x7F, 8), Handshake(0x7F, 9), Handshake(0x7F, 10), Handshake(0x7F, 11)}},
         {"packets 5 to 39 lost", 41, FarSent, FarAnswers},
     };
     for (const auto& Row : Rows) {
@@ -691,7 +693,8 @@ TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTh
 // A NAK names a packet that arrived damaged or, for a gap, one before a packet that arrived, never
 // one the sender has not sent yet: a sender that counts the packet a NAK names back from its newest
 // one would take it for one sent 127 packets earlier. A sender that waits a second for each ACK loses
-// the one of packet 150: the dump arrives in order and whole, and the sender hears no NAK.
+// the one of packet 150: the silence is answered with a NAK of packet 150, which the sender has
+// sent, and the dump arrives in order and whole.
 TEST_F(SampleDumpDriverTest, AReceiveNeverNaksAPacketTheSenderHasNotSent)
 {
     const std::vector<qint16> Samples = FullScaleRamp(200 * 40, 263);
@@ -704,15 +707,24 @@ TEST_F(SampleDumpDriverTest, AReceiveNeverNaksAPacketTheSenderHasNotSent)
     EXPECT_FALSE(Driver.HasFailed()) << ErrorText().toStdString();
     EXPECT_EQ(Done.Length, 2 * 200 * 40);
     EXPECT_EQ(StoredSamples(), Samples);
-    EXPECT_EQ(Peer->Sampler.CountHeard(0x7E), 0);
     EXPECT_EQ(Peer->Sampler.Dropped.load(), 1);
+    Peer->Flush();
+    int Naks = 0;
+    for (const Bytes& M : Peer->Sampler.Heard()) {
+        if (M.size() == 6 && M[3] == 0x7E) {
+            ++Naks;
+            EXPECT_EQ(M[4], 150 & 0x7F) << "a NAK of a packet the sender has not sent";
+        }
+    }
+    EXPECT_GE(Naks, 1);
 }
 
 // A sender that resends only the packet it sent last, whatever packet a NAK names, and sends the next
 // one for any ACK. Each packet is acknowledged once (a second ACK would push such a sender past a
-// packet). A packet lost on the way cannot be asked for again: the receive keeps the packets after
-// it, requests the dump again (the status bar says so), and cancels that dump once the missing packet
-// has come. The sample arrives whole.
+// packet). This one waits only 20 ms for each answer, so it has gone past a packet lost on the way
+// before anything could ask for it, and cannot give it back: the receive keeps the packets after it,
+// requests the dump again (the status bar says so), and cancels that dump once the missing packet
+// has come. A lost answer or last packet costs no second dump. The sample arrives whole.
 TEST_F(SampleDumpDriverTest, ASenderThatResendsOnlyItsLastPacketDeliversAfterALoss)
 {
     const struct {

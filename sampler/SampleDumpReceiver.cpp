@@ -1,0 +1,500 @@
+#include "sampler/SampleDumpReceiver.h"
+
+#include <algorithm>
+
+namespace {
+
+// Packet numbers run modulo 128: a packet up to Window behind the one expected is that far behind,
+// one less than Window ahead that far ahead; any other cannot be placed.
+constexpr quint8 Window = 32;
+// Packets one arm of the process cycle's acknowledgements covers at most.
+constexpr quint32 AcknowledgedAhead = 1024;
+
+const QString ReceiveInvalidHeaderText = QStringLiteral("Invalid sample dump header!");
+const QString ReceiveFormatText = QStringLiteral("Incorrect sample format (must be 16 bit!)");
+const QString ReceiveCancelledText = QStringLiteral("The sampler cancelled the dump!");
+const QString ReceiveNoAnswerText = QStringLiteral("No answer from the sampler!");
+const QString ReceiveHeldTooLongText = QStringLiteral("The sampler kept the dump waiting too long!");
+
+constexpr TSampleDumpReceiver::TTime Never = TSampleDumpReceiver::TTime::max();
+
+}  // namespace
+
+TSampleDumpReceiver::TSampleDumpReceiver(const TSettings& Settings)
+    : FSettings(Settings)
+{
+}
+
+void TSampleDumpReceiver::Start(TTime Now)
+{
+    FSince = FRequested = FProgress = FAnswered = Now;
+    if (FSettings.Request)
+        FSends.push_back(sds::BuildRequest(FSettings.Channel, FSettings.Number));
+    FStatus = QStringLiteral("Waiting...");
+}
+
+void TSampleDumpReceiver::Take(const quint8* Bytes, std::size_t Length, bool Answered, TTime Now)
+{
+    if (FPhase == TPhase::Ended)
+        return;
+    const quint8 id = sds::SubIdOf(Bytes, Length, FSettings.Channel);
+    if (id == 0) {
+        // A dump on another device channel: the profile's channel may be the wrong one.
+        if (Length >= 5 && Bytes[0] == 0xF0 && Bytes[1] == 0x7E && (Bytes[3] == sds::DumpHeader || Bytes[3] == sds::DataPacket))
+            FForeignChannel = Bytes[2];
+        return;
+    }
+    FHeard = Now;
+    FHeardAny = true;
+    if (FPhase == TPhase::Cancelling) {
+        // The sampler still sends after the CANCEL had time to reach it: CANCEL again, a few times.
+        if (Now - FCancelled >= CancelFlight) {
+            if (FCancels < MaxCancels)
+                SendCancel(Now);
+            else
+                FPhase = TPhase::Ended;
+        }
+        return;
+    }
+    const bool handshake = sds::IsHandshake(Bytes, Length);
+    if (id == sds::Cancel && handshake) {
+        FError = ReceiveCancelledText;
+        FPhase = TPhase::Ended;
+        return;
+    }
+    if (id == sds::Wait && handshake) {
+        ++FWaits;
+        return;
+    }
+    if (id == sds::DumpHeader)
+        TakeHeader(Bytes, Length, Now);
+    else if (id == sds::DataPacket)
+        TakePacket(Bytes, Length, Answered, Now);
+}
+
+void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TTime Now)
+{
+    if (FPhase == TPhase::Dump) {
+        // A copy of the header (the sampler did not hear our ACK, which our silence answer asked
+        // again for) is answered while no packet came; later it belongs to nothing.
+        if (!FPacketSeen && !FSettings.OpenLoop && !FLastAnswer.empty() && FLastAnswer[3] == sds::Nak)
+            Answer(sds::BuildHandshake(sds::Ack, FSettings.Channel, 0), Now);
+        return;
+    }
+    sds::THeader header;
+    if (!sds::ParseHeader(Bytes, Length, header)) {
+        Fail(ReceiveInvalidHeaderText, Now);
+        return;
+    }
+    if (header.Format != 16) {
+        Fail(ReceiveFormatText, Now);
+        return;
+    }
+    const quint32 rate = sds::RateOfPeriod(header.PeriodNs);
+    if (rate < sds::MinRate || rate > sds::MaxRate || header.Words < 1 || header.Words > sds::MaxSampleWords) {
+        Fail(ReceiveInvalidHeaderText, Now);
+        return;
+    }
+    // A dump requested again keeps what the ones before brought, unless it is another sample.
+    if (rate != FRate || header.Words != FWords) {
+        FRate = rate;
+        FWords = header.Words;
+        FHave.assign((header.Words + sds::SamplesPerPacket - 1) / sds::SamplesPerPacket, false);
+        FHaveCount = 0;
+        FWordsKept = 0;
+        TKept resize;
+        resize.Resize = true;
+        resize.Words = header.Words;
+        FKept.push_back(std::move(resize));
+    }
+    FDumpNumber = header.SampleNumber;
+    FPhase = TPhase::Dump;
+    FNext = 0;
+    FPacketSeen = false;
+    FNakFor = -1;
+    FNaks = 0;
+    FDamaged = 0;
+    FWaits = 0;
+    FProgress = Now;
+    FLastAnswer.clear();
+    if (!FSettings.OpenLoop)
+        Answer(sds::BuildHandshake(sds::Ack, FSettings.Channel, 0), Now);
+}
+
+// The dump's packets are expected in order. Every packet that arrives whole is kept, also one past
+// the packet expected, or one behind it that an earlier loss left missing.
+void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bool Answered, TTime Now)
+{
+    if (FPhase == TPhase::Header) {
+        // The header was lost and the sampler went on: it is stopped and asked again.
+        if (FSettings.Request && Now - FRequested >= CancelFlight)
+            RequestAgain(Now);
+        return;
+    }
+    if (Length < 5)
+        return;
+    FPacketSeen = true;
+    const quint8 number = Bytes[4] & 0x7F;
+    const quint8 ahead = quint8((number - FNext) & 0x7F);
+    if (ahead >= Window && ahead < 128 - Window) {
+        // So many packets were lost that this one's place cannot be told: the dump starts again.
+        if (FSettings.OpenLoop)
+            Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(FNext), Now);
+        else
+            RequestAgain(Now);
+        return;
+    }
+    const qint64 index = ahead < Window ? qint64(FNext) + ahead : qint64(FNext) + ahead - 128;
+    if (index < 0 || index >= qint64(FHave.size()))
+        return;  // no packet of this sample
+    const bool whole = Length == sds::PacketBytes && Bytes[Length - 1] == 0xF7;
+    const bool sound = whole && (FSettings.OpenLoop || sds::Checksum(FSettings.Channel, number, Bytes + 5, sds::PacketDataBytes) == Bytes[125]);
+    const auto at = std::size_t(index);
+    const bool copy = FHave[at];
+    if (sound && !copy)
+        Keep(quint32(index), Bytes, Now);
+    if (index < qint64(FNext)) {
+        // A copy of the packet taken last that our silence answer asked for: the sampler did not
+        // hear our ACK. Other copies get no answer: a sender that takes any ACK for "send the next
+        // packet" would be pushed on by a second one.
+        if (index + 1 == qint64(FNext) && !FSettings.OpenLoop && !FLastAnswer.empty() && FLastAnswer[3] == sds::Nak
+            && FLastAnswer[4] == number)
+            Acknowledge(quint32(index), false, Now);
+        else if (FHaveCount == FHave.size())
+            End(Now);
+        return;
+    }
+    if (index == qint64(FNext)) {
+        if (sound) {
+            Acknowledge(quint32(index), Answered, Now);
+            return;
+        }
+        FStatus = QStringLiteral("Error in packet:") + QString::number(number);
+        if (FSettings.OpenLoop)
+            return;  // the packet that follows tells whether this one is missing
+        if (++FDamaged > MaxNaks) {
+            Fail(QStringLiteral("Packet %1 arrived damaged %2 times!").arg(FNext).arg(MaxNaks), Now);
+            return;
+        }
+        AskFor(FNext, Now);
+        return;
+    }
+    // Past the packet expected: the ones between may have come with an earlier dump.
+    quint32 first = FNext;
+    while (first < quint32(index) && FHave[first])
+        ++first;
+    if (first == quint32(index)) {
+        if (sound)
+            Acknowledge(quint32(index), Answered, Now);
+        return;
+    }
+    if (FHaveCount == FHave.size()) {  // the last one missing came out of order
+        End(Now);
+        return;
+    }
+    FStatus = QStringLiteral("Error in packet:") + QString::number(first & 0x7F);
+    if (FSettings.OpenLoop) {
+        Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(first), Now);
+        return;
+    }
+    // The sampler has sent the packet missing: it is asked for, again for every packet past it,
+    // until it comes. A sampler that cannot give it back (it resends only its last packet, say) is
+    // left to go on after MaxNaks, and the dump is requested again at its end.
+    if (FNakFor != int(first))
+        FNaks = 0;
+    if (FNaks < MaxNaks) {
+        AskFor(first, Now);
+        return;
+    }
+    if (sound) {
+        FNakFor = -1;
+        FNaks = 0;
+        Acknowledge(quint32(index), false, Now);
+    }
+}
+
+void TSampleDumpReceiver::Keep(quint32 Index, const quint8* Bytes, TTime Now)
+{
+    TKept kept;
+    kept.Index = Index;
+    const quint32 from = Index * sds::SamplesPerPacket;
+    const quint32 count = std::min<quint32>(sds::SamplesPerPacket, FWords - from);
+    kept.Samples.reserve(count);
+    for (quint32 i = 0; i < count; ++i)
+        kept.Samples.push_back(sds::DecodeSample(Bytes + 5 + 3 * i));
+    FKept.push_back(std::move(kept));
+    FHave[Index] = true;
+    ++FHaveCount;
+    FWordsKept += count;
+    FProgress = Now;
+}
+
+// Packet Index, kept, moves the dump on: it is acknowledged (unless the process cycle did), and the
+// receive has everything, or the dump has ended without some (it is requested again), or it goes on.
+void TSampleDumpReceiver::Acknowledge(quint32 Index, bool Answered, TTime Now)
+{
+    const quint8 number = quint8(Index & 0x7F);
+    FProgress = Now;
+    FWaits = 0;
+    FDamaged = 0;
+    if (FNakFor >= 0 && quint32(FNakFor) <= Index) {
+        FNakFor = -1;
+        FNaks = 0;
+    }
+    FLastNumber = number;
+    FNext = Index + 1;
+    if (number % 5 == 0) {
+        const double percent = 100.0 * FWordsKept / FWords;
+        FStatus = QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%');
+    }
+    if (!FSettings.OpenLoop) {
+        const sds::TMessage ack = sds::BuildHandshake(sds::Ack, FSettings.Channel, number);
+        if (Answered) {
+            FLastAnswer = ack;
+            FAnswered = Now;
+        } else {
+            Answer(ack, Now);
+        }
+    }
+    if (FHaveCount == FHave.size())
+        End(Now);
+    else if (FNext == FHave.size())
+        RequestAgain(Now);
+}
+
+void TSampleDumpReceiver::AskFor(quint32 Index, TTime Now)
+{
+    FNakFor = int(Index);
+    ++FNaks;
+    Answer(sds::BuildHandshake(sds::Nak, FSettings.Channel, quint8(Index & 0x7F)), Now);
+}
+
+void TSampleDumpReceiver::Answer(const sds::TMessage& Message, TTime Now)
+{
+    FLastAnswer = Message;
+    FAnswered = Now;
+    FSends.push_back(Message);
+}
+
+// The dump cannot bring what is missing: it is stopped and requested again for the packets still
+// missing; in open loop, or a dump started on the sampler whose number is not known, it ends.
+void TSampleDumpReceiver::RequestAgain(TTime Now)
+{
+    const quint32 missing = FirstMissing();
+    if (FPhase == TPhase::Header) {
+        // No header came: a sampler in the middle of a dump (ours, whose header was lost) stops,
+        // and the request starts it anew.
+        FSends.push_back(sds::BuildHandshake(sds::Cancel, FSettings.Channel, 0));
+        FSends.push_back(sds::BuildRequest(FSettings.Channel, FSettings.Number));
+        FRequested = Now;
+        ++FRequestRepeats;
+        return;
+    }
+    if (++FDumpRequests > MaxDumpRequests) {
+        Fail(QStringLiteral("Packet %1 never arrived!").arg(missing), Now);
+        return;
+    }
+    FSends.push_back(sds::BuildHandshake(sds::Cancel, FSettings.Channel, quint8((FLastNumber + 1) & 0x7F)));
+    FStatus = QStringLiteral("Packet %1 never arrived: requesting the dump again").arg(missing);
+    FMissing = int(missing);
+    FSettings.Request = true;
+    FSettings.Number = FDumpNumber;
+    FPhase = TPhase::Header;
+    FNakFor = -1;
+    FNaks = 0;
+    FWaits = 0;
+    FLastAnswer.clear();
+    FSince = FRequested = FProgress = Now;
+    FRequestRepeats = 0;
+    FSends.push_back(sds::BuildRequest(FSettings.Channel, FSettings.Number));
+}
+
+// A sampler may take its time over a request: the wait grows with each one that brought no header.
+TSampleDumpReceiver::TDuration TSampleDumpReceiver::RequestInterval() const
+{
+    return FSettings.RequestRepeat * (FRequestRepeats + 1);
+}
+
+void TSampleDumpReceiver::Fail(const QString& Text, TTime Now)
+{
+    if (FError.isEmpty())
+        FError = Text;
+    End(Now);
+}
+
+void TSampleDumpReceiver::Abort(TTime Now)
+{
+    if (FPhase == TPhase::Ended || FPhase == TPhase::Cancelling)
+        return;
+    FAborted = true;
+    End(Now);
+}
+
+// The receive is over. A sampler that may still be sending is cancelled: after a failure or an
+// abort, or when the sound came whole before the dump's end. In open loop the sampler does not
+// listen, and one that cancelled needs nothing more.
+void TSampleDumpReceiver::End(TTime Now)
+{
+    if (FPhase == TPhase::Ended || FPhase == TPhase::Cancelling)
+        return;
+    const bool dumpGoesOn = FPhase == TPhase::Dump && FNext < FHave.size();
+    const bool mayBeSending = FPhase == TPhase::Header ? FSettings.Request || FHeardAny : dumpGoesOn || Failed() || FAborted;
+    if (FSettings.OpenLoop || !mayBeSending) {
+        FPhase = TPhase::Ended;
+        return;
+    }
+    FPhase = TPhase::Cancelling;
+    SendCancel(Now);
+}
+
+void TSampleDumpReceiver::SendCancel(TTime Now)
+{
+    const quint8 number = FPacketSeen ? quint8((FLastNumber + 1) & 0x7F) : 0;
+    FSends.push_back(sds::BuildHandshake(sds::Cancel, FSettings.Channel, number));
+    FCancelled = Now;
+    ++FCancels;
+}
+
+void TSampleDumpReceiver::Wake(TTime Now)
+{
+    const auto quietSince = std::max(FSince, FHeard);
+    switch (FPhase) {
+    case TPhase::Ended:
+        return;
+    case TPhase::Cancelling:
+        if (Now - std::max(FCancelled, FHeard) >= CancelQuiet)
+            FPhase = TPhase::Ended;
+        return;
+    case TPhase::Header:
+        // Before the header the user may take their time to start the dump on the sampler.
+        if (!FSettings.Request)
+            return;
+        if (Now - quietSince >= FSettings.ReplyTimeout) {
+            Fail(SilenceText(), Now);
+            return;
+        }
+        if (Now - FRequested >= RequestInterval())
+            RequestAgain(Now);
+        break;
+    case TPhase::Dump: {
+        const TDuration extra = FNext == 0 && !FPacketSeen ? HeaderAnswerWait : TDuration{};
+        if (Now - quietSince >= FSettings.ReplyTimeout + extra) {
+            Fail(SilenceText(), Now);
+            return;
+        }
+        if (FSettings.OpenLoop || FWaits > 0)
+            break;
+        // Only the dump's last packet is missing and the sampler says nothing: it may have ended
+        // its dump, and answers a new request only for a while.
+        if (FNext + 1 == FHave.size() && Now - quietSince >= 2 * FSettings.AnswerRepeat) {
+            RequestAgain(Now);
+            return;
+        }
+        if (Now - quietSince >= FSettings.AnswerRepeat && Now - FAnswered >= FSettings.AnswerRepeat) {
+            // The answer the dump waits on: the NAK of the packet missing, or, after our ACK, a NAK
+            // of the packet it acknowledged. That names a packet the sampler has sent: a sampler
+            // that resends its last packet for a NAK sends the one we wait for, or the one whose
+            // ACK it did not hear, which is acknowledged again.
+            const quint32 asked = FNakFor >= 0 ? quint32(FNakFor) : FNext == 0 ? 0 : FNext - 1;
+            Answer(sds::BuildHandshake(sds::Nak, FSettings.Channel, quint8(asked & 0x7F)), Now);
+        }
+        break;
+    }
+    }
+    const bool held = FWaits > 0;
+    if (FPhase != TPhase::Ended && FPhase != TPhase::Cancelling
+        && Now - std::max(FSince, FProgress) >= (held ? FSettings.HoldLimit : FSettings.ProgressLimit)) {
+        Fail(held ? ReceiveHeldTooLongText
+                  : QStringLiteral("The sampler sent no new packet for %1 seconds!")
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(FSettings.ProgressLimit).count()),
+             Now);
+    }
+}
+
+TSampleDumpReceiver::TTime TSampleDumpReceiver::WakeAt() const
+{
+    const auto quietSince = std::max(FSince, FHeard);
+    switch (FPhase) {
+    case TPhase::Ended:
+        return Never;
+    case TPhase::Cancelling:
+        return std::max(FCancelled, FHeard) + CancelQuiet;
+    case TPhase::Header:
+        if (!FSettings.Request)
+            return Never;
+        return std::min({quietSince + FSettings.ReplyTimeout, FRequested + RequestInterval(),
+                         std::max(FSince, FProgress) + FSettings.ProgressLimit});
+    case TPhase::Dump:
+        break;
+    }
+    const TDuration extra = FNext == 0 && !FPacketSeen ? HeaderAnswerWait : TDuration{};
+    TTime at = std::min(quietSince + FSettings.ReplyTimeout + extra,
+                        std::max(FSince, FProgress) + (FWaits > 0 ? FSettings.HoldLimit : FSettings.ProgressLimit));
+    if (!FSettings.OpenLoop && FWaits == 0) {
+        at = std::min(at, std::max(quietSince, FAnswered) + FSettings.AnswerRepeat);
+        if (FNext + 1 == FHave.size())
+            at = std::min(at, quietSince + 2 * FSettings.AnswerRepeat);
+    }
+    return at;
+}
+
+std::vector<sds::TMessage> TSampleDumpReceiver::TakeSends()
+{
+    return std::exchange(FSends, {});
+}
+
+std::vector<TSampleDumpReceiver::TKept> TSampleDumpReceiver::TakeKept()
+{
+    return std::exchange(FKept, {});
+}
+
+QString TSampleDumpReceiver::TakeStatus()
+{
+    return std::exchange(FStatus, QString());
+}
+
+// The process cycle acknowledges only what Take would: the packet expected next and those after it,
+// whole, while the dump is taken, and never past a packet kept already.
+TSampleDumpReceiver::TArm TSampleDumpReceiver::Arm() const
+{
+    TArm arm;
+    if (FPhase != TPhase::Dump || FSettings.OpenLoop)
+        return arm;
+    arm.Next = quint8(FNext & 0x7F);
+    while (FNext + arm.Count < FHave.size() && !FHave[FNext + arm.Count] && arm.Count < AcknowledgedAhead)
+        ++arm.Count;
+    return arm;
+}
+
+bool TSampleDumpReceiver::Ended() const
+{
+    return FPhase == TPhase::Ended;
+}
+
+bool TSampleDumpReceiver::Whole() const
+{
+    return !FAborted && FError.isEmpty() && FWords > 0 && FHaveCount == FHave.size();
+}
+
+quint32 TSampleDumpReceiver::FirstMissing() const
+{
+    quint32 index = 0;
+    while (index < FHave.size() && FHave[index])
+        ++index;
+    return index;
+}
+
+QString TSampleDumpReceiver::SilenceText() const
+{
+    if (FMissing >= 0 && FPhase == TPhase::Header)
+        return QStringLiteral("Packet %1 never arrived, and the sampler did not send the dump again!").arg(FMissing);
+    if (FWaits > 0)
+        return ReceiveHeldTooLongText;
+    if (FForeignChannel >= 0 && (FPhase == TPhase::Header || FNext == 0))
+        return QStringLiteral("The sampler sends on MIDI channel %1, not on channel %2!").arg(FForeignChannel + 1).arg(FSettings.Channel + 1);
+    if (FPhase == TPhase::Header)
+        return ReceiveNoAnswerText;
+    if (FNext == 0)
+        return QStringLiteral("The sampler stopped sending after the dump header!");
+    return QStringLiteral("The sampler stopped sending after packet %1!").arg(FNext - 1);
+}
