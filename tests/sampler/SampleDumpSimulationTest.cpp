@@ -259,6 +259,7 @@ public:
     }
     void Receive(const TBytes& Message, TSimMs Now) override
     {
+        ++FHeard;
         if (FMachine.Ended())
             return;
         FMachine.Take(Message.data(), Message.size(), false, At(Now));
@@ -283,6 +284,8 @@ public:
     const std::vector<qint16>& Store() const { return FStore; }
     TSimMs EndedAt() const { return FEndedAt; }
     const std::string& Misuse() const { return FMisuse; }
+    // Messages that arrived from the sampler.
+    int Heard() const { return FHeard; }
 
 private:
     void Collect(TSimMs Now)
@@ -309,6 +312,7 @@ private:
     std::vector<qint16> FStore;
     TSimMs FEndedAt = SimNever;
     std::string FMisuse;
+    int FHeard = 0;
 };
 
 class TSendParty : public TSimParty {
@@ -388,17 +392,38 @@ private:
     TSimMs FEndedAt = SimNever;
 };
 
-// Runs Host until it ended, with the user's abort at Draw.AbortAt; false when it did not end by Limit.
+enum class TRunEnd {
+    Ended,
+    Stalled,   // not ended, and nothing is due: the machine waits for no time and nothing is under way
+    PastLimit  // not ended by the limit
+};
+
 template <typename TMachineParty>
-bool RunMachine(TSimRun& Run, TMachineParty& Host, const TRunDraw& Draw, TSimMs Limit)
+TRunEnd RunUntilEnded(TSimRun& Run, TMachineParty& Host, TSimMs Limit)
+{
+    const auto Ended = [&] { return Host.Machine().Ended(); };
+    if (!Run.RunUntil(Ended, Limit))
+        return TRunEnd::PastLimit;
+    return Ended() ? TRunEnd::Ended : TRunEnd::Stalled;
+}
+
+// Runs Host until it ended, with the user's abort at Draw.AbortAt.
+template <typename TMachineParty>
+TRunEnd RunMachine(TSimRun& Run, TMachineParty& Host, const TRunDraw& Draw, TSimMs Limit)
 {
     Host.Start(0);
-    const auto Ended = [&] { return Host.Machine().Ended(); };
     if (Draw.AbortAt != SimNever) {
-        Run.RunUntil([&] { return Ended() || Run.Now() >= Draw.AbortAt; }, std::min(Limit, Draw.AbortAt));
+        Run.RunUntil([&] { return Host.Machine().Ended() || Run.Now() >= Draw.AbortAt; }, std::min(Limit, Draw.AbortAt));
         Host.Abort(Run.Now());
     }
-    return Run.RunUntil(Ended, Limit) && Ended();
+    return RunUntilEnded(Run, Host, Limit);
+}
+
+std::string NotEndedWhy(TRunEnd End, TSimMs Limit, const char* Machine)
+{
+    if (End == TRunEnd::Stalled)
+        return std::string("the ") + Machine + " waits for nothing: it has not ended, wants no wake, and nothing is under way";
+    return std::string("the ") + Machine + " did not end within " + std::to_string(Limit) + " ms";
 }
 
 // The time a dump may take: twice the wire's time, a second for each loss, and the time the sampler
@@ -436,8 +461,16 @@ TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
                                  Sampler.Options().PacketsTwice ? 2 : 1);
     const TSimMs Limit = 4 * Wire + 3 * LossAllowance * simsds::PacketsOf(Draw.Words) + 120000;
     TVerdict Verdict;
-    if (!RunMachine(Run, Host, Draw, Limit)) {
-        Verdict.Why = "the receive did not end within " + std::to_string(Limit) + " ms";
+    TRunEnd End = RunMachine(Run, Host, Draw, Limit);
+    // Nothing of the dump started on the sampler arrived: the receive cannot tell it from a user who
+    // has not started it yet, and waits, until the user gives up.
+    const bool GaveUp = End == TRunEnd::Stalled && Draw.SamplerStarts && Host.Heard() == 0;
+    if (GaveUp) {
+        Host.Abort(Run.Now());
+        End = RunUntilEnded(Run, Host, Limit);
+    }
+    if (End != TRunEnd::Ended) {
+        Verdict.Why = NotEndedWhy(End, Limit, "receive");
         Verdict.Time = Run.Now();
         return Verdict;
     }
@@ -461,9 +494,9 @@ TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     } else if (Machine.Failed() && !Machine.ErrorText().isEmpty()) {
         Verdict.End = TEnd::HonestFailure;
         Verdict.Why = Machine.ErrorText().toStdString();
-    } else if (Draw.AbortAt != SimNever) {
+    } else if (Draw.AbortAt != SimNever || GaveUp) {
         Verdict.End = TEnd::HonestFailure;
-        Verdict.Why = "aborted";
+        Verdict.Why = GaveUp ? "nothing arrived; the user gave up" : "aborted";
     } else {
         Verdict.Why = "ended neither whole nor failed with a text";
     }
@@ -488,8 +521,8 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     const TSimMs Wire = WireTime(Draw.Words, 1, 1);
     const TSimMs Limit = 4 * Wire + 3 * LossAllowance * simsds::PacketsOf(Draw.Words) + 120000;
     TVerdict Verdict;
-    if (!RunMachine(Run, Host, Draw, Limit)) {
-        Verdict.Why = "the send did not end within " + std::to_string(Limit) + " ms";
+    if (const TRunEnd End = RunMachine(Run, Host, Draw, Limit); End != TRunEnd::Ended) {
+        Verdict.Why = NotEndedWhy(End, Limit, "send");
         Verdict.Time = Run.Now();
         return Verdict;
     }
