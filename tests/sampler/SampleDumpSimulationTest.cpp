@@ -1,0 +1,671 @@
+// The Sample Dump receive and send machines against simulated samplers of every kind, over a simulated
+// link that loses messages by every pattern, on a simulated clock: thousands of dumps in seconds. Every
+// dump ends with every sample right, or with an honest failure, never with success and wrong data, and
+// within a bounded simulated time. The simulated samplers are first run against each other, so that
+// they are known to be right on their own.
+//
+// A row is one sampler kind under one loss pattern, and a test of its own: --gtest_filter picks rows
+// (*ReceiveFrom_Waits2s_EveryNth*). SDS_SIM_SEED=<n> runs only seed n of the rows picked and prints the
+// story of its messages; a dump that goes wrong prints the same line to replay it. The table of the
+// rows run goes to stdout at the end.
+
+#include "sampler/SampleDumpReceiver.h"
+#include "sampler/SampleDumpSender.h"
+#include "tests/peers/sdssim/SimLink.h"
+#include "tests/peers/sdssim/SimRun.h"
+#include "tests/peers/sdssim/SimSamplerKinds.h"
+#include "tests/peers/sdssim/SimSdsWire.h"
+#include "tests/peers/sdssim/SimSound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace {
+
+using TBytes = std::vector<quint8>;
+
+constexpr int SeedsPerRow = 16;
+constexpr int PeerSeedsPerRow = 8;
+constexpr TSimMs LossAllowance = 1000;
+// A dump that fails may first wait out the machine's silence and progress limits.
+constexpr TSimMs FailureAllowance = 30000;
+constexpr TSimMs QuietAfterEnd = 10000;
+
+const std::vector<TSimLoss> AllLosses{TSimLoss::None,   TSimLoss::EveryNth,   TSimLoss::Random,
+                                     TSimLoss::Burst,  TSimLoss::Header,     TSimLoss::HeaderAck,
+                                     TSimLoss::LastPacket, TSimLoss::LastAck, TSimLoss::Cancel};
+// The losses of one message, whose outcome between two simulated samplers is known.
+const std::vector<TSimLoss> SingleLosses{TSimLoss::None, TSimLoss::Header, TSimLoss::HeaderAck,
+                                         TSimLoss::LastPacket, TSimLoss::LastAck};
+
+// ---- The simulated clock as the machines see it.
+
+using TClock = std::chrono::steady_clock;
+const TClock::time_point Epoch = TClock::time_point(std::chrono::hours(24));
+
+TClock::time_point At(TSimMs Ms)
+{
+    return Epoch + std::chrono::milliseconds(Ms);
+}
+
+TSimMs MsOf(TClock::time_point Time)
+{
+    if (Time >= Epoch + std::chrono::hours(24 * 365))
+        return SimNever;
+    if (Time <= Epoch)
+        return 0;
+    return std::chrono::ceil<std::chrono::milliseconds>(Time - Epoch).count();
+}
+
+// ---- What one seed of a row decides.
+
+struct TRunDraw {
+    int Seed = 0;
+    quint32 Words = 0;
+    quint8 Channel = 0;
+    int SampleNumber = 0;
+    bool SamplerStarts = false;  // a receive whose dump the user starts on the sampler
+    TSimMs AbortAt = SimNever;   // the user aborts the transfer (the CANCEL pattern)
+    TSimLinkOptions Link;
+    quint32 SamplerSeed = 0;
+};
+
+TRunDraw DrawRun(const std::string& Row, TSimLoss Loss, int Seed)
+{
+    std::mt19937 Random(quint32(std::hash<std::string>{}(Row)) ^ quint32(Seed * 7919));
+    TRunDraw Draw;
+    Draw.Seed = Seed;
+    switch (Seed % 12) {
+    case 0:
+        Draw.Words = 44100;  // one second of sound: 1,103 packets
+        break;
+    case 1:
+        Draw.Words = 1 + Random() % 40;  // one packet
+        break;
+    case 2:
+        Draw.Words = 40 * (1 + Random() % 300);  // whole packets only
+        break;
+    default:
+        Draw.Words = 1 + Random() % 12000;
+        break;
+    }
+    Draw.Channel = quint8(Random() % 16);
+    Draw.SampleNumber = int(Random() % 200);
+    Draw.SamplerStarts = Random() % 4 == 0;
+    Draw.Link.Loss = Loss;
+    Draw.Link.LatencyToSampler = 1 + Random() % 3;
+    Draw.Link.LatencyFromSampler = 1 + Random() % 3;
+    Draw.Link.Every = 20 + int(Random() % 61);
+    Draw.Link.Percent = 1 + int(Random() % 5);
+    const int Messages = 2 * (simsds::PacketsOf(Draw.Words) + 2);
+    for (int Burst = 0; Burst <= Messages / 300; ++Burst)
+        Draw.Link.Bursts.push_back({int(Random() % quint32(Messages)), 3 + int(Random() % 8)});
+    Draw.Link.Seed = Random();
+    Draw.SamplerSeed = Random();
+    if (Loss == TSimLoss::Cancel)
+        Draw.AbortAt = 20 + TSimMs(Random() % quint32(1 + 42 * simsds::PacketsOf(Draw.Words)));
+    return Draw;
+}
+
+// The wire's time of a dump with nothing lost: the request, the header and every packet (as often as
+// the sampler sends each) with one answer each.
+TSimMs WireTime(quint32 Words, int HeaderCopies, int PacketCopies)
+{
+    const qint64 Bytes = qint64(simsds::RequestSize) + HeaderCopies * qint64(simsds::HeaderSize) + qint64(simsds::HandshakeSize)
+                         + qint64(simsds::PacketsOf(Words)) * (PacketCopies * qint64(simsds::PacketSize) + qint64(simsds::HandshakeSize));
+    return (simsds::WireMicros(std::size_t(Bytes)) + 999) / 1000;
+}
+
+// ---- How a dump ended, and the table of the rows.
+
+enum class TEnd { Exact, HonestFailure, Fault };
+
+struct TVerdict {
+    TEnd End = TEnd::Fault;
+    std::string Why;
+    TSimMs Time = 0;
+};
+
+struct TRowCounts {
+    int Dumps = 0;
+    int Exact = 0;
+    int Failed = 0;
+    int Faults = 0;
+    TSimMs Longest = 0;
+    std::string Filter;
+};
+
+std::map<std::string, TRowCounts>& Table()
+{
+    static std::map<std::string, TRowCounts> Rows;
+    return Rows;
+}
+
+class TTablePrinter : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (Table().empty())
+            return;
+        std::printf("\nSample Dump simulation: sampler kind x loss pattern\n");
+        std::printf("%-58s %6s %6s %7s %7s %12s\n", "row", "dumps", "exact", "failed", "FAULTS", "longest (s)");
+        for (const auto& [Name, Row] : Table())
+            std::printf("%-58s %6d %6d %7d %7s %12.1f%s\n", Name.c_str(), Row.Dumps, Row.Exact, Row.Failed,
+                        Row.Faults ? std::to_string(Row.Faults).c_str() : "-", double(Row.Longest) / 1000.0,
+                        Row.Faults ? ("   <- --gtest_filter='" + Row.Filter + "'").c_str() : "");
+        std::fflush(stdout);
+    }
+};
+
+[[maybe_unused]] const auto* const TableRegistered = ::testing::AddGlobalTestEnvironment(new TTablePrinter);
+
+std::optional<int> ReplaySeed()
+{
+    const char* Value = std::getenv("SDS_SIM_SEED");
+    if (!Value || !*Value)
+        return std::nullopt;
+    return std::atoi(Value);
+}
+
+// ---- The rows.
+
+enum class TSide { ReceiveFrom, SendTo };
+
+struct TRow {
+    TSide Side;
+    int Kind;
+    TSimLoss Loss;
+
+    std::string KindName() const
+    {
+        return Side == TSide::ReceiveFrom ? SimSenderKinds()[std::size_t(Kind)].Name
+                                          : SimReceiverKinds()[std::size_t(Kind)].Name;
+    }
+    std::string Name() const
+    {
+        return std::string(Side == TSide::ReceiveFrom ? "ReceiveFrom_" : "SendTo_") + KindName() + "_"
+               + SimLossName(Loss);
+    }
+};
+
+std::vector<TRow> Rows(const std::vector<TSimLoss>& Losses)
+{
+    std::vector<TRow> All;
+    for (const TSide Side : {TSide::ReceiveFrom, TSide::SendTo}) {
+        const std::size_t Kinds = Side == TSide::ReceiveFrom ? SimSenderKinds().size() : SimReceiverKinds().size();
+        for (std::size_t Kind = 0; Kind < Kinds; ++Kind)
+            for (const TSimLoss Loss : Losses)
+                All.push_back({Side, int(Kind), Loss});
+    }
+    return All;
+}
+
+std::string RowName(const ::testing::TestParamInfo<TRow>& Info)
+{
+    return Info.param.Name();
+}
+
+TSimSenderOptions SenderOptions(const TRow& Row, const TRunDraw& Draw, int KindIndex)
+{
+    TSimSenderOptions Options = SimSenderKinds()[std::size_t(KindIndex)].Options;
+    Options.Channel = Draw.Channel;
+    Options.SampleNumber = Draw.SampleNumber;
+    Options.Sound = SimSound(Draw.Words, quint32(Draw.Seed) * 31u + quint32(Row.Kind));
+    return Options;
+}
+
+TSimReceiverOptions ReceiverOptions(const TRunDraw& Draw, int KindIndex)
+{
+    TSimReceiverOptions Options = SimReceiverKinds()[std::size_t(KindIndex)].Options;
+    Options.Channel = Draw.Channel;
+    Options.Seed = Draw.SamplerSeed;
+    return Options;
+}
+
+// The first word of Got that differs from Want within Count words, -1 when none.
+long FirstWrongWord(const std::vector<qint16>& Got, const std::vector<qint16>& Want, std::size_t Count)
+{
+    if (Got.size() < Count || Want.size() < Count)
+        return 0;
+    const auto Wrong = std::mismatch(Got.begin(), Got.begin() + long(Count), Want.begin());
+    return Wrong.first == Got.begin() + long(Count) ? -1 : long(Wrong.first - Got.begin());
+}
+
+// ---- The machines as parties of the simulation.
+
+class TReceiveParty : public TSimParty {
+public:
+    explicit TReceiveParty(const TSampleDumpReceiver::TSettings& Settings) : FMachine(Settings) {}
+
+    void Start(TSimMs Now)
+    {
+        FMachine.Start(At(Now));
+        Collect(Now);
+    }
+    void Abort(TSimMs Now)
+    {
+        if (FMachine.Ended())
+            return;
+        FMachine.Abort(At(Now));
+        Collect(Now);
+    }
+    void Receive(const TBytes& Message, TSimMs Now) override
+    {
+        ++FHeard;
+        if (FMachine.Ended())
+            return;
+        FMachine.Take(Message.data(), Message.size(), false, At(Now));
+        Collect(Now);
+    }
+    std::vector<TBytes> Advance(TSimMs Now) override
+    {
+        if (!FMachine.Ended() && MsOf(FMachine.WakeAt()) <= Now) {
+            FMachine.Wake(At(Now));
+            Collect(Now);
+        }
+        return std::move(FOut);
+    }
+    TSimMs NextWake() const override
+    {
+        if (!FOut.empty())
+            return 0;
+        return FMachine.Ended() ? SimNever : MsOf(FMachine.WakeAt());
+    }
+
+    const TSampleDumpReceiver& Machine() const { return FMachine; }
+    const std::vector<qint16>& Store() const { return FStore; }
+    TSimMs EndedAt() const { return FEndedAt; }
+    const std::string& Misuse() const { return FMisuse; }
+    // Messages that arrived from the sampler.
+    int Heard() const { return FHeard; }
+
+private:
+    void Collect(TSimMs Now)
+    {
+        for (auto& Message : FMachine.TakeSends())
+            FOut.push_back(std::move(Message));
+        for (const TSampleDumpReceiver::TKept& Kept : FMachine.TakeKept()) {
+            if (Kept.Resize)
+                FStore.assign(Kept.Words, 0);
+            const std::size_t First = std::size_t(Kept.Index) * simsds::WordsPerPacket;
+            if (Kept.Samples.size() > std::size_t(simsds::WordsPerPacket) || First + Kept.Samples.size() > FStore.size()) {
+                FMisuse = "kept packet " + std::to_string(Kept.Index) + " outside the sample";
+                continue;
+            }
+            std::copy(Kept.Samples.begin(), Kept.Samples.end(), FStore.begin() + long(First));
+        }
+        FMachine.TakeStatus();
+        if (FMachine.Ended() && FEndedAt == SimNever)
+            FEndedAt = Now;
+    }
+
+    TSampleDumpReceiver FMachine;
+    std::vector<TBytes> FOut;
+    std::vector<qint16> FStore;
+    TSimMs FEndedAt = SimNever;
+    std::string FMisuse;
+    int FHeard = 0;
+};
+
+class TSendParty : public TSimParty {
+public:
+    TSendParty(const TSampleDumpSender::TSettings& Settings, const std::vector<qint16>& Sound)
+        : FMachine(Settings, [this, &Sound](quint32 Index, std::vector<qint16>& Samples) {
+              const std::size_t First = std::size_t(Index) * simsds::WordsPerPacket;
+              if (First >= Sound.size()) {
+                  FMisuse = "asked for packet " + std::to_string(Index) + " past the sound";
+                  Samples.clear();
+                  return;
+              }
+              const std::size_t Count = std::min<std::size_t>(simsds::WordsPerPacket, Sound.size() - First);
+              Samples.assign(Sound.begin() + long(First), Sound.begin() + long(First + Count));
+          })
+    {
+    }
+
+    void Start(TSimMs Now)
+    {
+        FMachine.Start(At(Now));
+        Collect(Now);
+    }
+    void Abort(TSimMs Now)
+    {
+        if (FMachine.Ended())
+            return;
+        FMachine.Abort(At(Now));
+        Collect(Now);
+    }
+    void Receive(const TBytes& Message, TSimMs Now) override
+    {
+        if (FMachine.Ended())
+            return;
+        FMachine.Take(Message.data(), Message.size(), At(Now));
+        Collect(Now);
+    }
+    void Left(TSimMs Now) override
+    {
+        if (FMachine.Ended())
+            return;
+        FMachine.BlockLeft(At(Now));
+        Collect(Now);
+    }
+    std::vector<TBytes> Advance(TSimMs Now) override
+    {
+        if (!FMachine.Ended() && MsOf(FMachine.WakeAt()) <= Now) {
+            FMachine.Wake(At(Now));
+            Collect(Now);
+        }
+        return std::move(FOut);
+    }
+    TSimMs NextWake() const override
+    {
+        if (!FOut.empty())
+            return 0;
+        return FMachine.Ended() ? SimNever : MsOf(FMachine.WakeAt());
+    }
+
+    const TSampleDumpSender& Machine() const { return FMachine; }
+    TSimMs EndedAt() const { return FEndedAt; }
+    const std::string& Misuse() const { return FMisuse; }
+
+private:
+    void Collect(TSimMs Now)
+    {
+        for (auto& Message : FMachine.TakeSends())
+            FOut.push_back(std::move(Message));
+        FMachine.TakeStatus();
+        if (FMachine.Ended() && FEndedAt == SimNever)
+            FEndedAt = Now;
+    }
+
+    std::string FMisuse;
+    TSampleDumpSender FMachine;
+    std::vector<TBytes> FOut;
+    TSimMs FEndedAt = SimNever;
+};
+
+enum class TRunEnd {
+    Ended,
+    Stalled,   // not ended, and nothing is due: the machine waits for no time and nothing is under way
+    PastLimit  // not ended by the limit
+};
+
+template <typename TMachineParty>
+TRunEnd RunUntilEnded(TSimRun& Run, TMachineParty& Host, TSimMs Limit)
+{
+    const auto Ended = [&] { return Host.Machine().Ended(); };
+    if (!Run.RunUntil(Ended, Limit))
+        return TRunEnd::PastLimit;
+    return Ended() ? TRunEnd::Ended : TRunEnd::Stalled;
+}
+
+// Runs Host until it ended, with the user's abort at Draw.AbortAt.
+template <typename TMachineParty>
+TRunEnd RunMachine(TSimRun& Run, TMachineParty& Host, const TRunDraw& Draw, TSimMs Limit)
+{
+    Host.Start(0);
+    if (Draw.AbortAt != SimNever) {
+        Run.RunUntil([&] { return Host.Machine().Ended() || Run.Now() >= Draw.AbortAt; }, std::min(Limit, Draw.AbortAt));
+        Host.Abort(Run.Now());
+    }
+    return RunUntilEnded(Run, Host, Limit);
+}
+
+std::string NotEndedWhy(TRunEnd End, TSimMs Limit, const char* Machine)
+{
+    if (End == TRunEnd::Stalled)
+        return std::string("the ") + Machine + " waits for nothing: it has not ended, wants no wake, and nothing is under way";
+    return std::string("the ") + Machine + " did not end within " + std::to_string(Limit) + " ms";
+}
+
+// The time a dump may take: twice the wire's time, a second for each loss, and the time the sampler
+// held it on purpose.
+TSimMs Bound(TSimMs Wire, const TSimLink& Link, TSimMs Held)
+{
+    return 2 * Wire + LossAllowance * Link.Losses() + Held;
+}
+
+TVerdict TimeVerdict(TVerdict Verdict, TSimMs Bound)
+{
+    const TSimMs Allowed = Verdict.End == TEnd::Exact ? Bound : Bound + FailureAllowance;
+    if (Verdict.End != TEnd::Fault && Verdict.Time > Allowed) {
+        Verdict.End = TEnd::Fault;
+        Verdict.Why = "took " + std::to_string(Verdict.Time) + " ms, more than the " + std::to_string(Allowed)
+                      + " ms allowed (" + Verdict.Why + ")";
+    }
+    return Verdict;
+}
+
+TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
+{
+    TSimSendingSampler Sampler(SenderOptions(Row, Draw, Row.Kind));
+    const std::vector<qint16>& Sound = Sampler.Options().Sound;
+    TSampleDumpReceiver::TSettings Settings;
+    Settings.Channel = Draw.Channel;
+    Settings.Request = !Draw.SamplerStarts;
+    Settings.Number = Draw.SampleNumber;
+    TReceiveParty Host(Settings);
+    if (Draw.SamplerStarts)
+        Sampler.StartDump();
+    TSimRun Run(Link, Host, Sampler);
+
+    const TSimMs Wire = WireTime(Draw.Words, Sampler.Options().HeaderTwice ? 2 : 1,
+                                 Sampler.Options().PacketsTwice ? 2 : 1);
+    const TSimMs Limit = 4 * Wire + 3 * LossAllowance * simsds::PacketsOf(Draw.Words) + 120000;
+    TVerdict Verdict;
+    TRunEnd End = RunMachine(Run, Host, Draw, Limit);
+    // Nothing of the dump started on the sampler arrived: the receive cannot tell it from a user who
+    // has not started it yet, and waits, until the user gives up.
+    const bool GaveUp = End == TRunEnd::Stalled && Draw.SamplerStarts && Host.Heard() == 0;
+    if (GaveUp) {
+        Host.Abort(Run.Now());
+        End = RunUntilEnded(Run, Host, Limit);
+    }
+    if (End != TRunEnd::Ended) {
+        Verdict.Why = NotEndedWhy(End, Limit, "receive");
+        Verdict.Time = Run.Now();
+        return Verdict;
+    }
+    const TSampleDumpReceiver& Machine = Host.Machine();
+    Verdict.Time = Host.EndedAt();
+    const TSimMs DumpBound = Bound(Wire, Link, 0);
+    Run.RunFor(Host.EndedAt() + QuietAfterEnd);
+
+    if (!Host.Misuse().empty()) {
+        Verdict.Why = Host.Misuse();
+    } else if (Machine.Whole()) {
+        const long Wrong = FirstWrongWord(Host.Store(), Sound, Sound.size());
+        if (Machine.Failed())
+            Verdict.Why = "whole and failed at once: " + Machine.ErrorText().toStdString();
+        else if (Host.Store().size() != Sound.size() || Machine.Words() != Sound.size())
+            Verdict.Why = "whole with " + std::to_string(Host.Store().size()) + " words of " + std::to_string(Sound.size());
+        else if (Wrong >= 0)
+            Verdict.Why = "whole with word " + std::to_string(Wrong) + " wrong";
+        else
+            Verdict.End = TEnd::Exact;
+    } else if (Machine.Failed() && !Machine.ErrorText().isEmpty()) {
+        Verdict.End = TEnd::HonestFailure;
+        Verdict.Why = Machine.ErrorText().toStdString();
+    } else if (Draw.AbortAt != SimNever || GaveUp) {
+        Verdict.End = TEnd::HonestFailure;
+        Verdict.Why = GaveUp ? "nothing arrived; the user gave up" : "aborted";
+    } else {
+        Verdict.Why = "ended neither whole nor failed with a text";
+    }
+    if (Verdict.End == TEnd::HonestFailure && Sampler.Dumping())
+        return {TEnd::Fault, "the sampler still sends " + std::to_string(QuietAfterEnd) + " ms after the receive ended ("
+                                 + Verdict.Why + ")", Verdict.Time};
+    return TimeVerdict(Verdict, DumpBound);
+}
+
+TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
+{
+    TSimReceivingSampler Sampler(ReceiverOptions(Draw, Row.Kind));
+    const std::vector<qint16> Sound = SimSound(Draw.Words, quint32(Draw.Seed) * 31u + quint32(Row.Kind));
+    TSampleDumpSender::TSettings Settings;
+    Settings.Channel = Draw.Channel;
+    Settings.SampleNumber = Draw.SampleNumber;
+    Settings.Frames = Draw.Words;
+    Settings.Latency = std::chrono::milliseconds(Draw.Link.LatencyToSampler + Draw.Link.LatencyFromSampler);
+    TSendParty Host(Settings, Sound);
+    TSimRun Run(Link, Host, Sampler);
+
+    const TSimMs Wire = WireTime(Draw.Words, 1, 1);
+    const TSimMs Limit = 4 * Wire + 3 * LossAllowance * simsds::PacketsOf(Draw.Words) + 120000;
+    TVerdict Verdict;
+    if (const TRunEnd End = RunMachine(Run, Host, Draw, Limit); End != TRunEnd::Ended) {
+        Verdict.Why = NotEndedWhy(End, Limit, "send");
+        Verdict.Time = Run.Now();
+        return Verdict;
+    }
+    const TSampleDumpSender& Machine = Host.Machine();
+    Verdict.Time = Host.EndedAt();
+    const TSimMs DumpBound = Bound(Wire, Link, Sampler.Held());
+
+    const bool SamplerExact = Sampler.Complete() && Sampler.Stored() == Sound;
+    const long Wrong = FirstWrongWord(Sampler.Stored(), Sound, Sampler.WordsTaken());
+    if (!Host.Misuse().empty()) {
+        Verdict.Why = Host.Misuse();
+    } else if (Wrong >= 0) {
+        Verdict.Why = "the sampler took word " + std::to_string(Wrong) + " wrong";
+    } else if (Machine.Failed()) {
+        if (Machine.ErrorText().isEmpty()) {
+            Verdict.Why = "failed without a text";
+        } else {
+            Verdict.End = TEnd::HonestFailure;
+            Verdict.Why = Machine.ErrorText().toStdString();
+        }
+    } else if (SamplerExact) {
+        Verdict.End = TEnd::Exact;
+    } else if (Draw.AbortAt != SimNever) {
+        Verdict.End = TEnd::HonestFailure;
+        Verdict.Why = "aborted";
+    } else if (!Machine.Complete() && !Machine.NoticeText().isEmpty()) {
+        Verdict.End = TEnd::HonestFailure;
+        Verdict.Why = "done unconfirmed: " + Machine.NoticeText().toStdString();
+    } else {
+        Verdict.Why = std::string(Machine.Complete() ? "complete" : "done") + ", but the sampler holds "
+                      + std::to_string(Sampler.WordsTaken()) + " of " + std::to_string(Sound.size()) + " words";
+    }
+    return TimeVerdict(Verdict, DumpBound);
+}
+
+// Counts one dump in its row and says what went wrong with it, with the line that replays it.
+void Record(const std::string& RowKey, const std::string& Filter, const TRunDraw& Draw, const TVerdict& Verdict,
+            const TSimLink& Link, bool Replaying)
+{
+    TRowCounts& Counts = Table()[RowKey];
+    Counts.Filter = Filter;
+    ++Counts.Dumps;
+    Counts.Longest = std::max(Counts.Longest, Verdict.Time);
+    switch (Verdict.End) {
+    case TEnd::Exact:
+        ++Counts.Exact;
+        break;
+    case TEnd::HonestFailure:
+        ++Counts.Failed;
+        break;
+    case TEnd::Fault:
+        ++Counts.Faults;
+        break;
+    }
+    const std::string Replay = "SDS_SIM_SEED=" + std::to_string(Draw.Seed) + " --gtest_filter='" + Filter + "'";
+    const std::string Story = "seed " + std::to_string(Draw.Seed) + ", " + std::to_string(Draw.Words) + " words, "
+                              + std::to_string(Link.Losses()) + " lost, ended at " + std::to_string(Verdict.Time)
+                              + " ms: " + Verdict.Why + "\nreplay: " + Replay + "\nthe last messages:\n"
+                              + Link.Story(Replaying ? 400 : 40);
+    if (Replaying)
+        std::printf("%s\n", Story.c_str());
+    EXPECT_NE(Verdict.End, TEnd::Fault) << Story;
+}
+
+std::vector<int> SeedsOfRow(int Count)
+{
+    if (const std::optional<int> Seed = ReplaySeed())
+        return {*Seed};
+    std::vector<int> Seeds;
+    for (int Seed = 1; Seed <= Count; ++Seed)
+        Seeds.push_back(Seed);
+    return Seeds;
+}
+
+std::string CurrentFilter()
+{
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(Info->test_suite_name()) + "." + Info->name();
+}
+
+class SampleDumpSimulation : public ::testing::TestWithParam<TRow> {};
+
+TEST_P(SampleDumpSimulation, EveryDumpEndsExactOrHonestlyFailedInBoundedTime)
+{
+    const TRow Row = GetParam();
+    for (const int Seed : SeedsOfRow(SeedsPerRow)) {
+        const TRunDraw Draw = DrawRun(Row.Name(), Row.Loss, Seed);
+        TSimLink Link(Draw.Link);
+        const TVerdict Verdict = Row.Side == TSide::ReceiveFrom ? ReceiveDump(Row, Draw, Link) : SendDump(Row, Draw, Link);
+        Record("machine: " + Row.Name(), CurrentFilter(), Draw, Verdict, Link, ReplaySeed().has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, SampleDumpSimulation, ::testing::ValuesIn(Rows(AllLosses)), RowName);
+
+// ---- The simulated samplers against each other: each kind against the first kind of the other
+// direction, which stands where the program would. With nothing lost every dump arrives exact within
+// the bound; with one message lost the samplers need not recover, but never take a word wrong. (Under
+// heavier loss two samplers can take a packet 128 packets on for the one they wait for: the standard's
+// packet numbers wrap at 128.)
+
+class SimulatedSamplers : public ::testing::TestWithParam<TRow> {};
+
+TEST_P(SimulatedSamplers, AgainstTheFirstKindEveryDumpIsExactOrKnownIncomplete)
+{
+    const TRow Row = GetParam();
+    for (const int Seed : SeedsOfRow(PeerSeedsPerRow)) {
+        TRunDraw Draw = DrawRun(Row.Name(), Row.Loss, Seed);
+        Draw.SamplerStarts = true;
+        const int SenderKind = Row.Side == TSide::ReceiveFrom ? Row.Kind : 0;
+        const int ReceiverKind = Row.Side == TSide::SendTo ? Row.Kind : 0;
+        TSimSendingSampler Sender(SenderOptions(Row, Draw, SenderKind));
+        TSimReceivingSampler Receiver(ReceiverOptions(Draw, ReceiverKind));
+        TSimLink Link(Draw.Link);
+        // The receiving sampler stands at the host's end; the dump starts on the sending one.
+        TSimRun Run(Link, Receiver, Sender);
+        Sender.StartDump();
+        const TSimMs Wire = WireTime(Draw.Words, Sender.Options().HeaderTwice ? 2 : 1, Sender.Options().PacketsTwice ? 2 : 1);
+        const TSimMs Limit = 2 * Wire + 60000;
+        Run.RunUntil([&] { return !Sender.Dumping() && Receiver.NextWake() == SimNever && Link.NextDue() == SimNever; },
+                     Limit);
+
+        TVerdict Verdict;
+        Verdict.Time = Run.Now();
+        const std::vector<qint16>& Sound = Sender.Options().Sound;
+        const long Wrong = FirstWrongWord(Receiver.Stored(), Sound, Receiver.WordsTaken());
+        if (Wrong >= 0) {
+            Verdict.Why = "the receiving sampler took word " + std::to_string(Wrong) + " wrong";
+        } else if (Receiver.Complete() && Receiver.Stored() == Sound) {
+            Verdict.End = TEnd::Exact;
+        } else if (Row.Loss == TSimLoss::None) {
+            Verdict.Why = "nothing was lost, but the receiving sampler holds " + std::to_string(Receiver.WordsTaken())
+                          + " of " + std::to_string(Sound.size()) + " words";
+        } else {
+            Verdict.End = TEnd::HonestFailure;
+            Verdict.Why = "incomplete after losses";
+        }
+        if (Row.Loss == TSimLoss::None && Verdict.End == TEnd::Exact)
+            Verdict = TimeVerdict(Verdict, Bound(Wire, Link, Receiver.Held()));
+        Record("peers:   " + Row.Name(), CurrentFilter(), Draw, Verdict, Link, ReplaySeed().has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, SimulatedSamplers, ::testing::ValuesIn(Rows(SingleLosses)), RowName);
+
+}  // namespace
