@@ -743,11 +743,12 @@ TEST_F(SampleDumpDriverTest, ASenderThatResendsOnlyItsLastPacketDeliversAfterALo
     }
 }
 
-// A sampler that waits up to 2 s for the answer to each packet before it sends the next one, and
-// resends only its last packet for a NAK. A one-second sound comes back exact in bounded time over a
-// link that loses any one message, or every 50th each way, also from a sampler that sends its header
-// twice; a packet past a gap is answered once the NAK has brought the sampler's last packet again, so
-// the sampler does not wait 2 s for each. The sampler is left with no dump running.
+// A sampler that waits up to 2 s for the answer to each packet before it sends the next one, resends
+// only its last packet for a NAK, and answers one dump request only. A one-second sound comes back
+// exact from that one dump, in bounded time, over a link that loses any one message, or every 50th
+// each way, also from a sampler that sends its header twice: the silence after a loss is answered
+// with a NAK that brings the packet lost, or the one whose ACK was lost. The sampler is left with no
+// dump running.
 TEST_F(SampleDumpDriverTest, AOneSecondReceiveFromASamplerThatWaitsTwoSecondsForEachAnswerArrivesExact)
 {
     constexpr int Frames = 44100;
@@ -777,6 +778,7 @@ TEST_F(SampleDumpDriverTest, AOneSecondReceiveFromASamplerThatWaitsTwoSecondsFor
         Peer->Sampler.SendMode = TSdsSampler::TSendMode::ResendLast;
         Peer->Sampler.PacketTimeout = 2000ms;
         Peer->Sampler.HeaderTwice = Row.HeaderTwice;
+        Peer->Sampler.RequestsAnswered = 1;
         Peer->Sampler.Store(8, Samples, 22676);
         if (Row.PacketLost > 0)
             Peer->Sampler.Lose(TWay::Out, 0x02, Row.PacketLost);

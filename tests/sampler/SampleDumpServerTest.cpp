@@ -1,5 +1,7 @@
 // The Sample Dump driver on a real JACK server (dummy driver, private server name): a round trip
-// through an SDS sampler on a libjack client, and the header as jack_midi_dump prints it.
+// through an SDS sampler on a libjack client, and the header as jack_midi_dump prints it. How each
+// handshake is answered is tested with the send's and the receive's decisions alone, on a clock of
+// the tests' own.
 
 #include "tests/peers/midi/JackMidiClient.h"
 #include "tests/peers/midi/JackMidiDump.h"
@@ -12,10 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <functional>
-#include <iostream>
-#include <numeric>
 
 
 namespace {
@@ -73,7 +71,6 @@ TEST_F(SampleDumpServerTest, AThousandFramesGoToASamplerOnJackAndComeBackEqual)
 
     const std::vector<qint16> Samples = Noise(1000);
     Fill(Samples);
-    const int XrunsBefore = Peer.Client.Xruns();
     Driver.ClearAbort();
     Driver.SendSample(MonoSend(1000, 42));
     ASSERT_TRUE(WaitUntil([&] { return Event->IsSet(); }, 60000));
@@ -83,7 +80,6 @@ TEST_F(SampleDumpServerTest, AThousandFramesGoToASamplerOnJackAndComeBackEqual)
     const TSdsSampler::TSample Got = Peer.Sampler.Sample(42);
     EXPECT_TRUE(Got.Complete);
     EXPECT_EQ(Got.Data, Samples);
-    const std::size_t HeardInSend = Peer.Sampler.Heard().size();
 
     Fill({});
     Driver.ClearAbort();
@@ -92,34 +88,6 @@ TEST_F(SampleDumpServerTest, AThousandFramesGoToASamplerOnJackAndComeBackEqual)
     ASSERT_TRUE(WaitUntil([&] { return Length >= 0; }, 60000));
     EXPECT_EQ(Length, 2000);
     EXPECT_EQ(StoredSamples(), Samples);
-
-    // The JACK cycles sent packets and ACKs of their own, and the driver answered none of those
-    // again: each packet was acknowledged once, after the header's ACK (which names packet 0 too),
-    // unless the dump was requested again; and without a cycle the server missed (its messages are
-    // lost, and others sent again) each packet went once.
-    const auto Numbers = [&](quint8 SubId, std::size_t From, std::size_t To) {
-        const std::vector<TSdsSampler::TBytes> Heard = Peer.Sampler.Heard();
-        std::vector<int> Found;
-        for (std::size_t i = From; i < std::min(To, Heard.size()); ++i) {
-            if (Heard[i].size() > 5 && Heard[i][3] == SubId)
-                Found.push_back(Heard[i][4]);
-        }
-        return Found;
-    };
-    if (Numbers(0x03, HeardInSend, SIZE_MAX).size() == 1) {
-        std::vector<int> Acks = Numbers(0x7F, HeardInSend, SIZE_MAX);
-        ASSERT_FALSE(Acks.empty());
-        Acks.erase(Acks.begin());
-        EXPECT_EQ(std::adjacent_find(Acks.begin(), Acks.end(), std::greater_equal<>()), Acks.end())
-            << "a packet acknowledged twice, or out of order";
-    }
-    if (const int Xruns = Peer.Client.Xruns() - XrunsBefore; Xruns > 0) {
-        std::cout << "[ xruns    ] " << Xruns << ": packets may have been lost and sent again\n";
-        return;
-    }
-    std::vector<int> EachOnce(25);
-    std::iota(EachOnce.begin(), EachOnce.end(), 0);
-    EXPECT_EQ(Numbers(0x02, 0, HeardInSend), EachOnce) << "data packets sent";
 }
 
 TEST_F(SampleDumpServerTest, JackMidiDumpShowsTheHeaderAsBuiltByHand)
