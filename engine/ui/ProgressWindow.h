@@ -15,8 +15,8 @@ class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
-class QShowEvent;
 class QPushButton;
+class QShowEvent;
 class QTimer;
 
 namespace plat {

@@ -248,8 +248,9 @@ TEST_F(ProcessFormTest, AnIndexPastTheTableKeepsTheLabelAndCentresIt)
     EXPECT_EQ(Form->CoolLabel1->text(), QStringLiteral("Importing CD track..."));
 }
 
-// Fonts of the design's size (DejaVu Sans's lines are as tall as Tahoma's and Arial's at 11 pixels)
-// give the designed window and places, whatever fonts the machine itself has.
+// Fonts of the design's size give the designed window and places, whatever fonts the machine itself
+// has: DejaVu Sans, whose 11-pixel lines fit the design's 14-pixel rows as Tahoma's and Arial's do,
+// answers for both.
 TEST(ProcessFormFontTest, FontsOfTheDesignedSizeGiveTheDesignedLayout)
 {
     const TTallFont DesignedSize({QStringLiteral("Arial"), QStringLiteral("Tahoma")}, 1.0);
