@@ -29,7 +29,7 @@ constexpr int WindowManagerMs = 30000;
 // Run in a child on the private server (platform xcb). The main window has the keyboard, as after the
 // user chose the command from its menu; the command shows the progress window and locks the main
 // window as the edit commands do.
-TEST(ProgressWindowUnderXTest, DISABLED_EscapeOnTheKeyboardCancelsTheRunItShowsFor)
+TEST(ProgressWindowUnderXChild, DISABLED_EscapeOnTheKeyboardCancelsTheRunItShowsFor)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     THeadlessDocumentWindow Document;
@@ -66,7 +66,7 @@ TEST(ProgressWindowUnderXTest, EscapeOnTheKeyboardCancelsTheRunItShowsFor)
     TWindowManager Manager;
     ASSERT_TRUE(Manager.Start(Server.Display, TestDir())) << "the window manager did not start";
 
-    const TChildTest Child(QStringLiteral("ProgressWindowUnderXTest.DISABLED_EscapeOnTheKeyboardCancelsTheRunItShowsFor"));
+    const TChildTest Child(QStringLiteral("ProgressWindowUnderXChild.DISABLED_EscapeOnTheKeyboardCancelsTheRunItShowsFor"));
     QProcess Run;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("DISPLAY"), Server.Display);
