@@ -33,22 +33,24 @@ enum class TLoopEnd { Complete, Stopped };
 
 void TDXProcThread::GetDeviceBuffer()
 {
-    DXInputBuffer = PlugInRun.Library->GetDevBuf();
+    DXInputBuffer = InEffect("GetDevBuf", [] { return PlugInRun.Library->GetDevBuf(); });
 }
 
 void TDXProcThread::DeliverBlock()
 {
-    DeliverResult = PlugInRun.Library->Deliver(quint16(PlugInRun.PlugInBlockBytes.load()));
+    const auto Bytes = quint16(PlugInRun.PlugInBlockBytes.load());
+    DeliverResult = InEffect("Deliver", [Bytes] { return PlugInRun.Library->Deliver(Bytes); });
 }
 
 void TDXProcThread::ShowError()
 {
-    plat::MessageDlg(QString::fromLatin1(PlugInProcessingErrorText), plat::mtError, plat::mbOK);
+    OnMainThread([] { plat::MessageDlg(QString::fromLatin1(PlugInProcessingErrorText), plat::mtError, plat::mbOK); });
 }
 
 void TDXProcThread::AskWholeSample()
 {
-    Answer = plat::MessageDlg(QString::fromLatin1(WholeSampleQuestion), plat::mtWarning, plat::mbOKCancel);
+    Answer = plat::mrCancel;
+    OnMainThread([this] { Answer = plat::MessageDlg(QString::fromLatin1(WholeSampleQuestion), plat::mtWarning, plat::mbOKCancel); });
 }
 
 void TDXProcThread::ReadStore(qint32 At, char* Target, qint32 Bytes)
@@ -84,6 +86,17 @@ void TDXProcThread::FillInputBuffer(int Step)
 void TDXProcThread::Execute()
 {
     MaskFloatingPointExceptions();
+    try {
+        Resume();
+        Process();
+    } catch (const TRunLeft&) {
+        // Given up or replaced: nothing more of the run's.
+    }
+    Pause();
+}
+
+void TDXProcThread::Process()
+{
     TDLib& Library = *PlugInRun.Library;
     TDocumentWindow& Window = *DocWindow;
 
@@ -92,23 +105,19 @@ void TDXProcThread::Execute()
     DeliverResult = 0;
     bool FirstPass = true;
     PlugInRun.PresetChanging = false;
+    PlugInRun.DataRun = Run();
     Window.PlugInError = false;
 
-    if (Library.Connect() < 0) {
-        if (!GivenUp()) {
-            Window.PlugInError = true;
-            Window.CancelRequested = true;
-        }
+    if (InEffect("Connect", [&Library] { return Library.Connect(); }) < 0) {
+        Window.PlugInError = true;
+        Window.CancelRequested = true;
         return;
     }
-    // A run the window gave up on while the effect was connecting touches no store any more.
     if (Terminated())
         return;
     int Step = Window.NewChannels == 3 ? 1 : 2;
-    Library.StartGraph();
-    if (GivenUp())
-        return;
-    PlugInRun.OutChannels = Library.GetNumOutChans();
+    InEffect("StartGraph", [&Library] { return Library.StartGraph(); });
+    PlugInRun.OutChannels = InEffect("GetNumOutChans", [&Library] { return Library.GetNumOutChans(); });
 
     TLoopEnd End = TLoopEnd::Complete;
     try {
@@ -131,10 +140,14 @@ void TDXProcThread::Execute()
                 break;
             }
             if (FirstPass) {
+                // The data callback clears the flag, and takes the hold to do so.
+                Pause();
                 while (PlugInRun.PlugInBlockBusy && !Terminated())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                PlugInRun.OutChannels = Library.GetNumOutChans();
-                if (PlugInRun.OutChannels != PlugInRun.PlugInChannels) {
+                Resume();
+                const int OutChannels = InEffect("GetNumOutChans", [&Library] { return Library.GetNumOutChans(); });
+                PlugInRun.OutChannels = OutChannels;
+                if (OutChannels != PlugInRun.PlugInChannels) {
                     AskWholeSample();
                     if (Answer != plat::mrOk) {
                         Window.CancelRequested = true;
@@ -149,14 +162,16 @@ void TDXProcThread::Execute()
                     PlugInRun.PlugInReadPos = 0;
                     PlugInRun.PlugInRemaining = SampleDataLength;
                     PlugInRun.PlugInTotal = SampleDataLength;
-                    Library.ReConnectSink();
-                    PlugInRun.OutChannels = Library.GetNumOutChans();
-                    PlugInRun.PlugInChannels = quint8(PlugInRun.OutChannels.load());
+                    InEffect("ReConnectSink", [&Library] { return Library.ReConnectSink(); });
+                    const int Converted = InEffect("GetNumOutChans", [&Library] { return Library.GetNumOutChans(); });
+                    PlugInRun.OutChannels = Converted;
+                    PlugInRun.PlugInChannels = quint8(Converted);
                     FConverted = true;
                 }
                 PlugInRun.PlugInBlockBusy = true;
             }
-            const qint32 BlockBytes = std::min<qint32>(Library.GetBufferSize(), PlugInRun.PlugInRemaining / Step) & ~1;
+            const qint32 Size = InEffect("GetBufferSize", [&Library] { return Library.GetBufferSize(); });
+            const qint32 BlockBytes = std::min<qint32>(Size, PlugInRun.PlugInRemaining / Step) & ~1;
             PlugInRun.PlugInBlockBytes = BlockBytes;
             if (!FirstPass) {
                 if (BlockBytes <= 0)
@@ -169,29 +184,25 @@ void TDXProcThread::Execute()
                     SampleStore->Seek(0, plat::soFromEnd);
                 } else {
                     DeliverBlock();
-                    // The window may have given the run up while the effect had the block.
-                    if (GivenUp())
-                        return;
                 }
                 PlugInRun.PlugInReadPos += BlockBytes * Step;
                 PlugInRun.PlugInRemaining -= BlockBytes * Step;
             }
             FirstPass = false;
         }
-        if (GivenUp())
-            return;
         // Everything the effect still holds reaches the callback before the graph stops; no callback
         // runs after this.
-        Library.StopGraph();
+        InEffect("StopGraph", [&Library] { return Library.StopGraph(); });
         if (End == TLoopEnd::Complete && DeliverResult != 0)
             Window.PlugInError = true;
         // From here on the run is our own code: Cancel waits for the write-back, and nothing gives it up.
-        if (End == TLoopEnd::Complete && !Window.PlugInError && PlugInRun.BeginWriteBack())
+        if (End == TLoopEnd::Complete && !Window.PlugInError && BeginWriteBack())
             WriteBack();
+    } catch (const TRunLeft&) {
+        throw;
     } catch (...) {
-        if (GivenUp())
-            return;
-        Library.StopGraph();
+        Resume();
+        InEffect("StopGraph", [&Library] { return Library.StopGraph(); });
         Window.PlugInError = true;
         Window.CancelRequested = true;
     }

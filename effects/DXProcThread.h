@@ -18,19 +18,20 @@
 // Every run that ends otherwise (connect failure, the question cancelled, no delivery buffer, a failed
 // delivery, a store error) leaves the sound, its length and its format as they were; then
 // PlugInError (and for a connect failure, a cancelled question or a store error CancelRequested, so
-// that the completion undoes the run) tells the completion. Given up (TPlugInThread) while inside
-// the effect, the thread leaves without stopping the graph. The output is written back only when
-// PlugInRun.BeginWriteBack lets it (no stop asked, not given up); from then on the run is not stopped
-// or given up.
+// that the completion undoes the run) tells the completion. Given up (TPlugInRunWorker) while inside
+// the effect, the thread leaves as soon as the effect returns, without stopping the graph, touching
+// no store and showing no box. The output is written back only when PlugInRun.BeginWriteBack lets it
+// (no stop asked, the run neither given up nor replaced); from then on the run is not stopped or
+// given up.
 
-#include "effects/PlugInThread.h"
+#include "effects/PlugInRunWorker.h"
 
 #include <QtGlobal>
 
 #include <atomic>
 #include <vector>
 
-class TDXProcThread : public TPlugInThread {
+class TDXProcThread : public TPlugInRunWorker {
 public:
     // The status of the last Deliver.
     qint32 DeliverResult = 0;
@@ -47,6 +48,7 @@ protected:
     void Execute() override;
 
 private:
+    void Process();
     void GetDeviceBuffer();
     void DeliverBlock();
     void ShowError();

@@ -5,7 +5,8 @@
 // time. During a preview (PlugInRun.PreviewRunning) it plays the processed block on the dialog's
 // streaming output (or, with Bypass ticked, the dry copy of the block); otherwise it appends the block
 // to PluginOutputStream and moves the gauge (0..90). A block whose channel count differs from the
-// count the run expects is dropped. Every exception is swallowed; the result is always 0.
+// count the run expects is dropped, and so is every block of a processing run that was given up or
+// is over (PlugInRun.DataRun no longer live). Every exception is swallowed; the result is always 0.
 
 #include <cstdint>
 

@@ -80,8 +80,20 @@ void ResetGivenUpVSTPlugIns()
 
 bool CallPlugIns(TPlugInHost Host, std::function<void()> Call)
 {
+    return CallPlugIns(Host, [Call = std::move(Call)](const std::function<bool()>&) { Call(); });
+}
+
+bool CallPlugIns(TPlugInHost Host, std::function<void(const std::function<bool()>& GivenUp)> Call)
+{
     auto Record = std::make_shared<TCallRecord>();
-    const auto Counted = [Record, Call = std::move(Call)] {
+    const std::function<bool()> GivenUp = [Weak = std::weak_ptr<TCallRecord>(Record)] {
+        const auto Held = Weak.lock();
+        if (!Held)
+            return false;
+        std::lock_guard<std::mutex> Guard(Held->Lock);
+        return Held->GivenUp;
+    };
+    const auto Counted = [Record, GivenUp, Call = std::move(Call)] {
         struct TEnd {
             TCallRecord& Record;
             ~TEnd()
@@ -92,7 +104,7 @@ bool CallPlugIns(TPlugInHost Host, std::function<void()> Call)
                     --GivenUpRunning;
             }
         } End{*Record};
-        Call();
+        Call(GivenUp);
     };
     TNotAnsweringQuestion Question;
     if (plat::CallAsking(PlugInAskMs, PlugInCallLimitMs, Question, Counted))

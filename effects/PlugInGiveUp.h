@@ -37,6 +37,9 @@ void ResetGivenUpVSTPlugIns();
 // user gave it up from the box that says it is not answering, or it took PlugInCallLimitMs: the host is
 // given up then.
 bool CallPlugIns(TPlugInHost Host, std::function<void()> Call);
+// As above, for a call that makes several calls into the effect: GivenUp (any thread) tells it
+// whether it has been given up, and once it has, it touches nothing of ours but what it alone holds.
+bool CallPlugIns(TPlugInHost Host, std::function<void(const std::function<bool()>& GivenUp)> Call);
 
 // Gives Thread up (TPlugInThread::GiveUp) and the host with it. Thread's completion, should it ever
 // end, becomes Then alone (may be empty): whoever waited for it has gone on without it.

@@ -37,23 +37,38 @@ QString CpuLoadText(qint64 Load, qint64 LastLoad)
 
 TPlugInRun::~TPlugInRun() = default;
 
-void TPlugInRun::BeginRun(TPlugInHost OnHost)
+quint32 TPlugInRun::BeginRun(TPlugInHost OnHost)
 {
     Host = OnHost;
-    ++RunSerial;
     GiveUpArmed = false;
     std::lock_guard<std::mutex> Guard(FPhaseLock);
     FPhase = TPlugInPhase::Running;
     FStopAsked = false;
+    return ++RunSerial;
 }
 
-bool TPlugInRun::BeginWriteBack()
+bool TPlugInRun::BeginWriteBack(quint32 Run)
 {
     std::lock_guard<std::mutex> Guard(FPhaseLock);
-    if (FPhase != TPlugInPhase::Running || FStopAsked)
+    if (Run != RunSerial || FPhase != TPlugInPhase::Running || FStopAsked)
         return false;
     FPhase = TPlugInPhase::WritingBack;
     return true;
+}
+
+bool TPlugInRun::Hold(quint32 Run, std::unique_lock<std::mutex>& Lock)
+{
+    Lock = std::unique_lock<std::mutex>(FPhaseLock);
+    if (Run == RunSerial && (FPhase == TPlugInPhase::Running || FPhase == TPlugInPhase::WritingBack))
+        return true;
+    Lock.unlock();
+    return false;
+}
+
+bool TPlugInRun::IsLive(quint32 Run) const
+{
+    std::lock_guard<std::mutex> Guard(FPhaseLock);
+    return Run == RunSerial && (FPhase == TPlugInPhase::Running || FPhase == TPlugInPhase::WritingBack);
 }
 
 bool TPlugInRun::AskStop()

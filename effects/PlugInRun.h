@@ -14,7 +14,9 @@
 // The phase of a run: Running from BeginRun while the worker may be inside the effect; WritingBack once
 // the worker has begun to write its result into the document (our own code: nothing gives it up
 // then, and Cancel waits for it); Ended when the completion ran; GivenUp when the window went on
-// without a worker that did not come back from the effect.
+// without a worker that did not come back from the effect. Every run has a serial of its own, and
+// every phase change a worker asks for names its run: a worker of a run that was given up, or that is
+// no longer the current one, is refused.
 
 #include <QString>
 #include <QtGlobal>
@@ -81,11 +83,21 @@ struct TPlugInRun {
     TVSTLib* VSTLibrary = nullptr;
 
     // ---- The run's phase (any thread) ----
-    // Main thread, before the worker starts: the run of the command on Host is Running.
-    void BeginRun(TPlugInHost OnHost);
-    // The worker, when its result is ready: true when it may write it back (the phase is WritingBack
-    // from now on); false when a stop was asked or the run was given up.
-    bool BeginWriteBack();
+    // Main thread, before the worker is made: the run of the command on Host is Running. Returns the
+    // run's serial (RunSerial from now on).
+    quint32 BeginRun(TPlugInHost OnHost);
+    // The worker of Run, when its result is ready: true when it may write it back (the phase is
+    // WritingBack from now on); false when a stop was asked, or Run was given up or is not the current
+    // run.
+    bool BeginWriteBack(quint32 Run);
+    // The worker of Run (or the data callback on its behalf), before it touches a store, the document
+    // or a shared field: true when Run is the current run and was not given up, and Lock then holds the
+    // phase, so that Run is neither given up nor followed by another run until Lock is let go. Lock is
+    // let go before any call into the effect or onto the main thread. False (Lock not held) otherwise:
+    // the caller then does nothing more of the run's.
+    bool Hold(quint32 Run, std::unique_lock<std::mutex>& Lock);
+    // Main thread: Run is the current run and was not given up.
+    bool IsLive(quint32 Run) const;
     // Main thread (Cancel): asks the run to stop; true while the worker may still be inside the effect
     // (Running), so that it may have to be given up; false once it writes back or ended.
     bool AskStop();
@@ -98,8 +110,10 @@ struct TPlugInRun {
     // ---- The command around a run (main thread) ----
     // The host of the running command's effect.
     TPlugInHost Host = TPlugInHost::DirectX;
-    // Counts the runs, so that a give-up meant for one run never reaches a later one.
-    quint32 RunSerial = 0;
+    // The serial of the current (or last) run; a give-up meant for one run never reaches a later one.
+    std::atomic<quint32> RunSerial{0};
+    // The DirectX processing run whose data the callback takes (set by its worker).
+    std::atomic<quint32> DataRun{0};
     // The progress window is up and the window locked.
     bool CommandRunning = false;
     // The run made a scratch store of its own (undo off).

@@ -80,14 +80,24 @@ void TVSTLib::Unload()
     ProcessPlugInToo = nullptr;
 }
 
-void OpenVSTEffect(TVSTLib& Library, const QString& Path, void* ParentWindow, EditorRect& Rect)
+void OpenVSTEffect(TVSTLib& Library, const QString& Path, void* ParentWindow, EditorRect& Rect,
+                   const std::function<bool()>& GivenUp)
 {
+    const auto Left = [&GivenUp] { return GivenUp && GivenUp(); };
     if (!Library.Loaded())
         Library.Load();
     // The effect is told the document's own rate when it opens.
     Library.SetSampleParams(HostBlockFrames, float(SampleRate));
+    if (Left())
+        return;
     EditorRect* Reported = nullptr;
-    if (Library.OpenPlugin(ParentWindow, QFile::encodeName(Path).constData(), &Reported) == 1)
+    const int32_t Opened = Library.OpenPlugin(ParentWindow, QFile::encodeName(Path).constData(), &Reported);
+    if (Left()) {
+        // Whatever the open switched on goes with this call, which alone holds the library now.
+        Library.RemovePlugin();
+        return;
+    }
+    if (Opened == 1)
         throw EDllInitError(QString::fromLatin1(VSTOpenFailedText));
     Rect = Reported ? *Reported : EditorRect{0, 0, 400, 400};
     if (Library.checkFlag(InstrumentFlag))

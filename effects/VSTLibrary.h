@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Leaves the VST set-up with one of its messages.
 class EDllInitError : public plat::Exception {
 public:
@@ -53,7 +55,11 @@ public:
 // document's rate, opens the effect at Path (its editor inside ParentWindow, an X11 window id, when it
 // is not null) and refuses an instrument. *Rect receives the editor rectangle. Raises EDllInitError
 // with the message of the step that failed; the caller then removes the effect and unloads.
-void OpenVSTEffect(TVSTLib& Library, const QString& Path, void* ParentWindow, EditorRect& Rect);
+// GivenUp, when given, is asked after every call into the library: once the open has been given up
+// (the caller went on without it), nothing more is set up, the effect is switched off and removed
+// here, and the open returns without touching Rect.
+void OpenVSTEffect(TVSTLib& Library, const QString& Path, void* ParentWindow, EditorRect& Rect,
+                   const std::function<bool()>& GivenUp = {});
 
 // The messages of the VST set-up.
 extern const char* const VSTLibraryMissingText;

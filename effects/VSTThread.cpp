@@ -69,17 +69,32 @@ void TVSTThread::Execute()
 {
     MaskFloatingPointExceptions();
     try {
+        Resume();
         TOutputStore Output(FTempFolder);
-        // From here on the run is our own code: Cancel waits for the write-back, and nothing gives it up.
-        if (ProcessRange(Output) && PlugInRun.BeginWriteBack())
-            WriteBack(Output);
-    } catch (...) {
-        // A store error: the completion reports it and undoes the run where it can.
-        if (!GivenUp()) {
+        try {
+            // From here on the run is our own code: Cancel waits for the write-back, and nothing gives it up.
+            if (ProcessRange(Output) && BeginWriteBack())
+                WriteBack(Output);
+        } catch (const TRunLeft&) {
+            throw;
+        } catch (...) {
+            // A store error: the completion reports it and undoes the run where it can.
+            Resume();
             DocWindow->PlugInError = true;
             DocWindow->CancelRequested = true;
         }
+    } catch (const TRunLeft&) {
+        // Given up or replaced: nothing more of the run's.
+    } catch (...) {
+        // The output store could not be made.
+        try {
+            Resume();
+            DocWindow->PlugInError = true;
+            DocWindow->CancelRequested = true;
+        } catch (const TRunLeft&) {
+        }
     }
+    Pause();
 }
 
 bool TVSTThread::ProcessRange(TOutputStore& Output)
@@ -123,9 +138,9 @@ bool TVSTThread::ProcessRange(TOutputStore& Output)
         }
 
         // A refused block keeps its samples.
-        const bool Processed
-            = Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), ProcessBlockFrames, qint16(Channels), 0) == 1;
-        // The window may have given the run up while the effect had the block.
+        const bool Processed = InEffect("ProcessPlugInToo", [&] {
+            return Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), ProcessBlockFrames, qint16(Channels), 0);
+        }) == 1;
         if (Terminated())
             return false;
         if (Processed) {

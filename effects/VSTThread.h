@@ -11,20 +11,20 @@
 // other channel's samples; a mono sound becomes the rounded mean of the effect's two outputs (the
 // library copies a single output to both).
 //
-// The result is written back only when PlugInRun.BeginWriteBack lets it (no stop asked, not given
-// up); from then on the run is not stopped or given up.
+// The result is written back only when PlugInRun.BeginWriteBack lets it (no stop asked, the run
+// neither given up nor replaced); from then on the run is not stopped or given up.
 // A terminate request stops the run before its next block and leaves the sound untouched; so does a
 // store error before the write-back, which also sets PlugInError and CancelRequested, so that the
-// completion reports it. Given up (TPlugInThread) while inside the effect, the thread leaves as soon
-// as the effect returns.
+// completion reports it. Given up (TPlugInRunWorker) while inside the effect, the thread leaves as
+// soon as the effect returns, freeing only its own output store.
 
-#include "effects/PlugInThread.h"
+#include "effects/PlugInRunWorker.h"
 
 #include <QString>
 
 #include <atomic>
 
-class TVSTThread : public TPlugInThread {
+class TVSTThread : public TPlugInRunWorker {
 public:
     TVSTThread();
     // Valid in the completion: every block was processed and written over the range.

@@ -686,6 +686,8 @@ void TMainForm::UndoDone(plat::TThread* Sender)
     if (Outcome == TEditOutcome::Done && Kind == WholeDocumentKind)
         PopUp11Click();
     PaintBars();
+    // The loop, the format or the length may have come back: the tempo is that of the loop now.
+    UpdateTempo();
     ShowSelectionInStatus();
     ShowError(Result.Error);
 }

@@ -103,7 +103,7 @@ void CancelPlugInRun(TMainForm& Window)
     Worker->Terminate();
     if (!PlugInRun.AskStop() || std::exchange(PlugInRun.GiveUpArmed, true))
         return;
-    QTimer::singleShot(PlugInResponseMs, &Window, [&Window, Worker, Run = PlugInRun.RunSerial] {
+    QTimer::singleShot(PlugInResponseMs, &Window, [&Window, Worker, Run = PlugInRun.RunSerial.load()] {
         if (Run == PlugInRun.RunSerial && PlugInRun.CommandRunning && Window.CurrentThread == Worker
             && PlugInRun.GiveUpRun())
             GiveUpPlugInRun(Window, *Worker);

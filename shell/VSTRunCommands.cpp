@@ -93,8 +93,8 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         EditEnd = SelEnd;
         auto Rect = std::make_shared<EditorRect>();
         void* const EditorParent = Dialog ? Dialog->EditorParent() : nullptr;
-        if (!CallPlugIns(TPlugInHost::VST, [Library = PlugInRun.VSTLib.get(), Path, EditorParent, Rect] {
-                OpenVSTEffect(*Library, Path, EditorParent, *Rect);
+        if (!CallPlugIns(TPlugInHost::VST, [Library = PlugInRun.VSTLib.get(), Path, EditorParent, Rect](const std::function<bool()>& GivenUp) {
+                OpenVSTEffect(*Library, Path, EditorParent, *Rect, GivenUp);
             })) {
             PlugInRun.RestoreFloatingPoint();
             KeepForGivenUpCall(std::move(Dialog));

@@ -34,8 +34,8 @@ bool RunWholeSoundEffect(TDLib& Library, int Index, const QString& Folder)
         PlugInRun.PlugInBlockBusy = false;
         EditScratchStream = MakeTempStore(Folder, QStringLiteral("CVDX"));
         PluginOutputStream = MakeTempStore(Folder, QStringLiteral("CVDX"));
-        TDXProcThread Worker;
         PlugInRun.BeginRun(TPlugInHost::DirectX);
+        TDXProcThread Worker;
         Worker.Start();
         Worker.WaitFor();
         PlugInRun.EndRun();

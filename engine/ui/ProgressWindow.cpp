@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -211,6 +212,12 @@ void TProcessForm::FormKeyPress(QObject* Sender, QChar Key)
 {
     if (Key == plat::EscapeKey)
         CoolBtn1Click(Sender);
+}
+
+void TProcessForm::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    activateWindow();
 }
 
 void TProcessForm::closeEvent(QCloseEvent* Event)

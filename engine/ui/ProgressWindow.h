@@ -16,6 +16,7 @@ class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QShowEvent;
 class QTimer;
 
 namespace plat {
@@ -49,6 +50,9 @@ public:
     std::function<void()> OnCancel;
 
 protected:
+    // Shown over the main window, it asks the window manager for the keyboard: the user who started
+    // the command from the keyboard cancels it with Esc, with no click on this window first.
+    void showEvent(QShowEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     // Closing the window is Cancel; the window stays until the operation's completion releases it.
     void closeEvent(QCloseEvent* Event) override;

@@ -84,8 +84,8 @@ protected:
         PlugInRun.PlugInReadPos = Start;
         PlugInRun.PlugInRemaining = End - Start;
         PlugInRun.PlugInTotal = End - Start;
-        TVSTThread Worker;
         PlugInRun.BeginRun(TPlugInHost::VST);
+        TVSTThread Worker;
         Worker.Start();
         Worker.WaitFor();
         PlugInRun.EndRun();

@@ -115,9 +115,9 @@ TEST(MidiInput, EventsArriveInOrderOnTheMainThreadWithoutClockAndSensing)
     Peer->Send({0xFE});
     Peer->Send({0xC0, 5});
     Peer->Send({0x80, 60, 0});
-    ASSERT_TRUE(WaitUntil([&] { return Probe.Events.size() >= 4; }));
+    // Once all that was sent is in the ring or taken from it, an empty ring means nothing more comes.
     Peer->Flush();
-    WaitUntil([] { return false; }, 50);
+    ASSERT_TRUE(WaitUntil([&] { return Probe.Input.MessageCount() == 0; }));
     ASSERT_EQ(Probe.Events.size(), 4u);
 
     const TMyMidiEvent& Note = Probe.Events[0];
@@ -153,8 +153,7 @@ TEST(MidiInput, SysexOnlyKeepsBlocksAndDropsShortMessages)
     Peer->Send({0xB0, 7, 100});
     Peer->Send(Sysex(0, 0));
     Peer->Flush();
-    ASSERT_TRUE(WaitUntil([&] { return Probe.Events.size() >= 2; }));
-    WaitUntil([] { return false; }, 50);
+    ASSERT_TRUE(WaitUntil([&] { return Probe.Input.MessageCount() == 0; }));
     ASSERT_EQ(Probe.Events.size(), 2u);
     EXPECT_EQ(Probe.Events[0].Sysex, Sysex(4, 1));
     EXPECT_EQ(Probe.Events[1].Sysex, Sysex(0, 0));
@@ -258,9 +257,10 @@ TEST(MidiInput, AHandlerMayCloseThePort)
         Peer->Send({0x90, quint8(i), 1});
     Peer->Flush();
     ASSERT_TRUE(WaitUntil([&] { return Calls > 0; }));
-    WaitUntil([] { return false; }, 50);
+    // The port is closed: an announcement still on its way has to be dropped.
+    ASSERT_FALSE(Input.IsOpen());
+    DeliverPostedEvents();
     EXPECT_EQ(Calls, 1);
-    EXPECT_FALSE(Input.IsOpen());
 }
 
 TEST(MidiOutput, BlocksGoOutWholeAndAreReportedNoEarlierThanTheWireAllows)

@@ -157,7 +157,9 @@ TEST_F(ProfileManagerTest, TheWizardStartsAfterTheTargetScanAndNotWhenNoAdapterA
     Host.WizardDue = true;
     {
         TGeneralProfileManagerForm NoAdapter;
-        WaitUntil([] { return false; }, 100);
+        // No target scan was started, so once everything posted has run nothing more comes.
+        EXPECT_FALSE(NoAdapter.ScanRunning());
+        DeliverPostedEvents();
         EXPECT_TRUE(NoAdapter.AspiBound());
         EXPECT_EQ(Items(NoAdapter.cmbHaid), QStringList{NoHostAdaptorText});
         EXPECT_EQ(Host.WizardRuns, 0);

@@ -141,7 +141,9 @@ TEST_F(SampleRequestDialogTest, CancelDuringTheListingDropsItsLateRowsWithoutABo
     EXPECT_FALSE(Dialog.ReceiveButton->isEnabled());
     Gate->Release();
     ASSERT_TRUE(WaitUntil([&] { return !Dialog.isVisible(); }));
-    WaitUntil([] { return false; }, 50);
+    // The driver has ended the listing; rows it reported before that may still be on their way.
+    ASSERT_FALSE(Dialog.Listing());
+    DeliverPostedEvents();
     EXPECT_EQ(Dialog.SampleList->topLevelItemCount(), Shown);
     EXPECT_FALSE(Dialog.ReceiveButton->isEnabled());
     EXPECT_EQ(Dialog.result(), QDialog::Rejected);

@@ -463,8 +463,9 @@ TEST_F(SampleTransferScsiTest, AnAkaiSendThatFailsIsToldOnce)
             Form->AbortClick();
             Gate->Release();
         }
+        // The sender's completion has run: a second box could only be one still on its way.
         ASSERT_TRUE(WaitUntil([&] { return !Form->Transferring(); }));
-        WaitUntil([] { return false; }, 50);
+        DeliverPostedEvents();
         Boxes.VerifyAllShown();
         EXPECT_TRUE(Form->SendRegionButton->isEnabled());
         Form.reset();

@@ -9,6 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "sampler/MidiSystemNotice.h"
 #include "sampler/SamplerProfile.h"
+#include "sampler/ui/ProfileManagerDialog.h"
 #include "shell/ClipboardImage.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/OstrelWizard.h"
@@ -607,6 +608,10 @@ TEST_F(ConfigurationWizardTest, WithASCSILayerTheFirstStartRunsTheWizardOnceTheT
     ASSERT_EQ(Stored.size(), SamplerProfileSize);
     EXPECT_EQ(Stored.mid(2, 2), QByteArray::fromHex("0002")) << "adapter 0, target 2";
     EXPECT_EQ(Stored.mid(7, 3), QByteArray::fromHex("010001")) << "SCSI, no MIDI, type 1";
-    WaitUntil([] { return false; }, 200);
+    // With the scan ended and everything posted run, nothing is left that could start it again.
+    ASSERT_NE(GeneralProfileManagerForm, nullptr);
+    ASSERT_FALSE(GeneralProfileManagerForm->ScanRunning());
+    DeliverPostedEvents();
+    EXPECT_FALSE(GeneralProfileManagerForm->ScanRunning());
     EXPECT_EQ(Runs, 1);
 }

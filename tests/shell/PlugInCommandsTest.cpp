@@ -9,6 +9,7 @@
 #include "effects/DirectXLibrary.h"
 #include "effects/PlugInGiveUp.h"
 #include "effects/PlugInRun.h"
+#include "effects/PlugInRunWorker.h"
 #include "effects/VSTLibrary.h"
 #include "effects/ui/PlugInForm.h"
 #include "effects/ui/PlugInMenus.h"
@@ -20,7 +21,6 @@
 #include "tests/support/TestFilterServer.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -150,9 +151,9 @@ public:
     }
 
     // LoadSound, with the wave device's output format following the sound as a load sets it.
-    static void Load(int Channels, qint32 Bytes, int Base = 0)
+    static void Load(int Channels, qint32 Bytes, int Base = 0, quint32 Rate = 44100)
     {
-        LoadSound(Channels, false, Bytes, Base);
+        LoadSound(Channels, false, Bytes, Base, Rate);
         MainForm->waveAudio1->Channels = quint8(Channels);
         MainForm->waveAudio1->Rate = SampleRate;
     }
@@ -173,34 +174,35 @@ private:
     TTestFilterServer FServer;
 };
 
-// The give-up time of the tests: long enough that a main thread that merely waited for the effect
-// would miss the ping's one-second bound, short enough to keep the tests quick.
+// The give-up time of the tests.
 constexpr int GiveUpMs = 1500;
 
-// The longest time the main thread went without serving its timers while this object lived.
-class TMainThreadPing {
+// The main thread's answers while an effect keeps a call: the timer events it serves while When()
+// holds. A main thread that waits for the effect serves none then, however long the wait; load alone
+// only spaces them out. OnAnswer, when given, runs on each of them.
+class TMainThreadAnswers {
 public:
-    TMainThreadPing()
+    explicit TMainThreadAnswers(std::function<bool()> When, std::function<void()> OnAnswer = {})
+        : FWhen(std::move(When))
+        , FOnAnswer(std::move(OnAnswer))
     {
-        FSince.start();
         FTimer.setInterval(20);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (!FWhen())
+                return;
+            ++FCount;
+            if (FOnAnswer)
+                FOnAnswer();
+        });
         FTimer.start();
     }
-    qint64 LongestGapMs()
-    {
-        Tick();
-        return FLongest;
-    }
+    int Count() const { return FCount; }
 
 private:
-    void Tick()
-    {
-        FLongest = std::max(FLongest, FSince.restart());
-    }
+    std::function<bool()> FWhen;
+    std::function<void()> FOnAnswer;
     QTimer FTimer;
-    QElapsedTimer FSince;
-    qint64 FLongest = 0;
+    int FCount = 0;
 };
 
 // The hang of a hostile test plug-in (its library's Prefix_arm_hang, Prefix_release_hang and
@@ -275,6 +277,57 @@ void LetGo(THangControl& Hang)
     MainForm->DXLib->Disabled = false;
     ResetGivenUpVSTPlugIns();
 }
+
+// The steps the run workers take (PlugInWorkerProbe) while this object lives, counted by name; a step
+// named Held waits there until Let() is called (or the object goes).
+class TWorkerSteps {
+public:
+    explicit TWorkerSteps(std::string Held = {})
+        : FHeld(std::move(Held))
+    {
+        PlugInWorkerProbe = [this](const char* Step) {
+            std::unique_lock<std::mutex> Guard(FLock);
+            ++FCounts[Step];
+            if (FHeld == Step) {
+                ++FWaiting;
+                FChanged.wait(Guard, [this] { return FLet; });
+                --FWaiting;
+            }
+        };
+    }
+    ~TWorkerSteps()
+    {
+        Let();
+        PlugInWorkerProbe = nullptr;
+    }
+    int Count(const std::string& Step)
+    {
+        std::lock_guard<std::mutex> Guard(FLock);
+        return FCounts[Step];
+    }
+    // A worker waits in the held step now.
+    bool Waiting()
+    {
+        std::lock_guard<std::mutex> Guard(FLock);
+        return FWaiting > 0;
+    }
+    void Let()
+    {
+        {
+            std::lock_guard<std::mutex> Guard(FLock);
+            FLet = true;
+        }
+        FChanged.notify_all();
+    }
+
+private:
+    std::string FHeld;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::map<std::string, int> FCounts;
+    int FWaiting = 0;
+    bool FLet = false;
+};
 
 QByteArray Inverted(const QByteArray& Sound, int First, int Step)
 {
@@ -588,6 +641,77 @@ TEST_F(PlugInCommandTest, CancelGivesUpAnEffectThatNeverAnswersAndLeavesTheSound
     EXPECT_EQ(Difference(State(), Before), "");
 }
 
+// A DirectX run given up inside its effect, whose effect returns at last while the next command runs
+// (a VST run): the worker of the given-up run leaves at once. It neither writes its output into the
+// document nor touches a store or the run's state, and it shows no box; the VST run writes its result.
+TEST_F(PlugInCommandTest, AGivenUpDirectXRunWhoseEffectReturnsDuringTheNextRunTouchesNothing)
+{
+    struct TCase {
+        const char* Name;
+        const char* Effect;  // the DirectX item
+        quint32 Rate;
+        // The worker is inside the call that hangs.
+        std::function<bool(THangControl&, TWorkerSteps&)> Stuck;
+        // The effect returns.
+        std::function<void(THangControl&)> Return;
+    };
+    const TCase Cases[] = {
+        // The effect's stream does not stop: the run's last call into the effect hangs.
+        {"the graph's stop", "Peer Hanging Stop", 44100,
+         [](THangControl& Hang, TWorkerSteps&) { return Hang.Entered() > 0; }, [](THangControl& Hang) { Hang.Release(); }},
+        // The effect keeps the only delivery buffer (16-bit mono at 8 kHz): the third wait for a buffer
+        // lasts until the graph stops.
+        {"the wait for a buffer", "Test Hoarder", 8000,
+         [](THangControl&, TWorkerSteps& Steps) { return Steps.Count("GetDevBuf") >= 3; },
+         [](THangControl&) { MainForm->DXLib->KillFilter(); }},
+    };
+    PlugInResponseMs = GiveUpMs;
+    MainForm->EnableUndo = true;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        THangControl Hang(LADSPA_HOSTILE_PLUGINS, "peer");
+        TWorkerSteps Steps;
+        Load(1, 2 * 4096 * 8, 900, Case.Rate);
+        const TDocState Before = State();
+        {
+            ScriptedMessages Boxes;
+            Boxes.Expect(NoPagesQuestion, plat::mrYes);
+            Boxes.Expect(PlugInNoResponseText(TPlugInHost::DirectX, true), plat::mtError, plat::mbOK, plat::mrOk);
+            DXItem(QString::fromLatin1(Case.Effect))->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return Case.Stuck(Hang, Steps); }, 30000));
+            ASSERT_TRUE(MainForm->ProgressForm);
+            MainForm->ProgressForm->epEfButton12->click();
+            ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
+            Boxes.VerifyAllShown();
+        }
+        ASSERT_EQ(Difference(State(), Before), "");
+        ASSERT_EQ(GivenUpPlugInCalls(), 1);
+
+        // A slow VST run over the whole sound, whose effect gives out silence for a mono sound.
+        const QString LogFile = TestDir() + QStringLiteral("/next.log");
+        QFile::remove(LogFile);
+        qputenv("TEST_VST", ("mode=emit;slow=50;log=" + LogFile).toLocal8Bit());
+        Script.Range = 2;
+        ScriptedMessages Boxes;  // no box at all
+        VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return QString::fromLatin1(ReadFileBytes(LogFile)).contains(QStringLiteral("replacing")); }, 30000));
+        ASSERT_TRUE(MainForm->ProgressForm) << "the VST run goes on";
+        Case.Return(Hang);
+        ASSERT_TRUE(WaitUntil([] { return GivenUpPlugInCalls() == 0; }, 30000));
+        ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
+        Boxes.VerifyAllShown();
+        EXPECT_TRUE(Sound() == QByteArray(Before.Length, '\0')) << "the VST run wrote its result";
+        EXPECT_EQ(SampleDataLength, Before.Length);
+        EXPECT_TRUE(MainForm->UndoItemEnabled());
+        Undo();
+        EXPECT_EQ(Difference(State(), Before), "") << "the undo of the VST run";
+        Script.Range = 0;
+        LetGo(Hang);
+    }
+}
+
+// The effect holds its block until the main thread has answered after the user's act: the run stops
+// once the block returns, and the window never waits for the effect meanwhile.
 TEST_F(PlugInCommandTest, CancelEscapeOrClosingTheProgressWindowStopsAVSTRunAtTheNextBlock)
 {
     enum class TAct { Cancel, Escape, Close };
@@ -596,21 +720,25 @@ TEST_F(PlugInCommandTest, CancelEscapeOrClosingTheProgressWindowStopsAVSTRunAtTh
         TAct Act;
         bool Undo;
     };
+    // Nothing is given up here, however busy the machine.
+    PlugInResponseMs = PlugInCallLimitMs;
     for (const TCase& Case : {TCase{"Cancel, undo off", TAct::Cancel, false}, TCase{"Escape, undo on", TAct::Escape, true},
                               TCase{"closing the window, undo off", TAct::Close, false}}) {
         SCOPED_TRACE(Case.Name);
+        THangControl Hang(TEST_VST_FOLDER "/testvst_main.so", "test_vst");
         MainForm->EnableUndo = Case.Undo;
-        // Twelve blocks of a slow effect that changes every sample it is given.
+        // Twelve blocks of an effect that changes every sample it is given; the first one is held.
         Load(2, 4 * 4096 * 12, -3000);
         const TDocState Before = State();
         const QString LogFile = TestDir() + QStringLiteral("/cancel.log");
         QFile::remove(LogFile);
-        qputenv("TEST_VST", ("mode=emit;slow=100;log=" + LogFile).toLocal8Bit());
+        qputenv("TEST_VST", ("mode=emit;hang=process;log=" + LogFile).toLocal8Bit());
         const auto Blocks = [&] { return QString::fromLatin1(ReadFileBytes(LogFile)).count(QStringLiteral("replacing")); };
-        TMainThreadPing Ping;
+        bool Acted = false;
+        TMainThreadAnswers Answers([&] { return Acted && !Hang.Released(); }, [&] { Hang.Release(); });
         ScriptedMessages Boxes;  // no box at all
         VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so"))->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return Blocks() > 0; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return Hang.Entered() > 0; }, 30000));
         ASSERT_TRUE(MainForm->ProgressForm);
         if (Case.Act == TAct::Cancel) {
             MainForm->ProgressForm->epEfButton12->click();
@@ -620,13 +748,14 @@ TEST_F(PlugInCommandTest, CancelEscapeOrClosingTheProgressWindowStopsAVSTRunAtTh
         } else {
             MainForm->ProgressForm->close();
         }
+        Acted = true;
         ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
-        EXPECT_LT(Blocks(), 12) << "the run stopped early";
+        EXPECT_GT(Answers.Count(), 0) << "the window answered while the effect held its block";
+        EXPECT_EQ(Blocks(), 1) << "the run stopped at the next block";
         EXPECT_TRUE(Sound() == Before.Sound) << "the sound is as it was";
         EXPECT_EQ(SampleDataLength, Before.Length);
         EXPECT_TRUE(MainForm->isEnabled());
         EXPECT_FALSE(PlugInsGivenUp(TPlugInHost::VST));
-        EXPECT_LT(Ping.LongestGapMs(), 1000);
     }
 }
 
@@ -639,7 +768,7 @@ TEST_F(PlugInCommandTest, AVSTRunThatNeverReturnsIsGivenUpOnCancelAndTheSoundSta
     const TDocState Before = State();
     const QString LogFile = TestDir() + QStringLiteral("/hang.log");
     qputenv("TEST_VST", ("mode=emit;hang=process;log=" + LogFile).toLocal8Bit());
-    TMainThreadPing Ping;
+    TMainThreadAnswers Answers([&] { return Hang.Entered() > 0 && !Hang.Released() && !PlugInsGivenUp(TPlugInHost::VST); });
     {
         ScriptedMessages Boxes;
         Boxes.Expect(PlugInNoResponseText(TPlugInHost::VST, true), plat::mtError, plat::mbOK, plat::mrOk);
@@ -652,7 +781,7 @@ TEST_F(PlugInCommandTest, AVSTRunThatNeverReturnsIsGivenUpOnCancelAndTheSoundSta
     }
     EXPECT_EQ(Difference(State(), Before), "");
     EXPECT_TRUE(MainForm->isEnabled());
-    EXPECT_LT(Ping.LongestGapMs(), 1000);
+    EXPECT_GT(Answers.Count(), 0) << "the window answered while the effect hung, before it was given up";
 
     // No VST effect is opened again.
     const int Shown = Script.Shown;
@@ -736,7 +865,7 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsAroundItsPreviewIsGivenUpAndItsDialog
             Closed = Hang.Entered() > 0 && !Hang.Released();
             return Accepted;
         });
-        TMainThreadPing Ping;
+        TMainThreadAnswers Answers([&] { return Hang.Entered() > 0 && !Hang.Released() && !PlugInsGivenUp(Case.Host); });
         {
             ScriptedMessages Boxes;
             // A clean-up that does not return is the user's to give up.
@@ -751,7 +880,7 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsAroundItsPreviewIsGivenUpAndItsDialog
         EXPECT_TRUE(PlugInsGivenUp(Case.Host));
         EXPECT_EQ(Difference(State(), Before), "");
         EXPECT_TRUE(MainForm->isEnabled());
-        EXPECT_LT(Ping.LongestGapMs(), 1000);
+        EXPECT_GT(Answers.Count(), 0) << "the window answered while the effect hung, before it was given up";
         LetGo(Hang);
     }
 }
@@ -785,7 +914,7 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUpFromTheNot
         qputenv("TEST_VST", QByteArray("hang=") + Case.Effect);
         Script.Process = Case.Process;
         Script.Range = 2;
-        TMainThreadPing Ping;
+        TMainThreadAnswers Answers([&] { return Hang.Entered() > 0 && !Hang.Released() && !PlugInsGivenUp(Case.Host); });
         {
             ScriptedMessages Boxes;
             if (Case.GiveUp)
@@ -804,9 +933,50 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUpFromTheNot
         EXPECT_EQ(SampleDataLength, Before.Length);
         EXPECT_TRUE(MainForm->isEnabled());
         EXPECT_FALSE(MainForm->IsBusy());
-        EXPECT_LT(Ping.LongestGapMs(), 1000);
+        EXPECT_GT(Answers.Count(), 0) << "the window answered while the effect hung, before it was given up";
         LetGo(Hang);
     }
+}
+
+// A VST open given up from the box that says it is not answering, whose effect returns while the next
+// command runs: the open goes no further, switches off and closes the effect it opened, and touches
+// nothing of the window's.
+TEST_F(PlugInCommandTest, AVSTOpenGivenUpThatReturnsDuringTheNextCommandSwitchesItsEffectOff)
+{
+    PlugInAskMs = 300;
+    THangControl Hang(TEST_VST_FOLDER "/testvst_main.so", "test_vst");
+    Load(2, 4 * 4096 * 8, 500);
+    const QString LogFile = TestDir() + QStringLiteral("/open.log");
+    qputenv("TEST_VST", ("hang=open;log=" + LogFile).toLocal8Bit());
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect(NotAnswering, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+        Boxes.Expect(PlugInNoResponseText(TPlugInHost::VST, false), plat::mtError, plat::mbOK, plat::mrOk);
+        Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+        Boxes.VerifyAllShown();
+    }
+    ASSERT_EQ(GivenUpPlugInCalls(), 1);
+
+    // The next command, a DirectX run, is held at its write-back while the effect returns.
+    const TDocState Before = State();
+    ScriptedMessages Boxes;
+    Boxes.Expect(NoPagesQuestion, plat::mrYes);
+    TWorkerSteps Steps("WriteBack");
+    DXItem(QStringLiteral("Inverter"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Steps.Waiting(); }, 30000));
+    Hang.Release();
+    ASSERT_TRUE(WaitUntil([] { return GivenUpPlugInCalls() == 0; }, 30000));
+    Steps.Let();
+    ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 30000));
+    Boxes.VerifyAllShown();
+    EXPECT_TRUE(Sound() == Inverted(Before.Sound, 0, 1)) << "the DirectX run went through";
+
+    const QString Log = QString::fromLatin1(ReadFileBytes(LogFile));
+    const QString After = Log.mid(Log.indexOf(QStringLiteral("returned open"))).trimmed();
+    EXPECT_TRUE(After.startsWith(QStringLiteral("returned open"))) << Log.toStdString();
+    EXPECT_EQ(After.count(QStringLiteral("mains 1")), After.count(QStringLiteral("mains 0"))) << "switched off again: " << Log.toStdString();
+    EXPECT_TRUE(After.endsWith(QStringLiteral("close"))) << Log.toStdString();
+    LetGo(Hang);
 }
 
 // A healthy effect that takes its time to open (a large effect, an instrument, a busy machine) is
@@ -833,7 +1003,8 @@ TEST_F(PlugInCommandTest, AnEffectThatTakesSecondsToOpenIsWaitedForAndRuns)
 // Cancel once a finished run writes its result back: the write-back is our own code and is waited
 // for, never given up; the completion then undoes the run. A give-up landing there would have
 // released the output store under the DirectX worker, or handed the window back while the VST worker
-// still wrote the sound and its peaks.
+// still wrote the sound and its peaks. The worker is held at the start of its write-back until Cancel
+// has been pressed.
 TEST_F(PlugInCommandTest, CancelDuringTheWriteBackWaitsForItAndUndoesTheRun)
 {
     PlugInResponseMs = 1;
@@ -841,29 +1012,27 @@ TEST_F(PlugInCommandTest, CancelDuringTheWriteBackWaitsForItAndUndoesTheRun)
     for (const TPlugInHost Host : {TPlugInHost::VST, TPlugInHost::DirectX}) {
         const bool VST = Host == TPlugInHost::VST;
         SCOPED_TRACE(VST ? "VST" : "DirectX");
-        // Large enough that the write-back takes a while.
-        Load(2, 24 << 20, 300);
+        Load(2, 4 * 4096 * 8, 300);
         const TDocState Before = State();
         qputenv("TEST_VST", "mode=emit");
         ScriptedMessages Boxes;
         if (!VST)
             Boxes.Expect(NoPagesQuestion, plat::mrYes);
+        TWorkerSteps Steps("WriteBack");
         (VST ? VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")) : DXItem(QStringLiteral("Inverter")))
             ->trigger();
-        ASSERT_TRUE(WaitUntil([] { return PlugInRun.Phase() == TPlugInPhase::WritingBack; }, 120000));
+        ASSERT_TRUE(WaitUntil([&] { return Steps.Waiting(); }, 60000));
+        ASSERT_EQ(PlugInRun.Phase(), TPlugInPhase::WritingBack);
         ASSERT_TRUE(MainForm->ProgressForm);
         MainForm->ProgressForm->epEfButton12->click();
-        // On a busy machine the worker may have ended before the click: the run is over then, and
-        // Cancel does nothing.
-        const bool CancelTaken = MainForm->CancelRequested;
+        EXPECT_TRUE(MainForm->CancelRequested) << "Cancel taken during the write-back";
+        // The write-back goes on once the give-up's own timer has come and gone.
+        QTimer::singleShot(PlugInResponseMs, [&] { Steps.Let(); });
         ASSERT_TRUE(WaitUntil([] { return MainForm->ProgressForm == nullptr && !MainForm->IsBusy(); }, 60000));
         Boxes.VerifyAllShown();
         EXPECT_FALSE(PlugInsGivenUp(Host));
         EXPECT_EQ(GivenUpPlugInCalls(), 0);
-        if (CancelTaken)
-            EXPECT_EQ(Difference(State(), Before), "");
-        else
-            EXPECT_TRUE(MainForm->UndoItemEnabled() && Sound() != Before.Sound) << "the run stays";
+        EXPECT_EQ(Difference(State(), Before), "") << "the run was undone";
         EXPECT_TRUE(MainForm->isEnabled());
     }
 }

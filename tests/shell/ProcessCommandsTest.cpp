@@ -9,6 +9,7 @@
 #include "engine/ui/QuantiseDialog.h"
 #include "engine/ui/ConvertDialog.h"
 #include "engine/ui/StripSilenceDialog.h"
+#include "shell/BarsAndBeatsFields.h"
 #include "shell/EditMenu.h"
 #include "shell/HostDialogRunner.h"
 #include "shell/ProcessMenu.h"
@@ -563,6 +564,61 @@ TEST_F(ProcessCommandsTest, StripSilenceThatFindsNoSilenceLeavesTheDocumentItsMa
     ExpectIdleAfterCommand();
     Undo();
     EXPECT_EQ(Sound(), Inverted) << "the redo of the invert";
+}
+
+// Four bars of 4/4 over an 8 s loop read 120 BPM. An edit leaves the loop 4 s long (240 BPM once the
+// display follows it); its undo must show the tempo of the loop it brings back, and its redo the
+// edited one, with no other step in between.
+TEST_F(ProcessCommandsTest, UndoAndRedoShowTheTempoOfTheLoopTheyBringBack)
+{
+    constexpr quint32 Rate = 1000;
+    const struct {
+        const char* Name;
+        std::function<void(ProcessCommandsTest&)> Shorten;
+    } Cases[] = {
+        {"strip silence",
+         [](ProcessCommandsTest& Test) {
+             MainForm->StripPointsMode = 1;
+             Test.Answer = [](QDialog& D) {
+                 auto& Form = static_cast<TStripForm&>(D);
+                 Form.thresh->setValue(1);
+                 Form.gap->setValue(3000);
+                 Form.OKButton->click();
+                 return true;
+             };
+             MainForm->StripSilence1Click();
+             WaitIdle();
+         }},
+        {"crop, then the bars entered again",
+         [](ProcessCommandsTest&) {
+             Select(0, 2 * 4 * qint32(Rate));
+             MainForm->CropRegion1Click(CoolEditOstrelPopup->CropRegion1);
+             WaitIdle();
+             SetBarsAndBeats(*MainForm, 4, 0);
+         }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        // 8 s, of which seconds 2 to 6 are silent.
+        std::vector<qint16> Original;
+        for (int I = 0; I < 8 * int(Rate); ++I)
+            Original.push_back(I >= 2 * int(Rate) && I < 6 * int(Rate) ? 0 : qint16(1000 + I % 500));
+        Load(Original, 1);
+        SampleRate = Rate;
+        SetBarsAndBeats(*MainForm, 4, 0);
+        ASSERT_EQ(MainForm->TempoLabel->text(), "120.000 BPM");
+
+        Case.Shorten(*this);
+        ASSERT_EQ(SampleDataLength, 2 * 4 * qint32(Rate));
+        ASSERT_EQ(LoopEnd - LoopStart, quint32(SampleDataLength));
+        EXPECT_EQ(MainForm->TempoLabel->text(), "240.000 BPM") << "after the edit";
+        Undo();
+        ASSERT_EQ(LoopEnd - LoopStart, 2 * 8 * Rate);
+        EXPECT_EQ(MainForm->TempoLabel->text(), "120.000 BPM") << "after the undo";
+        Undo();
+        ASSERT_EQ(LoopEnd - LoopStart, 2 * 4 * Rate);
+        EXPECT_EQ(MainForm->TempoLabel->text(), "240.000 BPM") << "after the redo";
+    }
 }
 
 TEST_F(ProcessCommandsTest, ConvertingMonoToStereoAndBackScalesTheSelectionAndTheChannels)

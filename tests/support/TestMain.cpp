@@ -110,6 +110,33 @@ bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs)
     return true;
 }
 
+void DeliverPostedEvents()
+{
+    // A filter on the application sees every event delivered to an object of the main thread.
+    class TDeliveryCounter : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent*) override
+        {
+            ++Delivered;
+            return false;
+        }
+        int Delivered = 0;
+    } Counter;
+    QCoreApplication::instance()->installEventFilter(&Counter);
+    constexpr int MaxRounds = 100000;
+    int Round = 0;
+    for (; Round < MaxRounds; ++Round) {
+        Counter.Delivered = 0;
+        QCoreApplication::sendPostedEvents();
+        const int Calls = plat::ProcessMainThreadCalls();
+        if (Calls == 0 && Counter.Delivered == 0)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&Counter);
+    if (Round == MaxRounds)
+        ADD_FAILURE() << "events are still being posted after " << MaxRounds << " rounds";
+}
+
 bool WriteFileBytes(const QString& Path, const QByteArray& Bytes)
 {
     QFile File(Path);

@@ -22,6 +22,13 @@ QString TestDir();
 // returns Pred's last value.
 bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs = 5000);
 
+// Main thread: delivers every Qt event posted to the main thread and runs every queued main-thread
+// call, then those they post in turn, until a round finds none; no clock is involved (timers are not
+// fired). For checks that nothing more comes, once whatever could post (a worker whose completion ran,
+// a closed port, a driver whose done ran) has stopped: what it posted has then run. Adds a test
+// failure and returns if posting has not stopped after a great many rounds.
+void DeliverPostedEvents();
+
 // Writes Bytes to Path (creating or replacing it); false on failure.
 bool WriteFileBytes(const QString& Path, const QByteArray& Bytes);
 // The bytes of Path; empty when it cannot be read.

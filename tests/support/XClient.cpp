@@ -122,6 +122,11 @@ bool TXClient::Connected() const
     return xcb_connection_has_error(F->Connection) == 0 && F->Root != XCB_NONE;
 }
 
+bool TXClient::WindowManagerRunning()
+{
+    return Connected() && F->Property(F->Root, F->Atom("_NET_SUPPORTING_WM_CHECK")).size() >= 4;
+}
+
 quint32 TXClient::FindWindow(const QString& Title)
 {
     if (!Connected())

@@ -20,6 +20,10 @@ public:
 
     bool Connected() const;
 
+    // A window manager manages the screen: it has announced itself on the root window (the EWMH
+    // supporting-window check, which it sets once it has taken the root window's redirection).
+    bool WindowManagerRunning();
+
     // The top-level window titled exactly Title that carries a window class (a program's window, not
     // a toolkit's helper window); 0 when there is none.
     quint32 FindWindow(const QString& Title);

@@ -167,10 +167,15 @@ protected:
     std::unique_ptr<WorkerLog> Log;
 };
 
+// With the machine's own fonts the window may only grow past the design, and shows its texts whole.
 TEST_F(ProcessFormTest, StartsEmptyWithTheDesignedLayout)
 {
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Processing"));
-    EXPECT_EQ(Form->size(), QSize(253, 87));
+    EXPECT_GE(Form->width(), 253);
+    EXPECT_GE(Form->height(), 87);
+    Form->show();
+    for (const QString& Line : ClippedTexts(*Form))
+        ADD_FAILURE() << Line.toStdString();
     EXPECT_EQ(Form->CoolLabel1->text(), DesignedCaption);
     EXPECT_EQ(Form->Gauge->value(), 0);
     EXPECT_EQ(Form->Gauge->maximum(), 100);
@@ -241,6 +246,20 @@ TEST_F(ProcessFormTest, AnIndexPastTheTableKeepsTheLabelAndCentresIt)
     Form->SetOperation(19);
     Form->SetMessageText(QStringLiteral("Importing CD track..."));
     EXPECT_EQ(Form->CoolLabel1->text(), QStringLiteral("Importing CD track..."));
+}
+
+// Fonts of the design's size give the designed window and places, whatever fonts the machine itself
+// has: DejaVu Sans, whose 11-pixel lines fit the design's 14-pixel rows as Tahoma's and Arial's do,
+// answers for both.
+TEST(ProcessFormFontTest, FontsOfTheDesignedSizeGiveTheDesignedLayout)
+{
+    const TTallFont DesignedSize({QStringLiteral("Arial"), QStringLiteral("Tahoma")}, 1.0);
+    ASSERT_TRUE(DesignedSize.Installed());
+    TProcessForm Form(nullptr);
+    EXPECT_EQ(Form.size(), QSize(253, 87));
+    EXPECT_EQ(Form.CoolLabel1->geometry(), QRect(23, 4, 199, 14));
+    EXPECT_EQ(Form.Gauge->geometry(), QRect(14, 26, 225, 23));
+    EXPECT_EQ(Form.epEfButton12->geometry(), QRect(81, 58, 81, 22));
 }
 
 // Many machines answer "Arial" and "Tahoma" with a font whose lines are taller than the design's: the

@@ -5,6 +5,7 @@
 //   2  "Peer Hanging Start"          instantiate hangs
 //   3  "Peer Hanging Run"            run hangs; one control input (0..1), so the effect has a page
 //   4  "Peer Hanging Cleanup"        cleanup hangs; one control input, as above
+//   5  "Peer Hanging Stop"           deactivate hangs (the host stops the effect's stream)
 // A call that hangs does not return while the hang is armed: peer_arm_hang() arms it (it is armed
 // when the library is loaded), peer_release_hang() lets every hanging call return and keeps later
 // ones from hanging until the next peer_arm_hang(); peer_hang_entered() tells how many calls have
@@ -92,6 +93,12 @@ static void Cleanup(LADSPA_Handle Handle)
     free(Handle);
 }
 
+static void DeactivateHanging(LADSPA_Handle Handle)
+{
+    (void)Handle;
+    Hang();
+}
+
 static void CleanupHanging(LADSPA_Handle Handle)
 {
     Hang();
@@ -127,6 +134,8 @@ static LADSPA_Descriptor Descriptors[] = {
                Instantiate, RunHanging, Cleanup),
     DESCRIPTOR(9915, "peer_hanging_cleanup", "Peer Hanging Cleanup", 3, OneControlPorts, OneControlNames, OneControlHints,
                Instantiate, Run, CleanupHanging),
+    {9916, "peer_hanging_stop", 0, "Peer Hanging Stop", "Peer", "None", 2, AudioPorts, AudioNames, AudioHints, NULL,
+     Instantiate, ConnectPort, NULL, Run, NULL, NULL, DeactivateHanging, Cleanup},
 };
 
 __attribute__((constructor)) static void MakeControls(void)
