@@ -443,7 +443,8 @@ TEST_F(SampleDumpDriverTest, ABatchGoesOnFromTheCompletionAfterThePortsAreClosed
     Args.OnError = [&] { ++Errors; };
     Driver.SendSample(Args);
     ASSERT_TRUE(WaitUntil([&] { return Next + Errors > 0; }));
-    WaitUntil([] { return false; }, 100);
+    ASSERT_TRUE(WaitUntil([&] { return !Output.IsOpen() && !Input.IsOpen(); }));
+    DeliverPostedEvents();
     EXPECT_EQ(Next, 1);
     EXPECT_EQ(Errors, 0);
     EXPECT_TRUE(PortsClosedAtNext);
@@ -457,7 +458,8 @@ TEST_F(SampleDumpDriverTest, ABatchGoesOnFromTheCompletionAfterThePortsAreClosed
     Driver.SetSourceStream(&Store);
     Driver.SendSample(Args);
     ASSERT_TRUE(WaitUntil([&] { return Next + Errors > 1; }));
-    WaitUntil([] { return false; }, 100);
+    ASSERT_TRUE(WaitUntil([&] { return !Output.IsOpen() && !Input.IsOpen(); }));
+    DeliverPostedEvents();
     EXPECT_EQ(Next, 1);
     EXPECT_EQ(Errors, 1);
 }
@@ -484,8 +486,10 @@ TEST_F(SampleDumpDriverTest, ARequestedOrAwaitedDumpArrivesWhole)
     // 100000 + n: no request; the dump the user starts on the sampler is taken.
     Done = {};
     Driver.ClearAbort();
+    Shown.clear();
     Driver.ReceiveSample(100009, Recorder(Done));
-    WaitUntil([] { return false; }, 100);
+    ASSERT_TRUE(WaitUntil([&] { return Shown.contains(QStringLiteral("Waiting...")); }));
+    Peer->Flush();
     EXPECT_EQ(HeardWith(0x03).size(), 1u);
     Peer->Sampler.StartDump(9);
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }));
@@ -520,7 +524,7 @@ TEST_F(SampleDumpDriverTest, AFaultyDumpIsRefusedOrRepaired)
         TDone Done;
         Driver.ReceiveSample(3, Recorder(Done));
         ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 15000));
-        WaitUntil([] { return false; }, 50);
+        DeliverPostedEvents();
         EXPECT_EQ(Done.Calls, 1);
         if (!Row.Text) {
             EXPECT_EQ(Done.Length, 200);
@@ -545,7 +549,8 @@ TEST_F(SampleDumpDriverTest, AnAbortedOrUnfinishedReceiveReportsNothing)
     // A dump the user is to start on the sampler is awaited until the user aborts.
     TDone Done;
     Driver.ReceiveSample(100002, Recorder(Done));
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(WaitUntil([&] { return Shown.contains(QStringLiteral("Waiting...")); }));
+    DeliverPostedEvents();
     EXPECT_EQ(Done.Calls, 0);
     Driver.Abort();
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 15000));
@@ -833,7 +838,7 @@ TEST_F(SampleDumpDriverTest, AReceiveThatEndsWithoutTheSoundCancelsTheSamplerUnt
         EXPECT_EQ(ErrorText(), QString::fromLatin1(Row.Text));
         EXPECT_TRUE(Peer->Sampler.WaitFor([&] { return Peer->Sampler.DumpEnded(); }, 10000)) << "the dump goes on";
         EXPECT_GE(Peer->Sampler.CountHeard(0x7D), 1);
-        WaitUntil([] { return false; }, 50);
+        DeliverPostedEvents();
         EXPECT_EQ(Done.Calls, 1);
     }
 }
@@ -848,7 +853,7 @@ TEST_F(SampleDumpDriverTest, AGapThatIsNeverFilledEndsTheReceiveWithOneMessage)
     TDone Done;
     Driver.ReceiveSample(6, Recorder(Done));
     ASSERT_TRUE(WaitUntil([&] { return Done.Calls > 0; }, 30000));
-    WaitUntil([] { return false; }, 100);
+    DeliverPostedEvents();
     EXPECT_EQ(Done.Calls, 1);
     EXPECT_EQ(Done.Length, 0);
     EXPECT_TRUE(Driver.HasFailed());
