@@ -1,8 +1,10 @@
 #pragma once
 // TSDSDriver: the driver of sampler type 0 ("Generic MIDI SDS"). It sends one 16-bit sample to a
 // sampler and receives one from it with the MIDI Sample Dump Standard over the main window's MIDI
-// ports. Sending runs in TMidiSend, receiving in TMidiReceive; the driver's MIDI input handler reads
-// everything the sampler sends and drives both through the link (SampleDumpLink.h).
+// ports. Every decision of a transfer is taken by the send's or the receive's decisions object
+// (SampleDumpSender.h, SampleDumpReceiver.h), which the threads TMidiSend and TMidiReceive carry
+// messages and bytes to and from; the driver's MIDI input handler only queues what the sampler sends
+// for them in the link (SampleDumpLink.h).
 //
 // Threads: SendSample may come from the segment sender thread; it opens the ports and starts the
 // sender on the main thread. Everything else starts on the main thread; the handlers and the
@@ -10,8 +12,7 @@
 // the ports are closed and two more seconds) or, in a batch, by its next or error step; a receive by
 // its done procedure, (0, 0, 0) when nothing whole arrived. Failures (an abort, a CANCEL from the
 // sampler, a port that did not open, a refused sample, a silent sampler, one that sends without
-// bringing the dump on, a bad header) answer
-// HasFailed with their text until the next ClearAbort.
+// bringing the dump on, a bad header) answer HasFailed with their text until the next ClearAbort.
 //
 // One instance: the main window's component SDST.
 
