@@ -119,7 +119,6 @@ void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TT
     FNext = 0;
     FPacketSeen = false;
     FPace = {};
-    FCopyTaken = false;
     FNakFor = -1;
     FNaks = 0;
     FDamaged = 0;
@@ -178,7 +177,6 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
         if (index + 1 == qint64(FNext) && !FSettings.OpenLoop && !FLastAnswer.empty() && FLastAnswer[3] == sds::Nak
             && FLastAnswer[4] == number) {
             Acknowledge(quint32(index), false, Now);
-            FCopyTaken = true;
         }
         else if (FHaveCount == FHave.size())
             End(Now);
@@ -263,7 +261,6 @@ void TSampleDumpReceiver::Acknowledge(quint32 Index, bool Answered, TTime Now)
     }
     FLastNumber = number;
     FNext = Index + 1;
-    FCopyTaken = false;
     if (number % 5 == 0) {
         const double percent = 100.0 * FWordsKept / FWords;
         FStatus = QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%');
@@ -422,9 +419,10 @@ void TSampleDumpReceiver::Wake(TTime Now)
             // The answer the dump waits on: the NAK of the packet missing, or, after our ACK, a NAK
             // of the packet it acknowledged. That names a packet the sampler has sent: a sampler
             // that resends its last packet for a NAK sends the one we wait for, or the one whose
-            // ACK it did not hear, which is acknowledged again. When that copy came and the packet
-            // after it still does not, the sampler has sent that one too.
-            const quint32 asked = FNakFor >= 0 ? quint32(FNakFor) : FCopyTaken || FNext == 0 ? FNext : FNext - 1;
+            // ACK it did not hear, which is acknowledged again. Never the packet after it: a
+            // sampler that did not hear that ACK would count the number back from the packet it
+            // sent last, and send the one 127 packets before for it.
+            const quint32 asked = FNakFor >= 0 ? quint32(FNakFor) : FNext == 0 ? 0 : FNext - 1;
             Answer(sds::BuildHandshake(sds::Nak, FSettings.Channel, quint8(asked & 0x7F)), Now);
         }
         break;

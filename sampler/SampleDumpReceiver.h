@@ -24,8 +24,8 @@
 //   again for every further packet past the gap, a copy included, MaxNaks times at most;
 // - a silence of a few packet times of the dump's pace (AnswerRepeat at most) is answered with the
 //   answer the dump waits on: the NAK of the packet missing, or after our ACK a NAK of the packet it
-//   acknowledged, whose copy is then acknowledged again (and when nothing follows that copy, the NAK
-//   of the packet after it); it goes again every AnswerRepeat while the silence lasts. Each names a packet the sampler has sent, so a sampler that resends its
+//   acknowledged, whose copy is then acknowledged again; it goes again every AnswerRepeat while the
+//   silence lasts. Each names a packet the sampler has sent, so a sampler that resends its
 //   last packet for a NAK sends the one we wait for or the one whose ACK it did not hear, and none
 //   is led astray;
 // - when the dump cannot give a packet back (MaxNaks NAKs did not bring it, or the dump went past a
@@ -154,7 +154,6 @@ private:
     bool FPacketSeen = false;   // a packet of this dump arrived
     TTime FPacketAt{};          // the last one
     TDuration FPace{};          // the time between two packets, averaged; 0 before the second one
-    bool FCopyTaken = false;    // the copy our silence answer asked for came, and nothing after it
     int FNakFor = -1;           // the packet our NAKs ask for; -1: none
     int FNaks = 0;              // NAKs without progress
     int FDamaged = 0;

@@ -31,6 +31,7 @@ const std::vector<TSimSenderKind>& SimSenderKinds()
         Sender("GoesOnOnlyOnAckOfPacketSent", [](TOptions& O) { O.GoOn = TOptions::TGoOn::AckOfPacketSent; }),
         Sender("ResendsNamedInWindowOf8", [](TOptions& O) { O.AfterNak = TOptions::TAfterNak::NamedInWindow; }),
         Sender("ResendsNamedAndAfter", [](TOptions& O) { O.AfterNak = TOptions::TAfterNak::NamedAndAfter; }),
+        Sender("ResendsCountedBackAndAfter", [](TOptions& O) { O.AfterNak = TOptions::TAfterNak::CountedBack; }),
         Sender("AnswersRequestsUpTo3sAfter", [](TOptions& O) { O.AnswersLaterRequests = true; }),
         Sender("SendsHeaderTwice", [](TOptions& O) { O.HeaderTwice = true; }),
         Sender("SendsPacketsTwice", [](TOptions& O) { O.PacketsTwice = true; }),

@@ -83,6 +83,16 @@ void TSimSendingSampler::Receive(const TBytes& Message, TSimMs Now)
                 FNextDue = true;
             }
             break;
+        case TSimSenderOptions::TAfterNak::CountedBack:
+            if (FLastSent >= 0) {
+                const int Back = (FLastSent - Number) & 0x7F;
+                if (Back <= FLastSent) {
+                    FNext = FLastSent - Back;
+                    FResend = -1;
+                    FNextDue = true;
+                }
+            }
+            break;
         case TSimSenderOptions::TAfterNak::NamedAndAfter:
             if (const int Index = IndexOf(Number, FNext - 64, std::min(FNext, FPackets - 1)); Index >= 0) {
                 FNext = Index;

@@ -38,7 +38,9 @@ struct TSimSenderOptions {
         ResendLast,     // the packet sent last goes again, whatever the NAK names
         NamedInWindow,  // the named packet goes again when it is one of the last 8 sent, then the
                         // dump goes on where it was; a NAK further back is not heard
-        NamedAndAfter   // the named packet goes again, and every packet after it
+        NamedAndAfter,  // the named packet goes again, and every packet after it
+        CountedBack     // the packet the NAK names, counted back from the one sent last (up to 127
+                        // packets, as the numbers allow), goes again, and every packet after it
     };
     TAfterNak AfterNak = TAfterNak::ResendLast;
 
