@@ -543,7 +543,9 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
             Verdict.End = TEnd::HonestFailure;
             Verdict.Why = Machine.ErrorText().toStdString();
         }
-    } else if (SamplerExact) {
+    } else if (SamplerExact && Machine.Complete()) {
+        // Only a send the sampler confirmed says "Transfer complete!"; one it could not confirm ends
+        // with its notice, an honest end also where the sampler holds every sample.
         Verdict.End = TEnd::Exact;
     } else if (Draw.AbortAt != SimNever) {
         Verdict.End = TEnd::HonestFailure;
