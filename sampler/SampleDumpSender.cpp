@@ -301,9 +301,12 @@ void TSampleDumpSender::TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now)
 void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
 {
     // The ACK of a copy of the header, still owed before any packet was acknowledged, answers no
-    // packet.
+    // packet. It may be packet 0's all the same (the copy it would answer was lost): once packet 0 has
+    // gone, its wait starts again, so that a copy soon asks a sampler that is listening.
     if (FAcked < 0 && Number == 0 && FHeaderAcksOwed > 0) {
         --FHeaderAcksOwed;
+        if (FHighest >= 0)
+            Heard(Now);
         return;
     }
     const qint64 index = PacketOf(Number);
@@ -334,15 +337,22 @@ void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
     }
     FZeroInDoubt = index == 0;
     FAcked = index;
-    FAnswered = Now;
     FNaks = 0;
     FWrongAcks = 0;
-    FTimeouts = 0;
-    FRound = 1;
-    FOnwardLeft = 1;
+    Heard(Now);
     Rewind();
     if (FAcked + 1 == qint64(FPackets))
         End();
+}
+
+// The sampler answered: the silence counts from now, and the wait for the packets starts again from
+// its first, short time-out.
+void TSampleDumpSender::Heard(TTime Now)
+{
+    FAnswered = Now;
+    FTimeouts = 0;
+    FRound = 1;
+    FOnwardLeft = 1;
 }
 
 // A sampler takes packets in order: those that went before the copy that filled a gap go again.
@@ -364,10 +374,7 @@ void TSampleDumpSender::GoBack(quint8 Number, TTime Now)
         return;
     }
     FStatus = QStringLiteral("Resending packet ") + QString::number(Number);
-    FAnswered = Now;
-    FTimeouts = 0;
-    FRound = 1;
-    FOnwardLeft = 1;
+    Heard(Now);
     FFront = index - 1;
     if (!FOpenLoop)
         SendPacket(quint32(index), Now);

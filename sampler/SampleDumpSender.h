@@ -31,7 +31,7 @@
 //   before the copy that filled a gap go again after it; a sampler whose ACKs come one packet behind
 //   gets the packet after next at once;
 // - an ACK of packet 0 may be the header's delivered twice: until a later packet is acknowledged,
-//   packet 0 is what goes again;
+//   packet 0 is what goes again, soon after each such ACK;
 // - a NAK sends the packet it names again (and the ones after it), unless the sampler acknowledged it
 //   (a late NAK); more than MaxNaks NAKs without progress fail the send;
 // - a WAIT holds the dump until the next message, HoldLimit at most;
@@ -146,6 +146,7 @@ private:
     void TakeHeaderAnswer(quint8 Kind, TTime Now);
     void TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now);
     void Acknowledged(quint8 Number, TTime Now);
+    void Heard(TTime Now);
     void Rewind();
     void GoBack(quint8 Number, TTime Now);
     void Hold(TTime Now);

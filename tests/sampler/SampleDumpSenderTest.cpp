@@ -320,6 +320,69 @@ TEST(SampleDumpSenderTest, TheLastAnswerIsAwaitedForTheWholeLimitAndNoLonger)
     }
 }
 
+// A sender driven by hand: answers go in at chosen times, and the messages it sends come out.
+struct TDriven {
+    explicit TDriven(quint32 Frames)
+        : Sender(
+              [&] {
+                  TSender::TSettings settings;
+                  settings.Channel = Channel;
+                  settings.Frames = Frames;
+                  return settings;
+              }(),
+              [](quint32, std::vector<qint16>&) {})
+    {
+        Sender.Start(Now);
+    }
+    // The packet numbers sent since the last call (other messages as minus their sub-id).
+    std::vector<int> Sent()
+    {
+        std::vector<int> numbers;
+        for (const sds::TMessage& message : Sender.TakeSends())
+            numbers.push_back(message[3] == sds::DataPacket ? message[4] : -message[3]);
+        return numbers;
+    }
+    void Take(quint8 Kind, quint8 Number, ms After)
+    {
+        Now += After;
+        const sds::TMessage message = Handshake(Kind, Number);
+        Sender.Take(message.data(), message.size(), Now);
+    }
+    // Wakes the sender whenever it asks until Until has passed, with nothing answered.
+    void WakeUntil(TTime Until)
+    {
+        while (!Sender.Ended() && Sender.WakeAt() <= Until) {
+            Now = std::max(Now, Sender.WakeAt());
+            Sender.Wake(Now);
+        }
+        Now = std::max(Now, Until);
+    }
+
+    TSender Sender;
+    TTime Now{};
+};
+
+// The header went twice (its first copy or that copy's ACK lost), so the ACK of packet 0 may be the
+// header's and packet 0 goes again. Once such an ACK came, the next copy goes at once, not after
+// the long wait that the copies sent meanwhile have grown to.
+TEST(SampleDumpSenderTest, AnAckThatMayBeTheHeadersBringsTheNextCopyOfPacket0Soon)
+{
+    TDriven send(40);
+    send.WakeUntil(TTime{} + 500ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, -sds::DumpHeader}));
+    send.Take(sds::Ack, 0, 10ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
+    send.WakeUntil(send.Now + 1200ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0, 0})) << "copies while the answer is awaited";
+    send.Take(sds::Ack, 0, 10ms);
+    EXPECT_FALSE(send.Sender.Ended());
+    EXPECT_LE(send.Sender.WakeAt(), send.Now + 100ms);
+    send.WakeUntil(send.Now + 100ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
+    send.Take(sds::Ack, 0, 50ms);
+    EXPECT_TRUE(send.Sender.Complete());
+}
+
 // The input's process cycle sent packet 2 on the ACK of packet 1, and the sender hears of it only after
 // its wait for that ACK has run out: the fired arm is the ACK, so packet 1 never goes again, and the
 // ACK itself, taken later, changes nothing.
