@@ -389,23 +389,22 @@ void TSampleDumpSender::Hold(TTime Now)
 }
 
 // Nothing came by the end of a hold (the answer after the WAIT may have been lost): the message held
-// goes again, or every other time the packet after it (a sampler that took it may ignore copies).
+// goes again, or every other time the packet after it (a sampler that took it may ignore copies), as
+// long as the hold may last, so that a run of lost copies costs time, not the dump.
 void TSampleDumpSender::HoldOn(TTime Now)
 {
     if (Now - FHold.Since >= FSettings.HoldLimit) {
         Fail(QString::fromLatin1(HeldTooLongText));
         return;
     }
-    if (FHold.Resends < PacketTries) {
-        if (FPhase == TPhase::Header) {
-            Send(FHeader);
-            ++FHeaderSent;
-        } else {
-            const quint32 first = AgainTarget();
-            SendPacket(FHold.Resends % 2 == 1 && first + 1 < FPackets ? first + 1 : first, Now);
-        }
-        ++FHold.Resends;
+    if (FPhase == TPhase::Header) {
+        Send(FHeader);
+        ++FHeaderSent;
+    } else {
+        const quint32 first = AgainTarget();
+        SendPacket(FHold.Resends % 2 == 1 && first + 1 < FPackets ? first + 1 : first, Now);
     }
+    ++FHold.Resends;
     FHold.Until = std::min(FHold.Since + FSettings.HoldLimit, Now + FSettings.SilenceLimit);
 }
 

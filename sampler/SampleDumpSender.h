@@ -34,7 +34,8 @@
 //   packet 0 is what goes again, soon after each such ACK;
 // - a NAK sends the packet it names again (and the ones after it), unless the sampler acknowledged it
 //   (a late NAK); more than MaxNaks NAKs without progress fail the send;
-// - a WAIT holds the dump until the next message, HoldLimit at most;
+// - a WAIT holds the dump until the next message, HoldLimit at most; each SilenceLimit without one
+//   the message held goes again (the answer after the WAIT may have been lost);
 // - a sampler that answered the header and then for SilenceLimit gives no ACK of a new packet, asks
 //   for none again and holds nothing fails the send, with a text that says what it did instead;
 // - once the last packet has gone, the send waits up to LastAnswerLimit for an answer (the sampler
@@ -85,8 +86,7 @@ public:
     };
 
     static constexpr int MaxNaks = 10;
-    // Messages sent again in one WAIT's hold; copies sent while the last packet waits for its answer.
-    static constexpr int PacketTries = 3;
+    // Copies sent while the last packet waits for its answer.
     static constexpr int LastCopies = 4;
     // How far past the first packet not acknowledged a time-out may send packets.
     static constexpr quint32 ScanAhead = 8;

@@ -383,6 +383,21 @@ TEST(SampleDumpSenderTest, AnAckThatMayBeTheHeadersBringsTheNextCopyOfPacket0Soo
     EXPECT_TRUE(send.Sender.Complete());
 }
 
+// A WAIT, then the ACK that ends it and four copies in a row lost: the copies go on every
+// SilenceLimit for as long as the hold may last, and the answer to the fifth goes on with the dump.
+TEST(SampleDumpSenderTest, TheCopiesAfterAWaitGoOnWhileTheHoldLasts)
+{
+    TDriven send(3 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, 0}));
+    send.Take(sds::Wait, 0, 50ms);
+    send.WakeUntil(send.Now + 10500ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0, 1, 0, 1, 0}));
+    EXPECT_FALSE(send.Sender.Ended());
+    send.Take(sds::Ack, 0, 50ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{1}));
+}
+
 // The input's process cycle sent packet 2 on the ACK of packet 1, and the sender hears of it only after
 // its wait for that ACK has run out: the fired arm is the ACK, so packet 1 never goes again, and the
 // ACK itself, taken later, changes nothing.
