@@ -465,7 +465,7 @@ void TSampleDumpSender::Finish()
             Fail(SilenceText());
             return;
         }
-        FNotice = FAcked < 0 ? QString::fromLatin1(NeverAnsweredText)
+        FNotice = FAcked < 0 && FOpenLoop ? QString::fromLatin1(NeverAnsweredText)
                              : QStringLiteral("The sampler confirmed %1 of %2 packets: the send is unconfirmed!")
                                    .arg(FAcked + 1)
                                    .arg(FPackets);

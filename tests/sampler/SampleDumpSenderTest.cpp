@@ -398,6 +398,18 @@ TEST(SampleDumpSenderTest, TheCopiesAfterAWaitGoOnWhileTheHoldLasts)
     EXPECT_EQ(send.Sent(), (std::vector<int>{1}));
 }
 
+// A one-packet send whose packet the sampler never answers, though it answered the header: the send
+// ends unconfirmed, and the notice does not say the sampler never answered.
+TEST(SampleDumpSenderTest, AnUnansweredPacketAfterAnAnsweredHeaderIsNotCalledNeverAnswered)
+{
+    TDriven send(40);
+    send.Take(sds::Ack, 0, 10ms);
+    send.WakeUntil(send.Now + 20s);
+    ASSERT_TRUE(send.Sender.Ended());
+    EXPECT_FALSE(send.Sender.Failed());
+    EXPECT_EQ(send.Sender.NoticeText(), QStringLiteral("The sampler confirmed 0 of 1 packets: the send is unconfirmed!"));
+}
+
 // The input's process cycle sent packet 2 on the ACK of packet 1, and the sender hears of it only after
 // its wait for that ACK has run out: the fired arm is the ACK, so packet 1 never goes again, and the
 // ACK itself, taken later, changes nothing.
