@@ -86,8 +86,9 @@ public:
     };
 
     static constexpr int MaxNaks = 10;
-    // Copies sent while the last packet waits for its answer.
-    static constexpr int LastCopies = 4;
+    // Copies sent while the last packet waits for its answer: the last of them goes well inside
+    // LastAnswerLimit, for a sampler that stored the sound and whose answer was then lost.
+    static constexpr int LastCopies = 5;
     // How far past the first packet not acknowledged a time-out may send packets.
     static constexpr quint32 ScanAhead = 8;
     static constexpr const char* NoAnswerText = "No answer from the sampler!";

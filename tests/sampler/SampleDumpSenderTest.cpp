@@ -317,6 +317,14 @@ TEST(SampleDumpSenderTest, TheLastAnswerIsAwaitedForTheWholeLimitAndNoLonger)
         EXPECT_EQ(run.Error, AckBeforeLastLost ? QString::fromLatin1(TSender::NoAnswerText) : QString());
         EXPECT_EQ(run.Notice, AckBeforeLastLost ? QString()
                                                 : QStringLiteral("The sampler confirmed 9 of 10 packets: the send is unconfirmed!"));
+        if (AckBeforeLastLost)
+            continue;
+        // The copies reach into the second half of the wait, for a sampler whose answer after a long
+        // store was lost.
+        const TTime lastCopy = std::find_if(run.Sent.rbegin(), run.Sent.rend(), [](const auto& M) {
+                                   return M.second[3] == sds::DataPacket && M.second[4] == 9;
+                               })->first;
+        EXPECT_GE(lastCopy - lastWent, run.Settings.LastAnswerLimit / 2);
     }
 }
 
