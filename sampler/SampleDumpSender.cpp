@@ -248,6 +248,7 @@ void TSampleDumpSender::NotePacketSent(quint32 Index, TTime Now)
     ++packet.Sends;
     packet.Order = ++FSendCount;
     packet.SentAt = Now;
+    packet.Held = packet.Held || FHold.Held;
     FLastSentAt = Now;
     FFront = std::max(FFront, qint64(Index));
     FHighest = std::max(FHighest, qint64(Index));
@@ -321,20 +322,19 @@ void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
         FWrongNumber = Number;
         return;
     }
-    // Answer times are measured only on packets sent once: an ACK after a copy could answer either.
-    const TKept& packet = Kept(quint32(index));
-    if (packet.Sends == 1) {
-        const auto spent = Now - packet.SentAt - WireTime(sds::PacketBytes) - FSettings.Latency;
-        FAnswerTimes.push_back(std::max(TDuration(0), std::chrono::duration_cast<TDuration>(spent)));
-        if (FAnswerTimes.size() > AnswerTimesKept)
-            FAnswerTimes.pop_front();
-    }
+    const bool wasBehind = FBehind;
     if (index + 1 == FFront) {
         FBehind = ++FBehindInRow >= 2;
     } else if (index == FFront) {
         FBehindInRow = 0;
         FBehind = false;
     }
+    // A sampler one packet behind answers a packet when the next arrives: its answer time runs from
+    // that one. The time taken from the packet named by the ACK that started the row was none.
+    if (FBehind && !wasBehind && FRowTimed)
+        FAnswerTimes.pop_back();
+    const bool timed = TimeAnswer(Kept(quint32(FBehind && index < FFront ? index + 1 : index)), Now);
+    FRowTimed = FBehindInRow == 1 && timed;
     FZeroInDoubt = index == 0;
     FAcked = index;
     FNaks = 0;
@@ -343,6 +343,19 @@ void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
     Rewind();
     if (FAcked + 1 == qint64(FPackets))
         End();
+}
+
+// Answer times are measured only on packets sent once (an ACK after a copy could answer either) and
+// not held by a WAIT (the hold is the sampler's choice, not its pace).
+bool TSampleDumpSender::TimeAnswer(const TKept& Packet, TTime Now)
+{
+    if (Packet.Sends != 1 || Packet.Held)
+        return false;
+    const auto spent = Now - Packet.SentAt - WireTime(sds::PacketBytes) - FSettings.Latency;
+    FAnswerTimes.push_back(std::max(TDuration(0), std::chrono::duration_cast<TDuration>(spent)));
+    if (FAnswerTimes.size() > AnswerTimesKept)
+        FAnswerTimes.pop_front();
+    return true;
 }
 
 // The sampler answered: the silence counts from now, and the wait for the packets starts again from
@@ -384,6 +397,8 @@ void TSampleDumpSender::Hold(TTime Now)
 {
     if (!FHold.Held)
         FHold = {true, Now, {}, 0};
+    for (qint64 index = std::max(FAcked + 1, qint64(FKeptFrom)); index <= FHighest; ++index)
+        Kept(quint32(index)).Held = true;
     FHold.Until = std::min(FHold.Since + FSettings.HoldLimit, Now + FSettings.SilenceLimit);
     FAnswered = Now;
 }

@@ -23,7 +23,8 @@
 //   none the sampler is taken to listen without handshakes (open loop: each packet goes when the one
 //   before has left the port), until it answers after all;
 // - a packet waits for its ACK for its wire time, the port's latency and the answer time the
-//   sampler has shown in this dump (PacketReplyTime at least), twice as long after each copy that
+//   sampler has shown in this dump (PacketReplyTime at least; a WAIT's hold is no answer time, and
+//   a sampler one packet behind answers from the packet after), twice as long after each copy that
 //   went without progress; with none the packet after the newest goes (a sampler that answers a packet
 //   when the next one comes then answers, one that missed a packet names it), then the first one
 //   not acknowledged again and the packets after it anew, one more each round, up to ScanAhead
@@ -122,12 +123,14 @@ public:
 
 private:
     enum class TPhase { Header, Packets, Ended };
-    // A packet built, with its sends: how many, the last one's place among all sends and its time.
+    // A packet built, with its sends: how many, the last one's place among all sends and its time;
+    // Held: a WAIT held the dump while it awaited its answer.
     struct TKept {
         sds::TMessage Message;
         int Sends = 0;
         quint64 Order = 0;
         TTime SentAt{};
+        bool Held = false;
     };
     // A WAIT's hold of the dump: since the first WAIT, until the next step, and the messages sent
     // again meanwhile.
@@ -147,6 +150,8 @@ private:
     void TakeHeaderAnswer(quint8 Kind, TTime Now);
     void TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now);
     void Acknowledged(quint8 Number, TTime Now);
+    // Keeps the time from Packet's send to its answer, now, when it is one; true when it was kept.
+    bool TimeAnswer(const TKept& Packet, TTime Now);
     void Heard(TTime Now);
     void Rewind();
     void GoBack(quint8 Number, TTime Now);
@@ -203,6 +208,7 @@ private:
     // The sampler answers a packet when the next one arrives (two ACKs in a row came so).
     bool FBehind = false;
     int FBehindInRow = 0;
+    bool FRowTimed = false;  // the ACK that started the row one behind gave an answer time
     int FTimeouts = 0;  // since the last progress
     // Time-outs that send packets onward before the first not acknowledged goes again; one more
     // each round.

@@ -406,6 +406,42 @@ TEST(SampleDumpSenderTest, TheCopiesAfterAWaitGoOnWhileTheHoldLasts)
     EXPECT_EQ(send.Sent(), (std::vector<int>{1}));
 }
 
+// A WAIT holds packet 1 for 800 ms before its ACK comes. That is no answer time of the sampler's:
+// packet 2, unanswered, goes on the short wait the sampler's answers have shown (packet 3 after it,
+// then packet 2 again), not on one grown to the hold, which would let two lost messages run into the
+// silence limit.
+TEST(SampleDumpSenderTest, TheAckThatEndsAWaitIsNoAnswerTime)
+{
+    TDriven send(8 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    send.Take(sds::Ack, 0, 50ms);
+    send.Take(sds::Wait, 1, 50ms);
+    send.Take(sds::Ack, 1, 800ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, 0, 1, 2}));
+    send.WakeUntil(send.Now + 150ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{3, 2}));
+}
+
+// A sampler that ACKs a packet when the next one arrives: its ACK of packet n answers packet n + 1,
+// and its answer time runs from that one. Before the sender knows (the first ACK in the row), ACK 0
+// looks 75 ms late; once the second shows the sampler is one behind, that time is dropped, and an
+// unanswered packet goes again after its wire time and the standard's 20 ms, not after a wait grown
+// to the time between two of the sender's own packets.
+TEST(SampleDumpSenderTest, TheAnswerTimeOfASamplerOnePacketBehindRunsFromThePacketAfter)
+{
+    TDriven send(8 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    send.WakeUntil(send.Now + 70ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, 0, 1}));
+    send.Take(sds::Ack, 0, 45ms);
+    send.WakeUntil(send.Sender.WakeAt());
+    EXPECT_EQ(send.Sent(), (std::vector<int>{2}));
+    send.Take(sds::Ack, 1, 50ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{3}));
+    send.WakeUntil(send.Now + 100ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{4}));
+}
+
 // A one-packet send whose packet the sampler never answers, though it answered the header: the send
 // ends unconfirmed, and the notice does not say the sampler never answered.
 TEST(SampleDumpSenderTest, AnUnansweredPacketAfterAnAnsweredHeaderIsNotCalledNeverAnswered)
