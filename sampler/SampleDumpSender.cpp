@@ -248,6 +248,7 @@ void TSampleDumpSender::NotePacketSent(quint32 Index, TTime Now)
     ++packet.Sends;
     packet.Order = ++FSendCount;
     packet.SentAt = Now;
+    packet.Held = packet.Held || FHold.Held;
     FLastSentAt = Now;
     FFront = std::max(FFront, qint64(Index));
     FHighest = std::max(FHighest, qint64(Index));
@@ -301,9 +302,12 @@ void TSampleDumpSender::TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now)
 void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
 {
     // The ACK of a copy of the header, still owed before any packet was acknowledged, answers no
-    // packet.
+    // packet. It may be packet 0's all the same (the copy it would answer was lost): once packet 0 has
+    // gone, its wait starts again, so that a copy soon asks a sampler that is listening.
     if (FAcked < 0 && Number == 0 && FHeaderAcksOwed > 0) {
         --FHeaderAcksOwed;
+        if (FHighest >= 0)
+            Heard(Now);
         return;
     }
     const qint64 index = PacketOf(Number);
@@ -318,31 +322,50 @@ void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
         FWrongNumber = Number;
         return;
     }
-    // Answer times are measured only on packets sent once: an ACK after a copy could answer either.
-    const TKept& packet = Kept(quint32(index));
-    if (packet.Sends == 1) {
-        const auto spent = Now - packet.SentAt - WireTime(sds::PacketBytes) - FSettings.Latency;
-        FAnswerTimes.push_back(std::max(TDuration(0), std::chrono::duration_cast<TDuration>(spent)));
-        if (FAnswerTimes.size() > AnswerTimesKept)
-            FAnswerTimes.pop_front();
-    }
+    const bool wasBehind = FBehind;
     if (index + 1 == FFront) {
         FBehind = ++FBehindInRow >= 2;
     } else if (index == FFront) {
         FBehindInRow = 0;
         FBehind = false;
     }
+    // A sampler one packet behind answers a packet when the next arrives: its answer time runs from
+    // that one. The time taken from the packet named by the ACK that started the row was none.
+    if (FBehind && !wasBehind && FRowTimed)
+        FAnswerTimes.pop_back();
+    const bool timed = TimeAnswer(Kept(quint32(FBehind && index < FFront ? index + 1 : index)), Now);
+    FRowTimed = FBehindInRow == 1 && timed;
     FZeroInDoubt = index == 0;
     FAcked = index;
-    FAnswered = Now;
     FNaks = 0;
     FWrongAcks = 0;
-    FTimeouts = 0;
-    FRound = 1;
-    FOnwardLeft = 1;
+    Heard(Now);
     Rewind();
     if (FAcked + 1 == qint64(FPackets))
         End();
+}
+
+// Answer times are measured only on packets sent once (an ACK after a copy could answer either) and
+// not held by a WAIT (the hold is the sampler's choice, not its pace).
+bool TSampleDumpSender::TimeAnswer(const TKept& Packet, TTime Now)
+{
+    if (Packet.Sends != 1 || Packet.Held)
+        return false;
+    const auto spent = Now - Packet.SentAt - WireTime(sds::PacketBytes) - FSettings.Latency;
+    FAnswerTimes.push_back(std::max(TDuration(0), std::chrono::duration_cast<TDuration>(spent)));
+    if (FAnswerTimes.size() > AnswerTimesKept)
+        FAnswerTimes.pop_front();
+    return true;
+}
+
+// The sampler answered: the silence counts from now, and the wait for the packets starts again from
+// its first, short time-out.
+void TSampleDumpSender::Heard(TTime Now)
+{
+    FAnswered = Now;
+    FTimeouts = 0;
+    FRound = 1;
+    FOnwardLeft = 1;
 }
 
 // A sampler takes packets in order: those that went before the copy that filled a gap go again.
@@ -364,10 +387,7 @@ void TSampleDumpSender::GoBack(quint8 Number, TTime Now)
         return;
     }
     FStatus = QStringLiteral("Resending packet ") + QString::number(Number);
-    FAnswered = Now;
-    FTimeouts = 0;
-    FRound = 1;
-    FOnwardLeft = 1;
+    Heard(Now);
     FFront = index - 1;
     if (!FOpenLoop)
         SendPacket(quint32(index), Now);
@@ -377,28 +397,29 @@ void TSampleDumpSender::Hold(TTime Now)
 {
     if (!FHold.Held)
         FHold = {true, Now, {}, 0};
+    for (qint64 index = std::max(FAcked + 1, qint64(FKeptFrom)); index <= FHighest; ++index)
+        Kept(quint32(index)).Held = true;
     FHold.Until = std::min(FHold.Since + FSettings.HoldLimit, Now + FSettings.SilenceLimit);
     FAnswered = Now;
 }
 
 // Nothing came by the end of a hold (the answer after the WAIT may have been lost): the message held
-// goes again, or every other time the packet after it (a sampler that took it may ignore copies).
+// goes again, or every other time the packet after it (a sampler that took it may ignore copies), as
+// long as the hold may last, so that a run of lost copies costs time, not the dump.
 void TSampleDumpSender::HoldOn(TTime Now)
 {
     if (Now - FHold.Since >= FSettings.HoldLimit) {
         Fail(QString::fromLatin1(HeldTooLongText));
         return;
     }
-    if (FHold.Resends < PacketTries) {
-        if (FPhase == TPhase::Header) {
-            Send(FHeader);
-            ++FHeaderSent;
-        } else {
-            const quint32 first = AgainTarget();
-            SendPacket(FHold.Resends % 2 == 1 && first + 1 < FPackets ? first + 1 : first, Now);
-        }
-        ++FHold.Resends;
+    if (FPhase == TPhase::Header) {
+        Send(FHeader);
+        ++FHeaderSent;
+    } else {
+        const quint32 first = AgainTarget();
+        SendPacket(FHold.Resends % 2 == 1 && first + 1 < FPackets ? first + 1 : first, Now);
     }
+    ++FHold.Resends;
     FHold.Until = std::min(FHold.Since + FSettings.HoldLimit, Now + FSettings.SilenceLimit);
 }
 
@@ -459,7 +480,7 @@ void TSampleDumpSender::Finish()
             Fail(SilenceText());
             return;
         }
-        FNotice = FAcked < 0 ? QString::fromLatin1(NeverAnsweredText)
+        FNotice = FAcked < 0 && FOpenLoop ? QString::fromLatin1(NeverAnsweredText)
                              : QStringLiteral("The sampler confirmed %1 of %2 packets: the send is unconfirmed!")
                                    .arg(FAcked + 1)
                                    .arg(FPackets);

@@ -23,7 +23,8 @@
 //   none the sampler is taken to listen without handshakes (open loop: each packet goes when the one
 //   before has left the port), until it answers after all;
 // - a packet waits for its ACK for its wire time, the port's latency and the answer time the
-//   sampler has shown in this dump (PacketReplyTime at least), twice as long after each copy that
+//   sampler has shown in this dump (PacketReplyTime at least; a WAIT's hold is no answer time, and
+//   a sampler one packet behind answers from the packet after), twice as long after each copy that
 //   went without progress; with none the packet after the newest goes (a sampler that answers a packet
 //   when the next one comes then answers, one that missed a packet names it), then the first one
 //   not acknowledged again and the packets after it anew, one more each round, up to ScanAhead
@@ -31,10 +32,11 @@
 //   before the copy that filled a gap go again after it; a sampler whose ACKs come one packet behind
 //   gets the packet after next at once;
 // - an ACK of packet 0 may be the header's delivered twice: until a later packet is acknowledged,
-//   packet 0 is what goes again;
+//   packet 0 is what goes again, soon after each such ACK;
 // - a NAK sends the packet it names again (and the ones after it), unless the sampler acknowledged it
 //   (a late NAK); more than MaxNaks NAKs without progress fail the send;
-// - a WAIT holds the dump until the next message, HoldLimit at most;
+// - a WAIT holds the dump until the next message, HoldLimit at most; each SilenceLimit without one
+//   the message held goes again (the answer after the WAIT may have been lost);
 // - a sampler that answered the header and then for SilenceLimit gives no ACK of a new packet, asks
 //   for none again and holds nothing fails the send, with a text that says what it did instead;
 // - once the last packet has gone, the send waits up to LastAnswerLimit for an answer (the sampler
@@ -85,9 +87,9 @@ public:
     };
 
     static constexpr int MaxNaks = 10;
-    // Messages sent again in one WAIT's hold; copies sent while the last packet waits for its answer.
-    static constexpr int PacketTries = 3;
-    static constexpr int LastCopies = 4;
+    // Copies sent while the last packet waits for its answer: the last of them goes well inside
+    // LastAnswerLimit, for a sampler that stored the sound and whose answer was then lost.
+    static constexpr int LastCopies = 5;
     // How far past the first packet not acknowledged a time-out may send packets.
     static constexpr quint32 ScanAhead = 8;
     static constexpr const char* NoAnswerText = "No answer from the sampler!";
@@ -121,12 +123,14 @@ public:
 
 private:
     enum class TPhase { Header, Packets, Ended };
-    // A packet built, with its sends: how many, the last one's place among all sends and its time.
+    // A packet built, with its sends: how many, the last one's place among all sends and its time;
+    // Held: a WAIT held the dump while it awaited its answer.
     struct TKept {
         sds::TMessage Message;
         int Sends = 0;
         quint64 Order = 0;
         TTime SentAt{};
+        bool Held = false;
     };
     // A WAIT's hold of the dump: since the first WAIT, until the next step, and the messages sent
     // again meanwhile.
@@ -146,6 +150,9 @@ private:
     void TakeHeaderAnswer(quint8 Kind, TTime Now);
     void TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now);
     void Acknowledged(quint8 Number, TTime Now);
+    // Keeps the time from Packet's send to its answer, now, when it is one; true when it was kept.
+    bool TimeAnswer(const TKept& Packet, TTime Now);
+    void Heard(TTime Now);
     void Rewind();
     void GoBack(quint8 Number, TTime Now);
     void Hold(TTime Now);
@@ -201,6 +208,7 @@ private:
     // The sampler answers a packet when the next one arrives (two ACKs in a row came so).
     bool FBehind = false;
     int FBehindInRow = 0;
+    bool FRowTimed = false;  // the ACK that started the row one behind gave an answer time
     int FTimeouts = 0;  // since the last progress
     // Time-outs that send packets onward before the first not acknowledged goes again; one more
     // each round.

@@ -317,7 +317,141 @@ TEST(SampleDumpSenderTest, TheLastAnswerIsAwaitedForTheWholeLimitAndNoLonger)
         EXPECT_EQ(run.Error, AckBeforeLastLost ? QString::fromLatin1(TSender::NoAnswerText) : QString());
         EXPECT_EQ(run.Notice, AckBeforeLastLost ? QString()
                                                 : QStringLiteral("The sampler confirmed 9 of 10 packets: the send is unconfirmed!"));
+        if (AckBeforeLastLost)
+            continue;
+        // The copies reach into the second half of the wait, for a sampler whose answer after a long
+        // store was lost.
+        const TTime lastCopy = std::find_if(run.Sent.rbegin(), run.Sent.rend(), [](const auto& M) {
+                                   return M.second[3] == sds::DataPacket && M.second[4] == 9;
+                               })->first;
+        EXPECT_GE(lastCopy - lastWent, run.Settings.LastAnswerLimit / 2);
     }
+}
+
+// A sender driven by hand: answers go in at chosen times, and the messages it sends come out.
+struct TDriven {
+    explicit TDriven(quint32 Frames)
+        : Sender(
+              [&] {
+                  TSender::TSettings settings;
+                  settings.Channel = Channel;
+                  settings.Frames = Frames;
+                  return settings;
+              }(),
+              [](quint32, std::vector<qint16>&) {})
+    {
+        Sender.Start(Now);
+    }
+    // The packet numbers sent since the last call (other messages as minus their sub-id).
+    std::vector<int> Sent()
+    {
+        std::vector<int> numbers;
+        for (const sds::TMessage& message : Sender.TakeSends())
+            numbers.push_back(message[3] == sds::DataPacket ? message[4] : -message[3]);
+        return numbers;
+    }
+    void Take(quint8 Kind, quint8 Number, ms After)
+    {
+        Now += After;
+        const sds::TMessage message = Handshake(Kind, Number);
+        Sender.Take(message.data(), message.size(), Now);
+    }
+    // Wakes the sender whenever it asks until Until has passed, with nothing answered.
+    void WakeUntil(TTime Until)
+    {
+        while (!Sender.Ended() && Sender.WakeAt() <= Until) {
+            Now = std::max(Now, Sender.WakeAt());
+            Sender.Wake(Now);
+        }
+        Now = std::max(Now, Until);
+    }
+
+    TSender Sender;
+    TTime Now{};
+};
+
+// The header went twice (its first copy or that copy's ACK lost), so the ACK of packet 0 may be the
+// header's and packet 0 goes again. Once such an ACK came, the next copy goes at once, not after
+// the long wait that the copies sent meanwhile have grown to.
+TEST(SampleDumpSenderTest, AnAckThatMayBeTheHeadersBringsTheNextCopyOfPacket0Soon)
+{
+    TDriven send(40);
+    send.WakeUntil(TTime{} + 500ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, -sds::DumpHeader}));
+    send.Take(sds::Ack, 0, 10ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
+    send.WakeUntil(send.Now + 1200ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0, 0})) << "copies while the answer is awaited";
+    send.Take(sds::Ack, 0, 10ms);
+    EXPECT_FALSE(send.Sender.Ended());
+    EXPECT_LE(send.Sender.WakeAt(), send.Now + 100ms);
+    send.WakeUntil(send.Now + 100ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
+    send.Take(sds::Ack, 0, 50ms);
+    EXPECT_TRUE(send.Sender.Complete());
+}
+
+// A WAIT, then the ACK that ends it and four copies in a row lost: the copies go on every
+// SilenceLimit for as long as the hold may last, and the answer to the fifth goes on with the dump.
+TEST(SampleDumpSenderTest, TheCopiesAfterAWaitGoOnWhileTheHoldLasts)
+{
+    TDriven send(3 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, 0}));
+    send.Take(sds::Wait, 0, 50ms);
+    send.WakeUntil(send.Now + 10500ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0, 1, 0, 1, 0}));
+    EXPECT_FALSE(send.Sender.Ended());
+    send.Take(sds::Ack, 0, 50ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{1}));
+}
+
+// A WAIT holds packet 1 for 800 ms before its ACK comes. That is no answer time of the sampler's:
+// packet 2, unanswered, goes on the short wait the sampler's answers have shown (packet 3 after it,
+// then packet 2 again), not on one grown to the hold, which would let two lost messages run into the
+// silence limit.
+TEST(SampleDumpSenderTest, TheAckThatEndsAWaitIsNoAnswerTime)
+{
+    TDriven send(8 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    send.Take(sds::Ack, 0, 50ms);
+    send.Take(sds::Wait, 1, 50ms);
+    send.Take(sds::Ack, 1, 800ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, 0, 1, 2}));
+    send.WakeUntil(send.Now + 150ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{3, 2}));
+}
+
+// A sampler that ACKs a packet when the next one arrives: its ACK of packet n answers packet n + 1,
+// and its answer time runs from that one. Before the sender knows (the first ACK in the row), ACK 0
+// looks 75 ms late; once the second shows the sampler is one behind, that time is dropped, and an
+// unanswered packet goes again after its wire time and the standard's 20 ms, not after a wait grown
+// to the time between two of the sender's own packets.
+TEST(SampleDumpSenderTest, TheAnswerTimeOfASamplerOnePacketBehindRunsFromThePacketAfter)
+{
+    TDriven send(8 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    send.WakeUntil(send.Now + 70ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, 0, 1}));
+    send.Take(sds::Ack, 0, 45ms);
+    send.WakeUntil(send.Sender.WakeAt());
+    EXPECT_EQ(send.Sent(), (std::vector<int>{2}));
+    send.Take(sds::Ack, 1, 50ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{3}));
+    send.WakeUntil(send.Now + 100ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{4}));
+}
+
+// A one-packet send whose packet the sampler never answers, though it answered the header: the send
+// ends unconfirmed, and the notice does not say the sampler never answered.
+TEST(SampleDumpSenderTest, AnUnansweredPacketAfterAnAnsweredHeaderIsNotCalledNeverAnswered)
+{
+    TDriven send(40);
+    send.Take(sds::Ack, 0, 10ms);
+    send.WakeUntil(send.Now + 20s);
+    ASSERT_TRUE(send.Sender.Ended());
+    EXPECT_FALSE(send.Sender.Failed());
+    EXPECT_EQ(send.Sender.NoticeText(), QStringLiteral("The sampler confirmed 0 of 1 packets: the send is unconfirmed!"));
 }
 
 // The input's process cycle sent packet 2 on the ACK of packet 1, and the sender hears of it only after

@@ -428,9 +428,9 @@ std::string NotEndedWhy(TRunEnd End, TSimMs Limit, const char* Machine)
 
 // The time a dump may take: twice the wire's time, a second for each loss, and the time the sampler
 // held it on purpose.
-TSimMs Bound(TSimMs Wire, const TSimLink& Link, TSimMs Held)
+TSimMs Bound(TSimMs Wire, int Losses, TSimMs Held)
 {
-    return 2 * Wire + LossAllowance * Link.Losses() + Held;
+    return 2 * Wire + LossAllowance * Losses + Held;
 }
 
 TVerdict TimeVerdict(TVerdict Verdict, TSimMs Bound)
@@ -476,7 +476,7 @@ TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     }
     const TSampleDumpReceiver& Machine = Host.Machine();
     Verdict.Time = Host.EndedAt();
-    const TSimMs DumpBound = Bound(Wire, Link, 0);
+    const TSimMs DumpBound = Bound(Wire, Link.Losses(), 0);
     Run.RunFor(Host.EndedAt() + QuietAfterEnd);
 
     if (!Host.Misuse().empty()) {
@@ -528,7 +528,8 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     }
     const TSampleDumpSender& Machine = Host.Machine();
     Verdict.Time = Host.EndedAt();
-    const TSimMs DumpBound = Bound(Wire, Link, Sampler.Held());
+    // A copy the storing sampler dropped counts as lost: it never reached the sampler's handshake.
+    const TSimMs DumpBound = Bound(Wire, Link.Losses() + Sampler.Dropped(), Sampler.Held());
 
     const bool SamplerExact = Sampler.Complete() && Sampler.Stored() == Sound;
     const long Wrong = FirstWrongWord(Sampler.Stored(), Sound, Sampler.WordsTaken());
@@ -543,7 +544,9 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
             Verdict.End = TEnd::HonestFailure;
             Verdict.Why = Machine.ErrorText().toStdString();
         }
-    } else if (SamplerExact) {
+    } else if (SamplerExact && Machine.Complete()) {
+        // Only a send the sampler confirmed says "Transfer complete!"; one it could not confirm ends
+        // with its notice, an honest end also where the sampler holds every sample.
         Verdict.End = TEnd::Exact;
     } else if (Draw.AbortAt != SimNever) {
         Verdict.End = TEnd::HonestFailure;
@@ -661,7 +664,7 @@ TEST_P(SimulatedSamplers, AgainstTheFirstKindEveryDumpIsExactOrKnownIncomplete)
             Verdict.Why = "incomplete after losses";
         }
         if (Row.Loss == TSimLoss::None && Verdict.End == TEnd::Exact)
-            Verdict = TimeVerdict(Verdict, Bound(Wire, Link, Receiver.Held()));
+            Verdict = TimeVerdict(Verdict, Bound(Wire, Link.Losses() + Receiver.Dropped(), Receiver.Held()));
         Record("peers:   " + Row.Name(), CurrentFilter(), Draw, Verdict, Link, ReplaySeed().has_value());
     }
 }

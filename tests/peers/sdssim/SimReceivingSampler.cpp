@@ -50,7 +50,11 @@ void TSimReceivingSampler::Receive(const TBytes& Message, TSimMs Now)
         break;
     }
     case simsds::Packet:
-        if (FReceiving && Now >= FStoringUntil)
+        if (!FReceiving)
+            break;
+        if (Now < FStoringUntil)
+            ++FDropped;
+        else
             TakePacket(Message, Now);
         break;
     case simsds::Cancel:

@@ -58,6 +58,8 @@ public:
     // How long the sampler held the dump on purpose so far: the delays of its answers to the headers
     // and packets it took (late answers, the last packet's, WAITs).
     TSimMs Held() const { return FHeld; }
+    // Packets that arrived while the sampler stored the sound, and that it dropped unanswered.
+    int Dropped() const { return FDropped; }
 
 private:
     void TakePacket(const TBytes& Message, TSimMs Now);
@@ -84,4 +86,5 @@ private:
     std::vector<qint16> FStore;
     bool FCancelled = false;
     TSimMs FHeld = 0;
+    int FDropped = 0;
 };
