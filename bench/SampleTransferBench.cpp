@@ -11,7 +11,8 @@
 //   every command and answers nothing but zeros (the floor any transfer over that bus has).
 // Each figure is the median of 5 transfers, timed from the call to the driver's end: the end of the
 // Sample Dump (the sampler holding every word for a send), the completion event of an SMDI send, the
-// done step of a receive; every transfer is checked to be sample-exact.
+// done step of a receive; every transfer is checked to be sample-exact. Periods given as arguments
+// (e.g. 1024) run alone, without the SMDI rows.
 
 #include "bench/support/BenchTiming.h"
 #include "bench/support/ProcessComparison.h"
@@ -419,9 +420,14 @@ int main(int argc, char** argv)
                 "messages, which pass through JACK cycles, not a MIDI wire; sample bytes for SMDI)\n",
                 Transfers);
     std::printf("Machine load before: %.2f\n", bench::MachineLoad());
-    for (int Period : {128, 1024})
+    // Periods named on the command line run alone: the JACK rows of one period, no SMDI.
+    std::vector<int> Periods;
+    for (int i = 1; i < argc; ++i)
+        Periods.push_back(QByteArray(argv[i]).toInt());
+    for (int Period : Periods.empty() ? std::vector<int>{128, 1024} : Periods)
         SampleDumpOverJack(Sound, Period);
-    SmdiOverSimulatedBus(Sound);
+    if (Periods.empty())
+        SmdiOverSimulatedBus(Sound);
     std::printf("Machine load after: %.2f\n", bench::MachineLoad());
     return 0;
 }

@@ -63,8 +63,10 @@ void TSampleDumpSender::Take(const quint8* Bytes, std::size_t Length, TTime Now)
         return;
     const quint8 number = Bytes[4] & 0x7F;
     if (const std::optional<quint8> skip = std::exchange(FSkipAck, std::nullopt);
-        skip && kind == sds::Ack && number == *skip)
+        skip && kind == sds::Ack && number == *skip) {
+        PrepareArm();  // the copy of the ACK that fired the armed packet: the next one may be armed
         return;
+    }
     if (kind == sds::Cancel)
         Fail(QString::fromLatin1(CancelledText));
     else if (kind == sds::Ack || kind == sds::Nak || kind == sds::Wait)

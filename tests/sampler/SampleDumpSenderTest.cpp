@@ -461,7 +461,7 @@ TEST(SampleDumpSenderTest, APacketTheInputsCycleSentOnAnAckIsThatAck)
 {
     TSender::TSettings settings;
     settings.Channel = Channel;
-    settings.Frames = 3 * 40;
+    settings.Frames = 4 * 40;
     TSender sender(settings, [](quint32, std::vector<qint16>&) {});
     const auto take = [&](quint8 Kind, quint8 Number, TTime At) {
         const sds::TMessage message = Handshake(Kind, Number);
@@ -493,10 +493,19 @@ TEST(SampleDumpSenderTest, APacketTheInputsCycleSentOnAnAckIsThatAck)
     take(sds::Ack, 1, now);
     EXPECT_EQ(packetsSent(), std::vector<int>());
     EXPECT_FALSE(sender.Ended());
-    take(sds::Ack, 2, now += 50ms);
+    // Once the copy of the ACK that fired has come, the cycle may send the next packet again: every
+    // packet of a clean dump goes in the cycle that brings the ACK before it.
+    const TSender::TArm next = sender.Arm();
+    ASSERT_NE(next.Packet, nullptr);
+    EXPECT_EQ(next.Trigger, 2);
+    EXPECT_EQ(next.Index, 3u);
+    sender.ArmedPacketWent(now += 30ms);
+    take(sds::Ack, 2, now);
+    EXPECT_EQ(packetsSent(), std::vector<int>());
+    take(sds::Ack, 3, now += 50ms);
     EXPECT_EQ(packetsSent(), std::vector<int>());
     EXPECT_TRUE(sender.Complete());
-    EXPECT_EQ(sender.PacketsDone(), 3u);
+    EXPECT_EQ(sender.PacketsDone(), 4u);
 }
 
 // A header whose ACK is late goes again. The ACK of its copy that comes after packet 0 went is no
