@@ -241,10 +241,11 @@ long FirstWrongWord(const std::vector<qint16>& Got, const std::vector<qint16>& W
 
 // ---- The machines as parties of the simulation.
 
-class TReceiveParty : public TSimParty {
+// What both machines share as parties: start, abort, the time, and the messages they send.
+// TParty (the derived class) takes a message and collects what else its machine hands out.
+template <typename TMachine, typename TParty>
+class TMachineParty : public TSimParty {
 public:
-    explicit TReceiveParty(const TSampleDumpReceiver::TSettings& Settings) : FMachine(Settings) {}
-
     void Start(TSimMs Now)
     {
         FMachine.Start(At(Now));
@@ -255,14 +256,6 @@ public:
         if (FMachine.Ended())
             return;
         FMachine.Abort(At(Now));
-        Collect(Now);
-    }
-    void Receive(const TBytes& Message, TSimMs Now) override
-    {
-        ++FHeard;
-        if (FMachine.Ended())
-            return;
-        FMachine.Take(Message.data(), Message.size(), false, At(Now));
         Collect(Now);
     }
     std::vector<TBytes> Advance(TSimMs Now) override
@@ -280,18 +273,52 @@ public:
         return FMachine.Ended() ? SimNever : MsOf(FMachine.WakeAt());
     }
 
-    const TSampleDumpReceiver& Machine() const { return FMachine; }
-    const std::vector<qint16>& Store() const { return FStore; }
+    const TMachine& Machine() const { return FMachine; }
     TSimMs EndedAt() const { return FEndedAt; }
     const std::string& Misuse() const { return FMisuse; }
-    // Messages that arrived from the sampler.
-    int Heard() const { return FHeard; }
 
-private:
+protected:
+    template <typename... TArgs>
+    explicit TMachineParty(TArgs&&... Args) : FMachine(std::forward<TArgs>(Args)...)
+    {
+    }
+
     void Collect(TSimMs Now)
     {
         for (auto& Message : FMachine.TakeSends())
             FOut.push_back(std::move(Message));
+        static_cast<TParty*>(this)->CollectMore();
+        FMachine.TakeStatus();
+        if (FMachine.Ended() && FEndedAt == SimNever)
+            FEndedAt = Now;
+    }
+
+    std::string FMisuse;  // before the machine: a send machine's source may note one while it is made
+    TMachine FMachine;
+    std::vector<TBytes> FOut;
+    TSimMs FEndedAt = SimNever;
+};
+
+class TReceiveParty : public TMachineParty<TSampleDumpReceiver, TReceiveParty> {
+public:
+    explicit TReceiveParty(const TSampleDumpReceiver::TSettings& Settings) : TMachineParty(Settings) {}
+
+    void Receive(const TBytes& Message, TSimMs Now) override
+    {
+        ++FHeard;
+        if (FMachine.Ended())
+            return;
+        FMachine.Take(Message.data(), Message.size(), false, At(Now));
+        Collect(Now);
+    }
+
+    const std::vector<qint16>& Store() const { return FStore; }
+    // Messages that arrived from the sampler.
+    int Heard() const { return FHeard; }
+
+    // The packets the machine kept, into the store.
+    void CollectMore()
+    {
         for (const TSampleDumpReceiver::TKept& Kept : FMachine.TakeKept()) {
             if (Kept.Resize)
                 FStore.assign(Kept.Words, 0);
@@ -302,23 +329,17 @@ private:
             }
             std::copy(Kept.Samples.begin(), Kept.Samples.end(), FStore.begin() + long(First));
         }
-        FMachine.TakeStatus();
-        if (FMachine.Ended() && FEndedAt == SimNever)
-            FEndedAt = Now;
     }
 
-    TSampleDumpReceiver FMachine;
-    std::vector<TBytes> FOut;
+private:
     std::vector<qint16> FStore;
-    TSimMs FEndedAt = SimNever;
-    std::string FMisuse;
     int FHeard = 0;
 };
 
-class TSendParty : public TSimParty {
+class TSendParty : public TMachineParty<TSampleDumpSender, TSendParty> {
 public:
     TSendParty(const TSampleDumpSender::TSettings& Settings, const std::vector<qint16>& Sound)
-        : FMachine(Settings, [this, &Sound](quint32 Index, std::vector<qint16>& Samples) {
+        : TMachineParty(Settings, [this, &Sound](quint32 Index, std::vector<qint16>& Samples) {
               const std::size_t First = std::size_t(Index) * simsds::WordsPerPacket;
               if (First >= Sound.size()) {
                   FMisuse = "asked for packet " + std::to_string(Index) + " past the sound";
@@ -331,18 +352,6 @@ public:
     {
     }
 
-    void Start(TSimMs Now)
-    {
-        FMachine.Start(At(Now));
-        Collect(Now);
-    }
-    void Abort(TSimMs Now)
-    {
-        if (FMachine.Ended())
-            return;
-        FMachine.Abort(At(Now));
-        Collect(Now);
-    }
     void Receive(const TBytes& Message, TSimMs Now) override
     {
         if (FMachine.Ended())
@@ -357,39 +366,8 @@ public:
         FMachine.BlockLeft(At(Now));
         Collect(Now);
     }
-    std::vector<TBytes> Advance(TSimMs Now) override
-    {
-        if (!FMachine.Ended() && MsOf(FMachine.WakeAt()) <= Now) {
-            FMachine.Wake(At(Now));
-            Collect(Now);
-        }
-        return std::move(FOut);
-    }
-    TSimMs NextWake() const override
-    {
-        if (!FOut.empty())
-            return 0;
-        return FMachine.Ended() ? SimNever : MsOf(FMachine.WakeAt());
-    }
 
-    const TSampleDumpSender& Machine() const { return FMachine; }
-    TSimMs EndedAt() const { return FEndedAt; }
-    const std::string& Misuse() const { return FMisuse; }
-
-private:
-    void Collect(TSimMs Now)
-    {
-        for (auto& Message : FMachine.TakeSends())
-            FOut.push_back(std::move(Message));
-        FMachine.TakeStatus();
-        if (FMachine.Ended() && FEndedAt == SimNever)
-            FEndedAt = Now;
-    }
-
-    std::string FMisuse;
-    TSampleDumpSender FMachine;
-    std::vector<TBytes> FOut;
-    TSimMs FEndedAt = SimNever;
+    void CollectMore() {}
 };
 
 enum class TRunEnd {
