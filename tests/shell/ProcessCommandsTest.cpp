@@ -135,6 +135,22 @@ public:
         }));
     }
 
+    // Strip Silence with a threshold of 1 and a gap of 3000, the slice points kept (PointsMode 1) or
+    // cut anew (2), until it has finished.
+    void StripSilence(int PointsMode)
+    {
+        MainForm->StripPointsMode = PointsMode;
+        Answer = [](QDialog& D) {
+            auto& Form = static_cast<TStripForm&>(D);
+            Form.thresh->setValue(1);
+            Form.gap->setValue(3000);
+            Form.OKButton->click();
+            return true;
+        };
+        MainForm->StripSilence1Click();
+        WaitIdle();
+    }
+
     static void Undo()
     {
         ASSERT_TRUE(MainForm->UndoItemEnabled());
@@ -496,16 +512,7 @@ TEST_F(ProcessCommandsTest, StripSilenceWithRecutIsUndoneWithThePointsFromBefore
     SlicePointCount = 3;
     SlicePoints[4].Position = SampleDataLength;
     const std::vector<TSlicePoint> Before(SlicePoints.begin(), SlicePoints.begin() + 5);
-    MainForm->StripPointsMode = 2;  // re-cut
-    Answer = [](QDialog& D) {
-        auto& Form = static_cast<TStripForm&>(D);
-        Form.thresh->setValue(1);
-        Form.gap->setValue(3000);
-        Form.OKButton->click();
-        return true;
-    };
-    MainForm->StripSilence1Click();
-    WaitIdle();
+    StripSilence(2);  // re-cut
     ASSERT_EQ(SampleDataLength, 3600);
     ASSERT_EQ(UndoKind, 11);
     const std::vector<TSlicePoint> Recut(SlicePoints.begin(), SlicePoints.begin() + SlicePointCount + 2);
@@ -577,18 +584,7 @@ TEST_F(ProcessCommandsTest, UndoAndRedoShowTheTempoOfTheLoopTheyBringBack)
         std::function<void(ProcessCommandsTest&)> Shorten;
     } Cases[] = {
         {"strip silence",
-         [](ProcessCommandsTest& Test) {
-             MainForm->StripPointsMode = 1;
-             Test.Answer = [](QDialog& D) {
-                 auto& Form = static_cast<TStripForm&>(D);
-                 Form.thresh->setValue(1);
-                 Form.gap->setValue(3000);
-                 Form.OKButton->click();
-                 return true;
-             };
-             MainForm->StripSilence1Click();
-             WaitIdle();
-         }},
+         [](ProcessCommandsTest& Test) { Test.StripSilence(1); }},
         {"crop, then the bars entered again",
          [](ProcessCommandsTest&) {
              Select(0, 2 * 4 * qint32(Rate));
