@@ -119,6 +119,7 @@ void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TT
     FNext = 0;
     FPacketSeen = false;
     FPace = {};
+    FNakOut = -1;
     FNakFor = -1;
     FNaks = 0;
     FDamaged = 0;
@@ -145,8 +146,10 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
     if (Length < 5)
         return;
     if (FPacketSeen) {
+        // The pace of the dump, not its silences: a gap that a silence answer would fill is none.
         const auto interval = std::chrono::duration_cast<TDuration>(Now - FPacketAt);
-        FPace = FPace.count() == 0 ? interval : (3 * FPace + interval) / 4;
+        if (interval < AnswerSilence())
+            FPace = FPace.count() == 0 ? interval : (3 * FPace + interval) / 4;
     }
     FPacketSeen = true;
     FPacketAt = Now;
@@ -168,6 +171,11 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
                                           : plat::SampleDumpPacketIsSound(Bytes, Length);
     const auto at = std::size_t(index);
     const bool copy = FHave[at];
+    // A NAK of ours is answered by its packet, or by a copy of one the sampler sent before (it
+    // resends its last packet for a NAK); packets that were on their way when it went may come
+    // first, two at most and within a few packet times.
+    if (FNakOut >= 0 && (index == FNakOut || copy || ++FPastNak >= 2 || Now - FNakAt >= AnswerSilence()))
+        FNakOut = -1;
     if (sound && !copy)
         Keep(quint32(index), Bytes, Now);
     if (index < qint64(FNext)) {
@@ -218,6 +226,8 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
     // The sampler has sent the packet missing: it is asked for, again for every packet past it,
     // until it comes. A sampler that cannot give it back (it resends only its last packet, say) is
     // left to go on after MaxNaks, and the dump is requested again at its end.
+    if (FNakOut >= 0 && FNakOut != int(first))
+        return;  // kept; asked for once the NAK out has been answered
     if (FNakFor != int(first))
         FNaks = 0;
     if (FNaks < MaxNaks) {
@@ -255,6 +265,8 @@ void TSampleDumpReceiver::Acknowledge(quint32 Index, bool Answered, TTime Now)
     FProgress = Now;
     FWaits = 0;
     FDamaged = 0;
+    if (FNakOut >= 0 && quint32(FNakOut) <= Index)
+        FNakOut = -1;
     if (FNakFor >= 0 && quint32(FNakFor) <= Index) {
         FNakFor = -1;
         FNaks = 0;
@@ -284,6 +296,14 @@ void TSampleDumpReceiver::AskFor(quint32 Index, TTime Now)
 {
     FNakFor = int(Index);
     ++FNaks;
+    Nak(Index, Now);
+}
+
+void TSampleDumpReceiver::Nak(quint32 Index, TTime Now)
+{
+    FNakOut = int(Index);
+    FPastNak = 0;
+    FNakAt = Now;
     Answer(sds::BuildHandshake(sds::Nak, FSettings.Channel, quint8(Index & 0x7F)), Now);
 }
 
@@ -317,6 +337,7 @@ void TSampleDumpReceiver::RequestAgain(TTime Now)
     FSettings.Request = true;
     FSettings.Number = FDumpNumber;
     FPhase = TPhase::Header;
+    FNakOut = -1;
     FNakFor = -1;
     FNaks = 0;
     FWaits = 0;
@@ -422,8 +443,7 @@ void TSampleDumpReceiver::Wake(TTime Now)
             // ACK it did not hear, which is acknowledged again. Never the packet after it: a
             // sampler that did not hear that ACK would count the number back from the packet it
             // sent last, and send the one 127 packets before for it.
-            const quint32 asked = FNakFor >= 0 ? quint32(FNakFor) : FNext == 0 ? 0 : FNext - 1;
-            Answer(sds::BuildHandshake(sds::Nak, FSettings.Channel, quint8(asked & 0x7F)), Now);
+            Nak(FNakOut >= 0 ? quint32(FNakOut) : FNakFor >= 0 ? quint32(FNakFor) : FNext == 0 ? 0 : FNext - 1, Now);
         }
         break;
     }

@@ -21,7 +21,11 @@
 //   damaged one is asked for again with a NAK of it; other copies get no answer (a sender that takes
 //   any ACK for "send the next packet" would be pushed on by a second one);
 // - a packet past a gap is kept, and the first packet missing is asked for with a NAK; the NAK goes
-//   again for every further packet past the gap, a copy included, MaxNaks times at most;
+//   again for every further packet past the gap, a copy included, MaxNaks times at most. No NAK
+//   names another packet than the last one did until that one was answered (by its packet, by a
+//   copy, or by two other packets or a few packet times, the packets on their way when it went): a
+//   sampler that went back for the first would count the second from the packet it went back to,
+//   and take it for one 127 packets before;
 // - a silence of a few packet times of the dump's pace (AnswerRepeat at most) is answered with the
 //   answer the dump waits on: the NAK of the packet missing, or after our ACK a NAK of the packet it
 //   acknowledged, whose copy is then acknowledged again; it goes again every AnswerRepeat while the
@@ -121,6 +125,7 @@ private:
     void Keep(quint32 Index, const quint8* Bytes, TTime Now);
     void Acknowledge(quint32 Index, bool Answered, TTime Now);
     void AskFor(quint32 Index, TTime Now);
+    void Nak(quint32 Index, TTime Now);
     void Answer(const sds::TMessage& Message, TTime Now);
     void RequestAgain(TTime Now);
     void Fail(const QString& Text, TTime Now);
@@ -155,6 +160,9 @@ private:
     TTime FPacketAt{};          // the last one
     TDuration FPace{};          // the time between two packets, averaged; 0 before the second one
     int FNakFor = -1;           // the packet our NAKs ask for; -1: none
+    int FNakOut = -1;           // the packet of our last NAK, until the sampler answered it
+    int FPastNak = 0;           // new packets since that NAK
+    TTime FNakAt{};             // when it went
     int FNaks = 0;              // NAKs without progress
     int FDamaged = 0;
     int FDumpRequests = 0;

@@ -119,7 +119,7 @@ TEST_F(SampleDumpReceiverTest, ASilenceIsAnsweredWithTheNakOfAPacketTheSamplerHa
     Arrive(Packet(2));
     Arrive(Packet(4));  // packet 3 lost
     EXPECT_EQ(Answers(), (Strings{"ACK 2", "NAK 3"}));
-    Pass(600ms);
+    Pass(300ms);
     EXPECT_EQ(Answers(), Strings{"NAK 3"});
     Pass(500ms);
     EXPECT_EQ(Answers(), Strings{"NAK 3"});
