@@ -11,6 +11,7 @@ namespace {
 
 constexpr int WordsPerPacket = 40;
 constexpr int DataBytes = 120;
+constexpr int NakWindow = 8;  // NamedInWindow: the packets sent last that a NAK may name
 
 quint32 Field7(const quint8* Bytes, int Count)
 {
@@ -101,7 +102,7 @@ bool TSdsSampler::Lost(TWay Way, const TBytes& Message)
 
 void TSdsSampler::Note(TWay Way, const TBytes& Message, bool Lost)
 {
-    constexpr std::size_t Kept = 400;
+    constexpr std::size_t Kept = 3000;  // a one-second dump with its answers
     const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FMade);
     char Line[64];
     std::snprintf(Line, sizeof Line, "%8lld ms %s %02X %3d%s", static_cast<long long>(Ms.count()),
@@ -130,11 +131,11 @@ void TSdsSampler::Transmit(const TBytes& Message)
     FTransmit(Message);
 }
 
-void TSdsSampler::Later(std::chrono::milliseconds Delay, TBytes Message, bool Lose)
+void TSdsSampler::Later(std::chrono::steady_clock::time_point Due, TBytes Message, bool Lose)
 {
     {
         std::lock_guard Lock(FLaterMutex);
-        FLater.push_back({std::chrono::steady_clock::now() + Delay, std::move(Message), Lose});
+        FLater.push_back({Due, std::move(Message), Lose});
         if (!FLaterThread.joinable())
             FLaterThread = std::thread([this] { RunLater(); });
     }
@@ -172,12 +173,15 @@ void TSdsSampler::Receive(const TBytes& M)
 {
     if (Lost(TWay::In, M))
         return;
+    const bool Ours = M.size() >= 5 && M[0] == 0xF0 && M[1] == 0x7E && M[2] == FChannel;
     {
         std::lock_guard Lock(FMutex);
         FHeard.push_back(M);
+        if (Ours)
+            FHeardAt = std::chrono::steady_clock::now();
     }
     FChanged.notify_all();
-    if (M.size() < 5 || M[0] != 0xF0 || M[1] != 0x7E || M[2] != FChannel)
+    if (!Ours)
         return;
     switch (M[3]) {
     case 0x01:
@@ -203,9 +207,27 @@ void TSdsSampler::Receive(const TBytes& M)
     FChanged.notify_all();
 }
 
-void TSdsSampler::Answer(quint8 Id, quint8 Packet)
+void TSdsSampler::Answer(quint8 Id, quint8 Packet, std::chrono::milliseconds After, bool Lose)
 {
-    Transmit({0xF0, 0x7E, FChannel, Id, quint8(Packet & 0x7F), 0xF7});
+    TBytes Message{0xF0, 0x7E, FChannel, Id, quint8(Packet & 0x7F), 0xF7};
+    const bool Late = AnswerDelayTo > 0ms;
+    if (!Late && After == 0ms && !Lose) {
+        Transmit(Message);
+        return;
+    }
+    auto Due = std::chrono::steady_clock::now() + After;
+    if (Late) {
+        Due = std::max(Due + Draw(AnswerDelayFrom, AnswerDelayTo), FLastAnswerDue);
+        FLastAnswerDue = Due;
+    }
+    Later(Due, std::move(Message), Lose);
+}
+
+std::chrono::milliseconds TSdsSampler::Draw(std::chrono::milliseconds From, std::chrono::milliseconds To)
+{
+    FDraw = FDraw * 1103515245u + 12345u;
+    const auto Span = (To - From).count();
+    return From + std::chrono::milliseconds(Span > 0 ? (FDraw >> 8) % quint32(Span + 1) : 0);
 }
 
 void TSdsSampler::OnHeader(const TBytes& M)
@@ -289,28 +311,27 @@ void TSdsSampler::OnPacket(const TBytes& M)
     const bool Wait = Mode == TReceiveMode::Wait200ms && FPacketsTaken == 3;
     const bool Hold = WaitEvery > 0 && FPacketsTaken % WaitEvery == 0;
     const bool LateNak = NakAfterAckEvery > 0 && FPacketsTaken % NakAfterAckEvery == 0;
-    std::chrono::milliseconds Storing{0};
-    if (S.Data.size() >= S.LengthWords) {
+    const int Before = FPacketsTaken - 2;  // the packet taken before this one, -1: none
+    const bool Last = S.Data.size() >= S.LengthWords;
+    if (Last) {
         S.Complete = true;
         FReceiving = -1;
-        if (LastAnswerTo > 0ms) {
-            FDraw = FDraw * 1103515245u + 12345u;
-            const auto Span = (LastAnswerTo - LastAnswerFrom).count();
-            Storing = LastAnswerFrom + std::chrono::milliseconds(Span > 0 ? (FDraw >> 8) % quint32(Span + 1) : 0);
-        }
     }
     Lock.unlock();
     FChanged.notify_all();
     if (!Closed)
         return;
-    const TBytes Ack{0xF0, 0x7E, FChannel, 0x7F, Packet, 0xF7};
-    if (Storing > 0ms) {
-        Later(Storing, Ack);
+    if (AcksOneBehind && Before >= 0)
+        Answer(0x7F, quint8(Before & 0x7F));
+    if (AcksOneBehind && !Last)
+        return;
+    if (Last && LastAnswerTo > 0ms) {
+        Answer(0x7F, Packet, Draw(LastAnswerFrom, LastAnswerTo));
         return;
     }
     if (Hold) {
         Answer(0x7C, Packet);
-        Later(WaitHold, Ack, LoseAckAfterWait);
+        Answer(0x7F, Packet, WaitHold, LoseAckAfterWait);
         return;
     }
     if (Wait) {
@@ -319,7 +340,7 @@ void TSdsSampler::OnPacket(const TBytes& M)
     }
     Answer(0x7F, Packet);
     if (LateNak)
-        Later(LateNakDelay, {0xF0, 0x7E, FChannel, 0x7E, Packet, 0xF7});
+        Answer(0x7E, Packet, LateNakDelay);
 }
 
 void TSdsSampler::OnHandshake(quint8 Id, quint8 Packet)
@@ -335,10 +356,17 @@ void TSdsSampler::OnHandshake(quint8 Id, quint8 Packet)
     }
 }
 
-bool TSdsSampler::NextHandshake(std::pair<quint8, quint8>& Handshake, std::chrono::steady_clock::time_point Deadline)
+bool TSdsSampler::NextHandshake(std::pair<quint8, quint8>& Handshake, std::chrono::steady_clock::time_point Deadline,
+                                std::chrono::milliseconds Wait)
 {
     std::unique_lock Lock(FMutex);
-    FChanged.wait_until(Lock, Deadline, [&] { return FStopDump || !FHandshakes.empty(); });
+    const auto Ready = [&] { return FStopDump || !FHandshakes.empty(); };
+    while (!Ready()) {
+        const auto Until = WaitRestartsOnAnyMessage ? std::max(Deadline, FHeardAt + Wait) : Deadline;
+        if (std::chrono::steady_clock::now() >= Until)
+            break;
+        FChanged.wait_until(Lock, Until);
+    }
     if (FStopDump || FHandshakes.empty())
         return false;
     Handshake = FHandshakes.front();
@@ -362,7 +390,7 @@ void TSdsSampler::RunDump(TBytes Header, int Packets)
     // in 2 s the packets go without handshakes.
     bool Open = true;
     Clock::time_point Deadline = Clock::now() + std::chrono::seconds(2);
-    while (NextHandshake(Handshake, Deadline)) {
+    while (NextHandshake(Handshake, Deadline, std::chrono::seconds(2))) {
         if (Handshake.first == 0x7F) {
             Open = false;
             break;
@@ -375,8 +403,17 @@ void TSdsSampler::RunDump(TBytes Header, int Packets)
         Transmit({0xF0, 0x7E, FChannel, 0x7C, 0x00, 0xF7});
         Packets = 0;
     }
-    int Index = 0;
+    int Index = 0;                          // the packet to send next
+    int Furthest = -1;                      // the furthest packet sent
+    int Resume = -1;                        // NamedInWindow: where the dump goes on after a packet sent again
     Clock::time_point Answered = Clock::now();  // the last handshake the dump heard
+    // The packet that goes after Sent: the one after it, or where the dump was before a NAK sent Sent
+    // again; the last packet again while it has not gone last.
+    const auto After = [&](int Sent) {
+        const int Next = Resume >= 0 ? Resume : Sent + 1;
+        Resume = -1;
+        return Next >= Packets && Sent + 1 < Packets ? Packets - 1 : Next;
+    };
     while (Index < Packets && !Stopped()) {
         bool Corrupt = Fault == TSendFault::BadChecksumAlways;
         {
@@ -385,6 +422,7 @@ void TSdsSampler::RunDump(TBytes Header, int Packets)
                 Corrupt = FCorruptGiven = true;
         }
         SendPacket(Index, Corrupt);
+        Furthest = std::max(Furthest, Index);
         // 127 bytes on a 31,250-baud wire, then the time an answer may take.
         Deadline = Clock::now() + std::chrono::microseconds(127 * 320) + PacketTimeout;
         if (Open) {
@@ -394,35 +432,39 @@ void TSdsSampler::RunDump(TBytes Header, int Packets)
         }
         const int Sent = Index;
         for (;;) {
-            if (!NextHandshake(Handshake, Deadline)) {
+            if (!NextHandshake(Handshake, Deadline, PacketTimeout)) {
                 // No answer: the next packet goes; the last one goes again, until a receiver that has
                 // gone quiet for 2 s is taken to have everything.
-                if (Index + 1 < Packets)
-                    ++Index;
+                if (const int Next = After(Sent); Next < Packets)
+                    Index = Next;
                 else if (Clock::now() - Answered >= std::chrono::seconds(2))
                     Index = Packets;
                 break;
             }
             Answered = Clock::now();
             const auto [Id, Number] = Handshake;
-            if (SendMode == TSendMode::ResendLast && Id == 0x7F) {
-                ++Index;
+            const bool Own = Number == quint8(Sent & 0x7F);
+            if (Id == 0x7F && (Own || (SendMode != TSendMode::GoBack && !GoesOnOnlyOnAckOfPacketSent))) {
+                Index = After(Sent);
                 break;
             }
-            if (SendMode == TSendMode::ResendLast && Id == 0x7E)
+            if (Id == 0x7E && SendMode == TSendMode::ResendLast)
                 break;
-            if (Id == 0x7F && Number == quint8(Sent & 0x7F)) {
-                ++Index;
+            // A NAK names the packet sent most recently with its number: this many before the
+            // furthest one (also while packets before it go again).
+            const int Back = (Furthest - Number) & 0x7F;
+            if (Id == 0x7E && SendMode == TSendMode::GoBack && Back <= Furthest) {
+                Index = Furthest - Back;
                 break;
             }
-            const int Back = (Sent - Number) & 0x7F;  // packets before the one sent last
-            if (Id == 0x7E && Back <= Sent) {
-                Index = Sent - Back;
+            if (Id == 0x7E && SendMode == TSendMode::NamedInWindow && Back < NakWindow && Back <= Furthest) {
+                Index = Furthest - Back;
+                Resume = Furthest + 1;
                 break;
             }
             if (Id == 0x7C)
                 Deadline = Clock::now() + std::chrono::hours(1);
-            // a late ACK: the packet still waits for its own
+            // a late ACK, or a NAK the dump does not hear: the packet still waits for its own answer
         }
     }
     std::lock_guard Lock(FMutex);

@@ -29,11 +29,16 @@
 // handshake as the standard words it, whatever packet it names (ResendLast: ACK "send the next
 // packet", NAK "the last packet was received incorrectly", so the packet sent last goes again).
 //
+// A third reading resends the packet a NAK names only when it is one of the last 8 sent, and then
+// goes on where it was (NamedInWindow).
+//
 // Samplers also differ in their pace, and some of their ways are options here. Sending: a sampler may
 // wait much longer than 20 ms for each answer (PacketTimeout; some wait 2 s before they go on with
-// the next packet), or send its header twice. Receiving: a sampler may take its time over the last
-// packet (it stores the sound first, and answers nothing meanwhile), hold packets with a WAIT before
-// their ACK, or send a NAK of a packet after its ACK of it (late, or a duplicate of the answer).
+// the next packet), start that wait again with every message it hears, go on only on an ACK of the
+// packet it sent last, or send its header twice. Receiving: a sampler may answer everything late,
+// answer each packet only when the next one has come, take its time over the last packet (it stores
+// the sound first, and answers nothing meanwhile), hold packets with a WAIT before their ACK, or send
+// a NAK of a packet after its ACK of it (late, or a duplicate of the answer).
 //
 // The link may lose messages each way: every n-th one, and the ones a test script names, as a link
 // with xruns or a noisy cable does.
@@ -70,8 +75,12 @@ public:
     };
     // Which packet the sampler's dump sends for a NAK.
     enum class TSendMode {
-        GoBack,     // the packet the NAK names, and the packets after it again
-        ResendLast  // the packet sent last; any ACK sends the next packet
+        GoBack,     // the packet the NAK names (the one sent most recently with its number), and the
+                    // packets after it again
+        ResendLast, // the packet sent last; any ACK sends the next packet
+        NamedInWindow // the packet the NAK names when it is one of the last 8 sent (a NAK further back
+                      // is not heard), then the dump goes on after the furthest packet sent; any ACK
+                      // sends the next packet
     };
     // What goes wrong in a dump the sampler sends.
     enum class TSendFault {
@@ -113,11 +122,24 @@ public:
     std::chrono::milliseconds PacketTimeout{20};
     // The dump's header goes twice, one copy right after the other.
     bool HeaderTwice = false;
+    // Only an ACK that names the packet sent last sends the next one (GoBack always works so); other
+    // ACKs are late ones.
+    bool GoesOnOnlyOnAckOfPacketSent = false;
+    // Every message on the sampler's channel starts the dump's wait for an answer again (the header's
+    // 2 s, a packet's PacketTimeout).
+    bool WaitRestartsOnAnyMessage = false;
     // Dump requests the sampler still answers, set at any time: it ignores the ones after (below 0:
     // it answers every one).
     std::atomic<int> RequestsAnswered{-1};
 
     // Receiving (ClosedLoop or IgnoreOutOfOrder), set before traffic starts:
+    // - every answer (to a header or a packet) goes a time between these two late, drawn for each,
+    //   and the answers keep their order (0: at once); the delays below come on top;
+    std::chrono::milliseconds AnswerDelayFrom{0};
+    std::chrono::milliseconds AnswerDelayTo{0};
+    // - the ACK of a packet taken goes when the next packet has been taken, the last packet's at once
+    //   after the ACK of the one before it (not with WaitEvery, NakAfterAckEvery or Wait200ms);
+    bool AcksOneBehind = false;
     // - the last packet's ACK comes a time between these two later (0: at once); the packets that
     //   arrive meanwhile get no answer;
     std::chrono::milliseconds LastAnswerFrom{0};
@@ -157,8 +179,8 @@ public:
     std::vector<TBytes> Heard() const;
     // Messages the sampler received with sub-id Id.
     int CountHeard(quint8 Id) const;
-    // The last Count messages that went either way (lost ones too), one line each with the time since
-    // the sampler was made, for the log of a failed transfer.
+    // The last Count messages (3,000 at most) that went either way (lost ones too), one line each with
+    // the time since the sampler was made, for the log of a failed transfer.
     std::string Story(std::size_t Count) const;
     // Waits (any thread but the transport's) until Pred holds, at most Ms.
     bool WaitFor(const std::function<bool()>& Pred, int Ms);
@@ -174,13 +196,20 @@ private:
     // A request arrived: whether the sampler answers it (RequestsAnswered).
     bool TakeRequest();
     void RunDump(TBytes Header, int Packets);
-    // The dump thread: the next handshake (id, packet) until Deadline; false at the deadline.
-    bool NextHandshake(std::pair<quint8, quint8>& Handshake, std::chrono::steady_clock::time_point Deadline);
+    // The dump thread: the next handshake (id, packet) until Deadline, or until Wait after the last
+    // message heard (WaitRestartsOnAnyMessage) when that is later; false when the wait ran out.
+    bool NextHandshake(std::pair<quint8, quint8>& Handshake, std::chrono::steady_clock::time_point Deadline,
+                       std::chrono::milliseconds Wait);
     void SendPacket(int Index, bool Corrupt);
     void EndDump();
-    void Answer(quint8 Id, quint8 Packet);
-    // Transmits Message Delay from now, from a thread of the sampler's own; Lose: lost on the link.
-    void Later(std::chrono::milliseconds Delay, TBytes Message, bool Lose = false);
+    // The transport's thread: answers a header or packet After from now (plus the answer delay, in
+    // the order of the answers); Lose: lost on the link.
+    void Answer(quint8 Id, quint8 Packet, std::chrono::milliseconds After = std::chrono::milliseconds(0),
+                bool Lose = false);
+    // The transport's thread: a time between From and To.
+    std::chrono::milliseconds Draw(std::chrono::milliseconds From, std::chrono::milliseconds To);
+    // Transmits Message at Due, from a thread of the sampler's own; Lose: lost on the link.
+    void Later(std::chrono::steady_clock::time_point Due, TBytes Message, bool Lose);
     void RunLater();
     // Everything the sampler sends goes through here, and may be lost on the way.
     void Transmit(const TBytes& Message);
@@ -219,9 +248,11 @@ private:
     bool FCorruptGiven = false;
     bool FStopDump = false;
     std::deque<std::pair<quint8, quint8>> FHandshakes;  // for the dump thread
+    std::chrono::steady_clock::time_point FHeardAt;     // the last message on the sampler's channel
     std::thread FDumper;
-    // Receiving: the draws of the late answers to last packets.
+    // Receiving, on the transport's thread: the draws of late answers, and when the latest goes.
     quint32 FDraw = 1;
+    std::chrono::steady_clock::time_point FLastAnswerDue;
 
     // Messages to transmit later, by FLaterThread (started on first use).
     struct TLater {

@@ -6,17 +6,24 @@
 // port opened or closed by one meets the transfers of the others.
 //
 // The samplers read the standard in different ways, and their links lose messages beyond the
-// server's xruns: one answers as the standard describes; one does so over a link that loses every
-// 50th message each way; two answer only the packet they expect when they receive and resend only
-// their last packet for a NAK when they send, one with a packet and ACKs lost in every transfer
-// (among them the last ACK of each send), the other with every 50th message lost while it receives
-// and a packet lost in every dump it sends. Two more wait 2 s for each answer when they send,
-// resend only their last packet for a NAK and answer only one dump request, so what a dump loses
-// must come back within it: one answers the last packet of a send 0.5 to 1.5 s late (it stores the
-// sound first) over a link that loses every 50th message each way; the other sends its header twice,
-// holds every 100th packet it receives with a WAIT whose ACK is lost, NAKs every 7th packet again
-// after its ACK, and loses a packet and ACKs in every transfer. These two run two rounds each, the
-// others four.
+// server's xruns:
+// - one answers as the standard describes;
+// - one does so too, but ACKs each packet it receives only when the next one has come (the last at
+//   once), over a link that loses every 50th message each way;
+// - two answer only the packet they expect when they receive and resend only their last packet for a
+//   NAK when they send: one goes on only on an ACK of the packet it sent last and has a packet and
+//   ACKs lost in every transfer (among them the last ACK of each send); the other has every 50th
+//   message lost while it receives and a packet lost in every dump it sends.
+// Two more wait 2 s for each answer when they send and answer only one dump request, so what a dump
+// loses must come back within it:
+// - one answers every packet of a send 30 to 80 ms late and the last one 0.5 to 1.5 s late (it
+//   stores the sound first), and resends the packet a NAK names when it is one of the last 8 it sent,
+//   over a link that loses every 50th message each way;
+// - the other resends only its last packet for a NAK, starts its wait for an answer again on any
+//   message it hears, sends its header twice, holds every 100th packet it receives with a WAIT whose
+//   ACK is lost, NAKs every 7th packet again after its ACK, and loses a packet and ACKs in every
+//   transfer.
+// These two run two rounds each, the others four.
 
 #include "tests/peers/sds/JackSdsSampler.h"
 #include "tests/sampler/SampleDumpRig.h"
@@ -54,17 +61,22 @@ using TWay = TSdsSampler::TWay;
 // How a lane's sampler answers and what its link loses.
 struct TLaneSetup {
     const char* Name;
-    TReceiveMode Mode;
-    TSendMode SendMode;
-    int DropEvery;  // every n-th message each way, in sends (to the sampler) and receives (from it)
-    int DropEveryReceiving;
-    bool Scripted;  // messages lost at set places in every transfer
+    TReceiveMode Mode = TReceiveMode::ClosedLoop;
+    TSendMode SendMode = TSendMode::GoBack;
+    int DropEvery = 0;  // every n-th message each way, in sends (to the sampler) and receives (from it)
+    int DropEveryReceiving = 0;
+    bool Scripted = false;  // messages lost at set places in every transfer
     int Rounds = RoundsPerLane;
-    // Sending: how long the sampler waits for each answer, and its header twice. Receiving: the last
-    // packet's answer 0.5 to 1.5 s late, a WAIT every n-th packet whose ACK is lost, a NAK 30 ms
-    // after every n-th ACK.
+    // Sending: how long the sampler waits for each answer, its header twice, the dump going on only on
+    // an ACK of the packet sent last, the wait restarting on any message.
     std::chrono::milliseconds PacketTimeout{20};
     bool HeaderTwice = false;
+    bool GoesOnOnlyOnAck = false;
+    bool WaitRestarts = false;
+    // Receiving: every answer 30 to 80 ms late, each ACK one packet behind, the last packet's answer
+    // 0.5 to 1.5 s late, a WAIT every n-th packet whose ACK is lost, a NAK 30 ms after every n-th ACK.
+    bool LateAnswers = false;
+    bool AcksOneBehind = false;
     bool LateLastAnswer = false;
     int WaitEvery = 0;
     int NakAfterAckEvery = 0;
@@ -73,16 +85,42 @@ struct TLaneSetup {
     bool OneRequest = false;
 };
 const TLaneSetup LaneSetups[Lanes] = {
-    {"standard", TReceiveMode::ClosedLoop, TSendMode::GoBack, 0, 0, false},
-    {"standard, every 50th message lost", TReceiveMode::ClosedLoop, TSendMode::GoBack, 50, 50, false},
-    {"in-order only / resends its last packet, messages lost", TReceiveMode::IgnoreOutOfOrder, TSendMode::ResendLast,
-     0, 0, true},
-    {"in-order only / resends its last packet, every 50th lost", TReceiveMode::IgnoreOutOfOrder,
-     TSendMode::ResendLast, 50, 0, true},
-    {"answers its last packet late / waits 2 s for each answer, answers one request, every 50th lost",
-     TReceiveMode::ClosedLoop, TSendMode::ResendLast, 50, 50, false, 2, 2000ms, false, true, 0, 0, true},
-    {"WAITs with lost ACKs, NAKs after ACKs / waits 2 s, header twice, answers one request, messages lost",
-     TReceiveMode::ClosedLoop, TSendMode::ResendLast, 0, 0, true, 2, 2000ms, true, false, 100, 7, true},
+    {.Name = "standard"},
+    {.Name = "ACKs one packet behind / standard, every 50th message lost",
+     .DropEvery = 50,
+     .DropEveryReceiving = 50,
+     .AcksOneBehind = true},
+    {.Name = "in-order only / resends its last packet, goes on only on its ACK, messages lost",
+     .Mode = TReceiveMode::IgnoreOutOfOrder,
+     .SendMode = TSendMode::ResendLast,
+     .Scripted = true,
+     .GoesOnOnlyOnAck = true},
+    {.Name = "in-order only / resends its last packet, every 50th lost",
+     .Mode = TReceiveMode::IgnoreOutOfOrder,
+     .SendMode = TSendMode::ResendLast,
+     .DropEvery = 50,
+     .Scripted = true},
+    {.Name = "answers 30-80 ms late, its last packet 0.5-1.5 s / waits 2 s, resends a NAK's packet within 8, "
+             "answers one request, every 50th lost",
+     .SendMode = TSendMode::NamedInWindow,
+     .DropEvery = 50,
+     .DropEveryReceiving = 50,
+     .Rounds = 2,
+     .PacketTimeout = 2000ms,
+     .LateAnswers = true,
+     .LateLastAnswer = true,
+     .OneRequest = true},
+    {.Name = "WAITs with lost ACKs, NAKs after ACKs / waits 2 s and again on any message, header twice, "
+             "answers one request, messages lost",
+     .SendMode = TSendMode::ResendLast,
+     .Scripted = true,
+     .Rounds = 2,
+     .PacketTimeout = 2000ms,
+     .HeaderTwice = true,
+     .WaitRestarts = true,
+     .WaitEvery = 100,
+     .NakAfterAckEvery = 7,
+     .OneRequest = true},
 };
 
 // One busy loop per core, in processes of their own, for as long as the object lives.
@@ -145,6 +183,13 @@ public:
         Sampler.SendMode = FSetup.SendMode;
         Sampler.PacketTimeout = FSetup.PacketTimeout;
         Sampler.HeaderTwice = FSetup.HeaderTwice;
+        Sampler.GoesOnOnlyOnAckOfPacketSent = FSetup.GoesOnOnlyOnAck;
+        Sampler.WaitRestartsOnAnyMessage = FSetup.WaitRestarts;
+        if (FSetup.LateAnswers) {
+            Sampler.AnswerDelayFrom = 30ms;
+            Sampler.AnswerDelayTo = 80ms;
+        }
+        Sampler.AcksOneBehind = FSetup.AcksOneBehind;
         if (FSetup.LateLastAnswer) {
             Sampler.LastAnswerFrom = 500ms;
             Sampler.LastAnswerTo = 1500ms;
@@ -262,8 +307,10 @@ private:
             if (!Driver.HasFailed())
                 Text = NotExactText(Arrived);
             Failures << QStringLiteral("lane %1 round %2 %3: %4").arg(FIndex).arg(FRound).arg(What, Text);
+            // A transfer that ended with wrong samples went wrong anywhere in it: its whole story.
             std::cout << "[ soak     ] lane " << FIndex << " round " << FRound << ' ' << What.toStdString()
-                      << " failed; the sampler's last messages:\n" << Peer.Sampler.Story(300) << std::flush;
+                      << " failed; the sampler's last messages:\n" << Peer.Sampler.Story(Exact ? 300 : 3000)
+                      << std::flush;
             return false;
         }
         return true;
