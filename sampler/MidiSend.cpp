@@ -50,10 +50,10 @@ void TMidiSend::Execute()
     settings.HoldLimit = FDriver.HoldLimit;
     TSampleDumpSender sender(settings, [&reader](quint32, std::vector<qint16>& Samples) { ReadSamples(reader, Samples); });
 
-    link.ClearReplies();
+    link.ClearArrivals();
     sender.Start(TClock::now());
     Carry(sender);
-    quint64 seen = 0;  // the input's messages up to the last handshake taken
+    quint64 seen = 0;  // the input's messages up to the last one taken
     quint64 gone = 0;  // blocks the output reported gone
     while (!sender.Ended()) {
         const TSampleDumpSender::TArm arm = sender.Arm();
@@ -67,10 +67,14 @@ void TMidiSend::Execute()
             Carry(sender);
             break;
         }
-        TSampleDumpLink::TReply reply;
-        while (!sender.Ended() && link.NextReply(reply)) {
-            seen = reply.Ordinal + 1;
-            const sds::TMessage message = sds::BuildHandshake(reply.Kind, link.Channel, reply.Packet);
+        TSampleDumpLink::TArrival arrival;
+        while (!sender.Ended() && link.NextArrival(arrival, TClock::time_point{})) {
+            seen = arrival.Ordinal + 1;
+            const sds::TMessage& message = arrival.Bytes;
+            // The progress as the ACK found it, every fifth packet.
+            if (sds::SubIdOf(message.data(), message.size(), link.Channel) == sds::Ack
+                && sds::IsHandshake(message.data(), message.size()) && message[4] % 5 == 0)
+                link.Status(FDriver.SendProgress());
             sender.Take(message.data(), message.size(), TClock::now());
             Carry(sender);
         }

@@ -7,6 +7,7 @@
 #include "platform/threads/MainThread.h"
 #include "sampler/MidiReceive.h"
 #include "sampler/MidiSend.h"
+#include "sampler/SampleDumpTexts.h"
 #include "sampler/StatusPanel.h"
 
 #include <QThread>
@@ -15,9 +16,8 @@
 
 namespace {
 
-const QString PortsText = QStringLiteral("Error opening midi devices!");
-const QString FormatText = QStringLiteral("Incorrect sample format (must be 16 bit!)");
-const QString CancelledText = QStringLiteral("The sampler cancelled the dump!");
+const QString PortsText = QString::fromLatin1(TSampleDumpLink::PortsText);
+const QString FormatText = QString::fromLatin1(sds::FormatText);
 
 constexpr qint32 WaitForDumpBase = 100000;
 
@@ -347,31 +347,13 @@ void TSDSDriver::EndReceive()
         done(0, 0, 0);
 }
 
-// MIDI input notice, main thread: every queued event. A receive gets every whole system-exclusive
-// message, in order, to decide on; a send the handshakes on the transfer's channel.
+// MIDI input notice, main thread: every queued event. Every whole system-exclusive message goes, in
+// order, to the transfer's decisions.
 void TSDSDriver::MidiInputHandler()
 {
     while (std::unique_ptr<TMyMidiEvent> event = FLink.Input->GetMidiEvent()) {
         std::vector<quint8>& bytes = event->Sysex;
-        if (event->SysexLength == 0 || bytes.size() != event->SysexLength)
-            continue;
-        if (FReceiveMode) {
+        if (event->SysexLength > 0 && bytes.size() == event->SysexLength)
             FLink.Arrived({std::move(bytes), event->Ordinal, event->Answered});
-            continue;
-        }
-        const quint8 id = sds::SubIdOf(bytes.data(), bytes.size(), FLink.Channel);
-        if (id == 0)
-            continue;
-        // Other system-exclusive traffic on the channel is no handshake.
-        const bool handshake = sds::IsHandshake(bytes.data(), bytes.size());
-        if (id == sds::Cancel && handshake) {
-            FLink.Fail(CancelledText);
-            continue;
-        }
-        if (!handshake || (id != sds::Ack && id != sds::Nak && id != sds::Wait))
-            continue;
-        if (id == sds::Ack && bytes[4] % 5 == 0)
-            FLink.Status(SendProgress());
-        FLink.Reply(sds::TSubId(id), bytes[4], event->Ordinal);
     }
 }

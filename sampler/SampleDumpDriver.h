@@ -75,14 +75,8 @@ public:
     std::chrono::milliseconds ReplyTimeout{5000};
     std::chrono::milliseconds AnswerRepeat{500};
     std::chrono::milliseconds ProgressLimit{15000};
-    // NAKs (sender) in a row after which a send gives up.
-    static constexpr int MaxNaks = 10;
     // How often a receive requests the dump again for the packets a dump did not bring.
     static constexpr int MaxDumpRequests = TSampleDumpReceiver::MaxDumpRequests;
-    static constexpr const char* NoAnswerText = "No answer from the sampler!";
-    // The notice of a send that nothing confirmed (open loop).
-    static constexpr const char* NeverAnsweredText = "The sampler never answered: the send is unconfirmed!";
-    static constexpr const char* HeldTooLongText = "The sampler kept the dump waiting too long!";
     // The pause between the end of a send (ports closed) and its completion event, outside a batch.
     std::chrono::milliseconds SettleTime{2000};
 

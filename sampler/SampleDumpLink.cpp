@@ -53,37 +53,8 @@ void TSampleDumpLink::Clear()
     FFailed = false;
     FErrorText.clear();
     FNoticeText.clear();
-    FReplies.clear();
     FArrivals.clear();
     FAbortTaken = false;
-}
-
-void TSampleDumpLink::ClearReplies()
-{
-    std::lock_guard lock(FMutex);
-    FReplies.clear();
-    FBlocksLeft = 0;
-}
-
-void TSampleDumpLink::Reply(sds::TSubId Kind, quint8 Packet, quint64 Ordinal)
-{
-    {
-        std::lock_guard lock(FMutex);
-        if (FReplies.size() >= MaxQueuedReplies)
-            FReplies.pop_front();
-        FReplies.push_back({Kind, Packet, Ordinal});
-    }
-    FChanged.notify_all();
-}
-
-bool TSampleDumpLink::NextReply(TReply& Reply)
-{
-    std::lock_guard lock(FMutex);
-    if (FAborted || FReplies.empty())
-        return false;
-    Reply = FReplies.front();
-    FReplies.pop_front();
-    return true;
 }
 
 void TSampleDumpLink::BlockLeft()
@@ -104,7 +75,7 @@ quint64 TSampleDumpLink::BlocksGone() const
 void TSampleDumpLink::AwaitSenderEvent(quint64 Gone, TClock::time_point Deadline)
 {
     std::unique_lock lock(FMutex);
-    FChanged.wait_until(lock, Deadline, [&] { return FAborted || !FReplies.empty() || FBlocksLeft > Gone; });
+    FChanged.wait_until(lock, Deadline, [&] { return FAborted || !FArrivals.empty() || FBlocksLeft > Gone; });
 }
 
 void TSampleDumpLink::Arrived(TArrival Arrival)
@@ -136,6 +107,7 @@ void TSampleDumpLink::ClearArrivals()
     std::lock_guard lock(FMutex);
     FArrivals.clear();
     FAbortTaken = false;
+    FBlocksLeft = 0;
 }
 
 bool TSampleDumpLink::Send(const sds::TMessage& Message)

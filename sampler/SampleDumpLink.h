@@ -26,13 +26,6 @@ class TSampleDumpLink {
 public:
     using TClock = std::chrono::steady_clock;
 
-    // A handshake from the sampler, in the order it arrived.
-    struct TReply {
-        sds::TSubId Kind = sds::Ack;  // Ack, Nak or Wait
-        quint8 Packet = 0;
-        quint64 Ordinal = 0;  // of its event (TMyMidiEvent::Ordinal)
-    };
-
     // The transfer's links; set on the main thread (the channel and loop mode with the profile) before
     // a thread starts.
     TMidiInput* Input = nullptr;
@@ -57,23 +50,17 @@ public:
     QString NoticeText() const;
     void Clear();
 
-    // Sender: NextReply takes the oldest handshake not yet taken; false when none is queued or the
-    // transfer was aborted. The handlers add them with Reply. ClearReplies forgets those not taken
-    // and the blocks counted (a new send).
-    void ClearReplies();
-    void Reply(sds::TSubId Kind, quint8 Packet, quint64 Ordinal);
-    bool NextReply(TReply& Reply);
     // Sender: the output-done handler counts each block that has left the port (BlocksGone so far).
-    // AwaitSenderEvent waits until a handshake is queued, more than Gone blocks have left, the
-    // transfer is aborted, or Deadline.
+    // AwaitSenderEvent waits until a message from the sampler is queued, more than Gone blocks have
+    // left, the transfer is aborted, or Deadline.
     void BlockLeft();
     quint64 BlocksGone() const;
     void AwaitSenderEvent(quint64 Gone, TClock::time_point Deadline);
 
-    // Receiver: the handlers queue every whole message from the sampler with Arrived (the oldest go
-    // when MaxQueuedArrivals wait); NextArrival takes the oldest, waiting until one is queued or
-    // Deadline, and also ends its wait the first time it finds the transfer aborted. ClearArrivals
-    // forgets those not taken (a new receive).
+    // The input handler queues every whole message from the sampler with Arrived (the oldest go when
+    // MaxQueuedArrivals wait); NextArrival takes the oldest, waiting until one is queued or Deadline,
+    // and also ends its wait the first time it finds the transfer aborted. ClearArrivals forgets those
+    // not taken and the blocks counted (a new transfer).
     struct TArrival {
         sds::TMessage Bytes;
         quint64 Ordinal = 0;    // of its event (TMyMidiEvent::Ordinal)
@@ -90,15 +77,13 @@ public:
     void Status(const QString& Text);
 
 private:
-    // At most this many handshakes wait to be taken; a sampler that floods loses the oldest.
-    static constexpr std::size_t MaxQueuedReplies = 256;
+    // At most this many messages wait to be taken; a sampler that floods loses the oldest.
     static constexpr std::size_t MaxQueuedArrivals = 4096;
 
     mutable std::mutex FMutex;  // guards the fields below it and the waits
     std::condition_variable FChanged;
     QString FErrorText;
     QString FNoticeText;
-    std::deque<TReply> FReplies;
     std::deque<TArrival> FArrivals;
     bool FAbortTaken = false;  // NextArrival has ended a wait for the abort
     quint64 FBlocksLeft = 0;

@@ -1,6 +1,7 @@
 #include "sampler/SampleDumpReceiver.h"
 
 #include "platform/midi/SampleDumpWire.h"
+#include "sampler/SampleDumpTexts.h"
 
 #include <algorithm>
 
@@ -13,10 +14,6 @@ constexpr quint8 Window = 32;
 constexpr quint32 AcknowledgedAhead = 1024;
 
 const QString ReceiveInvalidHeaderText = QStringLiteral("Invalid sample dump header!");
-const QString ReceiveFormatText = QStringLiteral("Incorrect sample format (must be 16 bit!)");
-const QString ReceiveCancelledText = QStringLiteral("The sampler cancelled the dump!");
-const QString ReceiveNoAnswerText = QStringLiteral("No answer from the sampler!");
-const QString ReceiveHeldTooLongText = QStringLiteral("The sampler kept the dump waiting too long!");
 const QString ReceiveHeaderLostText = QStringLiteral("The dump header was lost: start the dump on the sampler again!");
 // The silence that gets the answer the dump waits on: a few packet times of the dump's own pace,
 // within these bounds.
@@ -65,7 +62,7 @@ void TSampleDumpReceiver::Take(const quint8* Bytes, std::size_t Length, bool Ans
     }
     const bool handshake = sds::IsHandshake(Bytes, Length);
     if (id == sds::Cancel && handshake) {
-        FError = ReceiveCancelledText;
+        FError = QString::fromLatin1(sds::CancelledText);
         FPhase = TPhase::Ended;
         return;
     }
@@ -94,7 +91,7 @@ void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TT
         return;
     }
     if (header.Format != 16) {
-        Fail(ReceiveFormatText, Now);
+        Fail(QString::fromLatin1(sds::FormatText), Now);
         return;
     }
     const quint32 rate = sds::RateOfPeriod(header.PeriodNs);
@@ -451,7 +448,7 @@ void TSampleDumpReceiver::Wake(TTime Now)
     const bool held = FWaits > 0;
     if (FPhase != TPhase::Ended && FPhase != TPhase::Cancelling
         && Now - std::max(FSince, FProgress) >= (held ? FSettings.HoldLimit : FSettings.ProgressLimit)) {
-        Fail(held ? ReceiveHeldTooLongText
+        Fail(held ? QString::fromLatin1(sds::HeldTooLongText)
                   : QStringLiteral("The sampler sent no new packet for %1 seconds!")
                         .arg(std::chrono::duration_cast<std::chrono::seconds>(FSettings.ProgressLimit).count()),
              Now);
@@ -536,11 +533,11 @@ QString TSampleDumpReceiver::SilenceText() const
     if (FMissing >= 0 && FPhase == TPhase::Header)
         return QStringLiteral("Packet %1 never arrived, and the sampler did not send the dump again!").arg(FMissing);
     if (FWaits > 0)
-        return ReceiveHeldTooLongText;
+        return QString::fromLatin1(sds::HeldTooLongText);
     if (FForeignChannel >= 0 && (FPhase == TPhase::Header || FNext == 0))
         return QStringLiteral("The sampler sends on MIDI channel %1, not on channel %2!").arg(FForeignChannel + 1).arg(FSettings.Channel + 1);
     if (FPhase == TPhase::Header)
-        return ReceiveNoAnswerText;
+        return QString::fromLatin1(sds::NoAnswerText);
     if (FNext == 0)
         return QStringLiteral("The sampler stopped sending after the dump header!");
     return QStringLiteral("The sampler stopped sending after packet %1!").arg(FNext - 1);

@@ -68,7 +68,7 @@ void TSampleDumpSender::Take(const quint8* Bytes, std::size_t Length, TTime Now)
         return;
     }
     if (kind == sds::Cancel)
-        Fail(QString::fromLatin1(CancelledText));
+        Fail(QString::fromLatin1(sds::CancelledText));
     else if (kind == sds::Ack || kind == sds::Nak || kind == sds::Wait)
         FPhase == TPhase::Header ? TakeHeaderAnswer(kind, Now) : TakePacketAnswer(kind, number, Now);
     PrepareArm();
@@ -411,7 +411,7 @@ void TSampleDumpSender::Hold(TTime Now)
 void TSampleDumpSender::HoldOn(TTime Now)
 {
     if (Now - FHold.Since >= FSettings.HoldLimit) {
-        Fail(QString::fromLatin1(HeldTooLongText));
+        Fail(QString::fromLatin1(sds::HeldTooLongText));
         return;
     }
     if (FPhase == TPhase::Header) {
@@ -572,5 +572,5 @@ TSampleDumpSender::TTime TSampleDumpSender::SilenceAt() const
 QString TSampleDumpSender::SilenceText() const
 {
     return FWrongAcks > 0 ? QStringLiteral("The sampler's answers name packet %1, not the packets sent!").arg(FWrongNumber)
-                          : QString::fromLatin1(NoAnswerText);
+                          : QString::fromLatin1(sds::NoAnswerText);
 }

@@ -47,6 +47,7 @@
 //   acknowledged every packet. An aborted send sends CANCEL.
 
 #include "sampler/SampleDumpMessages.h"
+#include "sampler/SampleDumpTexts.h"
 
 #include <QString>
 
@@ -92,10 +93,7 @@ public:
     static constexpr int LastCopies = 5;
     // How far past the first packet not acknowledged a time-out may send packets.
     static constexpr quint32 ScanAhead = 8;
-    static constexpr const char* NoAnswerText = "No answer from the sampler!";
     static constexpr const char* NeverAnsweredText = "The sampler never answered: the send is unconfirmed!";
-    static constexpr const char* HeldTooLongText = "The sampler kept the dump waiting too long!";
-    static constexpr const char* CancelledText = "The sampler cancelled the dump!";
 
     TSampleDumpSender(const TSettings& Settings, TSource Source);
 

@@ -314,7 +314,7 @@ TEST(SampleDumpSenderTest, TheLastAnswerIsAwaitedForTheWholeLimitAndNoLonger)
                                })->first;
         EXPECT_GE(run.Now - lastWent, run.Settings.LastAnswerLimit);
         EXPECT_LE(run.Now - lastWent, run.Settings.LastAnswerLimit + 100ms);
-        EXPECT_EQ(run.Error, AckBeforeLastLost ? QString::fromLatin1(TSender::NoAnswerText) : QString());
+        EXPECT_EQ(run.Error, AckBeforeLastLost ? QString::fromLatin1(sds::NoAnswerText) : QString());
         EXPECT_EQ(run.Notice, AckBeforeLastLost ? QString()
                                                 : QStringLiteral("The sampler confirmed 9 of 10 packets: the send is unconfirmed!"));
         if (AckBeforeLastLost)

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 using namespace std::chrono_literals;
