@@ -220,7 +220,8 @@ void SampleDumpOverJack(const QByteArray& Sound, int Period)
                                            QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
                                            QStringLiteral("-p"), QString::number(Period)});
     QProcess Wait;
-    Wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), Name, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("15")});
+    Wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), Name, QStringLiteral("-n"), Name + QStringLiteral("-wait"),
+                                             QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("15")});
     if (!Server.waitForStarted(10000) || !Wait.waitForFinished(30000) || Wait.exitCode() != 0) {
         std::printf("Sample Dump over JACK: no JACK server (jackd2)\n");
         return;

@@ -1,9 +1,11 @@
 #include "platform/wavedev/PortAudioDevice.h"
 
+#include "platform/midi/MidiPortNames.h"
 #include "platform/wavedev/PcmDecode.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <pa_jack.h>
 #include <portaudio.h>
 
 #include <QByteArray>
@@ -232,6 +234,10 @@ std::unique_ptr<PortAudioDevice> PortAudioDevice::Create()
 
 std::unique_ptr<PortAudioDevice> PortAudioDevice::Probe(std::string& Failure)
 {
+    // On a JACK server the sound goes through a client of this process's own name (the one its MIDI
+    // ports have): libjack names a client's socket after the client alone, so two programs whose
+    // clients shared PortAudio's name would take each other's notices, each on its own server.
+    PaJack_SetClientName(MidiClientName().c_str());
     if (const PaError Error = Pa_Initialize(); Error != paNoError) {
         Failure = std::string("Sound devices unavailable (") + Pa_GetErrorText(Error) + "); using the null device.";
         return nullptr;

@@ -108,7 +108,7 @@ TEST(MidiServer, ASysexFromOurOutputReachesJackMidiDumpWhole)
 
     TJackMidiDump Dump(Server.Name());
     ASSERT_TRUE(Dump.WaitUntilListening(10000)) << Dump.Printed().toStdString();
-    const QString Port = QString::fromLatin1(TJackMidiDump::Port);
+    const QString Port = Dump.Port();
     ASSERT_TRUE(WaitUntil([&] { return TMidiOutput::DeviceNames().contains(Port); }, 10000));
     TMidiOutput Output;
     Output.SetProductName(Port);

@@ -95,7 +95,7 @@ TEST_F(SampleDumpServerTest, JackMidiDumpShowsTheHeaderAsBuiltByHand)
         GTEST_SKIP() << "no jack_midi_dump here (scripts/setup installs jackd2)";
     TJackMidiDump Dump(Server->Name());
     ASSERT_TRUE(Dump.WaitUntilListening(10000)) << Dump.Printed().toStdString();
-    const QString Port = QString::fromLatin1(TJackMidiDump::Port);
+    const QString Port = Dump.Port();
     ASSERT_TRUE(WaitUntil([&] { return TMidiOutput::DeviceNames().contains(Port); }, 10000));
     UsePorts(QString(), Port, true);  // nobody answers the monitor: open loop
 

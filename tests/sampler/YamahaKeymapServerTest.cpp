@@ -79,7 +79,7 @@ TEST(YamahaKeymapServer, MapsCrossAJackServerWholeAsTheGoldenBytes)
     TScopedEnvironment Backend("QUORVEL_MIDI", QStringLiteral("jack"));
 
     TJackMidiDump Dump(Server.Name());
-    const QString DumpPort = QString::fromLatin1(TJackMidiDump::Port);
+    const QString DumpPort = Dump.Port();
     TJackMidiClient Client(QStringLiteral("sampler"));
     ASSERT_TRUE(Client.Ok());
     ASSERT_TRUE(WaitUntil([&] { return TMidiOutput::DeviceNames().contains(DumpPort); }, 10000));

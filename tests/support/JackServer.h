@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryFile>
 
 class TJackServer {
@@ -22,7 +23,8 @@ public:
     TJackServer& operator=(const TJackServer&) = delete;
 
     const QString& Name() const { return FName; }
-    // Waits until clients can connect; the reason when it does not come up.
+    // Waits until clients can connect, also for a place among the servers the machine may run; the
+    // reason when it does not come up.
     bool WaitReady(QString& Why);
     // Stops the server's process where it is (no cycle runs, no request is answered) and lets it go on.
     void Pause();
@@ -32,6 +34,7 @@ public:
 
 private:
     QString FName;
+    QStringList FArguments;
     // The server prints into a file: a pipe, read only when this process's main thread runs its event
     // loop, fills up while that thread waits for the server in a JACK call, and the server then stops
     // in the middle of its answer.

@@ -35,6 +35,9 @@ bool RunDialog(QApplication& App, QWidget& Owner, TVSTLib& Library, const QStrin
         return false;
     std::printf("editor %dx%d\n", Form->ParamPanel->width(), Form->ParamPanel->height());
     std::fflush(stdout);
+    // The layout as the X server holds it once it has carried out every request so far: the events
+    // of the window's first sizes may still be on their way, more so on a busy machine.
+    QGuiApplication::sync();
     App.processEvents();
     const QRect Room = Form->screen()->availableGeometry();
     std::printf("layout dialog %dx%d within %d scroll %d,%d presets %d\n", Form->width(), Form->height(),

@@ -1,5 +1,7 @@
 #include "tests/peers/midi/JackMidiClient.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 
 #include <jack/midiport.h>
@@ -15,7 +17,8 @@ constexpr std::size_t RingBytes = 1 << 18;
 TJackMidiClient::TJackMidiClient(const QString& Name, std::chrono::milliseconds ActivateAfter)
 {
     jack_status_t Status{};
-    FClient = jack_client_open(Name.toUtf8().constData(), JackNoStartServer, &Status);
+    const QString Unique = QStringLiteral("%1-%2").arg(Name).arg(QCoreApplication::applicationPid());
+    FClient = jack_client_open(Unique.toUtf8().constData(), JackNoStartServer, &Status);
     if (!FClient)
         return;
     FIn = jack_port_register(FClient, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);

@@ -18,9 +18,11 @@
 
 class TJackMidiClient {
 public:
-    // Opens the client on the server $JACK_DEFAULT_SERVER names (never starting one), registers its
-    // ports and activates it, at once or ActivateAfter later (from a thread of its own, as a program
-    // that is still starting does). Ok() tells whether the ports were registered.
+    // Opens the client on the server $JACK_DEFAULT_SERVER names (never starting one) as
+    // "<Name>-<process id>", registers its ports and activates it, at once or ActivateAfter later (from a thread of its own, as a program
+    // that is still starting does). Ok() tells whether the ports were registered. (libjack names a
+    // client's socket after the client alone, whatever its server: two test programs whose clients
+    // had one name would take each other's notices, each on its own private server.)
     explicit TJackMidiClient(const QString& Name, std::chrono::milliseconds ActivateAfter = {});
     ~TJackMidiClient();
     TJackMidiClient(const TJackMidiClient&) = delete;

@@ -22,8 +22,18 @@ TJackMidiDump::TJackMidiDump(const QString& Server)
     Env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), Server);
     FDump.setProcessEnvironment(Env);
     // Line-buffered, so each event can be read as soon as it is printed.
-    FDump.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("jack_midi_dump")});
+    FDump.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("jack_midi_dump"), ClientName()});
     FDump.waitForStarted();
+}
+
+QString TJackMidiDump::ClientName()
+{
+    return QStringLiteral("midi-monitor-%1").arg(QCoreApplication::applicationPid());
+}
+
+QString TJackMidiDump::Port() const
+{
+    return ClientName() + QStringLiteral(":input");
 }
 
 TJackMidiDump::~TJackMidiDump()
@@ -69,7 +79,7 @@ bool TJackMidiDump::WaitUntilListening(int TimeoutMs)
     QElapsedTimer Timer;
     Timer.start();
     while (Timer.elapsed() < TimeoutMs) {
-        if (!Probe.ConnectOutput(QString::fromLatin1(Port))) {
+        if (!Probe.ConnectOutput(Port())) {
             QThread::msleep(20);
             continue;
         }

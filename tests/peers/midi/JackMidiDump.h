@@ -1,6 +1,6 @@
 #pragma once
 // jack_midi_dump, the JACK tools' MIDI monitor, as an independent peer: started on a server, it
-// listens on "midi-monitor:input" and prints every event as "<time>: <hex bytes>", one a line.
+// listens on Port() and prints every event as "<time>: <hex bytes>", one a line.
 
 #include <QProcess>
 #include <QString>
@@ -10,12 +10,12 @@
 
 class TJackMidiDump {
 public:
-    static constexpr const char* Port = "midi-monitor:input";
-
     static bool Installed();
     // Starts the monitor on the server called Server.
     explicit TJackMidiDump(const QString& Server);
     ~TJackMidiDump();
+    // "midi-monitor-<process id>:input" (a client name no other test program uses at the same time).
+    QString Port() const;
 
     // Main thread: waits up to TimeoutMs until the monitor prints what a client of the test's sends it.
     // A monitor that is still starting lists its port before its client is active, and misses what
@@ -29,6 +29,8 @@ public:
     static QString Line(const std::vector<quint8>& Bytes);
 
 private:
+    static QString ClientName();
+
     QProcess FDump;
     QString FPrinted;
 };
