@@ -3,6 +3,7 @@
 #include "effects/DirectXLibrary.h"
 #include "effects/PlugInRun.h"
 #include "effects/PlugInThread.h"
+#include "effects/VSTLibrary.h"
 #include "platform/messages/MessageService.h"
 #include "platform/threads/CallWithin.h"
 #include "platform/threads/MainThread.h"
@@ -60,9 +61,12 @@ std::vector<std::shared_ptr<void>>& KeptObjects()
 void GiveUpPlugIns(TPlugInHost Host)
 {
     Q_ASSERT(plat::IsMainThread());
-    if (Host == TPlugInHost::VST)
+    if (Host == TPlugInHost::VST) {
         PlugInRun.VSTGivenUp = true;
-    else if (PlugInRun.Library != nullptr)
+        // An open in progress stops at the next step instead of switching its effect on.
+        if (PlugInRun.VSTLibrary != nullptr && PlugInRun.VSTLibrary->AbandonOpen != nullptr)
+            PlugInRun.VSTLibrary->AbandonOpen();
+    } else if (PlugInRun.Library != nullptr)
         PlugInRun.Library->Disabled = true;
 }
 

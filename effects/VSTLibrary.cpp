@@ -64,6 +64,7 @@ void TVSTLib::Load()
     Bind(ReturnPointer, "ReturnPointer");
     Bind(checkFlag, "checkFlag");
     Bind(ProcessPlugInToo, "ProcessPlugInToo");
+    Bind(AbandonOpen, "AbandonOpen");
 }
 
 void TVSTLib::Unload()
@@ -78,6 +79,7 @@ void TVSTLib::Unload()
     SetSampleParams = nullptr;
     GetSetInfo = nullptr;
     ProcessPlugInToo = nullptr;
+    AbandonOpen = nullptr;
 }
 
 void OpenVSTEffect(TVSTLib& Library, const QString& Path, void* ParentWindow, EditorRect& Rect,

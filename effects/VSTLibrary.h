@@ -1,11 +1,11 @@
 #pragma once
 // TVSTLib: the programs' handle on libQuillet.so for one VST run. The library is loaded by absolute
 // path from the executable's folder when a VST menu item is clicked and unloaded when the run (or its
-// cancel) ends, so every run starts from the library's fresh state. Its seven entry points are bound
+// cancel) ends, so every run starts from the library's fresh state. Its eight entry points are bound
 // by name and all checked before any is used.
 //
-// Main thread: Load, Unload and every entry point but ProcessPlugInToo; ProcessPlugInToo from the one
-// worker that runs the effect.
+// Main thread: Load, Unload and every entry point but ProcessPlugInToo and AbandonOpen; ProcessPlugInToo
+// from the one worker that runs the effect; AbandonOpen from any thread.
 
 #include "hostlibs/quillet/QuilletProcs.h"
 #include "platform/rtl/SysUtils.h"
@@ -33,7 +33,7 @@ public:
     static void SetLibraryPath(const QString& Path);
     static QString LibraryPath();
 
-    // Loads the library and binds the seven entry points. Raises EDllInitError with the missing-library
+    // Loads the library and binds the eight entry points. Raises EDllInitError with the missing-library
     // message when it does not load, or naming the export that is missing (the library is unloaded
     // again then).
     void Load();
@@ -49,6 +49,7 @@ public:
     TSetSampleParamsProc SetSampleParams = nullptr;
     TGetSetInfoProc GetSetInfo = nullptr;
     TProcessPlugInTooProc ProcessPlugInToo = nullptr;
+    TAbandonOpenProc AbandonOpen = nullptr;
 };
 
 // The set-up of a VST effect before its dialog: loads Library, gives it the block size 4096 and the

@@ -1,4 +1,4 @@
-// The seven exports of libQuillet.so over one module-global effect. The main thread opens, asks,
+// The eight exports of libQuillet.so over one module-global effect. The main thread opens, asks,
 // idles and removes; one worker at a time processes. The worker and the main thread meet only on
 // two atomics: the worker raises Processing before it reads CurrentEffect, and the main thread
 // clears CurrentEffect before it reads Processing, so a block either sees no effect (and passes
@@ -45,6 +45,18 @@ std::atomic<vst::Effect*> CurrentEffect{nullptr};
 std::atomic<TChannelBuffers*> Buffers{nullptr};
 std::atomic<bool> Processing{false};
 std::atomic<bool> Replacing{false};
+
+// The open in progress (numbered from 1; 0 while none runs) and the one its caller gave up, which
+// AbandonOpen may name from any thread.
+std::atomic<uint32_t> OpenRunning{0};
+std::atomic<uint32_t> OpenAbandoned{0};
+uint32_t OpensBegun = 0;
+
+bool OpenGivenUp()
+{
+    const uint32_t Running = OpenRunning.load();
+    return Running != 0 && OpenAbandoned.load() == Running;
+}
 
 intptr_t Dispatch(vst::Effect* Fx, int32_t Opcode, int32_t Index = 0, intptr_t Value = 0, void* Ptr = nullptr,
                   float Opt = 0.0f)
@@ -147,9 +159,17 @@ void* FindEntry(void* Module)
     return nullptr;
 }
 
-// Steps of OpenPlugin up to a started effect; 0 or 1 as OpenPlugin answers.
+// Steps of OpenPlugin up to a started effect; 0 or 1 as OpenPlugin answers. An open given up stops
+// after the call into the effect it was in: the effect, never switched on, is closed.
 int32_t StartEffect(const char* Path)
 {
+    const auto Abandoned = [](vst::Effect* Fx) {
+        if (!OpenGivenUp())
+            return false;
+        Dispatch(Fx, vst::effClose);
+        OpenEffect = nullptr;
+        return true;
+    };
     PluginModule = Path ? dlopen(Path, RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (!PluginModule)
         return 1;
@@ -159,7 +179,7 @@ int32_t StartEffect(const char* Path)
     const auto Entry = reinterpret_cast<vst::EntryProc>(EntrySymbol);
     vst::Effect* Fx = Entry(&quillet::HostCallback);
     // A structure without the magic is not an effect: none of its fields can be trusted.
-    if (!Fx || Fx->magic != vst::EffectMagic || !Fx->dispatcher)
+    if (!Fx || Fx->magic != vst::EffectMagic || !Fx->dispatcher || Abandoned(Fx))
         return 1;
     // Plug-ins that dropped the identify call answer 0; anything else is not an effect we know.
     const intptr_t Identity = Dispatch(Fx, vst::effIdentify);
@@ -167,13 +187,17 @@ int32_t StartEffect(const char* Path)
         Dispatch(Fx, vst::effClose);
         return 1;
     }
+    if (Abandoned(Fx))
+        return 1;
     OpenEffect = Fx;
-    Dispatch(Fx, vst::effOpen);
-    Dispatch(Fx, vst::effSetProgram, 0, 0);
-    if (SampleRate > 0.0f)
-        Dispatch(Fx, vst::effSetSampleRate, 0, 0, nullptr, SampleRate);
-    if (BlockFrames > 0)
-        Dispatch(Fx, vst::effSetBlockSize, 0, BlockFrames);
+    // One call of the set-up; false when the open was given up meanwhile.
+    const auto SetUp = [Fx, &Abandoned](int32_t Opcode, intptr_t Value = 0, float Opt = 0.0f) {
+        Dispatch(Fx, Opcode, 0, Value, nullptr, Opt);
+        return !Abandoned(Fx);
+    };
+    if (!SetUp(vst::effOpen) || !SetUp(vst::effSetProgram) || (SampleRate > 0.0f && !SetUp(vst::effSetSampleRate, 0, SampleRate))
+        || (BlockFrames > 0 && !SetUp(vst::effSetBlockSize, BlockFrames)))
+        return 1;
     Dispatch(Fx, vst::effMainsChanged, 0, 1);
     if (Fx->numInputs < 0 || Fx->numInputs > MaxChannels || Fx->numOutputs < 0 || Fx->numOutputs > MaxChannels) {
         CloseOpenEffect();
@@ -258,6 +282,10 @@ extern "C" {
 QUILLET_EXPORT int32_t OpenPlugin(void* ParentWindow, const char* Path, EditorRect** Rect)
 {
     TFloatExceptionMask Masked;
+    OpenRunning.store(++OpensBegun);
+    struct TEnd {
+        ~TEnd() { OpenRunning.store(0); }
+    } End;
     if (PluginModule || OpenEffect)
         RemoveEffect();
     CurrentRect = DefaultEditorRect;
@@ -265,8 +293,16 @@ QUILLET_EXPORT int32_t OpenPlugin(void* ParentWindow, const char* Path, EditorRe
         *Rect = &CurrentRect;
     if (StartEffect(Path) != 0)
         return 1;
+    // A given-up caller may have closed the window meant for the editor.
+    if (OpenGivenUp())
+        return 1;
     OpenEditor(ParentWindow);
     return 0;
+}
+
+QUILLET_EXPORT void AbandonOpen()
+{
+    OpenAbandoned.store(OpenRunning.load());
 }
 
 QUILLET_EXPORT uint8_t RemovePlugin()

@@ -1,6 +1,6 @@
 #pragma once
 // The plain C interface of libQuillet.so, the host of one VST 2 effect at a time. The program loads
-// the library by path and binds these seven names with the Proc types of QuilletProcs.h.
+// the library by path and binds these eight names with the Proc types of QuilletProcs.h.
 //
 // Order of use: SetSampleParams (sizes the buffers), OpenPlugin, then any number of GetSetInfo and
 // ProcessPlugInToo calls, then RemovePlugin before the library is unloaded. Everything but
@@ -43,6 +43,10 @@ int32_t ProcessPlugInToo(const int16_t* In, int16_t* OutLeft, int16_t* OutRight,
 void* ReturnPointer();
 // 1 when the open effect's flags word has any bit of Mask; 0 without an effect.
 uint8_t checkFlag(int32_t Mask);
+// Any thread: the caller has given up the OpenPlugin in progress (none: nothing happens). That open
+// stops once the call into the effect it is in returns: an effect not yet switched on is closed, no
+// editor is opened, and OpenPlugin answers 1; RemovePlugin then removes what is left.
+void AbandonOpen();
 
 }  // extern "C"
 
@@ -53,3 +57,4 @@ static_assert(std::is_same_v<TGetSetInfoProc, decltype(&GetSetInfo)>);
 static_assert(std::is_same_v<TProcessPlugInTooProc, decltype(&ProcessPlugInToo)>);
 static_assert(std::is_same_v<TReturnPointerProc, decltype(&ReturnPointer)>);
 static_assert(std::is_same_v<TcheckFlagProc, decltype(&checkFlag)>);
+static_assert(std::is_same_v<TAbandonOpenProc, decltype(&AbandonOpen)>);

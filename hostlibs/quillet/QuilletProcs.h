@@ -24,3 +24,4 @@ using TProcessPlugInTooProc = int32_t (*)(const int16_t* In, int16_t* OutLeft, i
                                           int16_t Channels, int32_t Reserved);
 using TReturnPointerProc = void* (*)();
 using TcheckFlagProc = uint8_t (*)(int32_t Mask);
+using TAbandonOpenProc = void (*)();

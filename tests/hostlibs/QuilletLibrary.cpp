@@ -21,6 +21,7 @@ TQuilletLibrary::TQuilletLibrary()
     Bind(ProcessPlugInToo, "ProcessPlugInToo");
     Bind(ReturnPointer, "ReturnPointer");
     Bind(checkFlag, "checkFlag");
+    Bind(AbandonOpen, "AbandonOpen");
     FBound = Error.isEmpty();
 }
 

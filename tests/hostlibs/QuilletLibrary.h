@@ -1,5 +1,5 @@
 #pragma once
-// libQuillet.so as the program uses it: loaded by path with dlopen, its seven exports bound by name,
+// libQuillet.so as the program uses it: loaded by path with dlopen, its eight exports bound by name,
 // unloaded (after RemovePlugin) when the object goes. Each object gives the library fresh module state.
 
 #include "hostlibs/quillet/Quillet.h"
@@ -24,6 +24,7 @@ public:
     TProcessPlugInTooProc ProcessPlugInToo = nullptr;
     TReturnPointerProc ReturnPointer = nullptr;
     TcheckFlagProc checkFlag = nullptr;
+    TAbandonOpenProc AbandonOpen = nullptr;
 
 private:
     void* FModule = nullptr;

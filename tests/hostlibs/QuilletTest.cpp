@@ -75,7 +75,7 @@ QStringList Expected(std::initializer_list<const char*> Lines)
 
 void* const FakeParent = reinterpret_cast<void*>(uintptr_t(0x1234));
 
-TEST(QuilletExports, TheLibraryExportsExactlyItsSevenFunctions)
+TEST(QuilletExports, TheLibraryExportsExactlyItsEightFunctions)
 {
     QProcess Nm;
     Nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(QUILLET_LIBRARY)});
@@ -84,11 +84,11 @@ TEST(QuilletExports, TheLibraryExportsExactlyItsSevenFunctions)
     QSet<QString> Names;
     for (const QString& Line : QString::fromUtf8(Nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         Names << Line.split(QLatin1Char(' '), Qt::SkipEmptyParts).last();
-    const QSet<QString> Seven = {QStringLiteral("OpenPlugin"),       QStringLiteral("RemovePlugin"),
+    const QSet<QString> Eight = {QStringLiteral("OpenPlugin"),       QStringLiteral("RemovePlugin"),
                                  QStringLiteral("SetSampleParams"),  QStringLiteral("GetSetInfo"),
                                  QStringLiteral("ProcessPlugInToo"), QStringLiteral("ReturnPointer"),
-                                 QStringLiteral("checkFlag")};
-    EXPECT_EQ(Names, Seven);
+                                 QStringLiteral("checkFlag"),        QStringLiteral("AbandonOpen")};
+    EXPECT_EQ(Names, Eight);
 }
 
 TEST_F(QuilletTest, AnEffectIsStartedToldRateAndBlockSizeAndClosedLastWithNothingAfterClose)

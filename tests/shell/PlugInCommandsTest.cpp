@@ -939,9 +939,9 @@ TEST_F(PlugInCommandTest, AnEffectThatHangsWhenItStartsOrEndsIsGivenUpFromTheNot
 }
 
 // A VST open given up from the box that says it is not answering, whose effect returns while the next
-// command runs: the open goes no further, switches off and closes the effect it opened, and touches
-// nothing of the window's.
-TEST_F(PlugInCommandTest, AVSTOpenGivenUpThatReturnsDuringTheNextCommandSwitchesItsEffectOff)
+// command runs: the open goes no further, closes the effect it opened without ever switching it on, and
+// touches nothing of the window's.
+TEST_F(PlugInCommandTest, AVSTOpenGivenUpThatReturnsDuringTheNextCommandClosesItsEffectNeverSwitchedOn)
 {
     PlugInAskMs = 300;
     THangControl Hang(TEST_VST_FOLDER "/testvst_main.so", "test_vst");
@@ -974,7 +974,7 @@ TEST_F(PlugInCommandTest, AVSTOpenGivenUpThatReturnsDuringTheNextCommandSwitches
     const QString Log = QString::fromLatin1(ReadFileBytes(LogFile));
     const QString After = Log.mid(Log.indexOf(QStringLiteral("returned open"))).trimmed();
     EXPECT_TRUE(After.startsWith(QStringLiteral("returned open"))) << Log.toStdString();
-    EXPECT_EQ(After.count(QStringLiteral("mains 1")), After.count(QStringLiteral("mains 0"))) << "switched off again: " << Log.toStdString();
+    EXPECT_FALSE(After.contains(QStringLiteral("mains 1"))) << "never switched on after the give-up: " << Log.toStdString();
     EXPECT_TRUE(After.endsWith(QStringLiteral("close"))) << Log.toStdString();
     LetGo(Hang);
 }
