@@ -75,7 +75,10 @@ void TPreviewThread::Execute()
     Library.StartGraph();
     if (GivenUp())
         return;
-    PlugInRun.OutChannels = Library.GetNumOutChans();
+    const int FirstOut = Library.GetNumOutChans();
+    if (GivenUp())
+        return;
+    PlugInRun.OutChannels = FirstOut;
     PlugInRun.PreviewRunning = true;
     qint32 ReadPos = qint32(LoopStart / 4 * 4);
     PlugInRun.PlugInReadPos = ReadPos;
@@ -86,6 +89,8 @@ void TPreviewThread::Execute()
             qint32 Bytes = 0;
             try {
                 const int Out = Library.GetNumOutChans();
+                if (GivenUp())
+                    return;
                 if (Out != PlugInRun.PreviewChannels) {
                     Library.ReConnectSink();
                     PlugInRun.OutChannels = Library.GetNumOutChans();
