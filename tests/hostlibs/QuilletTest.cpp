@@ -3,6 +3,7 @@
 // and the conversion of blocks to and from floats.
 
 #include "tests/hostlibs/QuilletLibrary.h"
+#include "tests/support/HangControl.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <cfenv>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,6 +108,30 @@ TEST_F(QuilletTest, AnEffectIsStartedToldRateAndBlockSizeAndClosedLastWithNothin
     EXPECT_EQ(Calls(), Expected({"identify", "open", "program 0", "rate 44100", "block 4096", "mains 1", "editopen 4660",
                                  "getrect", "idle", "replacing 4", "mains 0", "editclose", "close"}));
     EXPECT_EQ(HostAnswers(), Expected({"host-version 2", "host-id 54455354", "host-pin 1", "host-other 0"}));
+}
+
+// An open whose caller gave it up while the effect hung in its own open goes no further once the
+// effect returns: the effect is closed, never switched on, and no editor opens. An abandon while no
+// open runs changes nothing for the next one.
+TEST_F(QuilletTest, AnAbandonedOpenClosesItsEffectAfterTheCallItWasIn)
+{
+    Lib.AbandonOpen();
+    {
+        THangControl Hang(PluginPath().constData(), "test_vst");
+        int32_t Opened = -1;
+        std::thread Opener([&] { Opened = Open(QStringLiteral("flags=17;hang=open"), "main", FakeParent); });
+        EXPECT_TRUE(WaitUntil([&] { return Hang.Entered() > 0; }, 10000));
+        Lib.AbandonOpen();
+        Hang.Release();
+        Opener.join();
+        EXPECT_EQ(Opened, 1);
+    }
+    EXPECT_EQ(Calls(), Expected({"identify", "open", "hang open", "returned open", "close"}));
+    EXPECT_EQ(Lib.RemovePlugin(), 1);
+
+    ASSERT_EQ(Open(QStringLiteral("flags=17"), "main", FakeParent), 0);
+    EXPECT_TRUE(Calls().contains(QStringLiteral("mains 1")));
+    EXPECT_EQ(Lib.RemovePlugin(), 1);
 }
 
 TEST_F(QuilletTest, EntryPointIsFoundUnderEachOfItsNames)

@@ -17,6 +17,7 @@
 #include "engine/ui/ProgressWindow.h"
 #include "shell/PlugInCommandState.h"
 #include "shell/PlugInDialogAccess.h"
+#include "tests/support/HangControl.h"
 #include "tests/support/LadspaPlugIns.h"
 #include "tests/support/TestFilterServer.h"
 
@@ -32,7 +33,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include <dlfcn.h>
 
@@ -203,68 +203,6 @@ private:
     std::function<void()> FOnAnswer;
     QTimer FTimer;
     int FCount = 0;
-};
-
-// The hang of a hostile test plug-in (its library's Prefix_arm_hang, Prefix_release_hang and
-// Prefix_hang_entered), armed while this object lives. It is let go when the object goes, or by a
-// watchdog after 10 s, so that a main thread caught in the hang fails its test instead of waiting for
-// ever.
-class THangControl {
-public:
-    THangControl(const char* Library, const char* Prefix)
-        : FLibrary(dlopen(Library, RTLD_NOW | RTLD_LOCAL))
-    {
-        EXPECT_TRUE(FLibrary) << dlerror();
-        const auto Find = [&](const char* Name) {
-            return FLibrary ? dlsym(FLibrary, (std::string(Prefix) + Name).c_str()) : nullptr;
-        };
-        FArm = reinterpret_cast<void (*)()>(Find("_arm_hang"));
-        FRelease = reinterpret_cast<void (*)()>(Find("_release_hang"));
-        FEntered = reinterpret_cast<int (*)()>(Find("_hang_entered"));
-        EXPECT_TRUE(FArm && FRelease && FEntered);
-        if (FEntered)
-            FEnteredBefore = FEntered();
-        if (FArm)
-            FArm();
-        FWatchdog = std::thread([this] {
-            std::unique_lock<std::mutex> Guard(FLock);
-            if (!FChanged.wait_for(Guard, std::chrono::seconds(10), [this] { return FEnded; }))
-                Release();
-        });
-    }
-    ~THangControl()
-    {
-        {
-            std::lock_guard<std::mutex> Guard(FLock);
-            FEnded = true;
-        }
-        FChanged.notify_all();
-        FWatchdog.join();
-        Release();
-        if (FLibrary)
-            dlclose(FLibrary);
-    }
-    // Calls that have entered the hang since this object was made.
-    int Entered() const { return FEntered ? FEntered() - FEnteredBefore : 0; }
-    void Release()
-    {
-        FReleased = true;
-        if (FRelease)
-            FRelease();
-    }
-    bool Released() const { return FReleased; }
-
-private:
-    void* FLibrary;
-    void (*FArm)() = nullptr;
-    void (*FRelease)() = nullptr;
-    int (*FEntered)() = nullptr;
-    int FEnteredBefore = 0;
-    std::atomic<bool> FReleased{false};
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FEnded = false;
-    std::thread FWatchdog;
 };
 
 // Lets Hang go, waits until nothing given up still runs, takes down the DirectX graph a given-up
