@@ -59,7 +59,7 @@ bool TPlugInRun::BeginWriteBack(quint32 Run)
 bool TPlugInRun::Hold(quint32 Run, std::unique_lock<std::mutex>& Lock)
 {
     Lock = std::unique_lock<std::mutex>(FPhaseLock);
-    if (Run == RunSerial && (FPhase == TPlugInPhase::Running || FPhase == TPlugInPhase::WritingBack))
+    if (LiveLocked(Run))
         return true;
     Lock.unlock();
     return false;
@@ -68,6 +68,11 @@ bool TPlugInRun::Hold(quint32 Run, std::unique_lock<std::mutex>& Lock)
 bool TPlugInRun::IsLive(quint32 Run) const
 {
     std::lock_guard<std::mutex> Guard(FPhaseLock);
+    return LiveLocked(Run);
+}
+
+bool TPlugInRun::LiveLocked(quint32 Run) const
+{
     return Run == RunSerial && (FPhase == TPlugInPhase::Running || FPhase == TPlugInPhase::WritingBack);
 }
 

@@ -148,6 +148,9 @@ struct TPlugInRun {
     ~TPlugInRun();
 
 private:
+    // Run is the current run and was not given up; FPhaseLock is held.
+    bool LiveLocked(quint32 Run) const;
+
     mutable std::mutex FPhaseLock;
     TPlugInPhase FPhase = TPlugInPhase::Ended;
     bool FStopAsked = false;

@@ -57,8 +57,8 @@ public:
 // is not null) and refuses an instrument. *Rect receives the editor rectangle. Raises EDllInitError
 // with the message of the step that failed; the caller then removes the effect and unloads.
 // GivenUp, when given, is asked after every call into the library: once the open has been given up
-// (the caller went on without it), nothing more is set up, the effect is switched off and removed
-// here, and the open returns without touching Rect.
+// (the caller went on without it), nothing more is set up, the effect is removed here (switched off
+// first if it was switched on), and the open returns without touching Rect.
 void OpenVSTEffect(TVSTLib& Library, const QString& Path, void* ParentWindow, EditorRect& Rect,
                    const std::function<bool()>& GivenUp = {});
 

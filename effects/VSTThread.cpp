@@ -71,22 +71,14 @@ void TVSTThread::Execute()
     try {
         Resume();
         TOutputStore Output(FTempFolder);
-        try {
-            // From here on the run is our own code: Cancel waits for the write-back, and nothing gives it up.
-            if (ProcessRange(Output) && BeginWriteBack())
-                WriteBack(Output);
-        } catch (const TRunLeft&) {
-            throw;
-        } catch (...) {
-            // A store error: the completion reports it and undoes the run where it can.
-            Resume();
-            DocWindow->PlugInError = true;
-            DocWindow->CancelRequested = true;
-        }
+        // From here on the run is our own code: Cancel waits for the write-back, and nothing gives it up.
+        if (ProcessRange(Output) && BeginWriteBack())
+            WriteBack(Output);
     } catch (const TRunLeft&) {
         // Given up or replaced: nothing more of the run's.
     } catch (...) {
-        // The output store could not be made.
+        // A store error (the output store too): the completion reports it and undoes the run where it
+        // can.
         try {
             Resume();
             DocWindow->PlugInError = true;

@@ -1,8 +1,7 @@
 #pragma once
 // What the Sample Dump driver's MIDI handlers (main thread) share with its sender and receiver
-// threads: the abort and failure state, the replies the sender waits for, the blocks that have left
-// the output, the messages the receiver decides on, and the ports, channel and status panel of the
-// running transfer.
+// threads: the abort and failure state, the sampler's messages that either thread decides on, the
+// blocks that have left the output, and the ports, channel and status panel of the running transfer.
 //
 // Every member may be called from any thread. Waits end on their event, on Abort, or on their
 // deadline; nothing spins.

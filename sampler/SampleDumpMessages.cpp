@@ -1,7 +1,5 @@
 #include "sampler/SampleDumpMessages.h"
 
-#include "platform/midi/SampleDumpWire.h"
-
 #include <cmath>
 
 namespace sds {

@@ -5,6 +5,8 @@
 // 16 bits: u = sample + 0x8000 in three left-justified 7-bit bytes, 40 to a 127-byte data packet.
 // Pure functions; any thread.
 
+#include "platform/midi/SampleDumpWire.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -16,19 +18,19 @@ namespace sds {
 using TMessage = std::vector<quint8>;
 
 enum TSubId : quint8 {
-    DumpHeader = 0x01,
-    DataPacket = 0x02,
-    DumpRequest = 0x03,
-    Wait = 0x7C,
-    Cancel = 0x7D,
-    Nak = 0x7E,
-    Ack = 0x7F,
+    DumpHeader = plat::SampleDumpHeaderId,
+    DataPacket = plat::SampleDumpPacketId,
+    DumpRequest = plat::SampleDumpRequestId,
+    Wait = plat::SampleDumpWaitId,
+    Cancel = plat::SampleDumpCancelId,
+    Nak = plat::SampleDumpNakId,
+    Ack = plat::SampleDumpAckId,
 };
 
 constexpr std::size_t HeaderBytes = 21;
-constexpr std::size_t PacketBytes = 127;
+constexpr std::size_t PacketBytes = plat::SampleDumpPacketBytes;
 constexpr std::size_t RequestBytes = 7;
-constexpr std::size_t HandshakeBytes = 6;
+constexpr std::size_t HandshakeBytes = plat::SampleDumpHandshakeBytes;
 constexpr int SamplesPerPacket = 40;
 constexpr int PacketDataBytes = 120;
 // The largest sample number (two 7-bit groups) and sample length in words (three groups).

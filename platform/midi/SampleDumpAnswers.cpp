@@ -1,21 +1,10 @@
 #include "platform/midi/SampleDumpAnswers.h"
 
-#include "platform/midi/SampleDumpWire.h"
-
 #include <algorithm>
 #include <cstring>
 #include <thread>
 
 namespace plat {
-
-namespace {
-
-constexpr quint8 DataPacket = 0x02;
-constexpr quint8 Wait = 0x7C;
-constexpr quint8 Ack = 0x7F;
-constexpr std::size_t HandshakeBytes = 6;
-
-}  // namespace
 
 std::uint64_t SampleDumpAnswers::Pack(const TState& State)
 {
@@ -116,8 +105,8 @@ bool SampleDumpAnswers::Answer(const quint8* Bytes, std::size_t Length, quint64 
 {
     const bool dump = OnChannel(Bytes, Length);
     const quint8 kind = dump ? Bytes[3] : 0;
-    const bool handshake = dump && Length == HandshakeBytes && Bytes[5] == 0xF7 && kind >= Wait;
-    const quint8 ack[HandshakeBytes] = {0xF0, 0x7E, FChannel, Ack, quint8(dump ? Bytes[4] & 0x7F : 0), 0xF7};
+    const bool handshake = dump && Length == SampleDumpHandshakeBytes && Bytes[5] == 0xF7 && kind >= SampleDumpWaitId;
+    const quint8 ack[SampleDumpHandshakeBytes] = {0xF0, 0x7E, FChannel, SampleDumpAckId, quint8(dump ? Bytes[4] & 0x7F : 0), 0xF7};
     for (;;) {
         std::uint64_t word = FState.load();
         const TState state = Unpack(word);
@@ -132,16 +121,16 @@ bool SampleDumpAnswers::Answer(const quint8* Bytes, std::size_t Length, quint64 
             if (!inStep) {
                 next.Kind = None;
             } else if (handshake) {
-                fire = kind == Ack && Bytes[4] == state.Number && Output.Fits(FPacketLength);
+                fire = kind == SampleDumpAckId && Bytes[4] == state.Number && Output.Fits(FPacketLength);
                 next.Kind = fire ? Firing : None;
             }
         } else if (state.Kind == Acknowledge) {
             // A WAIT, and messages that are not the dump's, leave the receiver where it was.
             if (!inStep) {
                 next.Kind = None;
-            } else if (dump && !(handshake && kind == Wait)) {
-                acknowledge = kind == DataPacket && Bytes[4] == state.Number && SampleDumpPacketIsSound(Bytes, Length)
-                              && Output.Fits(HandshakeBytes);
+            } else if (dump && !(handshake && kind == SampleDumpWaitId)) {
+                acknowledge = kind == SampleDumpPacketId && Bytes[4] == state.Number && SampleDumpPacketIsSound(Bytes, Length)
+                              && Output.Fits(SampleDumpHandshakeBytes);
                 if (acknowledge) {
                     next.Number = (state.Number + 1) & 0x7F;
                     next.Count = state.Count - 1;
@@ -153,7 +142,7 @@ bool SampleDumpAnswers::Answer(const quint8* Bytes, std::size_t Length, quint64 
         if (!FState.compare_exchange_weak(word, Pack(next)))
             continue;
         if (acknowledge)
-            return Output.Send(ack, HandshakeBytes);
+            return Output.Send(ack, SampleDumpHandshakeBytes);
         if (!fire)
             return false;
         const bool sent = Output.Send(FPacket.data(), FPacketLength);

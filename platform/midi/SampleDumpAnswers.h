@@ -20,6 +20,7 @@
 // the delivery thread. No lock: one atomic word holds the state.
 
 #include "platform/midi/MidiAnswerRule.h"
+#include "platform/midi/SampleDumpWire.h"
 
 #include <array>
 #include <atomic>
@@ -30,7 +31,7 @@ namespace plat {
 class SampleDumpAnswers final : public MidiAnswerRule {
 public:
     // A data packet: F0 7E cc 02 pp, 120 data bytes, checksum, F7.
-    static constexpr std::size_t PacketBytes = 127;  // SampleDumpWire.h
+    static constexpr std::size_t PacketBytes = SampleDumpPacketBytes;
     // Packets one arm may acknowledge.
     static constexpr quint32 MaxAcknowledged = (1u << 17) - 1;
 

@@ -136,12 +136,13 @@ public:
     }
 
     // Strip Silence with a threshold of 1 and a gap of 3000, the slice points kept (PointsMode 1) or
-    // cut anew (2), until it has finished.
+    // cut anew (2), which the dialog opens with, until it has finished.
     void StripSilence(int PointsMode)
     {
         MainForm->StripPointsMode = PointsMode;
-        Answer = [](QDialog& D) {
+        Answer = [PointsMode](QDialog& D) {
             auto& Form = static_cast<TStripForm&>(D);
+            EXPECT_EQ(Form.PointsBox->currentIndex(), PointsMode);
             Form.thresh->setValue(1);
             Form.gap->setValue(3000);
             Form.OKButton->click();
@@ -471,17 +472,7 @@ TEST_F(ProcessCommandsTest, StripSilenceRemovesTheSilentRunAndUndoPutsItBack)
     for (int I = 0; I < 500; ++I)
         Original.push_back(I >= 200 && I < 300 ? 0 : qint16(1000 + I));
     Load(Original, 1);
-    MainForm->StripPointsMode = 1;  // keep the old points: no slice scan afterwards
-    Answer = [](QDialog& D) {
-        auto& Form = static_cast<TStripForm&>(D);
-        EXPECT_EQ(Form.PointsBox->currentIndex(), 1);
-        Form.thresh->setValue(1);
-        Form.gap->setValue(3000);
-        Form.OKButton->click();
-        return true;
-    };
-    MainForm->StripSilence1Click();
-    WaitIdle();
+    StripSilence(1);  // keep the old points: no slice scan afterwards
 
     std::vector<qint16> Expected(Original.begin(), Original.begin() + 200);
     Expected.insert(Expected.end(), Original.begin() + 300, Original.end());
