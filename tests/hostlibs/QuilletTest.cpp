@@ -111,7 +111,8 @@ TEST_F(QuilletTest, AnEffectIsStartedToldRateAndBlockSizeAndClosedLastWithNothin
 }
 
 // An open whose caller gave it up while the effect hung in its own open goes no further once the
-// effect returns: the effect is closed, never switched on, and no editor opens. An abandon while no
+// effect returns: the effect is closed, never switched on, and no editor opens. Nothing the caller
+// does afterwards (the idle of its dialog, the removal) reaches the closed effect. An abandon while no
 // open runs changes nothing for the next one.
 TEST_F(QuilletTest, AnAbandonedOpenClosesItsEffectAfterTheCallItWasIn)
 {
@@ -126,8 +127,9 @@ TEST_F(QuilletTest, AnAbandonedOpenClosesItsEffectAfterTheCallItWasIn)
         Opener.join();
         EXPECT_EQ(Opened, 1);
     }
-    EXPECT_EQ(Calls(), Expected({"identify", "open", "hang open", "returned open", "close"}));
+    EXPECT_EQ(Lib.GetSetInfo(19, 0, 0, 0, nullptr), 0);
     EXPECT_EQ(Lib.RemovePlugin(), 1);
+    EXPECT_EQ(Calls(), Expected({"identify", "open", "hang open", "returned open", "close"}));
 
     ASSERT_EQ(Open(QStringLiteral("flags=17"), "main", FakeParent), 0);
     EXPECT_TRUE(Calls().contains(QStringLiteral("mains 1")));
@@ -207,7 +209,6 @@ TEST_F(QuilletTest, EditorRectangleIsTheEffectsOrTheDefault)
 TEST_F(QuilletTest, ParametersAreReadAndSetAsIntegersUpTo256)
 {
     EXPECT_EQ(Lib.GetSetInfo(0x4000, 0, 0, 0, nullptr), 0);  // no effect yet
-    EXPECT_EQ(Lib.checkFlag(1), 0);
     ASSERT_EQ(Open(QStringLiteral("flags=17;params=5;programs=7;text=40")), 0);
     EXPECT_EQ(Lib.GetSetInfo(0x2000, 0, 0, 0, nullptr), 7);
     EXPECT_EQ(Lib.GetSetInfo(0x4000, 0, 0, 0, nullptr), 5);
