@@ -23,17 +23,18 @@ const char* const ConnectWarning
 
 void TPreviewThread::GetDeviceBuffer()
 {
-    DeviceBuffer = PlugInRun.Library->GetDevBuf();
+    DeviceBuffer = InEffect("GetDevBuf", [] { return PlugInRun.Library->GetDevBuf(); });
 }
 
 void TPreviewThread::DeliverBlock()
 {
-    DeliverResult = PlugInRun.Library->Deliver(quint16(PlugInRun.PlugInBlockBytes.load()));
+    const auto Bytes = quint16(PlugInRun.PlugInBlockBytes.load());
+    DeliverResult = InEffect("Deliver", [Bytes] { return PlugInRun.Library->Deliver(Bytes); });
 }
 
 void TPreviewThread::ShowConnectError()
 {
-    plat::MessageDlg(QString::fromLatin1(ConnectWarning), plat::mtWarning, plat::mbOK);
+    OnMainThread([] { plat::MessageDlg(QString::fromLatin1(ConnectWarning), plat::mtWarning, plat::mbOK); });
 }
 
 void TPreviewThread::ShowCpuLoad()
@@ -54,31 +55,34 @@ void TPreviewThread::ShowCpuLoad()
 void TPreviewThread::Execute()
 {
     MaskFloatingPointExceptions();
+    try {
+        Resume();
+        Play();
+    } catch (const TRunLeft&) {
+        // Given up: nothing more of the preview's.
+    }
+    Pause();
+}
+
+void TPreviewThread::Play()
+{
     TDLib& Library = *PlugInRun.Library;
     PlugInRun.PlugInProcessTime = 0;
     PlugInRun.BlockCounter = 1;
     StartTime = 0;
     PlugInRun.BypassBuffer = DryBuffer.data();
     PlugInRun.PresetChanging = false;
+    PlugInRun.DataRun = Run();
     DocWindow->PlugInError = false;
     PlugInRun.PreviewChannels = PlugInRun.PlugInChannels.load();
 
-    if (Library.Connect() < 0) {
-        if (!GivenUp()) {
-            DocWindow->PlugInError = true;
-            ShowConnectError();
-        }
+    if (InEffect("Connect", [&Library] { return Library.Connect(); }) < 0) {
+        DocWindow->PlugInError = true;
+        ShowConnectError();
         return;
     }
-    if (GivenUp())
-        return;
-    Library.StartGraph();
-    if (GivenUp())
-        return;
-    const int FirstOut = Library.GetNumOutChans();
-    if (GivenUp())
-        return;
-    PlugInRun.OutChannels = FirstOut;
+    InEffect("StartGraph", [&Library] { return Library.StartGraph(); });
+    PlugInRun.OutChannels = InEffect("GetNumOutChans", [&Library] { return Library.GetNumOutChans(); });
     PlugInRun.PreviewRunning = true;
     qint32 ReadPos = qint32(LoopStart / 4 * 4);
     PlugInRun.PlugInReadPos = ReadPos;
@@ -88,12 +92,10 @@ void TPreviewThread::Execute()
         while (PlugInRun.PlugInRemaining > 0 && !Terminated()) {
             qint32 Bytes = 0;
             try {
-                const int Out = Library.GetNumOutChans();
-                if (GivenUp())
-                    return;
+                const int Out = InEffect("GetNumOutChans", [&Library] { return Library.GetNumOutChans(); });
                 if (Out != PlugInRun.PreviewChannels) {
-                    Library.ReConnectSink();
-                    PlugInRun.OutChannels = Library.GetNumOutChans();
+                    InEffect("ReConnectSink", [&Library] { return Library.ReConnectSink(); });
+                    PlugInRun.OutChannels = InEffect("GetNumOutChans", [&Library] { return Library.GetNumOutChans(); });
                     PlugInRun.PreviewChannels = quint8(PlugInRun.OutChannels.load());
                     continue;
                 }
@@ -101,13 +103,15 @@ void TPreviewThread::Execute()
                 GetDeviceBuffer();
                 if (!DeviceBuffer) {
                     // The allocator gave nothing this time; ask again a little later.
+                    Pause();
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    Resume();
                     continue;
                 }
                 if (Terminated())
                     continue;
-                Bytes = std::min<qint32>(Library.GetBufferSize() / PlugInRun.PlugInBlockDivisor,
-                                                      PlugInRun.PlugInRemaining);
+                const qint32 Size = InEffect("GetBufferSize", [&Library] { return Library.GetBufferSize(); });
+                Bytes = std::min<qint32>(Size / PlugInRun.PlugInBlockDivisor, PlugInRun.PlugInRemaining);
                 PlugInRun.PlugInBlockBytes = Bytes;
                 SampleStore->SetPosition(ReadPos);
                 SampleStore->ReadBuffer(DeviceBuffer, Bytes);
@@ -117,8 +121,6 @@ void TPreviewThread::Execute()
                     continue;
                 PlugInRun.DeliverTime = PlugInClockMs();
                 DeliverBlock();
-                if (GivenUp())
-                    return;
                 if (DeliverResult != 0) {
                     DocWindow->PlugInError = true;
                     Terminate();
@@ -128,10 +130,13 @@ void TPreviewThread::Execute()
                 PlugInRun.PlugInReadPos = ReadPos;
                 PlugInRun.PlugInRemaining -= Bytes;
                 if (PlugInRun.BlockCounter % 10 == 0)
-                    Synchronize([this] { ShowCpuLoad(); });
+                    OnMainThread([this] { ShowCpuLoad(); });
                 ++PlugInRun.BlockCounter;
+            } catch (const TRunLeft&) {
+                throw;
             } catch (...) {
                 // The block is abandoned; the preview goes on with the next one.
+                Resume();
                 if (Bytes <= 0)
                     break;
                 ReadPos += Bytes;
@@ -145,9 +150,7 @@ void TPreviewThread::Execute()
         if (PlugInRun.PlugInRemaining <= 0)
             break;  // an empty loop has nothing to play
     }
-    if (GivenUp())
-        return;
     // What the effect still holds is played before the thread ends; no callback comes after this.
-    Library.StopGraph();
+    InEffect("StopGraph", [&Library] { return Library.StopGraph(); });
     PlugInRun.PreviewRunning = false;
 }

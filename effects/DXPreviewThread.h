@@ -4,20 +4,25 @@
 // data callback (PlugInRun.PreviewOutput); with Bypass ticked the callback plays the dry copy instead.
 //
 // Use: the dialog has set up the effect and its output, PlugInRun.PlugInRemaining to the loop length,
-// PlugInRun.Library, PreviewOutput and ShowCpuText; it starts the thread and, when it has ended,
-// stops and disconnects the graph. The preview hands the effect PlugInRun.PlugInChannels channels and
-// follows a change of the effect's output count with a count of its own (PreviewChannels), so a later
-// processing run still sees the count the effect was set up with. A connect failure shows its warning
-// and sets PlugInError; a failed delivery sets PlugInError and ends the thread. Given up
-// (TPlugInThread) while inside the effect, it leaves without stopping the graph.
+// PlugInRun.Library, PreviewOutput and ShowCpuText, and begun the preview's run (PlugInRun.BeginRun);
+// it makes and starts the thread and, when it has ended, ends the run and stops and disconnects the
+// graph. The preview hands the effect PlugInRun.PlugInChannels channels and follows a change of the
+// effect's output count with a count of its own (PreviewChannels), so a later processing run still
+// sees the count the effect was set up with. A connect failure shows its warning and sets
+// PlugInError; a failed delivery sets PlugInError and ends the thread.
+//
+// The preview holds its run as a processing worker does (TPlugInRunWorker): it reads the store and
+// sets the run's fields only while it holds, and the data callback plays its blocks only while the
+// preview's run (PlugInRun.DataRun) is live. Given up while inside the effect, it leaves as soon as
+// the effect returns, without stopping the graph.
 
-#include "effects/PlugInThread.h"
+#include "effects/PlugInRunWorker.h"
 
 #include <QtGlobal>
 
 #include <array>
 
-class TPreviewThread : public TPlugInThread {
+class TPreviewThread : public TPlugInRunWorker {
 public:
     qint64 StartTime = 0;
     qint64 LastLoad = 0;
@@ -28,10 +33,12 @@ protected:
     void Execute() override;
 
 private:
+    void Play();
     void GetDeviceBuffer();
     void DeliverBlock();
     // Main thread: "CPU: n%" from the callback time since the last display.
     void ShowCpuLoad();
+    // The connect warning, shown on the main thread.
     void ShowConnectError();
 
     std::array<char, 32768> DryBuffer{};

@@ -53,6 +53,10 @@ int16_t HandlePlugInData(const void* Data, int32_t Count)
 int16_t PlugInDataCallback(void* Data, int32_t Count)
 {
     try {
+        // Data of a preview or a run that was given up, or that is over, goes nowhere.
+        std::unique_lock<std::mutex> Hold;
+        if (!PlugInRun.Hold(PlugInRun.DataRun, Hold))
+            return 0;
         if (PlugInRun.PreviewRunning) {
             PlugInRun.PlugInProcessTime += PlugInClockMs() - PlugInRun.DeliverTime;
             if (PlugInRun.Bypass) {
@@ -65,10 +69,6 @@ int16_t PlugInDataCallback(void* Data, int32_t Count)
             PlugInRun.PlugInBlockBusy = false;
             return 0;
         }
-        // Data of a run that was given up, or that is over, goes nowhere.
-        std::unique_lock<std::mutex> Hold;
-        if (!PlugInRun.Hold(PlugInRun.DataRun, Hold))
-            return 0;
         if (PlugInRun.OutChannels == PlugInRun.PlugInChannels) {
             const qint32 Total = PlugInRun.PlugInTotal;
             if (Total > 0)

@@ -137,6 +137,14 @@ void AbandonPlugInThread(TPlugInHost Host, TPlugInThread& Thread, std::function<
     GiveUpPlugIns(Host);
 }
 
+void AbandonPreview(TPlugInHost Host, TPlugInThread& Preview)
+{
+    // The thread is given up first, so that it cannot take its hold again while this waits for it.
+    AbandonPlugInThread(Host, Preview);
+    PlugInRun.GiveUpRun();
+    PlugInRun.PreviewRunning = false;
+}
+
 int GivenUpPlugInCalls()
 {
     return GivenUpRunning;

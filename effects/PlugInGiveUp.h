@@ -45,6 +45,11 @@ bool CallPlugIns(TPlugInHost Host, std::function<void(const std::function<bool()
 // end, becomes Then alone (may be empty): whoever waited for it has gone on without it.
 void AbandonPlugInThread(TPlugInHost Host, TPlugInThread& Thread, std::function<void()> Then = {});
 
+// Gives up a preview that did not end when asked to: its thread and host as AbandonPlugInThread does,
+// and its run, so that once this returns the preview neither reads the store nor plays anything
+// more, whenever its effect returns.
+void AbandonPreview(TPlugInHost Host, TPlugInThread& Preview);
+
 // Calls and threads given up that have not ended yet.
 int GivenUpPlugInCalls();
 

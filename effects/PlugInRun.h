@@ -14,9 +14,9 @@
 // The phase of a run: Running from BeginRun while the worker may be inside the effect; WritingBack once
 // the worker has begun to write its result into the document (our own code: nothing gives it up
 // then, and Cancel waits for it); Ended when the completion ran; GivenUp when the window went on
-// without a worker that did not come back from the effect. Every run has a serial of its own, and
-// every phase change a worker asks for names its run: a worker of a run that was given up, or that is
-// no longer the current one, is refused.
+// without a worker that did not come back from the effect. A preview is a run of its own (it never
+// writes back). Every run has a serial of its own, and every phase change a worker asks for names its
+// run: a worker of a run that was given up, or that is no longer the current one, is refused.
 
 #include <QString>
 #include <QtGlobal>
@@ -112,7 +112,7 @@ struct TPlugInRun {
     TPlugInHost Host = TPlugInHost::DirectX;
     // The serial of the current (or last) run; a give-up meant for one run never reaches a later one.
     std::atomic<quint32> RunSerial{0};
-    // The DirectX processing run whose data the callback takes (set by its worker).
+    // The DirectX preview or processing run whose data the callback takes (set by its thread).
     std::atomic<quint32> DataRun{0};
     // The progress window is up and the window locked.
     bool CommandRunning = false;

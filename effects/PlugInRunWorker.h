@@ -1,6 +1,6 @@
 #pragma once
-// TPlugInRunWorker: the worker of one processing run (DirectX or VST), tied to its run by the run's
-// serial. Made on the main thread after PlugInRun.BeginRun.
+// TPlugInRunWorker: the worker of one processing run or preview (DirectX or VST), tied to its run by
+// the run's serial. Made on the main thread after PlugInRun.BeginRun.
 //
 // The worker holds its run (PlugInRun.Hold) while it runs our own code: it reads and writes the
 // stores, the document and the run's shared fields only while it holds, and the main thread gives the

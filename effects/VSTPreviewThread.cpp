@@ -36,6 +36,25 @@ void TVSTPreviewThread::ShowCpuLoad()
 void TVSTPreviewThread::Execute()
 {
     MaskFloatingPointExceptions();
+    try {
+        Resume();
+        Play();
+    } catch (const TRunLeft&) {
+        // Given up: nothing more of the preview's.
+    }
+    Pause();
+}
+
+void TVSTPreviewThread::WaitForPreset()
+{
+    Pause();
+    while (PlugInRun.PresetChanging && !Terminated())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Resume();
+}
+
+void TVSTPreviewThread::Play()
+{
     TVSTLib& Library = *PlugInRun.VSTLibrary;
     PlugInRun.PresetChanging = false;
     DocWindow->PlugInError = false;
@@ -62,8 +81,7 @@ void TVSTPreviewThread::Execute()
                 ClearBeyond(Block.data(), int(Block.size()), Bytes);
                 for (qint16& Sample : Block)
                     Sample = qFromLittleEndian(Sample);
-                while (PlugInRun.PresetChanging && !Terminated())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                WaitForPreset();
                 if (PlugInRun.Bypass) {
                     for (int K = 0; K < PreviewBlockFrames; ++K) {
                         const auto k = std::size_t(K);
@@ -72,10 +90,10 @@ void TVSTPreviewThread::Execute()
                     }
                 } else {
                     const qint64 Before = PlugInClockMs();
-                    Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), PreviewBlockFrames, qint16(Channels), 1);
-                    // The dialog may have given the preview up while the effect had the block.
-                    if (GivenUp())
-                        return;
+                    InEffect("ProcessPlugInToo", [&] {
+                        return Library.ProcessPlugInToo(Block.data(), Left.data(), Right.data(), PreviewBlockFrames,
+                                                        qint16(Channels), 1);
+                    });
                     ProcessTime += PlugInClockMs() - Before;
                     for (int K = 0; K < PreviewBlockFrames; ++K) {
                         Played[2 * std::size_t(K)] = Left[std::size_t(K)];
@@ -86,14 +104,17 @@ void TVSTPreviewThread::Execute()
                     Sample = qToLittleEndian(Sample);
                 if (PlugInRun.PreviewOutput)
                     PlugInRun.PreviewOutput->Write(Played.data(), qint32(Played.size() * 2));
+            } catch (const TRunLeft&) {
+                throw;
             } catch (...) {
                 // The block is abandoned; the preview goes on with the next one.
+                Resume();
             }
             ReadPos += Bytes;
             PlugInRun.PlugInReadPos = ReadPos;
             PlugInRun.PlugInRemaining -= Bytes;
             if (PlugInRun.BlockCounter % 10 == 0)
-                Synchronize([this] { ShowCpuLoad(); });
+                OnMainThread([this] { ShowCpuLoad(); });
             ++PlugInRun.BlockCounter;
         }
         ReadPos = qint32(LoopStart / 4 * 4);
@@ -102,6 +123,5 @@ void TVSTPreviewThread::Execute()
         if (PlugInRun.PlugInRemaining <= 0)
             break;  // an empty loop has nothing to play
     }
-    if (!GivenUp())
-        PlugInRun.PreviewRunning = false;
+    PlugInRun.PreviewRunning = false;
 }

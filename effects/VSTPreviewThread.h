@@ -5,17 +5,22 @@
 // blocks while a preset is being stored or applied (PlugInRun.PresetChanging), and shows the share
 // of time spent in the effect every 10th block (PlugInRun.ShowCpuText).
 //
-// Use: the dialog sets PlugInRun.PlugInRemaining to the loop length and starts the thread; it ends
-// with PlugInError clear (a VST preview reports no error). A block the effect hands back after a
-// terminate request is not played.
+// Use: the dialog sets PlugInRun.PlugInRemaining to the loop length, begins the preview's run
+// (PlugInRun.BeginRun), makes and starts the thread, and ends the run when the thread has ended; the
+// thread ends with PlugInError clear (a VST preview reports no error).
+//
+// The preview holds its run as a processing worker does (TPlugInRunWorker): it reads the store, plays
+// a block and sets the run's fields only while it holds, and lets the hold go for each block the
+// effect has and while it waits for a preset. Given up while inside the effect, it leaves as soon as
+// the effect returns, and the block is not played.
 
-#include "effects/PlugInThread.h"
+#include "effects/PlugInRunWorker.h"
 
 #include <QtGlobal>
 
 #include <atomic>
 
-class TVSTPreviewThread : public TPlugInThread {
+class TVSTPreviewThread : public TPlugInRunWorker {
 public:
     qint64 StartTime = 0;
     qint64 LastLoad = 0;
@@ -25,6 +30,10 @@ protected:
     void Execute() override;
 
 private:
+    void Play();
+    // Waits, without the hold, while a preset is being stored or applied; every block passes here, so
+    // the window may give the preview up between two blocks also when Bypass is ticked.
+    void WaitForPreset();
     // Main thread.
     void ShowCpuLoad();
 };

@@ -160,6 +160,7 @@ TPlugInForm::~TPlugInForm()
     if (PreviewThread != nullptr) {
         bool Ended = false;
         PreviewThread->OnTerminate = [&Ended](plat::TThread*) {
+            PlugInRun.EndRun();
             PlugInRun.PreviewRunning = false;
             Ended = true;
         };
@@ -170,8 +171,7 @@ TPlugInForm::~TPlugInForm()
         while (!Ended && Waited.elapsed() < PlugInResponseMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (!Ended) {
-            AbandonPlugInThread(Mode == 0 ? TPlugInHost::DirectX : TPlugInHost::VST, static_cast<TPlugInThread&>(*PreviewThread));
-            PlugInRun.PreviewRunning = false;
+            AbandonPreview(Mode == 0 ? TPlugInHost::DirectX : TPlugInHost::VST, static_cast<TPlugInThread&>(*PreviewThread));
             FPreviewGivenUp = true;
         }
         PreviewThread = nullptr;
@@ -512,9 +512,8 @@ void TPlugInForm::StopPreview(quint8 Pending)
 
 void TPlugInForm::GiveUpPreview()
 {
-    AbandonPlugInThread(Mode == 0 ? TPlugInHost::DirectX : TPlugInHost::VST, static_cast<TPlugInThread&>(*PreviewThread));
+    AbandonPreview(Mode == 0 ? TPlugInHost::DirectX : TPlugInHost::VST, static_cast<TPlugInThread&>(*PreviewThread));
     PreviewThread = nullptr;
-    PlugInRun.PreviewRunning = false;
     FPreviewGivenUp = true;
     PreviewButton->setText(QStringLiteral("Preview"));
     CPUUsage->setText(IdleCpuText);
@@ -553,6 +552,7 @@ void TPlugInForm::PreviewButtonClick()
     PlugInRun.Bypass = BypassCheckBox->isChecked();
     ++FPreviewSerial;
     FGiveUpArmed = false;
+    PlugInRun.BeginRun(Mode == 0 ? TPlugInHost::DirectX : TPlugInHost::VST);
     plat::TThread* Thread = Mode == 0 ? static_cast<plat::TThread*>(new TPreviewThread)
                                       : static_cast<plat::TThread*>(new TVSTPreviewThread);
     Thread->Priority = plat::tpNormal;
@@ -591,6 +591,7 @@ void TPlugInForm::CancelButtonClick()
 
 void TPlugInForm::EndPreviewThread(plat::TThread*)
 {
+    PlugInRun.EndRun();
     PreviewThread = nullptr;
     PlugInRun.PreviewRunning = false;
     PreviewButton->setText(QStringLiteral("Preview"));

@@ -34,6 +34,7 @@ TEST_F(DXPreviewServerChild, DISABLED_PlaysTheLoopThroughTheServer)
 
     QElapsedTimer Clock;
     Clock.start();
+    PlugInRun.BeginRun(TPlugInHost::DirectX);
     TPreviewThread Preview;
     Preview.Start();
     // The CPU display comes every 10th block: three displays are 30 mono blocks of 4096 frames, 2.8 s of
@@ -44,6 +45,7 @@ TEST_F(DXPreviewServerChild, DISABLED_PlaysTheLoopThroughTheServer)
     Stopping.start();
     Preview.Terminate();
     Preview.WaitFor();
+    PlugInRun.EndRun();
     EXPECT_LT(Stopping.elapsed(), 3000) << "the preview stops at once";
     ASSERT_TRUE(Played);
     EXPECT_GE(PlayedMs, 1500) << "the blocks were played at the server's pace";

@@ -144,12 +144,14 @@ TEST_F(DXProcessingTest, APreviewLeavesTheChannelCountOfALaterRun)
     LoadSamples(In, 1);
     ASSERT_TRUE(SetUpEffect(QStringLiteral("Mono to Stereo splitter")));
     PlugInRun.PlugInRemaining = qint32(LoopEnd - LoopStart);
+    PlugInRun.BeginRun(TPlugInHost::DirectX);
     auto* Preview = new TPreviewThread;
     Preview->Start();
     ASSERT_TRUE(WaitUntil([] { return PlugInRun.BlockCounter > 3; }));
     Preview->Terminate();
     Preview->WaitFor();
     delete Preview;
+    PlugInRun.EndRun();
     Library->StopGraph();
     Library->Disconnect();
     EXPECT_EQ(PlugInRun.PlugInChannels, 1);

@@ -10,7 +10,8 @@
 void DXProcessingTest::SetUp()
 {
     PlugInDocumentTest::SetUp();
-    ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("amp.so"), QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so")}));
+    ASSERT_TRUE(UseLadspaPlugIns(TestDir() + QStringLiteral("/ladspa"), {QStringLiteral("amp.so"), QStringLiteral("inv_1429.so"), QStringLiteral("split_1406.so"),
+                                                                 QStringLiteral(LADSPA_HOSTILE_PLUGINS)}));
     const QString ServerError = FServer.Load(DSHOW_TEST_FILTERS);
     ASSERT_TRUE(ServerError.isEmpty()) << ServerError.toStdString();
     TDLib::SetLibraryPath(QStringLiteral(MARNEX_LIBRARY));
@@ -53,7 +54,7 @@ bool DXProcessingTest::SetUpEffect(const QString& Name)
     return (Library->SetupFilter(quint16(IndexOf(Name)), nullptr) & 0xFFFF) == 0;
 }
 
-DXProcessingTest::TRun DXProcessingTest::Process(qint32 Start, qint32 End)
+void DXProcessingTest::BeginProcess(qint32 Start, qint32 End)
 {
     Window->NewChannels = ChannelCount == 1 ? 3 : Window->ChannelMode;
     Window->EditStart = Start;
@@ -66,9 +67,13 @@ DXProcessingTest::TRun DXProcessingTest::Process(qint32 Start, qint32 End)
     PlugInRun.PlugInBlockBusy = false;
     EditScratchStream = MakeTempStore(TestDir(), QStringLiteral("CVDX"));
     PluginOutputStream = MakeTempStore(TestDir(), QStringLiteral("CVDX"));
-
-    TRun Run;
     PlugInRun.BeginRun(TPlugInHost::DirectX);
+}
+
+DXProcessingTest::TRun DXProcessingTest::Process(qint32 Start, qint32 End)
+{
+    BeginProcess(Start, End);
+    TRun Run;
     auto* Worker = new TDXProcThread;
     Worker->OnTerminate = [&](plat::TThread* Sender) {
         Run.WroteBack = static_cast<TDXProcThread*>(Sender)->WroteBack();

@@ -1,7 +1,8 @@
 #pragma once
 // A DirectX processing run without the window: libMarnex.so bound through TDLib, the test filter
-// server registered, three of Debian's LADSPA plug-ins listed (amplifier, inverter, splitter), and the steps of the main window's command and
-// completion that set the run up and end it around TDXProcThread.
+// server registered, three of Debian's LADSPA plug-ins listed (amplifier, inverter, splitter) and the
+// hostile test plug-ins, and the steps of the main window's command and completion that set the run
+// up and end it around TDXProcThread.
 
 #include "effects/DirectXLibrary.h"
 #include "tests/effects/PlugInDocument.h"
@@ -26,8 +27,11 @@ protected:
         bool PlugInError = false;
         bool CancelRequested = false;
     };
-    // Processes Start..End (bytes) of the effect set up last, with NewChannels from the channel mode,
-    // undo off, and ends the run as the completion does (the document side).
+    // The command's steps before the worker: Start..End (bytes) with NewChannels from the channel
+    // mode, undo off, the scratch and output stores made; the run begun.
+    void BeginProcess(qint32 Start, qint32 End);
+    // Processes Start..End (bytes) of the effect set up last (BeginProcess) and ends the run as the
+    // completion does (the document side).
     TRun Process(qint32 Start, qint32 End);
     // SetUpEffect and Process.
     TRun Process(const QString& Name, qint32 Start, qint32 End);

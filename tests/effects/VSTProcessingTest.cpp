@@ -201,6 +201,7 @@ TEST_F(VSTProcessingTest, APreviewPlaysEachPassWithSilenceAfterTheLoopEnd)
     Window->PlugInError = true;  // left over from another run
     PlugInRun.PlugInRemaining = qint32(LoopEnd - LoopStart);
 
+    PlugInRun.BeginRun(TPlugInHost::VST);
     TVSTPreviewThread Preview;
     Preview.Start();
     // Two passes of two blocks, 2048 stereo frames each.
@@ -208,6 +209,7 @@ TEST_F(VSTProcessingTest, APreviewPlaysEachPassWithSilenceAfterTheLoopEnd)
     ASSERT_TRUE(WaitUntil([&] { return plat::NullWaveDevice::Played().size() >= 2 * PassBytes; }, 20000));
     Preview.Terminate();
     Preview.WaitFor();
+    PlugInRun.EndRun();
     Output.Close();
     PlugInRun.PreviewOutput = nullptr;
     PlugInRun.ShowCpuText = nullptr;
