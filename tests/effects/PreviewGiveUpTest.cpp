@@ -22,23 +22,32 @@
 
 namespace {
 
-// A preview output that keeps what it is given.
+// A preview output that keeps what it is given. It may start a preset change (as the dialog's preset
+// box does) once it has been given a block.
 class TRecordingOutput : public TAudioDriver {
 public:
     void Write(const void* Data, qint32 Count) override
     {
         std::lock_guard<std::mutex> Guard(FLock);
         FPlayed.append(static_cast<const char*>(Data), Count);
+        if (std::exchange(FPresetAfterWrite, false))
+            PlugInRun.PresetChanging = true;
     }
     QByteArray Played()
     {
         std::lock_guard<std::mutex> Guard(FLock);
         return FPlayed;
     }
+    void ChangePresetAfterNextWrite()
+    {
+        std::lock_guard<std::mutex> Guard(FLock);
+        FPresetAfterWrite = true;
+    }
 
 private:
     std::mutex FLock;
     QByteArray FPlayed;
+    bool FPresetAfterWrite = false;
 };
 
 class PreviewGiveUpTest : public DXProcessingTest {
@@ -99,9 +108,9 @@ QByteArray BypassPasses(const std::vector<qint16>& Samples, qsizetype Bytes)
 }
 
 // A DirectX preview or processing run given up while its effect holds a block; the effect returns
-// while a VST preview (Bypass ticked) plays another region of the loop. The VST preview plays its own
-// passes whole and in order, and nothing of the given-up one: no block of its effect and no change
-// to where the next one is in its pass.
+// while a VST preview (Bypass ticked) over another loop region waits, after its first block, for a
+// preset being applied. The VST preview plays its own passes whole and in order, and nothing of the
+// given-up one: no block of its effect and no change to where the VST preview is in its pass.
 TEST_F(PreviewGiveUpTest, ADirectXRunGivenUpInsideItsEffectPlaysNothingIntoTheNextPreview)
 {
     struct TCase {
@@ -151,12 +160,14 @@ TEST_F(PreviewGiveUpTest, ADirectXRunGivenUpInsideItsEffectPlaysNothingIntoTheNe
         PlugInRun.Bypass = true;
         PlugInRun.PlugInRemaining = PreviewLoopBytes();
         PlugInRun.BeginRun(TPlugInHost::VST);
+        Output.ChangePresetAfterNextWrite();
         TVSTPreviewThread Next;
         Next.Start();
         const qsizetype BlockBytes = 2048 * 4;
         ASSERT_TRUE(WaitUntil([&] { return Output.Played().size() >= GivenUpAt + BlockBytes; }, 30000));
         Hang.Release();
         ASSERT_TRUE(WaitUntil([] { return GivenUpPlugInCalls() == 0; }, 30000));
+        PlugInRun.PresetChanging = false;
         const qsizetype Returned = Output.Played().size();
         ASSERT_TRUE(WaitUntil([&] { return Output.Played().size() >= Returned + 6 * BlockBytes; }, 30000));
         Next.Terminate();
