@@ -40,6 +40,22 @@ bool RemoveVSTEffect()
     return true;
 }
 
+// The end of a VST command without a run: the effect removed, the window and the output given back,
+// and a give-up of the removal said.
+void EndVSTCommandWithoutRun(TMainForm& Window, std::unique_ptr<TPlugInDialogAccess> Dialog, bool WasSetBusy)
+{
+    PlugInRun.RestoreFloatingPoint();
+    const bool GivenUpBefore = PlugInsGivenUp(TPlugInHost::VST);
+    if (Dialog)
+        PlugInRun.VSTDialog = std::move(Dialog);
+    const bool Removed = RemoveVSTEffect();
+    if (WasSetBusy)
+        Window.SetBusy(false);
+    GiveBackSoundOutput(Window.waveAudio1);
+    if (!Removed && !GivenUpBefore)
+        ShowPlugInsGivenUp(TPlugInHost::VST, false);
+}
+
 }  // namespace
 
 void KeepVSTCommandForGivenUpCall()
@@ -61,20 +77,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
     PlugInRun.PlugInBlockDivisor = 1;
     bool WasSetBusy = false;
     std::unique_ptr<TPlugInDialogAccess> Dialog;
-    // The command's end without a run: the effect removed, the window and the output given back, and
-    // a give-up of the removal said.
-    const auto EndWithoutRun = [&] {
-        PlugInRun.RestoreFloatingPoint();
-        const bool GivenUpBefore = PlugInsGivenUp(TPlugInHost::VST);
-        if (Dialog)
-            PlugInRun.VSTDialog = std::move(Dialog);
-        const bool Removed = RemoveVSTEffect();
-        if (WasSetBusy)
-            SetBusy(false);
-        GiveBackSoundOutput(waveAudio1);
-        if (!Removed && !GivenUpBefore)
-            ShowPlugInsGivenUp(TPlugInHost::VST, false);
-    };
+    const auto EndWithoutRun = [&] { EndVSTCommandWithoutRun(*this, std::move(Dialog), WasSetBusy); };
     try {
         PlugInRun.VSTLib = std::make_unique<TVSTLib>();
         PlugInRun.VSTLib->Load();
@@ -137,8 +140,15 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         PlugInRun.VSTDialog = std::move(Dialog);
         PlugInRun.PlugInTotal = Remaining;
         PlugInRun.PlugInBlockBusy = false;
-        DoUndo();
-        StartCommandWorker(new TVSTThread, [this](plat::TThread* Sender) { EndVSTThread(Sender); });
+        SnapshotThenRun(
+            *this, ProgressOperation::ProcessingVSTPlugIn,
+            [this] { StartCommandWorker(new TVSTThread, [this](plat::TThread* Sender) { EndVSTThread(Sender); }); },
+            [this](const QString& Failure) {
+                RollBackPlugInCommand();
+                if (!Failure.isEmpty())
+                    plat::MessageDlg(Failure, plat::mtError, plat::mbOK);
+                EndVSTCommandWithoutRun(*this, nullptr, true);
+            });
     } catch (...) {
         const QString Message = plat::CurrentExceptionMessage();
         if (PlugInRun.CommandRunning)
