@@ -274,7 +274,7 @@ private:
 // The document's sample store, in memory, while the object lives, watching a copy of the whole sound
 // that reads it from its start once Watch() was called. A copy made by a worker is held after its
 // first piece until the main thread has answered (Answered()); a copy made on the main thread is not
-// held, as nothing could answer it meanwhile.
+// held, as nothing could answer it meanwhile. With FailAfterAnswer the copy's reads fail from then on.
 class TWatchedSampleStore : public TFileAndMemoryStream {
 public:
     TWatchedSampleStore()
@@ -293,6 +293,7 @@ public:
         FLength = Length;
         FRead = 0;
     }
+    std::atomic<bool> FailAfterAnswer{false};
     // The copy has read part of the sound, not all of it.
     bool CopyUnderWay() const { return FLength > 0 && FRead > 0 && FRead < FLength; }
     void Answered()
@@ -307,8 +308,10 @@ public:
     {
         if (CopyUnderWay() && !plat::IsMainThread()) {
             std::unique_lock<std::mutex> Guard(FLock);
-            FChanged.wait_for(Guard, std::chrono::seconds(60), [this] { return FAnswered; });
+            FChanged.wait_for(Guard, std::chrono::seconds(60), [this] { return FAnswered.load(); });
         }
+        if (FailAfterAnswer && CopyUnderWay() && FAnswered)
+            return 0;
         const qint32 Done = TFileAndMemoryStream::Read(Buffer, Count);
         if (FLength > 0 && FRead < FLength)
             FRead += Done;
@@ -321,7 +324,7 @@ private:
     std::atomic<qint32> FRead{0};
     std::mutex FLock;
     std::condition_variable FChanged;
-    bool FAnswered = false;
+    std::atomic<bool> FAnswered{false};
 };
 
 QByteArray Inverted(const QByteArray& Sound, int First, int Step)
@@ -607,21 +610,24 @@ TEST_F(PlugInCommandTest, RunsThatKeepTheSoundsShapeKeepItsLocatorsLoopAndSegmen
 }
 
 // A run's undo copy of the whole sound is made while the window answers, under the progress window's
-// "Creating undo file...". Cancel during the copy ends the command with the sound and the undo the
-// user had (of an Invert here) as they were, and no store left behind; a run that goes on takes the
-// copy as its undo.
-TEST_F(PlugInCommandTest, TheUndoCopyOfARunLeavesTheWindowAnsweringAndCancelDuringItKeepsTheUndo)
+// "Creating undo file...". Cancel or a store error during the copy ends the command with the sound and
+// the undo the user had (of an Invert here) as they were, and no store left behind; a run that goes
+// on takes the copy as its undo.
+TEST_F(PlugInCommandTest, TheUndoCopyOfARunLeavesTheWindowAnsweringAndACopyCutShortKeepsTheUndo)
 {
+    enum class TDuringCopy { Nothing, Cancel, StoreError };
     struct TCase {
         const char* Name;
         bool VST;
-        bool Cancel;
+        TDuringCopy During;
     };
     const TCase Cases[] = {
-        {"DirectX, run", false, false},
-        {"DirectX, Cancel during the copy", false, true},
-        {"VST, run", true, false},
-        {"VST, Cancel during the copy", true, true},
+        {"DirectX, run", false, TDuringCopy::Nothing},
+        {"DirectX, Cancel during the copy", false, TDuringCopy::Cancel},
+        {"DirectX, a store error during the copy", false, TDuringCopy::StoreError},
+        {"VST, run", true, TDuringCopy::Nothing},
+        {"VST, Cancel during the copy", true, TDuringCopy::Cancel},
+        {"VST, a store error during the copy", true, TDuringCopy::StoreError},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -637,29 +643,34 @@ TEST_F(PlugInCommandTest, TheUndoCopyOfARunLeavesTheWindowAnsweringAndCancelDuri
         ASSERT_TRUE(MainForm->UndoItemEnabled());
 
         Store.Watch(SampleDataLength);
+        Store.FailAfterAnswer = Case.During == TDuringCopy::StoreError;
         quint8 CopyOperation = 0;
         TMainThreadAnswers Answers([&] { return Store.CopyUnderWay(); },
                                    [&] {
                                        if (Answers.Count() == 1 && MainForm->ProgressForm) {
                                            CopyOperation = MainForm->ProgressForm->Operation();
-                                           if (Case.Cancel)
+                                           if (Case.During == TDuringCopy::Cancel)
                                                MainForm->ProgressForm->epEfButton12->click();
                                        }
                                        Store.Answered();
                                    });
         ScriptedMessages Boxes;
+        if (!Case.VST)
+            Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+        if (Case.During == TDuringCopy::StoreError)
+            Boxes.Expect(QStringLiteral("Stream read error"), plat::mtError, plat::mbOK, plat::mrOk);
         if (Case.VST) {
             qputenv("TEST_VST", "mode=emit");
             Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
         } else {
-            Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
             Click(DXItem(QStringLiteral("Inverter")));
         }
         Boxes.VerifyAllShown();
         EXPECT_GT(Answers.Count(), 0) << "the window answered while the sound was copied for the undo";
         EXPECT_EQ(CopyOperation, ProgressOperation::CreatingUndoFile);
         EXPECT_TRUE(MainForm->isEnabled());
-        if (Case.Cancel) {
+        if (Case.During != TDuringCopy::Nothing) {
+            Store.FailAfterAnswer = false;
             EXPECT_EQ(StoreFiles(), StoresBefore) << "the copy's store went";
             EXPECT_EQ(Difference(State(), Before), "");
             Undo();
