@@ -197,8 +197,8 @@ void SnapshotThenRun(TMainForm& Window, quint8 Operation, std::function<void()> 
             return;
         }
         try {
-            Window.SetupUndo(Window.EditUndoRequest(UndoKindPlugIn, TUndoRange::Edit));
             Window.CommandTookSnapshot = true;
+            Window.SetupUndo(Window.EditUndoRequest(UndoKindPlugIn, TUndoRange::Edit));
             Window.DoUndo(std::exchange(Copy, nullptr));
             Window.ProgressForm->SetOperation(Operation);
             Window.ProgressForm->SetMessageText(RunMessage);

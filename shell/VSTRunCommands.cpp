@@ -56,6 +56,17 @@ void EndVSTCommandWithoutRun(TMainForm& Window, std::unique_ptr<TPlugInDialogAcc
         ShowPlugInsGivenUp(TPlugInHost::VST, false);
 }
 
+// A VST command whose run did not start: the window back to idle when BeginPlugInCommand had locked
+// it, Failure said when there is one, and the end without a run.
+void AbandonVSTRun(TMainForm& Window, std::unique_ptr<TPlugInDialogAccess> Dialog, bool WasSetBusy, const QString& Failure)
+{
+    if (PlugInRun.CommandRunning)
+        Window.RollBackPlugInCommand();
+    if (!Failure.isEmpty())
+        plat::MessageDlg(Failure, plat::mtError, plat::mbOK);
+    EndVSTCommandWithoutRun(Window, std::move(Dialog), WasSetBusy);
+}
+
 }  // namespace
 
 void KeepVSTCommandForGivenUpCall()
@@ -77,7 +88,6 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
     PlugInRun.PlugInBlockDivisor = 1;
     bool WasSetBusy = false;
     std::unique_ptr<TPlugInDialogAccess> Dialog;
-    const auto EndWithoutRun = [&] { EndVSTCommandWithoutRun(*this, std::move(Dialog), WasSetBusy); };
     try {
         PlugInRun.VSTLib = std::make_unique<TVSTLib>();
         PlugInRun.VSTLib->Load();
@@ -111,7 +121,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
             Dialog->SetEditorRect(Rect->Top, Rect->Left, Rect->Bottom, Rect->Right);
 
         if (!Dialog || !Dialog->ShowModal()) {
-            EndWithoutRun();
+            EndVSTCommandWithoutRun(*this, std::move(Dialog), WasSetBusy);
             return;
         }
 
@@ -143,18 +153,9 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         SnapshotThenRun(
             *this, ProgressOperation::ProcessingVSTPlugIn,
             [this] { StartCommandWorker(new TVSTThread, [this](plat::TThread* Sender) { EndVSTThread(Sender); }); },
-            [this](const QString& Failure) {
-                RollBackPlugInCommand();
-                if (!Failure.isEmpty())
-                    plat::MessageDlg(Failure, plat::mtError, plat::mbOK);
-                EndVSTCommandWithoutRun(*this, nullptr, true);
-            });
+            [this](const QString& Failure) { AbandonVSTRun(*this, nullptr, true, Failure); });
     } catch (...) {
-        const QString Message = plat::CurrentExceptionMessage();
-        if (PlugInRun.CommandRunning)
-            RollBackPlugInCommand();
-        plat::MessageDlg(Message, plat::mtError, plat::mbOK);
-        EndWithoutRun();
+        AbandonVSTRun(*this, std::move(Dialog), WasSetBusy, plat::CurrentExceptionMessage());
     }
 }
 
