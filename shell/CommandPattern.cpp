@@ -2,9 +2,11 @@
 
 #include "shell/CommandPattern.h"
 
+#include "engine/FileAndMemoryStream.h"
 #include "engine/ProgressState.h"
 #include "engine/WaveDevice.h"
 #include "engine/SlicePointFinder.h"
+#include "engine/SoundCopyThread.h"
 #include "engine/ui/ProgressWindow.h"
 #include "platform/files/Files.h"
 #include "platform/threads/MainThread.h"
@@ -119,27 +121,49 @@ void TMainForm::ResetUndoItem()
     WasUnmodified = !CaptionModified();
 }
 
-void TMainForm::DoUndo()
+void TMainForm::StartWholeSoundCopy(std::function<void(TFileAndMemoryStream* Copy, const QString& Failure)> Done)
 {
     Q_ASSERT(plat::IsMainThread());
-    if (!EnableUndo || !UndoItemEnabled() || UndoStore == nullptr || SampleStore == nullptr)
-        return;
+    // The copy goes into a store of its own: the undo data the user has stays whole until it is done.
+    TFileAndMemoryStream* Copy = UndoStore != nullptr && UndoStore->InMemory()
+        ? new TFileAndMemoryStream(true, 0, QString())
+        : MakeTempStore(TempFolder, QStringLiteral("CVT"));
+    if (ProgressForm != nullptr)
+        ProgressForm->SetOperation(ProgressOperation::CreatingUndoFile);
+    ProcessProgress.SetPosition(0);
     try {
-        UndoLinkedChannels = LinkedChannels;
-        UndoChannelCount = ChannelCount == 1 ? 1 : 2;
-        if (UndoRangeEnd != 0)
-            UndoStore->Clear();
-        UndoStore->Seek(0, plat::soFromBeginning);
-        SampleStore->Seek(0, plat::soFromBeginning);
-        // CopyFrom takes a count of 0 as "everything", which an empty sound must not copy.
-        if (SampleDataLength > 0)
-            UndoStore->CopyFrom(*SampleStore, SampleDataLength);
+        StartCommandWorker(new TSoundCopyThread(Copy), [Copy, Done = std::move(Done)](plat::TThread* Sender) {
+            const auto* Worker = static_cast<TSoundCopyThread*>(Sender);
+            if (Worker->Complete()) {
+                Done(Copy, QString());
+                return;
+            }
+            FreeTempStore(Copy);
+            delete Copy;
+            Done(nullptr, Worker->FatalException());
+        });
     } catch (...) {
-        // Half a snapshot restores nothing: there is no undo until the next one.
-        UndoKind = 0;
-        EnableUndoItem(false);
+        FreeTempStore(Copy);
+        delete Copy;
         throw;
     }
+}
+
+void TMainForm::DoUndo(TFileAndMemoryStream* Copy)
+{
+    Q_ASSERT(plat::IsMainThread());
+    if (!EnableUndo || !UndoItemEnabled() || UndoStore == nullptr || SampleStore == nullptr) {
+        FreeTempStore(Copy);
+        delete Copy;
+        return;
+    }
+    UndoLinkedChannels = LinkedChannels;
+    UndoChannelCount = ChannelCount == 1 ? 1 : 2;
+    if (EditScratchStream == UndoStore)
+        EditScratchStream = Copy;
+    FreeTempStore(UndoStore);
+    delete UndoStore;
+    UndoStore = Copy;
     UndoRangeEnd = static_cast<quint32>(SampleDataLength);
     UndoRangeStart = 0;
     UndoSampleRate = static_cast<qint32>(SampleRate);

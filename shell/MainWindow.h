@@ -432,9 +432,19 @@ public:
     // After a command changed the length from LengthBefore to SampleDataLength: the visible range,
     // zoom factor and locators (ViewAfterLengthChange), then the locator buttons.
     void UpdateView(qint32 LengthBefore);
-    // Whole-document snapshot (undo kind 2), without a worker; nothing while undo is off or the Undo
-    // item is disabled. A store error drops the snapshot (kind 0, Undo disabled) and passes on.
-    void DoUndo();
+    // Whole-document snapshot (undo kind 2), in two steps so that the window answers while the sound
+    // is copied. StartWholeSoundCopy: a new store beside UndoStore (a "CVT" file in TempFolder, or in
+    // memory as UndoStore is) and a worker (TSoundCopyThread) that copies the sound into it, kept in
+    // CurrentThread under the running command's progress window, which says "Creating undo file...".
+    // Done runs on the main thread when the worker has ended: with the copy when it is whole; else with
+    // null (the store is gone) and the message of the store error that ended it, empty after a stop.
+    // Until DoUndo takes the copy, UndoStore and every undo value are as they were. Throws, starting
+    // nothing, when the store or the worker cannot be made.
+    void StartWholeSoundCopy(std::function<void(TFileAndMemoryStream* Copy, const QString& Failure)> Done);
+    // Takes Copy over as the snapshot: it replaces UndoStore (and EditScratchStream when that was
+    // UndoStore), with the document's values. Nothing but freeing Copy while undo is off or the Undo item
+    // is disabled.
+    void DoUndo(TFileAndMemoryStream* Copy);
     // Starts the slice finder under a locked window and a progress window; SliceScanDone is its
     // completion. False (nothing started) while busy or while a scan runs.
     bool StartSliceScan();

@@ -10,7 +10,9 @@
 #include "effects/PlugInRun.h"
 #include "effects/PlugInThread.h"
 #include "effects/ui/PlugInMenus.h"
+#include "engine/FileAndMemoryStream.h"
 #include "engine/ProgressState.h"
+#include "engine/SoundCopyThread.h"
 #include "engine/WaveDevice.h"
 #include "engine/ui/ProgressWindow.h"
 #include "platform/messages/MessageService.h"
@@ -25,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 
@@ -88,6 +91,33 @@ void GiveUpPlugInRun(TMainForm& Window, TPlugInThread& Worker)
     ShowPlugInsGivenUp(Host, true);
 }
 
+// Takes the graph of a DirectX command that does not run (the pages go before the dialog they live
+// in) and gives the sound output back. An effect given up (in its preview, or now when its end does
+// not return) is not called again and its graph stays.
+void TakeDXCommandDown(TMainForm& Window, TDLib& Library, std::unique_ptr<TPlugInDialogAccess> Dialog)
+{
+    Library.KillPage();
+    const bool GivenUpBefore = Library.Disabled;
+    if (!GivenUpBefore && ReleaseDXEffect(Library))
+        Library.KillFilter();
+    Dialog.reset();
+    PlugInRun.RestoreFloatingPoint();
+    GiveBackSoundOutput(Window.waveAudio1);
+    if (!GivenUpBefore && Library.Disabled)
+        ShowPlugInsGivenUp(TPlugInHost::DirectX, false);
+}
+
+// A DirectX command whose run did not start after BeginPlugInCommand: the window back to idle, the
+// effect taken down and Failure, when there is one, said.
+void AbandonDXRun(TMainForm& Window, TDLib& Library, std::unique_ptr<TPlugInDialogAccess> Dialog, const QString& Failure)
+{
+    FreeRunStore(PluginOutputStream);
+    Window.RollBackPlugInCommand();
+    TakeDXCommandDown(Window, Library, std::move(Dialog));
+    if (!Failure.isEmpty())
+        plat::MessageDlg(Failure, plat::mtError, plat::mbOK);
+}
+
 }  // namespace
 
 // The worker is asked to stop before its next block; its completion then undoes what the run did
@@ -116,18 +146,17 @@ void FollowReshapedSound(TMainForm& Window)
         TakeLocatorsFromButtons(Window);
 }
 
-// The steps between the dialog and the worker: the undo snapshot (undo on) or a scratch store on a
-// new Prefix temporary file (undo off), the progress window (Operation 0 keeps its own label) and
-// the locked window.
+// The steps between the dialog and the worker: a scratch store on a new Prefix temporary file (undo
+// off; with undo on SnapshotThenRun takes the snapshot), the progress window (Operation 0 keeps its
+// own label) and the locked window.
 void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
 {
     PlugInRun.BeginRun(Operation == ProgressOperation::ProcessingVSTPlugIn ? TPlugInHost::VST : TPlugInHost::DirectX);
     PlugInRun.GaveUpAtEnd = false;
     PlugInRun.ChannelsBefore = ChannelCount;
     PlugInRun.LengthBefore = SampleDataLength;
-    if (EnableUndo) {
-        SetupUndo(EditUndoRequest(UndoKindPlugIn, TUndoRange::Edit));
-    } else {
+    CommandTookSnapshot = false;
+    if (!EnableUndo) {
         EditScratchStream = MakeTempStore(TempFolder, Prefix);
         PlugInRun.MadeScratch = true;
     }
@@ -135,13 +164,56 @@ void TMainForm::BeginPlugInCommand(quint8 Operation, const QString& Prefix)
     ProgressForm = new TProcessForm(this);
     if (Operation != 0)
         ProgressForm->SetOperation(Operation);
-    ProgressForm->OnCancel = [this] { CancelPlugInRun(*this); };
+    // During the undo copy Cancel stops the copy; from the run's worker on it stops the run.
+    ProgressForm->OnCancel = [this] {
+        if (dynamic_cast<TSoundCopyThread*>(CurrentThread) != nullptr) {
+            CancelRequested = true;
+            CurrentThread->Terminate();
+        } else {
+            CancelPlugInRun(*this);
+        }
+    };
     ProgressForm->show();
     LockUI();
     PlugInRun.CommandRunning = true;
 }
 
-// Undoes BeginPlugInCommand when the worker could not be started.
+void SnapshotThenRun(TMainForm& Window, quint8 Operation, std::function<void()> Run,
+                     std::function<void(const QString& Failure)> Abandon)
+{
+    if (!Window.EnableUndo) {
+        Run();
+        return;
+    }
+    const QString RunMessage = Window.ProgressForm->CoolLabel1->text();
+    Window.StartWholeSoundCopy([&Window, Operation, RunMessage, Run = std::move(Run), Abandon = std::move(Abandon)](
+                                   TFileAndMemoryStream* Copy, const QString& Failure) {
+        // A Cancel that came after the copy's last piece still ends the command here.
+        if (Copy == nullptr || Window.CancelRequested) {
+            FreeTempStore(Copy);
+            delete Copy;
+            Window.CancelRequested = false;
+            Abandon(Failure);
+            return;
+        }
+        try {
+            Window.CommandTookSnapshot = true;
+            Window.SetupUndo(Window.EditUndoRequest(UndoKindPlugIn, TUndoRange::Edit));
+            Window.DoUndo(std::exchange(Copy, nullptr));
+            Window.ProgressForm->SetOperation(Operation);
+            Window.ProgressForm->SetMessageText(RunMessage);
+            ProcessProgress.SetPosition(0);
+            Run();
+        } catch (...) {
+            FreeTempStore(Copy);
+            delete Copy;
+            Abandon(plat::CurrentExceptionMessage());
+        }
+    });
+}
+
+// Undoes BeginPlugInCommand when the worker could not be started. A snapshot taken for the run goes:
+// the run never changed the sound it holds.
 void TMainForm::RollBackPlugInCommand()
 {
     PlugInRun.EndRun();
@@ -151,7 +223,7 @@ void TMainForm::RollBackPlugInCommand()
     if (PlugInRun.MadeScratch)
         FreeRunStore(EditScratchStream);
     PlugInRun.MadeScratch = false;
-    if (EnableUndo) {
+    if (std::exchange(CommandTookSnapshot, false)) {
         UndoKind = 0;
         UndoDataValid = false;
         EnableUndoItem(false);
@@ -166,6 +238,7 @@ void TMainForm::RollBackPlugInCommand()
 void TMainForm::EndPlugInRunCommon()
 {
     PlugInRun.MadeScratch = false;
+    CommandTookSnapshot = false;
     if (CancelRequested) {
         PlugInRun.UndoWanted = UndoItemEnabled();
         CancelRequested = false;
@@ -200,20 +273,7 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
     TChoice Choice = TChoice::Fail;
     bool WasSetBusy = false;
     std::unique_ptr<TPlugInDialogAccess> Dialog;
-    // A run that does not start takes its graph down (the pages go before the dialog they live in)
-    // and gives the sound output back. An effect given up (in its preview, or now when its end does
-    // not return) is not called again and its graph stays.
-    const auto AbandonRun = [&] {
-        Library.KillPage();
-        const bool GivenUpBefore = Library.Disabled;
-        if (!GivenUpBefore && ReleaseDXEffect(Library))
-            Library.KillFilter();
-        Dialog.reset();
-        PlugInRun.RestoreFloatingPoint();
-        GiveBackSoundOutput(waveAudio1);
-        if (!GivenUpBefore && Library.Disabled)
-            ShowPlugInsGivenUp(TPlugInHost::DirectX, false);
-    };
+    const auto AbandonRun = [&] { TakeDXCommandDown(*this, Library, std::move(Dialog)); };
     try {
         StopPlayback();
         TakeSoundOutput(waveAudio1);
@@ -284,14 +344,15 @@ void TMainForm::HandlePlugInClick(QObject* Sender)
         PlugInRun.PlugInBlockBusy = false;
         Library.KillPage();
         Dialog.reset();
-        DoUndo();
-        PluginOutputStream = MakeTempStore(TempFolder, QStringLiteral("CVDX"));
-        StartCommandWorker(new TDXProcThread, [this](plat::TThread* Sender) { EndDXProcThread(Sender); });
+        SnapshotThenRun(
+            *this, 0,
+            [this] {
+                PluginOutputStream = MakeTempStore(TempFolder, QStringLiteral("CVDX"));
+                StartCommandWorker(new TDXProcThread, [this](plat::TThread* Sender) { EndDXProcThread(Sender); });
+            },
+            [this, Lib = &Library](const QString& Failure) { AbandonDXRun(*this, *Lib, nullptr, Failure); });
     } catch (...) {
-        FreeRunStore(PluginOutputStream);
-        RollBackPlugInCommand();
-        AbandonRun();
-        plat::MessageDlg(plat::CurrentExceptionMessage(), plat::mtError, plat::mbOK);
+        AbandonDXRun(*this, Library, std::move(Dialog), plat::CurrentExceptionMessage());
     }
 }
 

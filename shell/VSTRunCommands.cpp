@@ -40,6 +40,33 @@ bool RemoveVSTEffect()
     return true;
 }
 
+// The end of a VST command without a run: the effect removed, the window and the output given back,
+// and a give-up of the removal said.
+void EndVSTCommandWithoutRun(TMainForm& Window, std::unique_ptr<TPlugInDialogAccess> Dialog, bool WasSetBusy)
+{
+    PlugInRun.RestoreFloatingPoint();
+    const bool GivenUpBefore = PlugInsGivenUp(TPlugInHost::VST);
+    if (Dialog)
+        PlugInRun.VSTDialog = std::move(Dialog);
+    const bool Removed = RemoveVSTEffect();
+    if (WasSetBusy)
+        Window.SetBusy(false);
+    GiveBackSoundOutput(Window.waveAudio1);
+    if (!Removed && !GivenUpBefore)
+        ShowPlugInsGivenUp(TPlugInHost::VST, false);
+}
+
+// A VST command whose run did not start: the window back to idle when BeginPlugInCommand had locked
+// it, Failure said when there is one, and the end without a run.
+void AbandonVSTRun(TMainForm& Window, std::unique_ptr<TPlugInDialogAccess> Dialog, bool WasSetBusy, const QString& Failure)
+{
+    if (PlugInRun.CommandRunning)
+        Window.RollBackPlugInCommand();
+    if (!Failure.isEmpty())
+        plat::MessageDlg(Failure, plat::mtError, plat::mbOK);
+    EndVSTCommandWithoutRun(Window, std::move(Dialog), WasSetBusy);
+}
+
 }  // namespace
 
 void KeepVSTCommandForGivenUpCall()
@@ -61,20 +88,6 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
     PlugInRun.PlugInBlockDivisor = 1;
     bool WasSetBusy = false;
     std::unique_ptr<TPlugInDialogAccess> Dialog;
-    // The command's end without a run: the effect removed, the window and the output given back, and
-    // a give-up of the removal said.
-    const auto EndWithoutRun = [&] {
-        PlugInRun.RestoreFloatingPoint();
-        const bool GivenUpBefore = PlugInsGivenUp(TPlugInHost::VST);
-        if (Dialog)
-            PlugInRun.VSTDialog = std::move(Dialog);
-        const bool Removed = RemoveVSTEffect();
-        if (WasSetBusy)
-            SetBusy(false);
-        GiveBackSoundOutput(waveAudio1);
-        if (!Removed && !GivenUpBefore)
-            ShowPlugInsGivenUp(TPlugInHost::VST, false);
-    };
     try {
         PlugInRun.VSTLib = std::make_unique<TVSTLib>();
         PlugInRun.VSTLib->Load();
@@ -108,7 +121,7 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
             Dialog->SetEditorRect(Rect->Top, Rect->Left, Rect->Bottom, Rect->Right);
 
         if (!Dialog || !Dialog->ShowModal()) {
-            EndWithoutRun();
+            EndVSTCommandWithoutRun(*this, std::move(Dialog), WasSetBusy);
             return;
         }
 
@@ -137,14 +150,12 @@ void TMainForm::HandleVSTPlugInClick(QObject* Sender)
         PlugInRun.VSTDialog = std::move(Dialog);
         PlugInRun.PlugInTotal = Remaining;
         PlugInRun.PlugInBlockBusy = false;
-        DoUndo();
-        StartCommandWorker(new TVSTThread, [this](plat::TThread* Sender) { EndVSTThread(Sender); });
+        SnapshotThenRun(
+            *this, ProgressOperation::ProcessingVSTPlugIn,
+            [this] { StartCommandWorker(new TVSTThread, [this](plat::TThread* Sender) { EndVSTThread(Sender); }); },
+            [this](const QString& Failure) { AbandonVSTRun(*this, nullptr, true, Failure); });
     } catch (...) {
-        const QString Message = plat::CurrentExceptionMessage();
-        if (PlugInRun.CommandRunning)
-            RollBackPlugInCommand();
-        plat::MessageDlg(Message, plat::mtError, plat::mbOK);
-        EndWithoutRun();
+        AbandonVSTRun(*this, std::move(Dialog), WasSetBusy, plat::CurrentExceptionMessage());
     }
 }
 

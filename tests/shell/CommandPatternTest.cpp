@@ -4,6 +4,7 @@
 
 #include "tests/shell/ShellFixture.h"
 
+#include "engine/FileAndMemoryStream.h"
 #include "engine/ui/ProgressWindow.h"
 #include "platform/threads/Thread.h"
 #include "shell/CommandPattern.h"
@@ -198,33 +199,47 @@ TEST_F(CommandPatternTest, WholeDocumentSnapshotCopiesTheSoundOnlyWhenUndoIsPoss
     SlicePointCount = 1;
     SlicePoints[1].Position = 500;
     UndoKind = 5;
+    const auto NewCopy = [] { return new TFileAndMemoryStream(true, 0, QString()); };
 
     MainForm->EnableUndoItem(false);
-    MainForm->DoUndo();
+    MainForm->DoUndo(NewCopy());
     EXPECT_EQ(UndoKind, 5) << "Undo item disabled";
 
     MainForm->EnableUndoItem(true);
     MainForm->EnableUndo = false;
-    MainForm->DoUndo();
+    MainForm->DoUndo(NewCopy());
     EXPECT_EQ(UndoKind, 5) << "undo off";
 
     MainForm->EnableUndo = true;
     UndoStore->Write("stale undo data", 15);
     UndoRangeEnd = 15;
-    MainForm->DoUndo();
+    TFileAndMemoryStream* Copy = nullptr;
+    bool Done = false;
+    MainForm->StartWholeSoundCopy([&](TFileAndMemoryStream* Made, const QString& Failure) {
+        Copy = Made;
+        Done = true;
+        EXPECT_EQ(Failure, QString());
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Done; }));
+    ASSERT_NE(Copy, nullptr);
+    EXPECT_EQ(UndoKind, 5) << "nothing of the undo changes until the copy is taken";
+    EXPECT_EQ(UndoStore->GetSize(), 15);
+    MainForm->DoUndo(Copy);
+    EXPECT_EQ(UndoStore, Copy);
     EXPECT_EQ(UndoKind, 2);
     EXPECT_EQ(UndoRangeStart, 0u);
     EXPECT_EQ(UndoRangeEnd, 2000u);
     EXPECT_EQ(UndoPointCount, 1);
     EXPECT_EQ(UndoPoints[1].Position, 500);
     QByteArray Sound(2000, '\0');
-    QByteArray Copy(2000, '\0');
+    QByteArray Copied(2000, '\0');
     SampleStore->Seek(0, plat::soFromBeginning);
     SampleStore->Read(Sound.data(), Sound.size());
     UndoStore->Seek(0, plat::soFromBeginning);
-    UndoStore->Read(Copy.data(), Copy.size());
-    EXPECT_EQ(Copy, Sound);
+    UndoStore->Read(Copied.data(), Copied.size());
+    EXPECT_EQ(Copied, Sound);
     EXPECT_EQ(UndoStore->GetSize(), 2000) << "nothing past the sound's end, nothing of the old data";
+    EXPECT_EQ(StoreFiles().size(), 2) << "the old undo store went with its file";
 }
 
 TEST_F(CommandPatternTest, SliceScanRunsUnderALockedWindowAndHandsItBack)

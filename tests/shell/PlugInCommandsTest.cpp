@@ -13,8 +13,10 @@
 #include "effects/VSTLibrary.h"
 #include "effects/ui/PlugInForm.h"
 #include "effects/ui/PlugInMenus.h"
+#include "engine/ProgressState.h"
 #include "engine/WaveDevice.h"
 #include "engine/ui/ProgressWindow.h"
+#include "platform/threads/MainThread.h"
 #include "shell/PlugInCommandState.h"
 #include "shell/PlugInDialogAccess.h"
 #include "tests/support/HangControl.h"
@@ -30,6 +32,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -265,6 +269,62 @@ private:
     std::map<std::string, int> FCounts;
     int FWaiting = 0;
     bool FLet = false;
+};
+
+// The document's sample store, in memory, while the object lives, watching a copy of the whole sound
+// that reads it from its start once Watch() was called. A copy made by a worker is held after its
+// first piece until the main thread has answered (Answered()); a copy made on the main thread is not
+// held, as nothing could answer it meanwhile. With FailAfterAnswer the copy's reads fail from then on.
+class TWatchedSampleStore : public TFileAndMemoryStream {
+public:
+    TWatchedSampleStore()
+        : TFileAndMemoryStream(true, 0, QString())
+        , FOriginal(SampleStore)
+    {
+        SampleStore = this;
+    }
+    ~TWatchedSampleStore() override
+    {
+        Answered();
+        SampleStore = FOriginal;
+    }
+    void Watch(qint32 Length)
+    {
+        FLength = Length;
+        FRead = 0;
+    }
+    std::atomic<bool> FailAfterAnswer{false};
+    // The copy has read part of the sound, not all of it.
+    bool CopyUnderWay() const { return FLength > 0 && FRead > 0 && FRead < FLength; }
+    void Answered()
+    {
+        {
+            std::lock_guard<std::mutex> Guard(FLock);
+            FAnswered = true;
+        }
+        FChanged.notify_all();
+    }
+    qint32 Read(void* Buffer, qint32 Count) override
+    {
+        if (CopyUnderWay() && !plat::IsMainThread()) {
+            std::unique_lock<std::mutex> Guard(FLock);
+            FChanged.wait_for(Guard, std::chrono::seconds(60), [this] { return FAnswered.load(); });
+        }
+        if (FailAfterAnswer && CopyUnderWay() && FAnswered)
+            return 0;
+        const qint32 Done = TFileAndMemoryStream::Read(Buffer, Count);
+        if (FLength > 0 && FRead < FLength)
+            FRead += Done;
+        return Done;
+    }
+
+private:
+    TFileAndMemoryStream* FOriginal;
+    std::atomic<qint32> FLength{0};
+    std::atomic<qint32> FRead{0};
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::atomic<bool> FAnswered{false};
 };
 
 QByteArray Inverted(const QByteArray& Sound, int First, int Step)
@@ -546,6 +606,81 @@ TEST_F(PlugInCommandTest, RunsThatKeepTheSoundsShapeKeepItsLocatorsLoopAndSegmen
 
         Undo();
         EXPECT_EQ(Difference(State(), Before), "");
+    }
+}
+
+// A run's undo copy of the whole sound is made while the window answers, under the progress window's
+// "Creating undo file...". Cancel or a store error during the copy ends the command with the sound and
+// the undo the user had (of an Invert here) as they were, and no store left behind; a run that goes
+// on takes the copy as its undo.
+TEST_F(PlugInCommandTest, TheUndoCopyOfARunLeavesTheWindowAnsweringAndACopyCutShortKeepsTheUndo)
+{
+    enum class TDuringCopy { Nothing, Cancel, StoreError };
+    struct TCase {
+        const char* Name;
+        bool VST;
+        TDuringCopy During;
+    };
+    const TCase Cases[] = {
+        {"DirectX, run", false, TDuringCopy::Nothing},
+        {"DirectX, Cancel during the copy", false, TDuringCopy::Cancel},
+        {"DirectX, a store error during the copy", false, TDuringCopy::StoreError},
+        {"VST, run", true, TDuringCopy::Nothing},
+        {"VST, Cancel during the copy", true, TDuringCopy::Cancel},
+        {"VST, a store error during the copy", true, TDuringCopy::StoreError},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TWatchedSampleStore Store;
+        MainForm->EnableUndo = true;
+        Load(2, 4 * 4096 * 64, -3000);
+        MainForm->SetupSelections(4 * 1000, 4 * 9000);
+        const TDocState Original = State();
+        MainForm->Invert1Click();
+        ASSERT_TRUE(WaitIdle());
+        const TDocState Before = State();
+        const QStringList StoresBefore = StoreFiles();
+        ASSERT_TRUE(MainForm->UndoItemEnabled());
+
+        Store.Watch(SampleDataLength);
+        Store.FailAfterAnswer = Case.During == TDuringCopy::StoreError;
+        quint8 CopyOperation = 0;
+        TMainThreadAnswers Answers([&] { return Store.CopyUnderWay(); },
+                                   [&] {
+                                       if (Answers.Count() == 1 && MainForm->ProgressForm) {
+                                           CopyOperation = MainForm->ProgressForm->Operation();
+                                           if (Case.During == TDuringCopy::Cancel)
+                                               MainForm->ProgressForm->epEfButton12->click();
+                                       }
+                                       Store.Answered();
+                                   });
+        ScriptedMessages Boxes;
+        if (!Case.VST)
+            Boxes.Expect(NoPagesQuestion, plat::mtWarning, plat::mbYesNo, plat::mrYes);
+        if (Case.During == TDuringCopy::StoreError)
+            Boxes.Expect(QStringLiteral("Stream read error"), plat::mtError, plat::mbOK, plat::mrOk);
+        if (Case.VST) {
+            qputenv("TEST_VST", "mode=emit");
+            Click(VSTItem(QStringLiteral(TEST_VST_FOLDER), QStringLiteral("testvst_main.so")));
+        } else {
+            Click(DXItem(QStringLiteral("Inverter")));
+        }
+        Boxes.VerifyAllShown();
+        EXPECT_GT(Answers.Count(), 0) << "the window answered while the sound was copied for the undo";
+        EXPECT_EQ(CopyOperation, ProgressOperation::CreatingUndoFile);
+        EXPECT_TRUE(MainForm->isEnabled());
+        if (Case.During != TDuringCopy::Nothing) {
+            Store.FailAfterAnswer = false;
+            EXPECT_EQ(StoreFiles(), StoresBefore) << "the copy's store went";
+            EXPECT_EQ(Difference(State(), Before), "");
+            Undo();
+            EXPECT_EQ(Difference(State(), Original), "") << "the undo of the Invert";
+        } else {
+            EXPECT_EQ(StoreFiles().size(), StoresBefore.size()) << "the copy's store replaced the undo's";
+            EXPECT_TRUE(Sound() != Before.Sound) << "the run went through";
+            Undo();
+            EXPECT_EQ(Difference(State(), Before), "") << "the undo of the run";
+        }
     }
 }
 
