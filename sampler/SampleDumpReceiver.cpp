@@ -539,7 +539,12 @@ void TSampleDumpReceiver::Wake(TTime Now)
     case TPhase::Dump: {
         const TDuration extra = FNext == 0 && !FPacketSeen ? HeaderAnswerWait : TDuration{};
         if (Now - quietSince >= FSettings.ReplyTimeout + extra) {
-            Fail(SilenceText(), Now);
+            // The sampler may have ended its dump without the packets missing: a dump asked for is
+            // asked for again while requests are left; one started on the sampler ends.
+            if (FSettings.Request && FDumpRequests < MaxDumpRequests)
+                RequestAgain(Now);
+            else
+                Fail(SilenceText(), Now);
             return;
         }
         if (FSettings.OpenLoop || FWaits > 0)

@@ -35,7 +35,8 @@
 // - when the dump cannot give a packet back (MaxNaks NAKs did not bring it), it goes on, and is
 //   cancelled and requested again at its end for the packets still missing, MaxDumpRequests times at
 //   most; also when only its last packet is missing and the sampler has been silent for twice
-//   AnswerRepeat (it may have ended). The request asks for the sample the user asked for (a dump
+//   AnswerRepeat (it may have ended), and when a dump asked for falls silent for ReplyTimeout with
+//   packets missing (a dump started on the sampler then fails). The request asks for the sample the user asked for (a dump
 //   started on the sampler: the number its header gave). A dump requested again adds to what the
 //   ones before brought only when its header is theirs in every field (number, format, period,
 //   length, loop start, end and type); else the sound starts over with it;
@@ -59,7 +60,7 @@
 // Every receive ends (the wait for the header of a dump the user starts on the sampler excepted: it
 // lasts until the header comes or the user aborts). Progress is a dump that goes further or a packet
 // kept for the first time; a copy of the packet taken last is none. A receive fails after ReplyTimeout
-// of silence (HeaderAnswerWait more before the first packet), and after ProgressLimit without progress
+// of silence (HeaderAnswerWait more before the first packet) once no dump request is left, and after ProgressLimit without progress
 // from the request, or HoldLimit while the sampler holds the dump with WAITs. Each dump can make
 // progress only so often as it has packets, and a receive asks for at most 1 + MaxDumpRequests dumps
 // (the requests that go again while no header came are not counted: they end with the progress

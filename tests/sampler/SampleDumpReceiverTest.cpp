@@ -375,16 +375,18 @@ TEST_F(SampleDumpReceiverTest, ADamagedPacketOfAnOpenLoopDumpIsNeverTakenForWhol
 TEST_F(SampleDumpReceiverTest, AReceiveKeptBusyWithoutProgressEndsWithinItsBound)
 {
     const TSampleDumpReceiver::TSettings settings = Settings();
+    const TSampleDumpReceiver::TSettings startedOnTheSampler = Settings(false, false);
     const std::string NoNewPacket = "The sampler sent no new packet for 15 seconds!";
     struct TCase {
         const char* What;
+        TSampleDumpReceiver::TSettings Settings;
         bool UpToPacket4;  // the header and packets 0 to 4 came first
         std::function<void()> Step;
         std::string Text;
         std::chrono::milliseconds Within;
     };
     const std::vector<TCase> Cases = {
-        {"every NAK 4 answered with a copy of packet 4", true,
+        {"every NAK 4 answered with a copy of packet 4", settings, true,
          [this] {
              Pass(50ms);
              for (const std::string& Answer : Answers())
@@ -392,17 +394,19 @@ TEST_F(SampleDumpReceiverTest, AReceiveKeptBusyWithoutProgressEndsWithinItsBound
                      Arrive(Packet(4), 5ms);
          },
          NoNewPacket, settings.ProgressLimit},
-        {"a copy of the header every 300 ms", true, [this] { Arrive(Header(), 300ms); }, NoNewPacket, settings.ProgressLimit},
-        {"a WAIT every second before the header", false, [this] { Arrive(Handshake(sds::Wait), 1000ms); },
+        {"a copy of the header every 300 ms", settings, true, [this] { Arrive(Header(), 300ms); }, NoNewPacket, settings.ProgressLimit},
+        {"a WAIT every second before the header", settings, false, [this] { Arrive(Handshake(sds::Wait), 1000ms); },
          sds::HeldTooLongText, settings.HoldLimit},
-        {"a WAIT every second after packet 4", true, [this] { Arrive(Handshake(sds::Wait), 1000ms); },
+        {"a WAIT every second after packet 4", settings, true, [this] { Arrive(Handshake(sds::Wait), 1000ms); },
          sds::HeldTooLongText, settings.HoldLimit},
-        {"silence after packet 4", true, [this] { Pass(1000ms); }, "The sampler stopped sending after packet 4!",
-         settings.ReplyTimeout},
+        {"silence after packet 4, the dump asked for again", settings, true, [this] { Pass(1000ms); },
+         "Packet 5 never arrived, and the sampler did not send the dump again!", 2 * settings.ReplyTimeout},
+        {"silence after packet 4 of a dump started on the sampler", startedOnTheSampler, true, [this] { Pass(1000ms); },
+         "The sampler stopped sending after packet 4!", settings.ReplyTimeout},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.What);
-        Begin(settings);
+        Begin(Case.Settings);
         const TSampleDumpReceiver::TTime start = Now;
         if (Case.UpToPacket4) {
             Arrive(Header());
@@ -419,6 +423,24 @@ TEST_F(SampleDumpReceiverTest, AReceiveKeptBusyWithoutProgressEndsWithinItsBound
             Case.Step();
         EXPECT_LE(Now - failed, TSampleDumpReceiver::CancelQuiet + TSampleDumpReceiver::MaxCancels * 1s);
     }
+}
+
+// A requested dump falls silent with packets missing: its packets and our NAKs were lost, and the
+// sampler went on without answers to the end of its dump. The dump is asked for again, while the
+// sampler still answers a request.
+TEST_F(SampleDumpReceiverTest, ARequestedDumpThatFallsSilentIsAskedForAgain)
+{
+    Arrive(Header());
+    Arrive(Packet(0));
+    Arrive(Packet(1));
+    Answers();
+    Pass(6000ms);
+    const Strings answers = Answers();
+    ASSERT_GE(answers.size(), 2u);
+    EXPECT_EQ(Strings(answers.end() - 2, answers.end()), (Strings{"CANCEL", "REQUEST 5"})) << Receiver.ErrorText().toStdString();
+    PlayDump([](int) { return false; });
+    EXPECT_TRUE(Receiver.Whole()) << Receiver.ErrorText().toStdString();
+    EXPECT_EQ(Stored, Samples);
 }
 
 // A missing packet past which the dump goes on is asked for with a NAK for each packet after it,
