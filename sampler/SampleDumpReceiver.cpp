@@ -540,8 +540,9 @@ void TSampleDumpReceiver::Wake(TTime Now)
         const TDuration extra = FNext == 0 && !FPacketSeen ? HeaderAnswerWait : TDuration{};
         if (Now - quietSince >= FSettings.ReplyTimeout + extra) {
             // The sampler may have ended its dump without the packets missing: a dump asked for is
-            // asked for again while requests are left; one started on the sampler ends.
-            if (FSettings.Request && FDumpRequests < MaxDumpRequests)
+            // asked for again while requests are left; one started on the sampler, or held with a
+            // WAIT, ends.
+            if (FSettings.Request && FWaits == 0 && FDumpRequests < MaxDumpRequests)
                 RequestAgain(Now);
             else
                 Fail(SilenceText(), Now);
