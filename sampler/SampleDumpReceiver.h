@@ -155,7 +155,7 @@ private:
     void TakeUnanswered(quint32 Index, bool Sound, TTime Now);
     TPlace Place(quint8 Number, TTime Now, quint32& Index) const;
     qint64 Reach(TTime Now) const;
-    TDuration MinPacketTime() const;
+    TClock::duration MinPacketTime() const;
     void Reached(qint64 Index, TTime Now);
     void CannotHave(const QString& Text, TTime Now);
     void Keep(quint32 Index, const quint8* Bytes, TTime Now);
@@ -215,10 +215,10 @@ private:
     // time since that counts (FCounted, and from FCountFrom on; a hold by WAITs does not count).
     qint64 FHighest = -1;
     int FAnswersSince = 0;
-    TDuration FCounted{};
+    TClock::duration FCounted{};
     TTime FCountFrom{};
     bool FHoldHeard = false;    // the sampler's last message was a WAIT
-    TDuration FFastestPace = TDuration::max();
+    TClock::duration FFastestPace = TClock::duration::max();
     TTime FRunStart{};          // packets placed in a row, from FRunStart on
     int FRunLength = 0;
 
