@@ -13,6 +13,10 @@ using namespace std::chrono_literals;
 constexpr std::size_t KeptPackets = 120;
 // Answer times the time-out follows, the latest ones.
 constexpr std::size_t AnswerTimesKept = 16;
+// How far past the last packet confirmed an answer may name one: half the 128 packet numbers. A
+// sampler that takes packets in order and answers copies of those it holds takes a packet for a copy
+// only when its number lies less than that far behind the one it expects.
+constexpr qint64 AnswerReach = 64;
 // The first interval between copies of the last packet beyond the first time-out; it doubles.
 constexpr auto LastRepeat = 500ms;
 // A message's time on the 31,250-baud wire.
@@ -44,12 +48,14 @@ void TSampleDumpSender::Start(TTime Now)
     FHeader = sds::BuildHeader(FSettings.Channel, FSettings.SampleNumber, FSettings.Rate, FSettings.Frames);
     Send(FHeader);
     FAnswered = Now;
+    FProgressAt = Now;
     if (FOpenLoop) {
         FPhase = TPhase::Packets;
         FBlockDeadline = Now + WireTime(FHeader.size()) + BlockNoticeLimit;
         return;
     }
     FHeaderSent = 1;
+    FHeaderAnswersBy = Now + FSettings.HeaderTimeout;
     FHeaderDeadline = Now + FSettings.HeaderTimeout;
     FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
 }
@@ -58,6 +64,14 @@ void TSampleDumpSender::Take(const quint8* Bytes, std::size_t Length, TTime Now)
 {
     if (FPhase == TPhase::Ended)
         return;
+    // A send chosen open loop does not listen.
+    if (!FSettings.OpenLoop)
+        TakeAnswer(Bytes, Length, Now);
+    CatchUp(Now);
+}
+
+void TSampleDumpSender::TakeAnswer(const quint8* Bytes, std::size_t Length, TTime Now)
+{
     const quint8 kind = sds::SubIdOf(Bytes, Length, FSettings.Channel);
     if (kind == 0 || !sds::IsHandshake(Bytes, Length))
         return;
@@ -70,7 +84,7 @@ void TSampleDumpSender::Take(const quint8* Bytes, std::size_t Length, TTime Now)
     if (kind == sds::Cancel)
         Fail(QString::fromLatin1(sds::CancelledText));
     else if (kind == sds::Ack || kind == sds::Nak || kind == sds::Wait)
-        FPhase == TPhase::Header ? TakeHeaderAnswer(kind, Now) : TakePacketAnswer(kind, number, Now);
+        FPhase == TPhase::Header ? TakeHeaderAnswer(kind, number, Now) : TakePacketAnswer(kind, number, Now);
     PrepareArm();
 }
 
@@ -80,6 +94,7 @@ void TSampleDumpSender::BlockLeft(TTime Now)
     if (FPhase == TPhase::Packets && FOpenLoop)
         OpenLoopOn(Now);
     PrepareArm();
+    CatchUp(Now);
 }
 
 void TSampleDumpSender::ArmedPacketWent(TTime Now)
@@ -88,17 +103,22 @@ void TSampleDumpSender::ArmedPacketWent(TTime Now)
     if (!arm.Packet || FPhase != TPhase::Packets)
         return;
     FHold = {};
+    // The ACK came first and the packet went on it: the ACK is read against the packets sent before
+    // it. It names a packet before the armed one, never the last, so the send goes on.
     Acknowledged(arm.Trigger, Now);
-    if (FPhase == TPhase::Packets) {
-        NotePacketSent(arm.Index, Now);
-        FSkipAck = arm.Trigger;
-        Pump(Now);
-    }
+    NotePacketSent(arm.Index, Now);
+    FSkipAck = arm.Trigger;
+    Pump(Now);
     PrepareArm();
+    CatchUp(Now);
 }
 
 void TSampleDumpSender::Wake(TTime Now)
 {
+    if (FPhase != TPhase::Ended && Now >= FProgressAt + StallLimit()) {
+        Fail(QString::fromLatin1(StalledText));
+        return;
+    }
     switch (FPhase) {
     case TPhase::Ended:
         return;
@@ -106,9 +126,11 @@ void TSampleDumpSender::Wake(TTime Now)
         if (FHold.Held) {
             if (Now >= FHold.Until)
                 HoldOn(Now);
-        } else if (Now >= FHeaderDeadline) {
+        } else if (Now >= HeaderDeadline() && FHeaderNaks > 0) {
+            Fail(QString::fromLatin1(sds::NoAnswerText));
+        } else if (Now >= HeaderDeadline()) {
             // The sampler listens without handshakes: the packets go as the port takes them.
-            FHeaderAcksOwed = FHeaderSent - FHeaderNaks;
+            FHeaderAcksOwed = FHeaderSent - FHeaderRefused;
             FStatus = QStringLiteral("No answer to the dump header: sending open loop");
             FOpenLoop = true;
             FPhase = TPhase::Packets;
@@ -118,8 +140,7 @@ void TSampleDumpSender::Wake(TTime Now)
         } else if (Now >= FHeaderAgain) {
             // A header lost on the way goes again within the wait: a sampler that never got it would
             // ignore the packets.
-            Send(FHeader);
-            ++FHeaderSent;
+            SendHeaderAgain(Now);
             FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
         }
         break;
@@ -129,6 +150,12 @@ void TSampleDumpSender::Wake(TTime Now)
         } else if (FHold.Held) {
             if (Now >= FHold.Until)
                 HoldOn(Now);
+        } else if (HoldsPacket0()) {
+            if (Now >= FHeaderAnswersBy) {
+                FHeaderAcksOwed = 0;
+                Heard(Now);
+                Pump(Now);
+            }
         } else if (Now >= SilenceAt()) {
             if (LastGone())
                 Finish();
@@ -166,19 +193,27 @@ TSampleDumpSender::TArm TSampleDumpSender::Arm() const
 
 TSampleDumpSender::TTime TSampleDumpSender::WakeAt() const
 {
+    const TTime stalled = FProgressAt + StallLimit();
     switch (FPhase) {
     case TPhase::Header:
-        return FHold.Held ? FHold.Until : std::min(FHeaderDeadline, FHeaderAgain);
+        return std::min(stalled, FHold.Held ? FHold.Until : std::min(HeaderDeadline(), FHeaderAgain));
     case TPhase::Packets:
         if (FOpenLoop)
-            return FBlockDeadline;
+            return std::min(stalled, FBlockDeadline);
         if (FHold.Held)
-            return FHold.Until;
-        return std::min(TimeoutAt(), SilenceAt());
+            return std::min(stalled, FHold.Until);
+        if (HoldsPacket0())
+            return std::min(stalled, FHeaderAnswersBy);
+        return std::min({stalled, TimeoutAt(), SilenceAt()});
     case TPhase::Ended:
         break;
     }
     return TTime::max();
+}
+
+TSampleDumpSender::TDuration TSampleDumpSender::StallLimit() const
+{
+    return std::max(FSettings.HeaderTimeout, FSettings.SilenceLimit + FSettings.LastAnswerLimit) + FSettings.HoldLimit;
 }
 
 bool TSampleDumpSender::Ended() const
@@ -229,13 +264,16 @@ TSampleDumpSender::TKept& TSampleDumpSender::Kept(quint32 Index)
 
 qint64 TSampleDumpSender::PacketOf(quint8 Number) const
 {
-    if (FKept.empty() || FHighest < qint64(FKeptFrom))
-        return -1;
-    const quint32 newest = std::min<quint32>(quint32(FHighest), FKeptFrom + quint32(FKept.size()) - 1);
-    const quint32 back = (newest - Number) & 0x7F;  // how far before the newest a packet so numbered is
-    if (back > newest - FKeptFrom)
-        return -1;
-    return qint64(newest - back);
+    const qint64 first = FZeroInDoubt && FAcked == 0 ? 0 : FAcked + 1;
+    const qint64 index = first + ((Number - first) & 0x7F);
+    return index <= std::min(FHighest, FAcked + AnswerReach) && index >= qint64(FKeptFrom) ? index : -1;
+}
+
+void TSampleDumpSender::SendHeaderAgain(TTime Now)
+{
+    Send(FHeader);
+    ++FHeaderSent;
+    FHeaderAnswersBy = Now + FSettings.HeaderTimeout;
 }
 
 void TSampleDumpSender::SendPacket(quint32 Index, TTime Now)
@@ -261,21 +299,25 @@ void TSampleDumpSender::NotePacketSent(quint32 Index, TTime Now)
 
 // ---- answers ----
 
-void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, TTime Now)
+void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, quint8 Number, TTime Now)
 {
     if (Kind == sds::Ack) {
-        FHeaderAcksOwed = FHeaderSent - FHeaderNaks - 1;
+        // Every other copy of the header may still be answered, but those refused.
+        FHeaderAcksOwed = FHeaderSent - 1 - FHeaderRefused;
         FPhase = TPhase::Packets;
         FHold = {};
         FAnswered = Now;
+        FProgressAt = Now;
         Pump(Now);
     } else if (Kind == sds::Nak) {
+        // A header is answered as packet 0: a NAK naming another packet refuses no copy of it.
+        if (Number == 0)
+            ++FHeaderRefused;
         if (++FHeaderNaks > MaxNaks) {
             Fail(Refused(QStringLiteral("the dump header"), FHeaderNaks - 1));
             return;
         }
-        Send(FHeader);
-        ++FHeaderSent;
+        SendHeaderAgain(Now);
         FHold = {};
         FHeaderDeadline = Now + FSettings.HeaderTimeout;
         FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
@@ -286,43 +328,46 @@ void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, TTime Now)
 
 void TSampleDumpSender::TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now)
 {
-    // A sampler whose answer to the header came late answers the packets: the handshakes resume.
-    FOpenLoop = FSettings.OpenLoop;
+    // A sampler whose answer to the header came late answers the packets: the handshakes resume, and
+    // the wait for its answers starts now.
+    if (FOpenLoop) {
+        FOpenLoop = false;
+        Heard(Now);
+    }
     if (Kind == sds::Wait) {
-        if (!FOpenLoop)
-            Hold(Now);
+        Hold(Now);
         return;
     }
-    FHold = {};
-    if (Kind == sds::Ack)
-        Acknowledged(Number, Now);
-    else
-        GoBack(Number, Now);
+    // Only an answer that takes the dump on ends a hold: a sampler that repeats an old ACK between
+    // WAITs holds the dump all the same.
+    if (Kind == sds::Ack ? Acknowledged(Number, Now) : GoBack(Number, Now))
+        FHold = {};
     Pump(Now);
 }
 
-void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
+bool TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
 {
     // The ACK of a copy of the header, still owed before any packet was acknowledged, answers no
     // packet. It may be packet 0's all the same (the copy it would answer was lost): once packet 0 has
     // gone, its wait starts again, so that a copy soon asks a sampler that is listening.
-    if (FAcked < 0 && Number == 0 && FHeaderAcksOwed > 0) {
+    if (FAcked < 0 && Number == 0 && FHeaderAcksOwed > 0 && Now < FHeaderAnswersBy) {
         --FHeaderAcksOwed;
-        if (FHighest >= 0)
-            Heard(Now);
-        return;
+        Heard(Now);
+        return false;
     }
     const qint64 index = PacketOf(Number);
     if (index == 0 && FAcked == 0 && FZeroInDoubt) {
         // A second ACK of packet 0: the sampler has it. The packets that went before its copy go again.
         FZeroInDoubt = false;
         Rewind();
-        return;
+        return false;
     }
+    // A packet already confirmed, one not sent, or one too far ahead to be placed for sure: the
+    // sampler may have taken it for a copy of one it holds.
     if (index <= FAcked) {
         ++FWrongAcks;
         FWrongNumber = Number;
-        return;
+        return false;
     }
     const bool wasBehind = FBehind;
     if (index + 1 == FFront) {
@@ -341,10 +386,12 @@ void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
     FAcked = index;
     FNaks = 0;
     FWrongAcks = 0;
+    FProgressAt = Now;
     Heard(Now);
     Rewind();
     if (FAcked + 1 == qint64(FPackets))
         End();
+    return true;
 }
 
 // Answer times are measured only on packets sent once (an ACK after a copy could answer either) and
@@ -379,20 +426,20 @@ void TSampleDumpSender::Rewind()
     FFront = front;
 }
 
-void TSampleDumpSender::GoBack(quint8 Number, TTime Now)
+bool TSampleDumpSender::GoBack(quint8 Number, TTime Now)
 {
     const qint64 index = PacketOf(Number);
-    if (index < 0 || (index <= FAcked && !(index == 0 && FZeroInDoubt)))
-        return;  // a late NAK, or one of no packet sent
+    if (index < 0)
+        return false;  // a late NAK, or one of no packet sent
     if (++FNaks > MaxNaks) {
         Fail(Refused(QStringLiteral("packet %1").arg(Number), FNaks - 1));
-        return;
+        return false;
     }
     FStatus = QStringLiteral("Resending packet ") + QString::number(Number);
     Heard(Now);
     FFront = index - 1;
-    if (!FOpenLoop)
-        SendPacket(quint32(index), Now);
+    SendPacket(quint32(index), Now);
+    return true;
 }
 
 void TSampleDumpSender::Hold(TTime Now)
@@ -415,8 +462,7 @@ void TSampleDumpSender::HoldOn(TTime Now)
         return;
     }
     if (FPhase == TPhase::Header) {
-        Send(FHeader);
-        ++FHeaderSent;
+        SendHeaderAgain(Now);
     } else {
         const quint32 first = AgainTarget();
         SendPacket(FHold.Resends % 2 == 1 && first + 1 < FPackets ? first + 1 : first, Now);
@@ -429,7 +475,7 @@ void TSampleDumpSender::HoldOn(TTime Now)
 
 void TSampleDumpSender::Pump(TTime Now)
 {
-    if (FPhase != TPhase::Packets || FOpenLoop || FHold.Held)
+    if (FPhase != TPhase::Packets || FOpenLoop || FHold.Held || HoldsPacket0())
         return;
     const qint64 window = FBehind ? 2 : 1;
     while (FFront + 1 < qint64(FPackets) && FFront + 1 <= FAcked + window)
@@ -442,10 +488,18 @@ void TSampleDumpSender::OpenLoopOn(TTime Now)
     if (FLeft < FHandedOut && Now < FBlockDeadline)
         return;
     if (FFront + 1 >= qint64(FPackets)) {
-        Finish();
+        // A send that went open loop because the header got no answer listened all along: the
+        // sampler has SilenceLimit after the last packet to show that it takes part after all.
+        if (!FSettings.OpenLoop && !FLastListened) {
+            FLastListened = true;
+            FBlockDeadline = Now + FSettings.SilenceLimit;
+        } else if (FSettings.OpenLoop || Now >= FBlockDeadline) {
+            Finish();
+        }
         return;
     }
     SendPacket(quint32(FFront + 1), Now);
+    FProgressAt = Now;
     FBlockDeadline = Now + WireTime(sds::PacketBytes) + BlockNoticeLimit;
 }
 
@@ -475,9 +529,10 @@ void TSampleDumpSender::Finish()
 {
     // A sampler that acknowledged every packet but the last and then stayed silent may have lost
     // nothing but that ACK, or it may have stopped: the send is done, unconfirmed. Unanswered packets
-    // before it fail the send, unless the sampler never took part in the handshakes (open loop).
+    // before it fail the send, unless the sampler never took part in the handshakes (open loop). A
+    // send chosen open loop heard nothing and claims nothing: every packet has left the port.
     const qint64 last = qint64(FPackets) - 1;
-    if (FAcked < last) {
+    if (FAcked < last && !FSettings.OpenLoop) {
         if (!FOpenLoop && FAcked < last - 1) {
             Fail(SilenceText());
             return;
@@ -503,6 +558,13 @@ void TSampleDumpSender::End()
     FArm = {};
 }
 
+// A call that came after the time the machine asked to be woken at does what the wake would have.
+void TSampleDumpSender::CatchUp(TTime Now)
+{
+    if (FPhase != TPhase::Ended && Now >= WakeAt())
+        Wake(Now);
+}
+
 // The input's cycle sends the packet after the front on the ACK that would make Pump send it: an ACK
 // that is progress, that no copy of the header may have sent, and after which nothing goes again.
 void TSampleDumpSender::PrepareArm()
@@ -521,6 +583,18 @@ void TSampleDumpSender::PrepareArm()
 }
 
 // ---- times ----
+
+// A sampler that answered the header with a NAK takes part in the handshakes: it is given SilenceLimit
+// more to take a copy, and is never sent packets without them.
+TSampleDumpSender::TTime TSampleDumpSender::HeaderDeadline() const
+{
+    return FHeaderNaks > 0 ? FHeaderDeadline + FSettings.SilenceLimit : FHeaderDeadline;
+}
+
+bool TSampleDumpSender::HoldsPacket0() const
+{
+    return FPackets == 1 && FHighest < 0 && FHeaderAcksOwed > 0;
+}
 
 bool TSampleDumpSender::LastGone() const
 {
