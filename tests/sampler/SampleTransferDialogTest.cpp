@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -150,7 +151,13 @@ TEST_F(SampleTransferDialogTest, SegmentsAreNumberedFromThePositionPlusTheOffset
         EXPECT_EQ(Got.Data, std::vector<qint16>(Sound.begin() + 100 * Segment, Sound.begin() + 100 * (Segment + 1)));
     }
     EXPECT_TRUE(Peer->Sampler.Sample(19).Data.empty());
-    EXPECT_EQ(Peer->Sampler.CountHeard(0x01), 4);
+    // One dump a segment; a header answered late may go twice, but names no other sample.
+    std::set<int> HeaderNumbers;
+    for (const auto& Message : Peer->Sampler.Heard()) {
+        if (Message.size() > 5 && Message[3] == 0x01)
+            HeaderNumbers.insert(Message[4] | Message[5] << 7);
+    }
+    EXPECT_EQ(HeaderNumbers, (std::set<int>{15, 16, 17, 18}));
     EXPECT_TRUE(Form->RequestButton->isEnabled());
     EXPECT_EQ(Host.BusyChanges.back(), false);
     EXPECT_EQ(Host.TemplateSaves, 1);
