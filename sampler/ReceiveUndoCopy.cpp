@@ -45,44 +45,46 @@ bool TReceiveUndoCopy::Due()
 void TReceiveUndoCopy::Start(std::function<void()> Done)
 {
     Q_ASSERT(plat::IsMainThread());
-    // Beside UndoStore: in memory as it is, else a "CVT" file in the temporary folder.
+    // Beside UndoStore: in memory as it is, else a "CVT" file in the temporary folder. The worker's end
+    // runs from the event loop, after the lines below.
     TFileAndMemoryStream* Copy = UndoStore->InMemory() ? new TFileAndMemoryStream(true, 0, QString())
                                                        : MakeTempStore(DocWindow->TempFolder, QStringLiteral("CVT"));
-    TSoundCopyThread* Worker = nullptr;
+    std::unique_ptr<TSoundCopyThread> Worker;
     try {
-        Worker = new TSoundCopyThread(Copy);
+        Worker = std::make_unique<TSoundCopyThread>(Copy);
+        Worker->Priority = plat::tpNormal;
+        Worker->FreeOnTerminate = true;
+        Worker->OnTerminate = [this, Alive = std::weak_ptr<int>(FAlive), Copy, Done = std::move(Done)](plat::TThread* Sender) {
+            const auto* Ended = static_cast<TSoundCopyThread*>(Sender);
+            if (DocWindow != nullptr && DocWindow->CurrentThread == Sender)
+                DocWindow->CurrentThread = nullptr;
+            if (Alive.expired()) {
+                FreeCopy(Copy);
+                return;
+            }
+            FWorker = nullptr;
+            FProgressTimer.stop();
+            FPanel.SetText(InactiveText);
+            if (Ended->Complete()) {
+                FCopy = Copy;
+            } else {
+                FreeCopy(Copy);
+                FFailure = Ended->FatalException();
+            }
+            Done();
+        };
+        ProcessProgress.SetPosition(0);
+        Worker->Start();
     } catch (...) {
+        Worker.reset();
         FreeCopy(Copy);
         throw;
     }
-    Worker->Priority = plat::tpNormal;
-    Worker->FreeOnTerminate = true;
-    Worker->OnTerminate = [this, Alive = std::weak_ptr<int>(FAlive), Copy, Done = std::move(Done)](plat::TThread* Sender) {
-        const auto* Ended = static_cast<TSoundCopyThread*>(Sender);
-        if (DocWindow != nullptr && DocWindow->CurrentThread == Sender)
-            DocWindow->CurrentThread = nullptr;
-        if (Alive.expired()) {
-            FreeCopy(Copy);
-            return;
-        }
-        FWorker = nullptr;
-        FProgressTimer.stop();
-        FPanel.SetText(InactiveText);
-        if (Ended->Complete()) {
-            FCopy = Copy;
-        } else {
-            FreeCopy(Copy);
-            FFailure = Ended->FatalException();
-        }
-        Done();
-    };
-    ProcessProgress.SetPosition(0);
-    FWorker = Worker;
+    FWorker = Worker.release();
     if (DocWindow->CurrentThread == nullptr)
-        DocWindow->CurrentThread = Worker;
+        DocWindow->CurrentThread = FWorker;
     ShowProgress();
     FProgressTimer.start();
-    Worker->Start();
 }
 
 void TReceiveUndoCopy::Stop()

@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -442,12 +443,14 @@ TEST_F(SampleTransferDialogTest, TheUndoCopyOfAReceiveLeavesTheWindowAnsweringAn
         const char* Name;
         TDuringCopy During;
         const char* Box;  // the box the receive ends with, if any
+        bool UndoOnFile;  // the undo store, and so the copy, on a temporary file
     };
     const TCase Cases[] = {
-        {"Abort dump during the copy", TDuringCopy::Abort, "Operation aborted!"},
-        {"a store error during the copy", TDuringCopy::StoreError, "Stream read error"},
-        {"the copy is whole", TDuringCopy::Nothing, nullptr},
+        {"Abort dump during the copy", TDuringCopy::Abort, "Operation aborted!", false},
+        {"a store error during the copy", TDuringCopy::StoreError, "Stream read error", true},
+        {"the copy is whole", TDuringCopy::Nothing, nullptr, true},
     };
+    const auto StoreFiles = [] { return QDir(TestDir()).entryList({QStringLiteral("CVT*")}, QDir::Files); };
     StoreProfile(0);
     const std::vector<qint16> Sample = FullScaleRamp(250, 251);
     Peer->Sampler.Store(7, Sample, 45351);  // 22,050 Hz
@@ -455,8 +458,14 @@ TEST_F(SampleTransferDialogTest, TheUndoCopyOfAReceiveLeavesTheWindowAnsweringAn
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         LoadDocument(FullScaleRamp(4 * 4096 * 32, 257), {1000});
+        if (Case.UndoOnFile && UndoStore->InMemory()) {
+            delete UndoStore;
+            UndoStore = MakeTempStore(TestDir(), QStringLiteral("CVT"));
+        }
         GiveEarlierUndo();
         const TDocState Before = State();
+        const QStringList FilesBefore = StoreFiles();
+        ASSERT_EQ(FilesBefore.size(), Case.UndoOnFile ? 1 : 0);
         Host.ReceivedNames.clear();
         Open();
         Form->PositionUpDown->setValue(7);
@@ -491,6 +500,10 @@ TEST_F(SampleTransferDialogTest, TheUndoCopyOfAReceiveLeavesTheWindowAnsweringAn
         EXPECT_TRUE(StatusDuringCopy.startsWith(QStringLiteral("Creating undo file: "))) << StatusDuringCopy.toStdString();
         EXPECT_EQ(Host.Panel.Text(), InactiveText);
         EXPECT_EQ(Window.CurrentThread, nullptr);
+        if (Case.During == TDuringCopy::Nothing)
+            EXPECT_EQ(StoreFiles().size(), FilesBefore.size()) << "the copy's store replaced the undo's";
+        else
+            EXPECT_EQ(StoreFiles(), FilesBefore) << "the copy's store went";
         if (Case.During != TDuringCopy::Nothing) {
             EXPECT_TRUE(Form->isVisible());
             EXPECT_TRUE(Form->RequestButton->isEnabled());
