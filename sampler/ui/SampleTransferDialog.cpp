@@ -1,12 +1,12 @@
 #include "sampler/ui/SampleTransferDialog.h"
 
-#include "engine/BlockRoutines.h"
 #include "engine/DocumentState.h"
 #include "engine/WaveSmoother.h"
 #include "platform/messages/MessageService.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/threads/MainThread.h"
 #include "sampler/ReceiveStaging.h"
+#include "sampler/ReceiveUndoCopy.h"
 #include "sampler/SamplerDrivers.h"
 #include "sampler/SamplerOperation.h"
 #include "sampler/StatusPanel.h"
@@ -374,23 +374,21 @@ void TSMDIForm::SendEnd(TSMDISend* Sender)
 
 // ---- receiving ----------------------------------------------------------------------------------------------
 
-void TSMDIForm::TakeUndoSnapshot()
+// The undo snapshot of the sound a whole sample replaces. True when a worker now copies the sound:
+// ReceiveDone runs again when the copy has ended. False when no snapshot is due or the copy is ready
+// to be taken. Throws when the copy ended short: its store error, or an abort.
+bool TSMDIForm::TakeUndoSnapshot(quint8 Channels, quint32 Rate, qint32 Length)
 {
-    if (!FileLoaded || DocWindow == nullptr || !DocWindow->EnableUndo || UndoStore == nullptr || SampleStore == nullptr)
-        return;
-    UndoKind = 11;
-    UndoChannelCount = quint8(ChannelCount);
-    UndoSampleRate = qint32(SampleRate);
-    if (UndoStore->GetSize() > 0)
-        UndoStore->SetSize(0);
-    UndoStore->SetPosition(0);
-    SampleStore->SetPosition(0);
-    UndoPoints = SlicePoints;
-    UndoPointCount = SlicePointCount;
-    CopyStoreBlocks(SampleStore, UndoStore, SampleDataLength, 1);
-    UndoRangeEnd = quint32(SampleDataLength);
-    UndoRangeStart = 0;
-    DocWindow->EnableUndoItem(true);
+    if (!FUndoCopy) {
+        if (!TReceiveUndoCopy::Due())
+            return false;
+        FUndoCopy = std::make_unique<TReceiveUndoCopy>(SamplerHost->StatusPanel());
+        FUndoCopy->Start([this, Channels, Rate, Length] { ReceiveDone(Channels, Rate, Length); });
+        return true;
+    }
+    if (!FUndoCopy->Copied())
+        throw plat::Exception(FUndoCopy->Failure().isEmpty() ? OperationAbortedText : FUndoCopy->Failure());
+    return false;
 }
 
 void TSMDIForm::RequestClick()
@@ -453,7 +451,6 @@ void TSMDIForm::BeginReceive(TSamplerClass& Driver, qint32 Number)
     SamplerHost->SetBusy(true);
     AbortButton->setEnabled(true);
     OKButton->setEnabled(false);
-    TakeUndoSnapshot();
     try {
         FStaging = std::make_unique<TReceiveStaging>();
         FStaging->Begin(*SampleStore);
@@ -483,13 +480,19 @@ void TSMDIForm::ReceiveDone(quint8 Channels, quint32 Rate, qint32 Length)
     if (Whole) {
         try {
             Whole = Received->GetSize() >= Length;
-            if (Whole)
+            if (Whole && TakeUndoSnapshot(Channels, Rate, Length))
+                return;
+            if (Whole) {
                 FStaging->CommitTo(*SampleStore, Length);
+                if (FUndoCopy)
+                    FUndoCopy->Take(Length);
+            }
         } catch (...) {
             Whole = false;
             Text = plat::CurrentExceptionMessage();
         }
     }
+    FUndoCopy.reset();
     FStaging.reset();
     if (Driver != nullptr)
         Driver->SetReceiveStream(SampleStore);
@@ -541,7 +544,10 @@ QString TSMDIForm::ReceivedDocumentName()
 void TSMDIForm::AbortClick()
 {
     TransferAbort = true;
-    if (CurrentDriver != nullptr)
+    // The undo copy runs after the driver has ended: only the copy stops.
+    if (FUndoCopy)
+        FUndoCopy->Stop();
+    else if (CurrentDriver != nullptr)
         CurrentDriver->Abort();
     if (SamplerHost != nullptr)
         SamplerHost->StatusPanel().SetText(InactiveText);

@@ -9,8 +9,10 @@
 // driver to stop: the controls come back when the operation has ended.
 //
 // A sample is received into a store of its own and becomes the document only when it arrived whole
-// (1 or 2 channels, 1,000 to 768,000 Hz, whole frames); otherwise the document stays as it was. The
-// dialog then closes and the main window builds the new document (SamplerHost).
+// (1 or 2 channels, 1,000 to 768,000 Hz, whole frames); otherwise the document stays as it was. With
+// undo on, a worker first copies the sound the sample replaces for the undo ("Abort dump" stops it);
+// the undo the user had stays until the sample becomes the document. The dialog then closes and the
+// main window builds the new document (SamplerHost).
 //
 // "List samples" on a SCSI profile hides this dialog while the "Request sample" dialog (SReqForm) is
 // up and shows it again afterwards, within its own modal run.
@@ -27,6 +29,7 @@ class QComboBox;
 class QPushButton;
 class QSpinBox;
 class TReceiveStaging;
+class TReceiveUndoCopy;
 class TSMDISend;
 class TSamplerClass;
 
@@ -72,7 +75,8 @@ public:
     // A transfer runs (from its start until the controls came back).
     bool Transferring() const { return FTransferring; }
 
-    // The receive done procedure: channels, rate in Hz, length in bytes (0 when nothing arrived).
+    // The receive done procedure: channels, rate in Hz, length in bytes (0 when nothing arrived). When
+    // a whole sample needs the undo copy, it starts the copy and runs again when the copy has ended.
     void ReceiveDone(quint8 Channels, quint32 Rate, qint32 Length);
 
     // Every way of closing runs FormClose first.
@@ -93,7 +97,7 @@ private:
     void BeginReceive(TSamplerClass& Driver, qint32 Number);
     void DisableTransferControls();
     bool NumberAllowed(qint32 First, qint32 Count);
-    void TakeUndoSnapshot();
+    bool TakeUndoSnapshot(quint8 Channels, quint32 Rate, qint32 Length);
     QString ReceivedDocumentName();
 
     void Inform(const QString& Text);
@@ -101,6 +105,7 @@ private:
     bool FTransferring = false;
     bool FClosing = false;  // being destroyed: the end of a transfer shows nothing
     std::unique_ptr<TReceiveStaging> FStaging;
+    std::unique_ptr<TReceiveUndoCopy> FUndoCopy;  // from a whole sample's arrival to the end of the receive
 };
 
 extern TSMDIForm* SMDIForm;

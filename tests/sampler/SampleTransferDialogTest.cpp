@@ -1,10 +1,13 @@
 // The Sampler Transfer dialog against a sampler written from the Sample Dump Standard, over loopback
 // MIDI ports: a segment run numbered from the position and the profile's offset, an abort the sampler
-// hears as CANCEL, receives that become the document only when whole, and the profile check.
+// hears as CANCEL, receives that become the document only when whole (with the sound before them as
+// the undo, copied while the window answers), and the profile check.
 
 #include "engine/DocumentState.h"
 #include "engine/FileAndMemoryStream.h"
 #include "engine/HeadlessDocumentWindow.h"
+#include "engine/UndoThread.h"
+#include "platform/threads/MainThread.h"
 #include "platform/registry/Registry.h"
 #include "sampler/SamplerDrivers.h"
 #include "sampler/ui/SampleTransferDialog.h"
@@ -16,14 +19,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -34,6 +42,135 @@ using TMode = TSdsSampler::TReceiveMode;
 using TFault = TSdsSampler::TSendFault;
 
 constexpr quint8 TransferChannel = 4;  // the profile's MIDI channel 5
+
+QByteArray LittleEndianWords(const std::vector<qint16>& Samples)
+{
+    QByteArray Bytes(qsizetype(2 * Samples.size()), '\0');
+    for (std::size_t I = 0; I < Samples.size(); ++I)
+        qToLittleEndian(Samples[I], Bytes.data() + 2 * I);
+    return Bytes;
+}
+
+QByteArray StoreBytes(TFileAndMemoryStream* Store, qint64 Count)
+{
+    QByteArray Bytes(Count, '\0');
+    Store->SetPosition(0);
+    Store->ReadBuffer(Bytes.data(), qint32(Count));
+    return Bytes;
+}
+
+// The document and its undo snapshot.
+struct TDocState {
+    QByteArray Sound;
+    qint32 Length = 0;
+    quint16 Channels = 0;
+    quint32 Rate = 0;
+    TFileAndMemoryStream* UndoStoreUsed = nullptr;
+    QByteArray UndoBytes;
+    quint8 UndoKindUsed = 0;
+    quint32 UndoStart = 0;
+    quint32 UndoEnd = 0;
+    qint32 UndoInsert = 0;
+    qint32 UndoRate = 0;
+    quint8 UndoChannels = 0;
+};
+
+TDocState State()
+{
+    TDocState Doc;
+    Doc.Sound = StoreBytes(SampleStore, SampleDataLength);
+    Doc.Length = SampleDataLength;
+    Doc.Channels = ChannelCount;
+    Doc.Rate = SampleRate;
+    Doc.UndoStoreUsed = UndoStore;
+    Doc.UndoBytes = StoreBytes(UndoStore, UndoStore->GetSize());
+    Doc.UndoKindUsed = UndoKind;
+    Doc.UndoStart = UndoRangeStart;
+    Doc.UndoEnd = UndoRangeEnd;
+    Doc.UndoInsert = DocWindow->UndoInsertLength;
+    Doc.UndoRate = UndoSampleRate;
+    Doc.UndoChannels = UndoChannelCount;
+    return Doc;
+}
+
+// The names of the values that differ; empty when none does.
+std::string Difference(const TDocState& A, const TDocState& B)
+{
+    std::string Names;
+    const auto Check = [&](bool Same, const char* Name) {
+        if (!Same)
+            Names += std::string(Names.empty() ? "" : ", ") + Name;
+    };
+    Check(A.Sound == B.Sound, "sound");
+    Check(A.Length == B.Length, "length");
+    Check(A.Channels == B.Channels, "channels");
+    Check(A.Rate == B.Rate, "rate");
+    Check(A.UndoStoreUsed == B.UndoStoreUsed, "undo store");
+    Check(A.UndoBytes == B.UndoBytes, "undo bytes");
+    Check(A.UndoKindUsed == B.UndoKindUsed, "undo kind");
+    Check(A.UndoStart == B.UndoStart && A.UndoEnd == B.UndoEnd, "undo range");
+    Check(A.UndoInsert == B.UndoInsert, "undo insert length");
+    Check(A.UndoRate == B.UndoRate && A.UndoChannels == B.UndoChannels, "undo format");
+    return Names;
+}
+
+// The document's sample store, in memory, while the object lives, watching the copy of the whole sound
+// that reads it from its start once Watch() was called. A copy made by a worker is held after its first
+// piece until the main thread has answered (Answered()); a copy made on the main thread is not held, as
+// nothing could answer it meanwhile. With FailAfterAnswer the copy's reads fail from then on.
+class TWatchedSampleStore : public TFileAndMemoryStream {
+public:
+    TWatchedSampleStore()
+        : TFileAndMemoryStream(true, 0, QString())
+        , FOriginal(SampleStore)
+    {
+        SampleStore = this;
+    }
+    ~TWatchedSampleStore() override
+    {
+        Answered();
+        SampleStore = FOriginal;
+    }
+    // Length 0 watches nothing.
+    void Watch(qint32 Length)
+    {
+        FLength = Length;
+        FRead = 0;
+        FAnswered = false;
+    }
+    std::atomic<bool> FailAfterAnswer{false};
+    // The copy has read part of the sound, not all of it.
+    bool CopyUnderWay() const { return FLength > 0 && FRead > 0 && FRead < FLength; }
+    void Answered()
+    {
+        {
+            std::lock_guard<std::mutex> Guard(FLock);
+            FAnswered = true;
+        }
+        FChanged.notify_all();
+    }
+    qint32 Read(void* Buffer, qint32 Count) override
+    {
+        if (CopyUnderWay() && !plat::IsMainThread()) {
+            std::unique_lock<std::mutex> Guard(FLock);
+            FChanged.wait_for(Guard, std::chrono::seconds(60), [this] { return FAnswered.load(); });
+        }
+        if (FailAfterAnswer && CopyUnderWay() && FAnswered)
+            return 0;
+        const qint32 Done = TFileAndMemoryStream::Read(Buffer, Count);
+        if (FLength > 0 && FRead < FLength)
+            FRead += Done;
+        return Done;
+    }
+
+private:
+    TFileAndMemoryStream* FOriginal;
+    std::atomic<qint32> FLength{0};
+    std::atomic<qint32> FRead{0};
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::atomic<bool> FAnswered{false};
+};
 
 class SampleTransferDialogTest : public ::testing::Test {
 protected:
@@ -46,6 +183,7 @@ protected:
         SampleStore = new TFileAndMemoryStream(true, 0, QString());
         UndoStore = new TFileAndMemoryStream(true, 0, QString());
         Window.EnableUndo = true;
+        Window.TempFolder = TestDir();
     }
 
     void TearDown() override
@@ -53,6 +191,7 @@ protected:
         Form.reset();
         SMDIForm = nullptr;
         delete SampleStore;
+        FreeTempStore(UndoStore);  // an undo makes its store on a file
         delete UndoStore;
         ResetDocumentState();
         TransferAbort = false;
@@ -100,6 +239,38 @@ protected:
         SegmentList[Boundaries.size() + 1].Position = SampleDataLength;
         FileLoaded = true;
         Host.Document = "/music/Loop.take.wav";
+    }
+
+    // The snapshot of an edit made before the transfer, which a receive that does not become the
+    // document leaves as it was.
+    void GiveEarlierUndo()
+    {
+        UndoStore->SetSize(0);
+        UndoStore->SetPosition(0);
+        const QByteArray Earlier = StaircaseWords(50, 3);
+        UndoStore->WriteBuffer(Earlier.constData(), qint32(Earlier.size()));
+        UndoKind = 10;
+        UndoRangeStart = 40;
+        UndoRangeEnd = quint32(Earlier.size());
+        Window.UndoInsertLength = 0;
+        UndoSampleRate = 44100;
+        UndoChannelCount = 1;
+    }
+
+    // Undo, as the Edit menu runs it.
+    void Undo()
+    {
+        bool Done = false;
+        TEditResult Result;
+        auto* Thread = new TUndoThread(QStringLiteral("&Undo"));
+        Thread->FreeOnTerminate = true;
+        Thread->OnTerminate = [&](plat::TThread* Sender) {
+            Result = static_cast<TEditWorker*>(Sender)->Result();
+            Done = true;
+        };
+        Thread->Start();
+        ASSERT_TRUE(WaitUntil([&] { return Done; }, 60000));
+        EXPECT_EQ(Result.Outcome, TEditOutcome::Done) << Result.Error.toStdString();
     }
 
     QByteArray Document() const
@@ -215,11 +386,13 @@ TEST_F(SampleTransferDialogTest, ASendStillRunningWhenTheDialogGoesIsAbortedFirs
     EXPECT_TRUE(Peer->Sampler.WaitFor([&] { return Peer->Sampler.CountHeard(0x7D) >= 1; }, 2000));
 }
 
-TEST_F(SampleTransferDialogTest, AFailedReceiveLeavesTheDocumentAsItWas)
+TEST_F(SampleTransferDialogTest, AFailedReceiveLeavesTheDocumentAndItsUndoAsTheyWere)
 {
     StoreProfile(0);
     LoadDocument(FullScaleRamp(300, 251), {150});
+    GiveEarlierUndo();
     const QByteArray Before = Document();
+    const TDocState BeforeState = State();
     Peer->Sampler.Store(7, FullScaleRamp(100, 251), 22676);
     Open();
     Form->PositionUpDown->setValue(7);
@@ -234,6 +407,7 @@ TEST_F(SampleTransferDialogTest, AFailedReceiveLeavesTheDocumentAsItWas)
         EXPECT_EQ(Document(), Before);
         EXPECT_EQ(SampleDataLength, 600);
         EXPECT_EQ(SampleRate, 44100u);
+        EXPECT_EQ(Difference(State(), BeforeState), "");
         EXPECT_TRUE(Host.ReceivedNames.isEmpty());
     }
 }
@@ -264,6 +438,98 @@ TEST_F(SampleTransferDialogTest, AWholeReceiveBecomesTheDocumentWithItsRateRound
     // The document before the receive is the undo snapshot.
     EXPECT_EQ(UndoKind, 11);
     EXPECT_EQ(UndoRangeEnd, 600u);
+}
+
+// With undo on, a worker copies the sound a whole sample replaces before the sample takes its place.
+// The window answers meanwhile (its timer events arrive while the copy runs); the status panel shows
+// the copy; "Abort dump" or a store error during the copy leaves the sound and the undo the user had,
+// and a whole copy becomes the undo that brings the sound before the receive back.
+TEST_F(SampleTransferDialogTest, TheUndoCopyOfAReceiveLeavesTheWindowAnsweringAndACopyCutShortKeepsTheUndo)
+{
+    enum class TDuringCopy { Nothing, Abort, StoreError };
+    struct TCase {
+        const char* Name;
+        TDuringCopy During;
+        const char* Box;  // the box the receive ends with, if any
+        bool UndoOnFile;  // the undo store, and so the copy, on a temporary file
+    };
+    const TCase Cases[] = {
+        {"Abort dump during the copy", TDuringCopy::Abort, "Operation aborted!", false},
+        {"a store error during the copy", TDuringCopy::StoreError, "Stream read error", true},
+        {"the copy is whole", TDuringCopy::Nothing, nullptr, true},
+    };
+    const auto StoreFiles = [] { return QDir(TestDir()).entryList({QStringLiteral("CVT*")}, QDir::Files); };
+    StoreProfile(0);
+    const std::vector<qint16> Sample = FullScaleRamp(250, 251);
+    Peer->Sampler.Store(7, Sample, 45351);  // 22,050 Hz
+    TWatchedSampleStore Store;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        LoadDocument(FullScaleRamp(4 * 4096 * 32, 257), {1000});
+        if (Case.UndoOnFile && UndoStore->InMemory()) {
+            delete UndoStore;
+            UndoStore = MakeTempStore(TestDir(), QStringLiteral("CVT"));
+        }
+        GiveEarlierUndo();
+        const TDocState Before = State();
+        const QStringList FilesBefore = StoreFiles();
+        ASSERT_EQ(FilesBefore.size(), Case.UndoOnFile ? 1 : 0);
+        Host.ReceivedNames.clear();
+        Open();
+        Form->PositionUpDown->setValue(7);
+
+        Store.Watch(SampleDataLength);
+        Store.FailAfterAnswer = Case.During == TDuringCopy::StoreError;
+        int Answers = 0;
+        QString StatusDuringCopy;
+        QTimer Timer;
+        Timer.setInterval(20);
+        QObject::connect(&Timer, &QTimer::timeout, [&] {
+            if (!Store.CopyUnderWay())
+                return;
+            if (++Answers == 1) {
+                StatusDuringCopy = Host.Panel.Text();
+                if (Case.During == TDuringCopy::Abort)
+                    Form->AbortButton->click();
+            }
+            Store.Answered();
+        });
+        Timer.start();
+        ScriptedMessages Boxes;
+        if (Case.Box != nullptr)
+            Boxes.Expect(QString::fromLatin1(Case.Box), plat::mtInformation, plat::mbOK, plat::mrOk);
+        Form->RequestClick();
+        ASSERT_TRUE(WaitIdle());
+        Timer.stop();
+        Store.Watch(0);
+        Store.FailAfterAnswer = false;
+        Boxes.VerifyAllShown();
+        EXPECT_GT(Answers, 0) << "the window answered while the sound was copied for the undo";
+        EXPECT_TRUE(StatusDuringCopy.startsWith(QStringLiteral("Creating undo file: "))) << StatusDuringCopy.toStdString();
+        EXPECT_EQ(Host.Panel.Text(), InactiveText);
+        EXPECT_EQ(Window.CurrentThread, nullptr);
+        if (Case.During == TDuringCopy::Nothing)
+            EXPECT_EQ(StoreFiles().size(), FilesBefore.size()) << "the copy's store replaced the undo's";
+        else
+            EXPECT_EQ(StoreFiles(), FilesBefore) << "the copy's store went";
+        if (Case.During != TDuringCopy::Nothing) {
+            EXPECT_TRUE(Form->isVisible());
+            EXPECT_TRUE(Form->RequestButton->isEnabled());
+            EXPECT_EQ(Difference(State(), Before), "");
+            EXPECT_TRUE(Host.ReceivedNames.isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(Host.ReceivedNames, QStringList{"Untitled.wav"});
+        EXPECT_EQ(SampleRate, 22050u);
+        EXPECT_TRUE(Document().left(500) == LittleEndianWords(Sample));
+        Undo();
+        const TDocState After = State();
+        EXPECT_TRUE(After.Sound == Before.Sound);
+        EXPECT_EQ(After.Length, Before.Length);
+        EXPECT_EQ(After.Channels, Before.Channels);
+        EXPECT_EQ(After.Rate, Before.Rate);
+    }
 }
 
 TEST_F(SampleTransferDialogTest, WaitForSendTakesADumpStartedOnTheSampler)
