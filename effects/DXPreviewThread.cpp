@@ -54,14 +54,7 @@ void TPreviewThread::ShowCpuLoad()
 
 void TPreviewThread::Execute()
 {
-    MaskFloatingPointExceptions();
-    try {
-        Resume();
-        Play();
-    } catch (const TRunLeft&) {
-        // Given up: nothing more of the preview's.
-    }
-    Pause();
+    RunHeld([this] { Play(); });
 }
 
 void TPreviewThread::Play()

@@ -85,14 +85,7 @@ void TDXProcThread::FillInputBuffer(int Step)
 
 void TDXProcThread::Execute()
 {
-    MaskFloatingPointExceptions();
-    try {
-        Resume();
-        Process();
-    } catch (const TRunLeft&) {
-        // Given up or replaced: nothing more of the run's.
-    }
-    Pause();
+    RunHeld([this] { Process(); });
 }
 
 void TDXProcThread::Process()

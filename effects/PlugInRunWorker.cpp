@@ -42,6 +42,18 @@ bool TPlugInRunWorker::BeginWriteBack()
     return true;
 }
 
+void TPlugInRunWorker::RunHeld(const std::function<void()>& Body)
+{
+    MaskFloatingPointExceptions();
+    try {
+        Resume();
+        Body();
+    } catch (const TRunLeft&) {
+        // Given up or replaced: nothing more of the run's.
+    }
+    Pause();
+}
+
 void TPlugInRunWorker::Announce(const char* Step)
 {
     if (PlugInWorkerProbe)

@@ -50,6 +50,9 @@ protected:
     void OnMainThread(const std::function<void()>& Step);
     // PlugInRun.BeginWriteBack for this run; the hold is let go whatever the answer.
     bool BeginWriteBack();
+    // The body of Execute: Body with the floating-point exceptions masked and the run held; a run given
+    // up or replaced ends it there, and the hold is let go at its end.
+    void RunHeld(const std::function<void()>& Body);
 
 private:
     void Announce(const char* Step);

@@ -35,14 +35,7 @@ void TVSTPreviewThread::ShowCpuLoad()
 
 void TVSTPreviewThread::Execute()
 {
-    MaskFloatingPointExceptions();
-    try {
-        Resume();
-        Play();
-    } catch (const TRunLeft&) {
-        // Given up: nothing more of the preview's.
-    }
-    Pause();
+    RunHeld([this] { Play(); });
 }
 
 void TVSTPreviewThread::WaitForPreset()
