@@ -317,8 +317,10 @@ void TSDSDriver::ReceiveSample(qint32 Number, TReceiveDone Done)
     settings.Number = FRequestNumber;
     settings.ReplyTimeout = ReplyTimeout;
     settings.AnswerRepeat = AnswerRepeat;
+    settings.FewestAnswerSilence = FewestAnswerSilence;
     settings.ProgressLimit = ProgressLimit;
     settings.HoldLimit = HoldLimit;
+    settings.RequestRepeat = RequestRepeat;
     FReceiver = std::make_unique<TMidiReceive>(FLink, *FReceiveStream, settings);
     FReceiver->Priority = plat::tpLower;
     // The thread object goes with the end of its completion.

@@ -70,11 +70,14 @@ public:
     std::chrono::milliseconds HoldLimit{60000};
     // The receiver's waits (SampleDumpReceiver.h): for any message from the sampler, after a request
     // and during the dump (2 s more before the first packet); how long a dump may be silent before it
-    // gets the answer it waits on; and how long a sampler may go on sending without bringing a new
-    // packet.
+    // gets the answer it waits on, and at least, however fast its pace; how long a sampler may go on
+    // sending without bringing a new packet; and how long a request waits for its header before it
+    // goes again.
     std::chrono::milliseconds ReplyTimeout{5000};
     std::chrono::milliseconds AnswerRepeat{500};
+    std::chrono::milliseconds FewestAnswerSilence{100};
     std::chrono::milliseconds ProgressLimit{15000};
+    std::chrono::milliseconds RequestRepeat{1000};
     // How often a receive requests the dump again for the packets a dump did not bring.
     static constexpr int MaxDumpRequests = TSampleDumpReceiver::MaxDumpRequests;
     // The pause between the end of a send (ports closed) and its completion event, outside a batch.

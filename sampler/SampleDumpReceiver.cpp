@@ -20,8 +20,7 @@ constexpr quint32 AcknowledgedAhead = 1024;
 const QString ReceiveInvalidHeaderText = QStringLiteral("Invalid sample dump header!");
 const QString ReceiveHeaderLostText = QStringLiteral("The dump header was lost: start the dump on the sampler again!");
 // The silence that gets the answer the dump waits on: a few packet times of the dump's own pace,
-// within these bounds.
-constexpr TSampleDumpReceiver::TDuration FewestAnswerSilence{100};
+// within the bounds of the settings.
 constexpr int PacketTimesOfSilence = 4;
 
 constexpr TSampleDumpReceiver::TTime Never = TSampleDumpReceiver::TTime::max();
@@ -473,7 +472,7 @@ TSampleDumpReceiver::TDuration TSampleDumpReceiver::AnswerSilence() const
 {
     if (FPace.count() == 0)
         return FSettings.AnswerRepeat;
-    return std::clamp(PacketTimesOfSilence * FPace, FewestAnswerSilence, FSettings.AnswerRepeat);
+    return std::clamp(PacketTimesOfSilence * FPace, FSettings.FewestAnswerSilence, FSettings.AnswerRepeat);
 }
 void TSampleDumpReceiver::Fail(const QString& Text, TTime Now)
 {

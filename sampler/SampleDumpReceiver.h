@@ -95,6 +95,9 @@ public:
         TDuration ProgressLimit{15000};
         TDuration HoldLimit{60000};
         TDuration RequestRepeat{1000};
+        // The shortest silence that gets the answer the dump waits on, however fast its pace (at
+        // most AnswerRepeat).
+        TDuration FewestAnswerSilence{100};
     };
 
     // Packets of the sample to keep. Resize: the store is to hold Words words from now on, and the

@@ -7,6 +7,8 @@
 #include "platform/threads/MainThread.h"
 #include "sampler/ReceiveStaging.h"
 #include "sampler/ReceiveUndoCopy.h"
+#include "sampler/SampleDumpLink.h"
+#include "sampler/SampleDumpTexts.h"
 #include "sampler/SamplerDrivers.h"
 #include "sampler/SamplerOperation.h"
 #include "sampler/StatusPanel.h"
@@ -169,11 +171,14 @@ TSMDIForm::~TSMDIForm()
 }
 
 // A failure without a text has been told by the driver in a box of its own (the Akai driver): no
-// second, empty box.
+// second, empty box. Ports that do not open and a sample that is not 16-bit are errors; every other
+// outcome is told as information.
 void TSMDIForm::Inform(const QString& Text)
 {
-    if (!FClosing && !Text.isEmpty())
-        plat::MessageDlg(Text, plat::mtInformation, plat::mbOK);
+    if (FClosing || Text.isEmpty())
+        return;
+    const bool Error = Text == QLatin1String(TSampleDumpLink::PortsText) || Text == QLatin1String(sds::FormatText);
+    plat::MessageDlg(Text, Error ? plat::mtError : plat::mtInformation, plat::mbOK);
 }
 
 // ---- profiles and controls -------------------------------------------------------------------------------

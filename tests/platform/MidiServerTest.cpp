@@ -38,10 +38,16 @@ TEST(MidiServer, MessagesCrossAJackServerWholeAndInOrder)
 
     TJackMidiClient Peer(QStringLiteral("peer"));
     ASSERT_TRUE(Peer.Ok());
-    const QStringList Inputs = TMidiInput::DeviceNames();
-    const QStringList Outputs = TMidiOutput::DeviceNames();
-    EXPECT_TRUE(Inputs.contains(Peer.OutputPort())) << Inputs.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(Outputs.contains(Peer.InputPort())) << Outputs.join(QLatin1Char(' ')).toStdString();
+    // The layer opens its client on the server on a thread of its own (leaving first the one it had on
+    // an earlier test's server), and a call finds no server until that is done, which on a busy
+    // machine takes longer than one call waits: the lists are read once the peer's ports show.
+    QStringList Inputs;
+    QStringList Outputs;
+    EXPECT_TRUE(WaitUntil([&] {
+        Inputs = TMidiInput::DeviceNames();
+        Outputs = TMidiOutput::DeviceNames();
+        return Inputs.contains(Peer.OutputPort()) && Outputs.contains(Peer.InputPort());
+    }, 10000)) << Inputs.join(QLatin1Char(' ')).toStdString() << " / " << Outputs.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(SortedByName(Inputs));
     EXPECT_TRUE(SortedByName(Outputs));
 

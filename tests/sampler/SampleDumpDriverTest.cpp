@@ -623,6 +623,12 @@ TEST_F(SampleDumpDriverTest, AReceiveAcknowledgesEachPacketOnceAndNaksOnlyWhatTh
           Handshake(0x7F, 8), Handshake(0x7F, 9), Handshake(0x7F, 10), Handshake(0x7F, 11)}},
         {"packets 5 to 39 lost", 41, FarSent, FarAnswers},
     };
+    // The test speaks for the sampler, one message at a time, and a busy machine may hold it back
+    // for longer than a few packet times of the pace it kept so far: the receive waits for it longer
+    // than the test waits for the receive, so that its answers are those to the messages alone. (How
+    // a silence is answered is for the tests of the receive's decisions, on a clock of their own.)
+    Driver.ReplyTimeout = Driver.AnswerRepeat = Driver.FewestAnswerSilence = Driver.RequestRepeat = 60s;
+    Driver.ProgressLimit = 60s;
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.Name);
         NewSampler();

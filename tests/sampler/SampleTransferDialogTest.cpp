@@ -355,6 +355,29 @@ TEST_F(SampleTransferDialogTest, AFailedReceiveLeavesTheDocumentAndItsUndoAsThey
     }
 }
 
+// A sample that is not 16-bit and ports that do not open are told in error boxes.
+TEST_F(SampleTransferDialogTest, AnEightBitSampleAndPortsThatDoNotOpenAreErrors)
+{
+    StoreProfile(0);
+    Open();
+    {
+        ScriptedMessages Boxes;
+        Boxes.Expect("Incorrect sample format (must be 16 bit!)", plat::mtError, plat::mbOK, plat::mrOk);
+        Form->ListClick();
+        ASSERT_TRUE(WaitUntil([&] { return Peer->ConnectedInputs() > 0; }));
+        Peer->Send({0xF0, 0x7E, TransferChannel, 0x01, 0x04, 0x00, 0x08, 0x14, 0x31, 0x01, 0x64, 0x00, 0x00,
+                    0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x7F, 0xF7});
+        ASSERT_TRUE(WaitIdle());
+        Boxes.VerifyAllShown();
+    }
+    Peer.reset();  // the profile's MIDI ports are gone
+    ScriptedMessages Boxes;
+    Boxes.Expect("Error opening midi devices!", plat::mtError, plat::mbOK, plat::mrOk);
+    Form->RequestClick();
+    ASSERT_TRUE(WaitIdle());
+    Boxes.VerifyAllShown();
+}
+
 TEST_F(SampleTransferDialogTest, AWholeReceiveBecomesTheDocumentWithItsRateRounded)
 {
     StoreProfile(3);

@@ -679,6 +679,13 @@ class MenuChoiceTest : public WaveViewTest {};
 // the dialog or message that command shows, or the change it makes.
 TEST_F(MenuChoiceTest, ChoosingAnItemRunsItsCommand)
 {
+    // The items are chosen in the active main window, as a user chooses them. In an application
+    // without an active window, the first window a command shows (the progress window of Save) would
+    // bring the application back as if from another one, and the change watch would take the file
+    // Save had just written for a change made elsewhere, once the save was over when the activation
+    // came (as on a busy machine).
+    MainForm->show();
+    ASSERT_TRUE(WaitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     for (const ChoiceRow& Row : ChoiceRows()) {
         SCOPED_TRACE(Row.Item);
         LoadSound(MenuSound(), 1);
