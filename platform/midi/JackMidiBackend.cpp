@@ -19,13 +19,16 @@
 
 namespace plat {
 
-// What the process thread does with one open port, each cycle. Outputs run first, so that what an
-// input answers goes into the cycle's output buffers after what their queues put there.
+// What the process thread does with one open port, each run of the process callback. Outputs run
+// first, so that what an input answers goes into the cycle's output buffers after what their queues
+// put there. Again: the run began in the server cycle the last run began in (that one began late,
+// and the server runs the callback once more in the same cycle); the readers of the ports may not
+// have run between the two.
 class JackPortWork {
 public:
     explicit JackPortWork(bool IsInput) : Input(IsInput) {}
     virtual ~JackPortWork() = default;
-    virtual void Process(jack_nframes_t Frames, quint64 Cycle) = 0;
+    virtual void Process(jack_nframes_t Frames, quint64 Cycle, bool Again) = 0;
     // Gone is leaving the table: nothing may reach it from the next cycle on.
     virtual void Forget(JackPortWork& /*Gone*/) {}
     const bool Input;
@@ -62,24 +65,37 @@ void SilenceLibjack()
 
 // Moves an output's queued messages into the port's buffer: each one a 4-byte length and its bytes
 // in the ring, one event each at the start of the cycle, the rest carried to the next cycle.
+//
+// Every run clears the port's buffer first. A run that comes again in the cycle of a late one would
+// so take away what the late one wrote before any reader saw it: the output keeps what it put in the
+// buffer since the last run that began in a new cycle (queued messages and answers alike) and, in a
+// run that comes again, writes it again before anything new. A reader that runs after each of the
+// two runs gets those messages twice. A run that began in its cycle and ended in the next is not
+// written again: a peer upstream of us, which reads our output at the start of its own run, would
+// get a copy of what every such run wrote whenever the machine is busy.
 class TOutputWork final : public TPortWork {
 public:
     TOutputWork()
-        : TPortWork(false), Ring(jack_ringbuffer_create(JackMidiBackend::OutputRingBytes))
+        : TPortWork(false),
+          Ring(jack_ringbuffer_create(JackMidiBackend::OutputRingBytes)),
+          FWritten(std::make_unique<quint8[]>(WrittenBytes))
     {
         if (!Ring)
             throw std::bad_alloc();
     }
     ~TOutputWork() override { jack_ringbuffer_free(Ring); }
 
-    void Process(jack_nframes_t Frames, quint64 Cycle) override
+    void Process(jack_nframes_t Frames, quint64 Cycle, bool Again) override
     {
         void* buffer = jack_port_get_buffer(Port, Frames);
         jack_midi_clear_buffer(buffer);
         FBuffer = buffer;
         FBufferCycle = Cycle;
         MaxEvent.store(jack_midi_max_event_size(buffer), std::memory_order_relaxed);
-        bool empty = true;
+        if (Again)
+            WriteAgain(Cycle);
+        else
+            FWrittenLength = 0;
         for (;;) {
             const std::size_t queued = jack_ringbuffer_read_space(Ring);
             quint32 length = 0;
@@ -88,18 +104,18 @@ public:
             jack_ringbuffer_peek(Ring, reinterpret_cast<char*>(&length), sizeof length);
             if (queued < sizeof length + length)
                 break;
-            jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
-            if (event) {
-                jack_ringbuffer_read_advance(Ring, sizeof length);
-                jack_ringbuffer_read(Ring, reinterpret_cast<char*>(event), length);
-            } else if (empty) {
-                // Longer than a whole cycle's buffer (the buffer shrank after Send checked it): it
-                // can never pass.
-                jack_ringbuffer_read_advance(Ring, sizeof length + length);
-            } else {
-                break;
+            // The ring holds a message as FWritten keeps it: it is copied there whole, and kept once
+            // it is in the buffer.
+            bool put = false;
+            if (Keeps(length)) {
+                jack_ringbuffer_peek(Ring, reinterpret_cast<char*>(&FWritten[FWrittenLength]), sizeof length + length);
+                put = PutLast(length);
             }
-            empty = false;
+            if (!put && FWrittenLength > 0)
+                break;  // the rest goes in the next cycle
+            // Put, or dropped: longer than a whole cycle's buffer (the buffer shrank after Send
+            // checked it), it can never pass.
+            jack_ringbuffer_read_advance(Ring, sizeof length + length);
             TakenCycle.store(Cycle, std::memory_order_relaxed);
             Taken.fetch_add(1, std::memory_order_release);
         }
@@ -109,26 +125,61 @@ public:
     // the cycle's buffer, and puts a message there.
     bool Fits(quint64 Cycle, std::size_t Length) const
     {
-        return FBufferCycle == Cycle && FBuffer && jack_midi_max_event_size(FBuffer) >= Length;
+        return FBufferCycle == Cycle && FBuffer && jack_midi_max_event_size(FBuffer) >= Length && Keeps(Length);
     }
     bool SendNow(quint64 Cycle, const quint8* Bytes, std::size_t Length)
     {
         if (!Fits(Cycle, Length))
             return false;
-        jack_midi_data_t* event = jack_midi_event_reserve(FBuffer, 0, Length);
-        if (!event)
-            return false;
-        std::memcpy(event, Bytes, Length);
-        return true;
+        const quint32 length = quint32(Length);
+        std::memcpy(&FWritten[FWrittenLength], &length, sizeof length);
+        std::memcpy(&FWritten[FWrittenLength + sizeof length], Bytes, Length);
+        return PutLast(Length);
     }
 
     jack_ringbuffer_t* const Ring;
     std::atomic<quint64> Queued{0};  // messages written to the ring by Send
     std::atomic<quint64> Taken{0};   // of those, moved to a cycle's buffer
-    std::atomic<quint64> TakenCycle{0};
+    std::atomic<quint64> TakenCycle{0};  // the last run that put one in the port's buffer
     std::atomic<std::size_t> MaxEvent{0};  // longest event an empty buffer takes; 0 before the first cycle
 
 private:
+    // Room for what the runs of one cycle write: a cycle's buffer takes no more than the ring holds,
+    // and each event takes at least as many bytes there as its length and bytes take here.
+    static constexpr std::size_t WrittenBytes = JackMidiBackend::OutputRingBytes;
+
+    bool Keeps(std::size_t Length) const { return FWrittenLength + sizeof(quint32) + Length <= WrittenBytes; }
+
+    // Puts the message of Length bytes written after the end of FWritten (its length, then its
+    // bytes) into the cycle's buffer and keeps it; false when the buffer is full.
+    bool PutLast(std::size_t Length)
+    {
+        jack_midi_data_t* event = jack_midi_event_reserve(FBuffer, 0, Length);
+        if (!event)
+            return false;
+        FWrittenLength += sizeof(quint32);
+        std::memcpy(event, &FWritten[FWrittenLength], Length);
+        FWrittenLength += Length;
+        return true;
+    }
+
+    // Writes again, in order, what the runs since the last new cycle put in the port's buffer.
+    void WriteAgain(quint64 Cycle)
+    {
+        for (std::size_t at = 0; at < FWrittenLength;) {
+            quint32 length = 0;
+            std::memcpy(&length, &FWritten[at], sizeof length);
+            at += sizeof length;
+            if (jack_midi_data_t* event = jack_midi_event_reserve(FBuffer, 0, length))
+                std::memcpy(event, &FWritten[at], length);
+            at += length;
+        }
+        if (FWrittenLength > 0)
+            TakenCycle.store(Cycle, std::memory_order_relaxed);
+    }
+
+    const std::unique_ptr<quint8[]> FWritten;  // each message as a 4-byte length and its bytes
+    std::size_t FWrittenLength = 0;
     // The port's buffer in cycle FBufferCycle (process thread only).
     void* FBuffer = nullptr;
     quint64 FBufferCycle = 0;
@@ -154,7 +205,9 @@ public:
     {
     }
 
-    void Process(jack_nframes_t Frames, quint64 Cycle) override
+    // A run that comes again in a cycle reads the peers' buffers again: what no peer wrote anew
+    // since arrives twice (a copy is no loss, and the link's protocols take repeated messages).
+    void Process(jack_nframes_t Frames, quint64 Cycle, bool /*Again*/) override
     {
         FCycle = Cycle;
         FAnswers = AnswerOutput.load(std::memory_order_acquire);
@@ -434,21 +487,25 @@ public:
 
 private:
     TClient(jack_client_t* Handle, std::string Server)
-        : FHandle(Handle), FServer(std::move(Server))
+        : FHandle(Handle), FProcessHandle(Handle), FServer(std::move(Server))
     {
     }
 
-    // The process thread: no lock, no allocation.
+    // The process thread: no lock, no allocation. The server cycle is told by its frame time: a run
+    // that begins in the cycle the last one began in comes again after a late one (see TPortWork).
     static int Process(jack_nframes_t Frames, void* Data)
     {
         auto& self = *static_cast<TClient*>(Data);
         const quint64 cycle = self.FBegun.fetch_add(1) + 1;
         self.FLastCycle.store(Clock::now().time_since_epoch().count());
+        const jack_nframes_t began = jack_last_frame_time(self.FProcessHandle);
+        const bool again = cycle > 1 && began == self.FBeganFrame;
+        self.FBeganFrame = began;
         for (const bool inputs : {false, true}) {
             for (auto& slot : self.FSlots) {
                 TPortWork* work = slot.load();
                 if (work && work->Input == inputs)
-                    work->Process(Frames, cycle);
+                    work->Process(Frames, cycle, again);
             }
         }
         self.FEnded.store(cycle);
@@ -470,6 +527,8 @@ private:
 
     std::mutex FHandleMutex;
     jack_client_t* FHandle;
+    jack_client_t* const FProcessHandle;  // the process thread's, which runs only while the client is open
+    jack_nframes_t FBeganFrame = 0;       // process thread: the frame time the last run began in
     std::weak_ptr<TClient> FSelf;
     const std::string FServer;
     std::chrono::microseconds FLatency{};

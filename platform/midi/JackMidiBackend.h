@@ -12,7 +12,9 @@
 // go on.
 //
 // The process thread moves each output's messages from a ring into the port's buffer, one JACK event
-// each, in order; what does not fit a cycle's buffer goes in the next cycle. It hands each input's
+// each, in order; what does not fit a cycle's buffer goes in the next cycle. When the server runs the
+// process callback once more in the cycle a late run began in, that run writes again what the late
+// one wrote: a reader may get it twice, but does not lose it. It hands each input's
 // events to the sink as whole messages: a system-exclusive block split across events is gathered in
 // a buffer made when the port opened (a block longer than MaxSysexBytes is dropped), and realtime
 // bytes inside it are passed on alone as they come. An input may answer what arrives through an

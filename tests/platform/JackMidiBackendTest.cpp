@@ -73,8 +73,10 @@ bool Whole(const MidiBytes& Message)
 }
 
 // What crossed the server against what was sent. A cycle the server reports missed (an xrun) loses
-// its events in JACK itself, so where the peer saw one, what arrived need only be whole messages in
-// the order sent (Exact: a subsequence of Expected; else each one whole).
+// its events in JACK itself, and a run that begins late is followed at once by another in its cycle,
+// which writes again what the late one wrote; so where the peer saw an xrun, what arrived need only be
+// whole messages in the order sent (Exact: a subsequence of Expected but for copies of messages that
+// had arrived; else each one whole).
 void ExpectArrived(const std::vector<MidiBytes>& Arrived, const std::vector<MidiBytes>& Expected, int Xruns, bool Exact)
 {
     if (Xruns == 0) {
@@ -87,9 +89,11 @@ void ExpectArrived(const std::vector<MidiBytes>& Arrived, const std::vector<Midi
         ASSERT_TRUE(Whole(Each));
         if (!Exact)
             continue;
-        Next = std::find(Next, Expected.end(), Each);
-        ASSERT_NE(Next, Expected.end()) << "a message arrived damaged, twice or out of order";
-        ++Next;
+        const auto Found = std::find(Next, Expected.end(), Each);
+        if (Found != Expected.end())
+            Next = Found + 1;
+        else
+            ASSERT_NE(std::find(Expected.begin(), Next, Each), Next) << "a message arrived damaged or out of order";
     }
 }
 
@@ -155,11 +159,49 @@ MidiBytes DataPacket(quint8 Packet, bool Damaged = false)
     return Message;
 }
 
+// Answers Trigger through our output in the cycle it arrives; notes when Trigger and when Gate have
+// come.
+class TAnsweringSink final : public plat::MidiInputSink {
+public:
+    TAnsweringSink(MidiBytes Trigger, MidiBytes Answer, MidiBytes Gate)
+        : FTrigger(std::move(Trigger)), FAnswer(std::move(Answer)), FGate(std::move(Gate))
+    {
+    }
+    // Between rounds, while no message is on its way.
+    void Rearm()
+    {
+        TriggerCame.store(false);
+        Answered.store(false);
+        GateCame.store(false);
+    }
+    void MidiReceived(const quint8*, std::size_t) override {}
+    void MidiArrived(const quint8* Bytes, std::size_t Length, plat::MidiImmediateOutput& Output) override
+    {
+        const MidiBytes Message(Bytes, Bytes + Length);
+        if (Message == FTrigger) {
+            Answered.store(Output.Send(FAnswer.data(), FAnswer.size()));
+            TriggerCame.store(true);
+        }
+        if (Message == FGate)
+            GateCame.store(true);
+    }
+
+    std::atomic<bool> TriggerCame{false};
+    std::atomic<bool> Answered{false};
+    std::atomic<bool> GateCame{false};
+
+private:
+    const MidiBytes FTrigger;
+    const MidiBytes FAnswer;
+    const MidiBytes FGate;
+};
+
 // What reached the peer in the cycles after its last message was sent (Sent), once a reply in the
-// next cycle, or one a thread of ours put out a cycle later still, has had the time to come.
+// next cycle, or one a thread of ours put out a cycle later still, has had the time to come. (The
+// frame time the clock gives may still be short of the start of the cycle that sent.)
 std::vector<TJackMidiClient::TArrival> ArrivalsAfter(TJackMidiClient& Peer, jack_nframes_t Sent)
 {
-    EXPECT_TRUE(WaitUntil([&] { return jack_nframes_t(Peer.CycleNow() - Sent) > 3 * Peer.Period(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return qint32(Peer.CycleNow() - Sent) > qint32(3 * Peer.Period()); }, 10000));
     return Peer.TakeArrivals();
 }
 
@@ -408,6 +450,74 @@ TEST_F(JackMidiBackendTest, AServerThatGoesFailsOpensAndSendsAndTheNextServerSer
     Output.reset();
     Gather(Peer, Arrived, 1);
     EXPECT_EQ(Arrived, std::vector<MidiBytes>{Message});
+}
+
+// When a run of a client's process callback begins late, in the next cycle, the server runs the
+// callback again at once in that cycle, and each run clears the port's buffer before it writes. What
+// our late run wrote, queued or answered, still reaches a reader downstream that reads only after the
+// run that came again.
+TEST_F(JackMidiBackendTest, WhatALateRunWroteReachesTheReaderThoughTheServerRunsTheCallbackAgainInItsCycle)
+{
+    // Long cycles: the two runs fall in one cycle also on a busy machine.
+    if (!StartServer(QStringLiteral("jackagain"), 8192))
+        GTEST_SKIP() << "the JACK server with the dummy driver did not start: " << Why.toStdString();
+    const MidiBytes Trigger{0x90, 60, 100};
+    const MidiBytes Gate{0x90, 62, 100};
+    const MidiBytes Queued = Sysex(30, 2);
+    const MidiBytes Answer = Sysex(20, 1);
+    // What the held runs wait for outlives the clients.
+    TAnsweringSink Sink(Trigger, Answer, Gate);
+    std::atomic<bool> LateRunGoes{false};
+    std::atomic<bool> NextRunGoes{false};
+    TJackMidiClient Source(QStringLiteral("source"));
+    TJackMidiClient Reader(QStringLiteral("reader"));
+    ASSERT_TRUE(Source.Ok());
+    ASSERT_TRUE(Reader.Ok());
+    std::unique_ptr<plat::MidiInputConnection> Input;
+    std::unique_ptr<plat::MidiOutputConnection> Output;
+    ASSERT_EQ(Backend().OpenInput(Source.OutputPort(), Sink, Input), plat::MIDI_NOERROR);
+    ASSERT_EQ(Backend().OpenOutput(Reader.InputPort(), Output), plat::MIDI_NOERROR);
+    ASSERT_TRUE(Input->AnswerThrough(Output.get()));
+
+    // Our run waits for the source's, which is held until the server has begun the next cycle (it
+    // reports the run it misses) and then sends Trigger: our late run writes Queued, sent meanwhile,
+    // and answers Trigger. The source's run of that cycle, held until then, sends Gate and starts our
+    // run again. The reader's run after our late one waits until that run has taken Gate. A round in
+    // which the runs did not all fall in one cycle (the machine held a thread past it) tells nothing,
+    // and is run again.
+    for (int Round = 0; Round < 3; ++Round) {
+        Sink.Rearm();
+        LateRunGoes.store(false);
+        NextRunGoes.store(false);
+        Source.HoldNextRun(LateRunGoes);
+        ASSERT_TRUE(WaitUntil([&] { return Source.Holding(); }, 10000));
+        Source.HoldNextRun(NextRunGoes);
+        Reader.HoldNextRun(Sink.GateCame);
+        const int Xruns = Source.Xruns();
+        ASSERT_EQ(Output->Send(Queued.data(), Queued.size()), plat::MIDI_NOERROR);
+        ASSERT_TRUE(Source.Send(Trigger));
+        ASSERT_TRUE(WaitUntil([&] { return Source.Xruns() > Xruns; }, 10000));
+        LateRunGoes.store(true);
+        ASSERT_TRUE(WaitUntil([&] { return Sink.TriggerCame.load(); }, 10000));
+        const jack_nframes_t LateCycle = Source.LastSentCycle();
+        ASSERT_TRUE(Source.Send(Gate));
+        NextRunGoes.store(true);
+        ASSERT_TRUE(WaitUntil([&] { return Reader.HeldCycle() != 0; }, 10000));
+        const std::vector<TJackMidiClient::TArrival> Arrived = ArrivalsAfter(Reader, Reader.HeldCycle());
+        EXPECT_TRUE(Sink.Answered.load());
+        if (Source.LastSentCycle() != LateCycle || Reader.HeldCycle() != LateCycle)
+            continue;
+        // The reader runs after each of our two runs, and may get the messages twice.
+        std::vector<MidiBytes> Distinct;
+        for (const TJackMidiClient::TArrival& Each : Arrived) {
+            if (std::find(Distinct.begin(), Distinct.end(), Each.Bytes) == Distinct.end())
+                Distinct.push_back(Each.Bytes);
+        }
+        EXPECT_EQ(Distinct, (std::vector<MidiBytes>{Queued, Answer}));
+        EXPECT_LE(Arrived.size(), 2 * Distinct.size());
+        return;
+    }
+    FAIL() << "in no round did the runs fall in one cycle";
 }
 
 // The packet after the one sent goes out in the cycle that brings the ACK of exactly that one: the

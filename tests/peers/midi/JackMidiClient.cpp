@@ -125,6 +125,14 @@ std::vector<TJackMidiClient::TArrival> TJackMidiClient::TakeArrivals()
 int TJackMidiClient::Process(jack_nframes_t Frames, void* Data)
 {
     auto& Self = *static_cast<TJackMidiClient*>(Data);
+    if (const std::atomic<bool>* Until = Self.FHold.exchange(nullptr)) {
+        Self.FHolding.store(true);
+        const auto Limit = std::chrono::steady_clock::now() + HoldLimit;
+        while (!Until->load() && std::chrono::steady_clock::now() < Limit)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        Self.FHeldCycle.store(jack_last_frame_time(Self.FClient));
+        Self.FHolding.store(false);
+    }
     const jack_nframes_t Cycle = jack_last_frame_time(Self.FClient);
 
     void* In = jack_port_get_buffer(Self.FIn, Frames);

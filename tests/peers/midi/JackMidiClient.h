@@ -56,6 +56,21 @@ public:
     // Cycles the server reported as missed (xruns) since the client was opened.
     int Xruns() const { return FXruns.load(); }
 
+    // The next process run (the one after the run held now, if any) waits until Until holds (at most
+    // HoldLimit, so that a test that fails does not stop the server for good) before it reads "in"
+    // and writes "out", as a client the machine keeps waiting does. Until must live until the run has
+    // gone on.
+    static constexpr std::chrono::seconds HoldLimit{10};
+    void HoldNextRun(const std::atomic<bool>& Until)
+    {
+        FHeldCycle.store(0);
+        FHold.store(&Until);
+    }
+    // A run is held now.
+    bool Holding() const { return FHolding.load(); }
+    // The frame time of the cycle the last held run went on in; 0 until it has.
+    jack_nframes_t HeldCycle() const { return FHeldCycle.load(); }
+
 private:
     static int Process(jack_nframes_t Frames, void* Data);
 
@@ -71,4 +86,7 @@ private:
     std::atomic<int> FWritten{0};
     std::atomic<int> FXruns{0};
     std::atomic<jack_nframes_t> FLastSentCycle{0};
+    std::atomic<const std::atomic<bool>*> FHold{nullptr};
+    std::atomic<bool> FHolding{false};
+    std::atomic<jack_nframes_t> FHeldCycle{0};
 };
