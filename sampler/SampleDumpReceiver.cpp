@@ -7,9 +7,13 @@
 
 namespace {
 
-// Packet numbers run modulo 128: a packet up to Window behind the one expected is that far behind,
-// one less than Window ahead that far ahead; any other cannot be placed.
-constexpr quint8 Window = 32;
+// Packet numbers run modulo 128. A packet may come from up to Window behind the one expected (a
+// copy, or one sent again for a NAK), or from as far ahead as the sampler can have reached (Reach).
+constexpr qint64 Window = 32;
+// A sampler that hears no answer to a packet waits this long for one before it sends the next.
+constexpr TSampleDumpReceiver::TDuration UnansweredWait{20};
+// Open loop: the sampler's own pace is measured over this many packets in a row.
+constexpr int PaceRun = 8;
 // Packets one arm of the process cycle's acknowledgements covers at most.
 constexpr quint32 AcknowledgedAhead = 1024;
 
@@ -68,8 +72,14 @@ void TSampleDumpReceiver::Take(const quint8* Bytes, std::size_t Length, bool Ans
     }
     if (id == sds::Wait && handshake) {
         ++FWaits;
+        // A sampler holding the dump sends no packet between two WAITs: that time is not counted.
+        if (!FHoldHeard)
+            FCounted += std::chrono::duration_cast<TDuration>(Now - FCountFrom);
+        FCountFrom = Now;
+        FHoldHeard = true;
         return;
     }
+    FHoldHeard = false;
     if (id == sds::DumpHeader)
         TakeHeader(Bytes, Length, Now);
     else if (id == sds::DataPacket)
@@ -99,8 +109,11 @@ void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TT
         Fail(ReceiveInvalidHeaderText, Now);
         return;
     }
-    // A dump requested again keeps what the ones before brought, unless it is another sample.
-    if (rate != FRate || header.Words != FWords) {
+    // A dump requested again adds to what the ones before brought only when its header is theirs in
+    // every field (number, format, period, length, loop); else the sound starts over with it.
+    const bool sameHeader = FHeader.size() == Length && std::equal(Bytes + 4, Bytes + 20, FHeader.begin() + 4);
+    FHeader.assign(Bytes, Bytes + Length);
+    if (!sameHeader) {
         FRate = rate;
         FWords = header.Words;
         FHave.assign((header.Words + sds::SamplesPerPacket - 1) / sds::SamplesPerPacket, false);
@@ -123,12 +136,17 @@ void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TT
     FWaits = 0;
     FProgress = Now;
     FLastAnswer.clear();
+    FHighest = -1;
+    FAnswersSince = 0;
+    FCounted = {};
+    FCountFrom = Now;
+    FRunLength = 0;
     if (!FSettings.OpenLoop)
         Answer(sds::BuildHandshake(sds::Ack, FSettings.Channel, 0), Now);
 }
 
 // The dump's packets are expected in order. Every packet that arrives whole is kept, also one past
-// the packet expected, or one behind it that an earlier loss left missing.
+// the packet expected, or one behind it that an earlier loss left missing, once its place is certain.
 void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bool Answered, TTime Now)
 {
     if (FPhase == TPhase::Header) {
@@ -151,23 +169,24 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
     FPacketSeen = true;
     FPacketAt = Now;
     const quint8 number = Bytes[4] & 0x7F;
-    const quint8 ahead = quint8((number - FNext) & 0x7F);
-    if (ahead >= Window && ahead < 128 - Window) {
-        // So many packets were lost that this one's place cannot be told: the dump starts again.
-        if (FSettings.OpenLoop)
-            Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(FNext), Now);
-        else
-            RequestAgain(Now);
-        return;
-    }
-    const qint64 index = ahead < Window ? qint64(FNext) + ahead : qint64(FNext) + ahead - 128;
-    if (index < 0 || index >= qint64(FHave.size()))
+    quint32 place = 0;
+    switch (Place(number, Now, place)) {
+    case TPlace::Outside:
         return;  // no packet of this sample
-    // In open loop the checksum is not asked for: the packet cannot be had again.
-    const bool sound = FSettings.OpenLoop ? Length == sds::PacketBytes && Bytes[Length - 1] == 0xF7
-                                          : plat::SampleDumpPacketIsSound(Bytes, Length);
+    case TPlace::Unknown:
+        // So many packets may have been lost that this one's place cannot be told: it is not kept.
+        FStatus = QStringLiteral("Error in packet:") + QString::number(number);
+        CannotHave(QStringLiteral("Packet %1 of the dump is missing!").arg(FirstMissing()), Now);
+        return;
+    case TPlace::Known:
+        break;
+    }
+    const qint64 index = place;
+    const bool sound = plat::SampleDumpPacketIsSound(Bytes, Length);
     const auto at = std::size_t(index);
     const bool copy = FHave[at];
+    if (sound && index > FHighest)
+        Reached(index, Now);
     // A NAK of ours is answered by its packet, or by a copy of one the sampler sent before (it
     // resends its last packet for a NAK); packets that were on their way when it went may come
     // first, two at most and within a few packet times.
@@ -175,14 +194,16 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
         FNakOut = -1;
     if (sound && !copy)
         Keep(quint32(index), Bytes, Now);
+    if (FSettings.OpenLoop) {
+        TakeUnanswered(quint32(index), sound, Now);
+        return;
+    }
     if (index < qint64(FNext)) {
         // A copy of the packet taken last that our silence answer asked for: the sampler did not
         // hear our ACK. Other copies get no answer: a sender that takes any ACK for "send the next
         // packet" would be pushed on by a second one.
-        if (index + 1 == qint64(FNext) && !FSettings.OpenLoop && !FLastAnswer.empty() && FLastAnswer[3] == sds::Nak
-            && FLastAnswer[4] == number) {
+        if (index + 1 == qint64(FNext) && !FLastAnswer.empty() && FLastAnswer[3] == sds::Nak && FLastAnswer[4] == number)
             Acknowledge(quint32(index), false, Now);
-        }
         else if (FHaveCount == FHave.size())
             End(Now);
         return;
@@ -193,8 +214,6 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
             return;
         }
         FStatus = QStringLiteral("Error in packet:") + QString::number(number);
-        if (FSettings.OpenLoop)
-            return;  // the packet that follows tells whether this one is missing
         if (++FDamaged > MaxNaks) {
             Fail(QStringLiteral("Packet %1 arrived damaged %2 times!").arg(FNext).arg(MaxNaks), Now);
             return;
@@ -203,9 +222,7 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
         return;
     }
     // Past the packet expected: the ones between may have come with an earlier dump.
-    quint32 first = FNext;
-    while (first < quint32(index) && FHave[first])
-        ++first;
+    const quint32 first = FirstMissing(FNext, quint32(index));
     if (first == quint32(index)) {
         if (sound)
             Acknowledge(quint32(index), Answered, Now);
@@ -216,10 +233,6 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
         return;
     }
     FStatus = QStringLiteral("Error in packet:") + QString::number(first & 0x7F);
-    if (FSettings.OpenLoop) {
-        Fail(QStringLiteral("Packet %1 of the dump is missing!").arg(first), Now);
-        return;
-    }
     // The sampler has sent the packet missing: it is asked for, again for every packet past it,
     // until it comes. A sampler that cannot give it back (it resends only its last packet, say) is
     // left to go on after MaxNaks, and the dump is requested again at its end.
@@ -238,6 +251,98 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
     }
 }
 
+// Open loop: nothing is answered, so a packet missing or damaged cannot be had from this dump. A dump
+// asked for goes on to its end and is requested again for what is missing; one started on the
+// sampler fails.
+void TSampleDumpReceiver::TakeUnanswered(quint32 Index, bool Sound, TTime Now)
+{
+    if (Index < FNext) {
+        if (FHaveCount == FHave.size())
+            End(Now);
+        return;
+    }
+    const quint32 first = FirstMissing(FNext, Index);
+    if (!Sound || first < Index) {
+        FStatus = QStringLiteral("Error in packet:") + QString::number(Sound ? first & 0x7F : Index & 0x7F);
+        if (!FSettings.Request) {
+            Fail(Sound ? QStringLiteral("Packet %1 of the dump is missing!").arg(first)
+                       : QStringLiteral("Packet %1 arrived damaged!").arg(Index),
+                 Now);
+            return;
+        }
+    }
+    MoveOn(Index, Now);
+}
+
+// Where packet Number belongs: the one index of its number from Window behind the packet expected to
+// the furthest the sampler can have reached. Outside: every such index lies outside the sample;
+// Unknown: none, or more than one, lies inside it.
+TSampleDumpReceiver::TPlace TSampleDumpReceiver::Place(quint8 Number, TTime Now, quint32& Index) const
+{
+    const qint64 lowest = qint64(FNext) - Window;
+    const qint64 highest = std::min(FHighest + Reach(Now), qint64(FHave.size()) + 128);
+    int candidates = 0;
+    int inSample = 0;
+    for (qint64 i = lowest + ((Number - lowest) & 0x7F); i <= highest; i += 128) {
+        ++candidates;
+        if (i >= 0 && i < qint64(FHave.size())) {
+            ++inSample;
+            Index = quint32(i);
+        }
+    }
+    if (inSample == 1)
+        return TPlace::Known;
+    return inSample == 0 && candidates > 0 ? TPlace::Outside : TPlace::Unknown;
+}
+
+// The packets the sampler can have sent since the furthest one placed: one at once for each answer
+// of ours since, one for each MinPacketTime of the time since (less its holds), and the one then on
+// its way.
+qint64 TSampleDumpReceiver::Reach(TTime Now) const
+{
+    const TDuration least = MinPacketTime();
+    if (least.count() <= 0)
+        return qint64(FHave.size());
+    const auto time = FCounted + std::chrono::duration_cast<TDuration>(Now - FCountFrom);
+    return 1 + FAnswersSince + time / least;
+}
+
+// A sampler that hears no answer waits UnansweredWait for one before it sends on. In open loop it
+// sends at its own pace, which may be faster: the fastest seen over PaceRun packets in a row.
+TSampleDumpReceiver::TDuration TSampleDumpReceiver::MinPacketTime() const
+{
+    return FSettings.OpenLoop ? std::min(UnansweredWait, FFastestPace) : UnansweredWait;
+}
+
+// Packet Index, whole, is the furthest of the dump so far.
+void TSampleDumpReceiver::Reached(qint64 Index, TTime Now)
+{
+    if (Index == FHighest + 1 && FRunLength > 0) {
+        if (++FRunLength > PaceRun) {
+            FFastestPace = std::min(FFastestPace, std::chrono::duration_cast<TDuration>(Now - FRunStart) / PaceRun);
+            FRunStart = Now;
+            FRunLength = 1;
+        }
+    } else {
+        FRunStart = Now;
+        FRunLength = 1;
+    }
+    FHighest = Index;
+    FAnswersSince = 0;
+    FCounted = {};
+    FCountFrom = Now;
+}
+
+// A packet that cannot be placed or had again: the dump is requested again; in open loop, a dump
+// started on the sampler fails.
+void TSampleDumpReceiver::CannotHave(const QString& Text, TTime Now)
+{
+    if (FSettings.OpenLoop && !FSettings.Request)
+        Fail(Text, Now);
+    else
+        RequestAgain(Now);
+}
+
 void TSampleDumpReceiver::Keep(quint32 Index, const quint8* Bytes, TTime Now)
 {
     TKept kept;
@@ -254,13 +359,9 @@ void TSampleDumpReceiver::Keep(quint32 Index, const quint8* Bytes, TTime Now)
     FProgress = Now;
 }
 
-// Packet Index, kept, moves the dump on: it is acknowledged (unless the process cycle did), and the
-// receive has everything, or the dump has ended without some (it is requested again), or it goes on.
+// Packet Index, kept, moves the dump on: it is acknowledged (unless the process cycle did).
 void TSampleDumpReceiver::Acknowledge(quint32 Index, bool Answered, TTime Now)
 {
-    const quint8 number = quint8(Index & 0x7F);
-    FProgress = Now;
-    FWaits = 0;
     FDamaged = 0;
     if (FNakOut >= 0 && quint32(FNakOut) <= Index)
         FNakOut = -1;
@@ -268,20 +369,31 @@ void TSampleDumpReceiver::Acknowledge(quint32 Index, bool Answered, TTime Now)
         FNakFor = -1;
         FNaks = 0;
     }
+    const sds::TMessage ack = sds::BuildHandshake(sds::Ack, FSettings.Channel, quint8(Index & 0x7F));
+    if (Answered) {
+        FLastAnswer = ack;
+        FAnswered = Now;
+        ++FAnswersSince;
+    } else {
+        Answer(ack, Now);
+    }
+    MoveOn(Index, Now);
+}
+
+// The dump is past packet Index: the receive has everything, or the dump has ended without some (it
+// is requested again), or it goes on. Only a dump that goes further is progress: a copy of the packet
+// taken last is none.
+void TSampleDumpReceiver::MoveOn(quint32 Index, TTime Now)
+{
+    const quint8 number = quint8(Index & 0x7F);
+    if (Index >= FNext)
+        FProgress = Now;
+    FWaits = 0;
     FLastNumber = number;
-    FNext = Index + 1;
+    FNext = std::max(FNext, Index + 1);
     if (number % 5 == 0) {
         const double percent = 100.0 * FWordsKept / FWords;
         FStatus = QStringLiteral("Receiving: ") + QString::number(percent, 'f', 2) + QLatin1Char('%');
-    }
-    if (!FSettings.OpenLoop) {
-        const sds::TMessage ack = sds::BuildHandshake(sds::Ack, FSettings.Channel, number);
-        if (Answered) {
-            FLastAnswer = ack;
-            FAnswered = Now;
-        } else {
-            Answer(ack, Now);
-        }
     }
     if (FHaveCount == FHave.size())
         End(Now);
@@ -308,6 +420,7 @@ void TSampleDumpReceiver::Answer(const sds::TMessage& Message, TTime Now)
 {
     FLastAnswer = Message;
     FAnswered = Now;
+    ++FAnswersSince;
     FSends.push_back(Message);
 }
 
@@ -331,8 +444,12 @@ void TSampleDumpReceiver::RequestAgain(TTime Now)
     FSends.push_back(sds::BuildHandshake(sds::Cancel, FSettings.Channel, quint8((FLastNumber + 1) & 0x7F)));
     FStatus = QStringLiteral("Packet %1 never arrived: requesting the dump again").arg(missing);
     FMissing = int(missing);
-    FSettings.Request = true;
-    FSettings.Number = FDumpNumber;
+    // The sample the user asked for; a dump started on the sampler is asked for by its header's
+    // number, the only one it told.
+    if (!FSettings.Request) {
+        FSettings.Request = true;
+        FSettings.Number = FDumpNumber;
+    }
     FPhase = TPhase::Header;
     FNakOut = -1;
     FNakFor = -1;
@@ -422,7 +539,12 @@ void TSampleDumpReceiver::Wake(TTime Now)
     case TPhase::Dump: {
         const TDuration extra = FNext == 0 && !FPacketSeen ? HeaderAnswerWait : TDuration{};
         if (Now - quietSince >= FSettings.ReplyTimeout + extra) {
-            Fail(SilenceText(), Now);
+            // The sampler may have ended its dump without the packets missing: a dump asked for is
+            // asked for again while requests are left; one started on the sampler ends.
+            if (FSettings.Request && FDumpRequests < MaxDumpRequests)
+                RequestAgain(Now);
+            else
+                Fail(SilenceText(), Now);
             return;
         }
         if (FSettings.OpenLoop || FWaits > 0)
@@ -445,14 +567,19 @@ void TSampleDumpReceiver::Wake(TTime Now)
         break;
     }
     }
-    const bool held = FWaits > 0;
-    if (FPhase != TPhase::Ended && FPhase != TPhase::Cancelling
-        && Now - std::max(FSince, FProgress) >= (held ? FSettings.HoldLimit : FSettings.ProgressLimit)) {
-        Fail(held ? QString::fromLatin1(sds::HeldTooLongText)
-                  : QStringLiteral("The sampler sent no new packet for %1 seconds!")
-                        .arg(std::chrono::duration_cast<std::chrono::seconds>(FSettings.ProgressLimit).count()),
+    if (FPhase != TPhase::Ended && FPhase != TPhase::Cancelling && Now >= ProgressDue()) {
+        Fail(FWaits > 0 ? QString::fromLatin1(sds::HeldTooLongText)
+                        : QStringLiteral("The sampler sent no new packet for %1 seconds!")
+                              .arg(std::chrono::duration_cast<std::chrono::seconds>(FSettings.ProgressLimit).count()),
              Now);
     }
+}
+
+// The dump must go further by then: ProgressLimit after the request or the last progress, HoldLimit
+// while the sampler holds it with WAITs.
+TSampleDumpReceiver::TTime TSampleDumpReceiver::ProgressDue() const
+{
+    return std::max(FSince, FProgress) + (FWaits > 0 ? FSettings.HoldLimit : FSettings.ProgressLimit);
 }
 
 TSampleDumpReceiver::TTime TSampleDumpReceiver::WakeAt() const
@@ -466,14 +593,12 @@ TSampleDumpReceiver::TTime TSampleDumpReceiver::WakeAt() const
     case TPhase::Header:
         if (!FSettings.Request)
             return Never;
-        return std::min({quietSince + FSettings.ReplyTimeout, FRequested + FSettings.RequestRepeat,
-                         std::max(FSince, FProgress) + FSettings.ProgressLimit});
+        return std::min({quietSince + FSettings.ReplyTimeout, FRequested + FSettings.RequestRepeat, ProgressDue()});
     case TPhase::Dump:
         break;
     }
     const TDuration extra = FNext == 0 && !FPacketSeen ? HeaderAnswerWait : TDuration{};
-    TTime at = std::min(quietSince + FSettings.ReplyTimeout + extra,
-                        std::max(FSince, FProgress) + (FWaits > 0 ? FSettings.HoldLimit : FSettings.ProgressLimit));
+    TTime at = std::min(quietSince + FSettings.ReplyTimeout + extra, ProgressDue());
     if (!FSettings.OpenLoop && FWaits == 0) {
         at = std::min(at, SilenceAnswerDue());
         if (FNext + 1 == FHave.size())
@@ -520,10 +645,10 @@ bool TSampleDumpReceiver::Whole() const
     return !FAborted && FError.isEmpty() && FWords > 0 && FHaveCount == FHave.size();
 }
 
-quint32 TSampleDumpReceiver::FirstMissing() const
+quint32 TSampleDumpReceiver::FirstMissing(quint32 From, quint32 To) const
 {
-    quint32 index = 0;
-    while (index < FHave.size() && FHave[index])
+    quint32 index = From;
+    while (index < To && index < FHave.size() && FHave[index])
         ++index;
     return index;
 }

@@ -32,14 +32,41 @@
 //   silence lasts. Each names a packet the sampler has sent, so a sampler that resends its
 //   last packet for a NAK sends the one we wait for or the one whose ACK it did not hear, and none
 //   is led astray;
-// - when the dump cannot give a packet back (MaxNaks NAKs did not bring it, or the dump went past a
-//   gap further than the packet numbers tell), it goes on, and is cancelled and requested again at
-//   its end for the packets still missing, MaxDumpRequests times at most; also when only its last
-//   packet is missing and the sampler has been silent for twice AnswerRepeat (it may have ended);
+// - when the dump cannot give a packet back (MaxNaks NAKs did not bring it), it goes on, and is
+//   cancelled and requested again at its end for the packets still missing, MaxDumpRequests times at
+//   most; also when only its last packet is missing and the sampler has been silent for twice
+//   AnswerRepeat (it may have ended), and when a dump asked for falls silent for ReplyTimeout with
+//   packets missing (a dump started on the sampler then fails). The request asks for the sample the user asked for (a dump
+//   started on the sampler: the number its header gave). A dump requested again adds to what the
+//   ones before brought only when its header is theirs in every field (number, format, period,
+//   length, loop start, end and type); else the sound starts over with it;
+// - packet numbers repeat every 128 packets, so a packet is kept only where it can be nothing else.
+//   It may come from Window behind the packet expected (a copy, one sent again for a NAK) up to the
+//   furthest the sampler can have reached: the furthest packet placed, plus one packet for each
+//   answer of ours since (it sends on at once), plus one for each 20 ms since (a sampler that hears
+//   no answer waits that long for one before it sends on; in open loop, where nothing is answered,
+//   the sampler's own pace, the fastest seen over eight packets in a row, when that is shorter),
+//   plus the one on its way. Time between two WAITs in a row is not counted: a sampler holding the
+//   dump sends nothing. A packet whose number fits no place or more than one in that range is not
+//   kept, and the dump is requested again;
+// - open loop answers nothing: a packet missing or damaged (its checksum is checked all the same)
+//   cannot be had from the dump. A dump asked for goes on and is requested again at its end; a dump
+//   started on the sampler fails;
 // - silence is counted from the sampler's last message of any kind on our channel, a WAIT included;
 // - a receive that ends while the sampler may still be sending (failed, aborted, or whole before the
 //   dump's end) sends CANCEL, and again whenever the sampler still sends CancelFlight after the last
 //   one (MaxCancels at most), until it has been quiet for CancelQuiet. Nothing else is answered then.
+//
+// Every receive ends (the wait for the header of a dump the user starts on the sampler excepted: it
+// lasts until the header comes or the user aborts). Progress is a dump that goes further or a packet
+// kept for the first time; a copy of the packet taken last is none. A receive fails after ReplyTimeout
+// of silence (HeaderAnswerWait more before the first packet) once no dump request is left, and after ProgressLimit without progress
+// from the request, or HoldLimit while the sampler holds the dump with WAITs. Each dump can make
+// progress only so often as it has packets, and a receive asks for at most 1 + MaxDumpRequests dumps
+// (the requests that go again while no header came are not counted: they end with the progress
+// limit): in all at most (1 + MaxDumpRequests) x (2 x packets + 2) x HoldLimit. Cancelling then ends
+// after MaxCancels CANCELs or CancelQuiet of quiet. A receive that has not ended always asks to be
+// woken after the time of its last call.
 
 #include "sampler/SampleDumpMessages.h"
 
@@ -121,9 +148,18 @@ private:
     enum class TPhase { Header, Dump, Cancelling, Ended };
 
     void TakeHeader(const quint8* Bytes, std::size_t Length, TTime Now);
+    enum class TPlace { Known, Outside, Unknown };
+
     void TakePacket(const quint8* Bytes, std::size_t Length, bool Answered, TTime Now);
+    void TakeUnanswered(quint32 Index, bool Sound, TTime Now);
+    TPlace Place(quint8 Number, TTime Now, quint32& Index) const;
+    qint64 Reach(TTime Now) const;
+    TDuration MinPacketTime() const;
+    void Reached(qint64 Index, TTime Now);
+    void CannotHave(const QString& Text, TTime Now);
     void Keep(quint32 Index, const quint8* Bytes, TTime Now);
     void Acknowledge(quint32 Index, bool Answered, TTime Now);
+    void MoveOn(quint32 Index, TTime Now);
     void AskFor(quint32 Index, TTime Now);
     void Nak(quint32 Index, TTime Now);
     void Answer(const sds::TMessage& Message, TTime Now);
@@ -132,7 +168,9 @@ private:
     void End(TTime Now);
     void SendCancel(TTime Now);
     void ShowProgress(quint8 Number);
-    quint32 FirstMissing() const;
+    // The first packet missing from From on, To if none before it.
+    quint32 FirstMissing(quint32 From = 0, quint32 To = quint32(-1)) const;
+    TTime ProgressDue() const;
     TDuration AnswerSilence() const;
     TTime SilenceAnswerDue() const;
     QString SilenceText() const;
@@ -149,6 +187,7 @@ private:
     quint32 FRate = 0;
     quint32 FWords = 0;
     qint32 FDumpNumber = 0;
+    sds::TMessage FHeader;      // the header of the dump last taken
     std::vector<bool> FHave;
     quint32 FHaveCount = 0;
     quint32 FWordsKept = 0;
@@ -170,6 +209,17 @@ private:
     int FWaits = 0;             // WAITs since the last packet taken
     sds::TMessage FLastAnswer;
     quint8 FLastNumber = 0;     // the number of the packet last taken, for CANCEL
+
+    // How far the sampler can have gone: the furthest packet placed, our answers since, and the
+    // time since that counts (FCounted, and from FCountFrom on; a hold by WAITs does not count).
+    qint64 FHighest = -1;
+    int FAnswersSince = 0;
+    TDuration FCounted{};
+    TTime FCountFrom{};
+    bool FHoldHeard = false;    // the sampler's last message was a WAIT
+    TDuration FFastestPace = TDuration::max();
+    TTime FRunStart{};          // packets placed in a row, from FRunStart on
+    int FRunLength = 0;
 
     TTime FSince{};             // the request, or the dump requested again
     TTime FHeard{};             // the sampler's last message on our channel

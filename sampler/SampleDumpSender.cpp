@@ -13,6 +13,10 @@ using namespace std::chrono_literals;
 constexpr std::size_t KeptPackets = 120;
 // Answer times the time-out follows, the latest ones.
 constexpr std::size_t AnswerTimesKept = 16;
+// How far past the last packet confirmed an answer may name one: half the 128 packet numbers. A
+// sampler that takes packets in order and answers copies of those it holds takes a packet for a copy
+// only when its number lies less than that far behind the one it expects.
+constexpr qint64 AnswerReach = 64;
 // The first interval between copies of the last packet beyond the first time-out; it doubles.
 constexpr auto LastRepeat = 500ms;
 // A message's time on the 31,250-baud wire.
@@ -44,6 +48,7 @@ void TSampleDumpSender::Start(TTime Now)
     FHeader = sds::BuildHeader(FSettings.Channel, FSettings.SampleNumber, FSettings.Rate, FSettings.Frames);
     Send(FHeader);
     FAnswered = Now;
+    FProgressAt = Now;
     if (FOpenLoop) {
         FPhase = TPhase::Packets;
         FBlockDeadline = Now + WireTime(FHeader.size()) + BlockNoticeLimit;
@@ -58,6 +63,14 @@ void TSampleDumpSender::Take(const quint8* Bytes, std::size_t Length, TTime Now)
 {
     if (FPhase == TPhase::Ended)
         return;
+    // A send chosen open loop does not listen.
+    if (!FSettings.OpenLoop)
+        TakeAnswer(Bytes, Length, Now);
+    CatchUp(Now);
+}
+
+void TSampleDumpSender::TakeAnswer(const quint8* Bytes, std::size_t Length, TTime Now)
+{
     const quint8 kind = sds::SubIdOf(Bytes, Length, FSettings.Channel);
     if (kind == 0 || !sds::IsHandshake(Bytes, Length))
         return;
@@ -80,6 +93,7 @@ void TSampleDumpSender::BlockLeft(TTime Now)
     if (FPhase == TPhase::Packets && FOpenLoop)
         OpenLoopOn(Now);
     PrepareArm();
+    CatchUp(Now);
 }
 
 void TSampleDumpSender::ArmedPacketWent(TTime Now)
@@ -95,10 +109,15 @@ void TSampleDumpSender::ArmedPacketWent(TTime Now)
         Pump(Now);
     }
     PrepareArm();
+    CatchUp(Now);
 }
 
 void TSampleDumpSender::Wake(TTime Now)
 {
+    if (FPhase != TPhase::Ended && Now >= FProgressAt + StallLimit()) {
+        Fail(QString::fromLatin1(StalledText));
+        return;
+    }
     switch (FPhase) {
     case TPhase::Ended:
         return;
@@ -108,7 +127,7 @@ void TSampleDumpSender::Wake(TTime Now)
                 HoldOn(Now);
         } else if (Now >= FHeaderDeadline) {
             // The sampler listens without handshakes: the packets go as the port takes them.
-            FHeaderAcksOwed = FHeaderSent - FHeaderNaks;
+            FHeaderAcksOwed = FHeaderSent;
             FStatus = QStringLiteral("No answer to the dump header: sending open loop");
             FOpenLoop = true;
             FPhase = TPhase::Packets;
@@ -166,19 +185,25 @@ TSampleDumpSender::TArm TSampleDumpSender::Arm() const
 
 TSampleDumpSender::TTime TSampleDumpSender::WakeAt() const
 {
+    const TTime stalled = FProgressAt + StallLimit();
     switch (FPhase) {
     case TPhase::Header:
-        return FHold.Held ? FHold.Until : std::min(FHeaderDeadline, FHeaderAgain);
+        return std::min(stalled, FHold.Held ? FHold.Until : std::min(FHeaderDeadline, FHeaderAgain));
     case TPhase::Packets:
         if (FOpenLoop)
-            return FBlockDeadline;
+            return std::min(stalled, FBlockDeadline);
         if (FHold.Held)
-            return FHold.Until;
-        return std::min(TimeoutAt(), SilenceAt());
+            return std::min(stalled, FHold.Until);
+        return std::min({stalled, TimeoutAt(), SilenceAt()});
     case TPhase::Ended:
         break;
     }
     return TTime::max();
+}
+
+TSampleDumpSender::TDuration TSampleDumpSender::StallLimit() const
+{
+    return std::max(FSettings.HeaderTimeout, FSettings.SilenceLimit + FSettings.LastAnswerLimit) + FSettings.HoldLimit;
 }
 
 bool TSampleDumpSender::Ended() const
@@ -229,13 +254,9 @@ TSampleDumpSender::TKept& TSampleDumpSender::Kept(quint32 Index)
 
 qint64 TSampleDumpSender::PacketOf(quint8 Number) const
 {
-    if (FKept.empty() || FHighest < qint64(FKeptFrom))
-        return -1;
-    const quint32 newest = std::min<quint32>(quint32(FHighest), FKeptFrom + quint32(FKept.size()) - 1);
-    const quint32 back = (newest - Number) & 0x7F;  // how far before the newest a packet so numbered is
-    if (back > newest - FKeptFrom)
-        return -1;
-    return qint64(newest - back);
+    const qint64 first = FZeroInDoubt && FAcked == 0 ? 0 : FAcked + 1;
+    const qint64 index = first + ((Number - first) & 0x7F);
+    return index <= std::min(FHighest, FAcked + AnswerReach) && index >= qint64(FKeptFrom) ? index : -1;
 }
 
 void TSampleDumpSender::SendPacket(quint32 Index, TTime Now)
@@ -264,10 +285,13 @@ void TSampleDumpSender::NotePacketSent(quint32 Index, TTime Now)
 void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, TTime Now)
 {
     if (Kind == sds::Ack) {
-        FHeaderAcksOwed = FHeaderSent - FHeaderNaks - 1;
+        // Every other copy of the header may still be answered: a NAK meanwhile need not have been
+        // the answer to one.
+        FHeaderAcksOwed = FHeaderSent - 1;
         FPhase = TPhase::Packets;
         FHold = {};
         FAnswered = Now;
+        FProgressAt = Now;
         Pump(Now);
     } else if (Kind == sds::Nak) {
         if (++FHeaderNaks > MaxNaks) {
@@ -286,22 +310,24 @@ void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, TTime Now)
 
 void TSampleDumpSender::TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now)
 {
-    // A sampler whose answer to the header came late answers the packets: the handshakes resume.
-    FOpenLoop = FSettings.OpenLoop;
+    // A sampler whose answer to the header came late answers the packets: the handshakes resume, and
+    // the wait for its answers starts now.
+    if (FOpenLoop) {
+        FOpenLoop = false;
+        Heard(Now);
+    }
     if (Kind == sds::Wait) {
-        if (!FOpenLoop)
-            Hold(Now);
+        Hold(Now);
         return;
     }
-    FHold = {};
-    if (Kind == sds::Ack)
-        Acknowledged(Number, Now);
-    else
-        GoBack(Number, Now);
+    // Only an answer that takes the dump on ends a hold: a sampler that repeats an old ACK between
+    // WAITs holds the dump all the same.
+    if (Kind == sds::Ack ? Acknowledged(Number, Now) : GoBack(Number, Now))
+        FHold = {};
     Pump(Now);
 }
 
-void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
+bool TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
 {
     // The ACK of a copy of the header, still owed before any packet was acknowledged, answers no
     // packet. It may be packet 0's all the same (the copy it would answer was lost): once packet 0 has
@@ -310,19 +336,21 @@ void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
         --FHeaderAcksOwed;
         if (FHighest >= 0)
             Heard(Now);
-        return;
+        return false;
     }
     const qint64 index = PacketOf(Number);
     if (index == 0 && FAcked == 0 && FZeroInDoubt) {
         // A second ACK of packet 0: the sampler has it. The packets that went before its copy go again.
         FZeroInDoubt = false;
         Rewind();
-        return;
+        return false;
     }
+    // A packet already confirmed, one not sent, or one too far ahead to be placed for sure: the
+    // sampler may have taken it for a copy of one it holds.
     if (index <= FAcked) {
         ++FWrongAcks;
         FWrongNumber = Number;
-        return;
+        return false;
     }
     const bool wasBehind = FBehind;
     if (index + 1 == FFront) {
@@ -341,10 +369,12 @@ void TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
     FAcked = index;
     FNaks = 0;
     FWrongAcks = 0;
+    FProgressAt = Now;
     Heard(Now);
     Rewind();
     if (FAcked + 1 == qint64(FPackets))
         End();
+    return true;
 }
 
 // Answer times are measured only on packets sent once (an ACK after a copy could answer either) and
@@ -379,20 +409,20 @@ void TSampleDumpSender::Rewind()
     FFront = front;
 }
 
-void TSampleDumpSender::GoBack(quint8 Number, TTime Now)
+bool TSampleDumpSender::GoBack(quint8 Number, TTime Now)
 {
     const qint64 index = PacketOf(Number);
-    if (index < 0 || (index <= FAcked && !(index == 0 && FZeroInDoubt)))
-        return;  // a late NAK, or one of no packet sent
+    if (index < 0)
+        return false;  // a late NAK, or one of no packet sent
     if (++FNaks > MaxNaks) {
         Fail(Refused(QStringLiteral("packet %1").arg(Number), FNaks - 1));
-        return;
+        return false;
     }
     FStatus = QStringLiteral("Resending packet ") + QString::number(Number);
     Heard(Now);
     FFront = index - 1;
-    if (!FOpenLoop)
-        SendPacket(quint32(index), Now);
+    SendPacket(quint32(index), Now);
+    return true;
 }
 
 void TSampleDumpSender::Hold(TTime Now)
@@ -446,6 +476,7 @@ void TSampleDumpSender::OpenLoopOn(TTime Now)
         return;
     }
     SendPacket(quint32(FFront + 1), Now);
+    FProgressAt = Now;
     FBlockDeadline = Now + WireTime(sds::PacketBytes) + BlockNoticeLimit;
 }
 
@@ -475,9 +506,10 @@ void TSampleDumpSender::Finish()
 {
     // A sampler that acknowledged every packet but the last and then stayed silent may have lost
     // nothing but that ACK, or it may have stopped: the send is done, unconfirmed. Unanswered packets
-    // before it fail the send, unless the sampler never took part in the handshakes (open loop).
+    // before it fail the send, unless the sampler never took part in the handshakes (open loop). A
+    // send chosen open loop heard nothing and claims nothing: every packet has left the port.
     const qint64 last = qint64(FPackets) - 1;
-    if (FAcked < last) {
+    if (FAcked < last && !FSettings.OpenLoop) {
         if (!FOpenLoop && FAcked < last - 1) {
             Fail(SilenceText());
             return;
@@ -501,6 +533,13 @@ void TSampleDumpSender::End()
 {
     FPhase = TPhase::Ended;
     FArm = {};
+}
+
+// A call that came after the time the machine asked to be woken at does what the wake would have.
+void TSampleDumpSender::CatchUp(TTime Now)
+{
+    if (FPhase != TPhase::Ended && Now >= WakeAt())
+        Wake(Now);
 }
 
 // The input's cycle sends the packet after the front on the ACK that would make Pump send it: an ACK

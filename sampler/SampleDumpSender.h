@@ -6,7 +6,9 @@
 //
 // Use, from one thread: Start once; then Take every message that arrives from the sampler (any
 // channel, in order), BlockLeft for every message of ours the port reports gone (open loop paces on
-// it), and Wake whenever WakeAt has come; Abort when the user aborts. After each call the carrier
+// it), and Wake whenever WakeAt has come; Abort when the user aborts. After any call the machine,
+// unless it ended, asks to be woken later than that call's time (a call that comes late does what the
+// wake due before it would have done). After each call the carrier
 // sends what TakeSends gives (in order) and shows TakeStatus when it is not empty. It may hand the
 // input's process cycle the arm Arm gives (the packet to send in the cycle that brings an ACK of
 // Trigger); before it feeds the next message or wakes the machine it takes the arm back, and when
@@ -21,30 +23,48 @@
 // never the transfer:
 // - the header waits HeaderTimeout for an answer and goes again every quarter of it meanwhile; with
 //   none the sampler is taken to listen without handshakes (open loop: each packet goes when the one
-//   before has left the port), until it answers after all;
+//   before has left the port), until it answers after all; a send the user chose open loop listens to
+//   nothing at all (Take changes nothing);
 // - a packet waits for its ACK for its wire time, the port's latency and the answer time the
 //   sampler has shown in this dump (PacketReplyTime at least; a WAIT's hold is no answer time, and
 //   a sampler one packet behind answers from the packet after), twice as long after each copy that
 //   went without progress; with none the packet after the newest goes (a sampler that answers a packet
 //   when the next one comes then answers, one that missed a packet names it), then the first one
 //   not acknowledged again and the packets after it anew, one more each round, up to ScanAhead
-//   packets past it; an ACK confirms the packets before the one it names, and packets that went
-//   before the copy that filled a gap go again after it; a sampler whose ACKs come one packet behind
-//   gets the packet after next at once;
-// - an ACK of packet 0 may be the header's delivered twice: until a later packet is acknowledged,
-//   packet 0 is what goes again, soon after each such ACK;
+//   packets past it; packets that went before the copy that filled a gap go again after it; a sampler
+//   whose ACKs come one packet behind gets the packet after next at once;
+// - an answer is placed among the packets sent that lie less than half the 128 packet numbers past
+//   the last one confirmed, where one number names one packet; an ACK so placed confirms its packet
+//   and those before it (a sampler takes packets in order, and takes a packet for a copy of one it
+//   holds only when it lies more than that far ahead of what it holds). An ACK that cannot be placed
+//   so (an old one, one of no packet sent, or one far ahead, as a sampler that missed a packet sends
+//   for packets it takes for copies once the send has run on without handshakes) confirms nothing;
+// - every copy of the header may still be answered after the first ACK: until that many more ACKs of
+//   packet 0 came or a later packet is acknowledged, an ACK of packet 0 confirms nothing, and
+//   packet 0 is what goes again, soon after each such ACK (a NAK meanwhile need not have answered a
+//   copy of the header, so it owes none fewer); until a later packet is acknowledged packet 0 still
+//   goes again on a time-out;
 // - a NAK sends the packet it names again (and the ones after it), unless the sampler acknowledged it
-//   (a late NAK); more than MaxNaks NAKs without progress fail the send;
-// - a WAIT holds the dump until the next message, HoldLimit at most; each SilenceLimit without one
-//   the message held goes again (the answer after the WAIT may have been lost);
+//   (a late NAK), and the status names that packet; more than MaxNaks NAKs without progress fail the
+//   send;
+// - a WAIT holds the dump until an ACK that confirms a packet or a NAK that brings one again,
+//   HoldLimit at most from the first WAIT (an old ACK repeated between WAITs ends no hold); each
+//   SilenceLimit without a message the message held goes again (the answer after the WAIT may have
+//   been lost);
 // - a sampler that answered the header and then for SilenceLimit gives no ACK of a new packet, asks
 //   for none again and holds nothing fails the send, with a text that says what it did instead;
 // - once the last packet has gone, the send waits up to LastAnswerLimit for an answer (the sampler
 //   may store the sound first), sending again LastCopies times at most, at growing intervals;
-// - a send whose last packet the sampler acknowledged is complete ("Transfer complete!" is the
-//   dialog's); one whose packets the sampler acknowledged up to the last but one is done with a notice
-//   that says it is unconfirmed. An open-loop send is done with a notice unless the sampler
-//   acknowledged every packet. An aborted send sends CANCEL.
+// - every send ends: one that makes no progress (the header's ACK, a packet confirmed or, open loop,
+//   a packet gone) for StallLimit, the larger of HeaderTimeout and SilenceLimit + LastAnswerLimit,
+//   plus HoldLimit, fails with StalledText, so a send of n packets ends within (2n + 2) StallLimits
+//   at most; the limits above mostly end it far sooner;
+// - a send whose packets the sampler all confirmed is complete ("Transfer complete!" is the dialog's);
+//   one whose packets the sampler acknowledged up to the last but one is done with a notice that says
+//   it is unconfirmed. A send that went open loop when the header got no answer is done with a notice
+//   unless the sampler acknowledged every packet; one the user chose open loop is done without one
+//   once every packet has left the port (not Complete: the sampler confirmed nothing). An aborted
+//   send sends CANCEL.
 
 #include "sampler/SampleDumpMessages.h"
 #include "sampler/SampleDumpTexts.h"
@@ -94,6 +114,7 @@ public:
     // How far past the first packet not acknowledged a time-out may send packets.
     static constexpr quint32 ScanAhead = 8;
     static constexpr const char* NeverAnsweredText = "The sampler never answered: the send is unconfirmed!";
+    static constexpr const char* StalledText = "The sampler answers, but the dump makes no progress!";
 
     TSampleDumpSender(const TSettings& Settings, TSource Source);
 
@@ -110,7 +131,7 @@ public:
     TTime WakeAt() const;
 
     bool Ended() const;
-    // Ended without an error: every packet went (Complete: and the sampler confirmed the last).
+    // Ended without an error: every packet went (Complete: and the sampler confirmed every one).
     bool Failed() const { return !FError.isEmpty(); }
     bool Complete() const;
     QString ErrorText() const { return FError; }
@@ -118,6 +139,8 @@ public:
     // Packets the sampler has confirmed (open loop: sent), for the progress shown.
     quint32 PacketsDone() const;
     quint32 Packets() const;
+    // The longest a send goes on without progress.
+    TDuration StallLimit() const;
 
 private:
     enum class TPhase { Header, Packets, Ended };
@@ -139,20 +162,25 @@ private:
         int Resends = 0;
     };
 
+    void TakeAnswer(const quint8* Bytes, std::size_t Length, TTime Now);
     void Send(sds::TMessage Message);
     TKept& Kept(quint32 Index);
-    // The packet numbered Number among those kept, counted back from the newest sent; -1 for none.
+    // The packet an answer naming Number is about: the one so numbered among the packets sent and
+    // kept that lie less than AnswerReach past the last one confirmed (from packet 0 while its ACK is
+    // in doubt); -1 for none.
     qint64 PacketOf(quint8 Number) const;
     void SendPacket(quint32 Index, TTime Now);
     void NotePacketSent(quint32 Index, TTime Now);
     void TakeHeaderAnswer(quint8 Kind, TTime Now);
     void TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now);
-    void Acknowledged(quint8 Number, TTime Now);
+    // True when the ACK confirmed a packet.
+    bool Acknowledged(quint8 Number, TTime Now);
     // Keeps the time from Packet's send to its answer, now, when it is one; true when it was kept.
     bool TimeAnswer(const TKept& Packet, TTime Now);
     void Heard(TTime Now);
     void Rewind();
-    void GoBack(quint8 Number, TTime Now);
+    // True when the NAK brought its packet again.
+    bool GoBack(quint8 Number, TTime Now);
     void Hold(TTime Now);
     void HoldOn(TTime Now);
     void Pump(TTime Now);
@@ -162,6 +190,7 @@ private:
     void Finish();
     void Fail(const QString& Text);
     void End();
+    void CatchUp(TTime Now);
     void PrepareArm();
 
     bool LastGone() const;
@@ -216,6 +245,7 @@ private:
     int FWrongAcks = 0;
     quint8 FWrongNumber = 0;
     TTime FAnswered{};      // the last progress, NAK or WAIT
+    TTime FProgressAt{};    // the last progress: the start, the header's ACK, a packet confirmed or (open loop) gone
     TTime FLastSentAt{};    // of the packet last sent
     TTime FLastWentAt{};    // when the last packet first went
     std::deque<TDuration> FAnswerTimes;  // the latest measured

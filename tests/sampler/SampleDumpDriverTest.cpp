@@ -166,8 +166,8 @@ TEST_F(SampleDumpDriverTest, EveryHandshakeModeDeliversTheSampleWhole)
         {"closed loop", TMode::ClosedLoop, false, "Sending # 4: 83.33%", 0, ""},
         {"NAK on the first copy of packet 3", TMode::NakPacket3Once, false, "Resending packet 3", 0, ""},
         {"WAIT before the ACK of packet 2", TMode::Wait200ms, false, nullptr, 200, ""},
-        {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000,
-         "The sampler never answered: the send is unconfirmed!"},
+        // Chosen open loop listens to nothing, so it claims nothing: every packet left the port.
+        {"open loop", TMode::OpenLoop, true, nullptr, 6 * 127 * 320 / 1000, ""},
         // The standard's sender goes on without handshakes when the header gets no answer in 2 s.
         {"a sampler that never answers", TMode::OpenLoop, false, "No answer to the dump header: sending open loop", 2000,
          "The sampler never answered: the send is unconfirmed!"},

@@ -38,6 +38,9 @@ struct TKind {
     ms AnswerFrom{0};
     ms AnswerTo{0};
     ms LastAnswer{0};  // the last packet's ACK comes this late (it stores the sound first)
+    // A packet this many or fewer behind the one expected is a copy (answered with its ACK); any
+    // other out of order gets a NAK of the one expected.
+    int CopyWindow = 1;
 };
 
 // The sampler's side: takes packets in order, answers as its kind says.
@@ -65,7 +68,7 @@ public:
         const quint8 number = M[4];
         const quint32 packets = (Words + 39) / 40;
         if (Taken == packets || number != quint8(Taken & 0x7F)) {
-            const bool copy = Taken > 0 && number == quint8((Taken - 1) & 0x7F);
+            const bool copy = Taken > 0 && ((Taken - 1 - number) & 0x7F) < quint32(FKind.CopyWindow);
             if (FKind.IgnoreOutOfOrder || FKind.AckOneBehind)
                 return out;
             if (copy)
@@ -123,7 +126,7 @@ struct TRun {
                 Samples[i] = SampleAt(Index * 40 + quint32(i));
         });
         sender.Start(Now);
-        Carry(sender);
+        Carry(sender, Now);
         const TTime end = Now + Limit;
         while (!sender.Ended() && Now < end) {
             const TTime next = FInFlight.empty() ? sender.WakeAt() : std::min(sender.WakeAt(), FInFlight.begin()->first);
@@ -131,19 +134,27 @@ struct TRun {
             while (!FInFlight.empty() && FInFlight.begin()->first <= Now) {
                 const auto [at, flight] = *FInFlight.begin();
                 FInFlight.erase(FInFlight.begin());
-                if (flight.first) {
+                switch (flight.first) {
+                case TEvent::ToSampler:
                     for (const auto& [leaves, answer] : Sampler.Receive(flight.second, at))
                         Put(answer, leaves, false);
-                } else {
+                    break;
+                case TEvent::ToSender:
                     sender.Take(flight.second.data(), flight.second.size(), at);
-                    Carry(sender);
+                    Carry(sender, at);
+                    break;
+                case TEvent::Gone:
+                    sender.BlockLeft(at);
+                    Carry(sender, at);
+                    break;
                 }
             }
             if (Now >= sender.WakeAt()) {
                 sender.Wake(Now);
-                Carry(sender);
+                Carry(sender, Now);
             }
         }
+        EXPECT_EQ(PastWakes, 0) << "times the sender asked to be woken in the past";
         Ended = sender.Ended();
         Complete = sender.Complete();
         Error = sender.ErrorText();
@@ -152,6 +163,8 @@ struct TRun {
 
     // Loses the next message of sub-id Kind and packet number Number that goes that way.
     void LoseOnce(bool ToSampler, quint8 Kind, quint8 Number) { FLoseOnce.push_back({ToSampler, Kind, Number}); }
+    // Loses the first Count messages that go that way.
+    void LoseFirst(bool ToSampler, int Count) { FLoseFirst[ToSampler] = Count; }
 
     int PacketsSent() const
     {
@@ -173,10 +186,16 @@ struct TRun {
     bool Complete = false;
     QString Error;
     QString Notice;
+    int PastWakes = 0;  // calls after which the sender, not ended, asked to be woken at or before their time
 
 private:
-    void Carry(TSender& Sender)
+    enum class TEvent { ToSampler, ToSender, Gone };
+
+    // Puts what the sender sends on the wire after a call at At, and checks the wake it asks for.
+    void Carry(TSender& Sender, TTime At)
     {
+        if (!Sender.Ended() && Sender.WakeAt() <= At)
+            ++PastWakes;
         for (sds::TMessage& message : Sender.TakeSends()) {
             Sent.emplace_back(Now, message);
             Put(std::move(message), Now, true);
@@ -184,13 +203,17 @@ private:
         Sender.TakeStatus();
     }
 
-    // The wire carries one message at a time, each way, and arrives Latency later; every
-    // LoseEvery-th message each way is lost.
+    // The wire carries one message at a time, each way, and arrives Latency later (the port reports
+    // each message of the sender's gone once it is on the wire); every LoseEvery-th message each way
+    // is lost.
     void Put(sds::TMessage Message, TTime At, bool ToSampler)
     {
         TTime& free = ToSampler ? FLineIn : FLineOut;
         free = std::max(free, At) + WirePerByte * qint64(Message.size());
-        if (FLoseEvery > 0 && ++FMessages[ToSampler] % FLoseEvery == 0)
+        if (ToSampler)
+            FInFlight.emplace(free, std::make_pair(TEvent::Gone, sds::TMessage{}));
+        const int ordinal = ++FMessages[ToSampler];
+        if (ordinal <= FLoseFirst[ToSampler] || (FLoseEvery > 0 && ordinal % FLoseEvery == 0))
             return;
         const auto once = std::find_if(FLoseOnce.begin(), FLoseOnce.end(), [&](const TLoss& Loss) {
             return Loss.ToSampler == ToSampler && Loss.Kind == Message[3] && Loss.Number == Message[4];
@@ -199,7 +222,7 @@ private:
             FLoseOnce.erase(once);
             return;
         }
-        FInFlight.emplace(free + Settings.Latency, std::make_pair(ToSampler, std::move(Message)));
+        FInFlight.emplace(free + Settings.Latency, std::make_pair(ToSampler ? TEvent::ToSampler : TEvent::ToSender, std::move(Message)));
     }
 
     struct TLoss {
@@ -209,10 +232,11 @@ private:
     };
     std::vector<TLoss> FLoseOnce;
     int FLoseEvery;
+    int FLoseFirst[2] = {0, 0};
     int FMessages[2] = {0, 0};
     TTime FLineIn{};
     TTime FLineOut{};
-    std::multimap<TTime, std::pair<bool, sds::TMessage>> FInFlight;
+    std::multimap<TTime, std::pair<TEvent, sds::TMessage>> FInFlight;
 };
 
 // The wire time of a dump of Packets packets (and its header), one way.
@@ -328,19 +352,22 @@ TEST(SampleDumpSenderTest, TheLastAnswerIsAwaitedForTheWholeLimitAndNoLonger)
     }
 }
 
-// A sender driven by hand: answers go in at chosen times, and the messages it sends come out.
+// A sender driven by hand: answers go in at chosen times, and the messages it sends come out. After
+// every call the sender, unless it ended, must ask to be woken later than the call's time.
 struct TDriven {
-    explicit TDriven(quint32 Frames)
+    explicit TDriven(quint32 Frames, bool OpenLoop = false)
         : Sender(
               [&] {
                   TSender::TSettings settings;
                   settings.Channel = Channel;
                   settings.Frames = Frames;
+                  settings.OpenLoop = OpenLoop;
                   return settings;
               }(),
               [](quint32, std::vector<qint16>&) {})
     {
         Sender.Start(Now);
+        ExpectWakeAhead();
     }
     // The packet numbers sent since the last call (other messages as minus their sub-id).
     std::vector<int> Sent()
@@ -355,15 +382,33 @@ struct TDriven {
         Now += After;
         const sds::TMessage message = Handshake(Kind, Number);
         Sender.Take(message.data(), message.size(), Now);
+        ExpectWakeAhead();
     }
-    // Wakes the sender whenever it asks until Until has passed, with nothing answered.
+    // The port reports a message gone.
+    void BlockLeft(ms After)
+    {
+        Now += After;
+        Sender.BlockLeft(Now);
+        ExpectWakeAhead();
+    }
+    // Wakes the sender whenever it asks until Until has passed, with nothing answered (time stops where
+    // the sender ends).
     void WakeUntil(TTime Until)
     {
         while (!Sender.Ended() && Sender.WakeAt() <= Until) {
             Now = std::max(Now, Sender.WakeAt());
             Sender.Wake(Now);
+            if (!ExpectWakeAhead())
+                break;
         }
-        Now = std::max(Now, Until);
+        if (!Sender.Ended())
+            Now = std::max(Now, Until);
+    }
+    bool ExpectWakeAhead()
+    {
+        const bool ahead = Sender.Ended() || Sender.WakeAt() > Now;
+        EXPECT_TRUE(ahead) << "the sender asks to be woken in the past";
+        return ahead;
     }
 
     TSender Sender;
@@ -384,7 +429,6 @@ TEST(SampleDumpSenderTest, AnAckThatMayBeTheHeadersBringsTheNextCopyOfPacket0Soo
     EXPECT_EQ(send.Sent(), (std::vector<int>{0, 0})) << "copies while the answer is awaited";
     send.Take(sds::Ack, 0, 10ms);
     EXPECT_FALSE(send.Sender.Ended());
-    EXPECT_LE(send.Sender.WakeAt(), send.Now + 100ms);
     send.WakeUntil(send.Now + 100ms);
     EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
     send.Take(sds::Ack, 0, 50ms);
@@ -456,12 +500,15 @@ TEST(SampleDumpSenderTest, AnUnansweredPacketAfterAnAnsweredHeaderIsNotCalledNev
 
 // The input's process cycle sent packet 2 on the ACK of packet 1, and the sender hears of it only after
 // its wait for that ACK has run out: the fired arm is the ACK, so packet 1 never goes again, and the
-// ACK itself, taken later, changes nothing.
+// ACK itself, taken later, changes nothing. Every later packet goes the same way, each in the cycle
+// that brings the ACK before it, and the sender sends nothing of its own meanwhile: the sampler never
+// has two packets unanswered.
 TEST(SampleDumpSenderTest, APacketTheInputsCycleSentOnAnAckIsThatAck)
 {
+    constexpr quint32 Packets = 8;
     TSender::TSettings settings;
     settings.Channel = Channel;
-    settings.Frames = 4 * 40;
+    settings.Frames = Packets * 40;
     TSender sender(settings, [](quint32, std::vector<qint16>&) {});
     const auto take = [&](quint8 Kind, quint8 Number, TTime At) {
         const sds::TMessage message = Handshake(Kind, Number);
@@ -493,19 +540,21 @@ TEST(SampleDumpSenderTest, APacketTheInputsCycleSentOnAnAckIsThatAck)
     take(sds::Ack, 1, now);
     EXPECT_EQ(packetsSent(), std::vector<int>());
     EXPECT_FALSE(sender.Ended());
-    // Once the copy of the ACK that fired has come, the cycle may send the next packet again: every
-    // packet of a clean dump goes in the cycle that brings the ACK before it.
-    const TSender::TArm next = sender.Arm();
-    ASSERT_NE(next.Packet, nullptr);
-    EXPECT_EQ(next.Trigger, 2);
-    EXPECT_EQ(next.Index, 3u);
-    sender.ArmedPacketWent(now += 30ms);
-    take(sds::Ack, 2, now);
-    EXPECT_EQ(packetsSent(), std::vector<int>());
-    take(sds::Ack, 3, now += 50ms);
+    for (quint32 trigger = 2; trigger + 1 < Packets; ++trigger) {
+        SCOPED_TRACE(trigger);
+        const TSender::TArm next = sender.Arm();
+        ASSERT_NE(next.Packet, nullptr);
+        EXPECT_EQ(next.Trigger, trigger);
+        EXPECT_EQ(next.Index, trigger + 1);
+        sender.ArmedPacketWent(now += 30ms);
+        EXPECT_EQ(packetsSent(), std::vector<int>());
+        take(sds::Ack, quint8(trigger), now);
+        EXPECT_EQ(packetsSent(), std::vector<int>());
+    }
+    take(sds::Ack, Packets - 1, now += 50ms);
     EXPECT_EQ(packetsSent(), std::vector<int>());
     EXPECT_TRUE(sender.Complete());
-    EXPECT_EQ(sender.PacketsDone(), 4u);
+    EXPECT_EQ(sender.PacketsDone(), Packets);
 }
 
 // A header whose ACK is late goes again. The ACK of its copy that comes after packet 0 went is no
@@ -543,6 +592,149 @@ TEST(SampleDumpSenderTest, TheAckOfACopyOfTheHeaderAnswersNoPacket)
     EXPECT_TRUE(take(sds::Ack, 0, now += 10ms).empty());
     EXPECT_TRUE(sender.Complete());
     EXPECT_EQ(sender.NoticeText(), QString());
+}
+
+// A NAK that answers no header (it names packet 3) comes while the header's answer is awaited, and
+// the header goes again. The sampler answers both copies: the second ACK is the header's too, not
+// packet 0's, which was lost, and only the sampler's ACK of a copy of packet 0 completes the send.
+TEST(SampleDumpSenderTest, AStrayNakBeforeTheHeadersAnswerLetsNoHeaderAckConfirmAPacket)
+{
+    TDriven send(40);
+    send.Take(sds::Nak, 3, 5ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, -sds::DumpHeader}));
+    send.Take(sds::Ack, 0, 5ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));  // lost on its way
+    send.Take(sds::Ack, 0, 5ms);
+    EXPECT_FALSE(send.Sender.Ended()) << "complete at 15 ms with packet 0 lost";
+    send.WakeUntil(send.Now + 200ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
+    send.Take(sds::Ack, 0, 5ms);
+    EXPECT_TRUE(send.Sender.Complete());
+}
+
+// The header's answers are lost and the send goes on without handshakes; packet 1 is lost too, and
+// the sampler, still expecting it, NAKs it (lost) until packets 65 to 127 come, which it takes for
+// copies of packets it holds (they lie less than half the packet numbers behind the one it expects)
+// and acknowledges. Those ACKs confirm nothing: the send goes back to what the sampler holds, and
+// completes only once the sampler has the whole sound, in order.
+TEST(SampleDumpSenderTest, AcksFarAheadOfWhatTheSamplerConfirmedConfirmNothing)
+{
+    TKind kind;
+    kind.CopyWindow = 64;
+    TRun run(134 * 40, kind);
+    run.LoseFirst(false, 4 + 1 + 63);  // the ACKs of four headers and of packet 0, the NAKs of packet 1
+    run.LoseOnce(true, sds::DataPacket, 1);
+    run.Go();
+    EXPECT_TRUE(run.Complete) << run.Error.toStdString() << run.Notice.toStdString();
+    EXPECT_EQ(run.Sampler.Data, run.Sound());
+}
+
+// A send the user chose open loop listens to nothing: an ACK fed to it (a late one of the header's)
+// does not end it. It ends once its last packet has left the port, without a notice (the dialog then
+// says "Transfer complete!"), the sampler having confirmed nothing. A send that went open loop because
+// the header got no answer listened all along: a late ACK of a copy of the header confirms no packet,
+// and the send ends saying it is unconfirmed.
+TEST(SampleDumpSenderTest, AnOpenLoopSendEndsOnceItsLastPacketHasLeftThePort)
+{
+    for (const quint32 Packets : {1u, 3u}) {
+        SCOPED_TRACE(Packets);
+        TDriven send(Packets * 40, true);
+        send.BlockLeft(7ms);
+        EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, 0}));
+        send.Take(sds::Ack, 0, 5ms);
+        EXPECT_FALSE(send.Sender.Ended());
+        for (quint32 packet = 1; packet < Packets; ++packet) {
+            send.BlockLeft(36ms);
+            EXPECT_EQ(send.Sent(), (std::vector<int>{int(packet)}));
+        }
+        EXPECT_FALSE(send.Sender.Ended());
+        send.BlockLeft(36ms);
+        ASSERT_TRUE(send.Sender.Ended());
+        EXPECT_FALSE(send.Sender.Failed());
+        EXPECT_FALSE(send.Sender.Complete());
+        EXPECT_EQ(send.Sender.NoticeText(), QString());
+    }
+    TDriven fallback(40);
+    fallback.WakeUntil(TTime{} + 3100ms);  // no port reports the headers gone: the packet goes a second later
+    EXPECT_EQ(fallback.Sent().back(), 0);
+    fallback.Take(sds::Ack, 0, 100ms);
+    fallback.WakeUntil(fallback.Now + 30s);
+    ASSERT_TRUE(fallback.Sender.Ended());
+    EXPECT_FALSE(fallback.Sender.Complete());
+    EXPECT_NE(fallback.Sender.NoticeText(), QString());
+}
+
+// A sampler holds packet 2 with a WAIT and, a second later, repeats the ACK of packet 1, then holds
+// again, and so on. The repeated ACK brings nothing: the hold goes on from the first WAIT, and the
+// send fails once it has lasted HoldLimit.
+TEST(SampleDumpSenderTest, ARepeatedAckBetweenWaitsDoesNotProlongTheHold)
+{
+    TDriven send(3 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    send.Take(sds::Ack, 0, 50ms);
+    send.Take(sds::Ack, 1, 50ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, 0, 1, 2}));
+    send.Take(sds::Wait, 2, 50ms);
+    const TTime held = send.Now;
+    while (!send.Sender.Ended() && send.Now < held + 600s) {
+        send.WakeUntil(send.Now + 1s);
+        send.Take(sds::Ack, 1, 0ms);
+        send.Take(sds::Wait, 2, 10ms);
+    }
+    ASSERT_TRUE(send.Sender.Ended());
+    EXPECT_LE(send.Now - held, TSender::TSettings().HoldLimit + 1s);
+    EXPECT_EQ(send.Sender.ErrorText(), QString::fromLatin1(sds::HeldTooLongText));
+    EXPECT_EQ(send.Sent().back(), -sds::Cancel);
+}
+
+// A sampler that keeps answering without ever taking the dump on: it holds packet 0 with a WAIT and,
+// before the hold runs out, NAKs it, and holds it again. Each NAK brings the packet again, but the dump
+// makes no step: the send fails once StallLimit has passed since the last one (the header's ACK).
+TEST(SampleDumpSenderTest, ASamplerThatAnswersWithoutProgressFailsTheSendAfterTheStallLimit)
+{
+    TDriven send(3 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    const TTime progress = send.Now;
+    while (!send.Sender.Ended() && send.Now < progress + 900s) {
+        send.Take(sds::Wait, 0, 10ms);
+        send.WakeUntil(send.Now + 50s);
+        send.Take(sds::Nak, 0, 0ms);
+    }
+    ASSERT_TRUE(send.Sender.Ended());
+    EXPECT_LE(send.Now - progress, send.Sender.StallLimit() + 1s);
+    EXPECT_EQ(send.Sender.ErrorText(), QString::fromLatin1(TSender::StalledText));
+    EXPECT_EQ(send.Sent().back(), -sds::Cancel);
+}
+
+// The wait for an answer follows the sampler's latest answers: a sampler that answered slowly at
+// first and at once since gets the packet after an unanswered one as soon as its recent answers say
+// the answer is late, not after the slow answers of the start.
+TEST(SampleDumpSenderTest, TheWaitForAnAnswerFollowsTheLatestAnswers)
+{
+    TDriven send(60 * 40);
+    send.Take(sds::Ack, 0, 10ms);
+    for (int packet = 0; packet < 40; ++packet)
+        send.Take(sds::Ack, quint8(packet), packet < 20 ? 250ms : 45ms);
+    EXPECT_EQ(send.Sent().back(), 40);
+    send.WakeUntil(send.Now + 100ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{41}));
+}
+
+// A NAK brings again the packet it names, and the status names that packet: the one resent.
+TEST(SampleDumpSenderTest, ANakResendsThePacketItNamesAndTheStatusSaysWhich)
+{
+    for (const int Named : {0, 3}) {
+        SCOPED_TRACE(Named);
+        TDriven send(8 * 40);
+        send.Take(sds::Ack, 0, 10ms);
+        for (int packet = 0; packet < Named; ++packet)
+            send.Take(sds::Ack, quint8(packet), 50ms);
+        send.Sent();
+        send.Sender.TakeStatus();
+        send.Take(sds::Nak, quint8(Named), 50ms);
+        EXPECT_EQ(send.Sent(), (std::vector<int>{Named}));
+        EXPECT_EQ(send.Sender.TakeStatus(), QStringLiteral("Resending packet %1").arg(Named));
+    }
 }
 
 }  // namespace

@@ -156,8 +156,9 @@ TEST_F(SampleTransferDialogTest, SegmentsAreNumberedFromThePositionPlusTheOffset
     EXPECT_EQ(Host.TemplateSaves, 1);
 }
 
-// Nothing confirms an open-loop send: it ends saying so, never "Transfer complete!".
-TEST_F(SampleTransferDialogTest, AnOpenLoopSendSaysItIsUnconfirmed)
+// A send the user chose open loop listens to nothing: it ends with "Transfer complete!" once every
+// packet has left the port, and claims no answer it never listened for.
+TEST_F(SampleTransferDialogTest, AnOpenLoopSendEndsWithTransferCompleteOnceEveryPacketHasGone)
 {
     StoreProfile(0, true);
     Peer->Sampler.Mode = TMode::OpenLoop;
@@ -166,7 +167,7 @@ TEST_F(SampleTransferDialogTest, AnOpenLoopSendSaysItIsUnconfirmed)
     Open();
 
     ScriptedMessages Boxes;
-    Boxes.Expect("The sampler never answered: the send is unconfirmed!", plat::mtInformation, plat::mbOK, plat::mrOk);
+    Boxes.Expect("Transfer complete!", plat::mtInformation, plat::mbOK, plat::mrOk);
     Form->SendRegionClick();
     ASSERT_TRUE(WaitIdle());
     Boxes.VerifyAllShown();
