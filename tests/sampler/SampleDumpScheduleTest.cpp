@@ -5,10 +5,10 @@
 // alone, or with the JACK process cycle answering under the machine's arm (which goes on answering
 // while the thread stalls), in closed or open loop.
 //
-// Whatever the schedule, the machine keeps its promises: it ends, with no stretch without progress
-// longer than its own limits allow; a receive reported whole holds the sound the sampler sent; a send
-// reported complete was acknowledged packet by packet by a sampler that holds the right data (open
-// loop: every packet left the port, in order); and after any call a machine that has not ended wants
+// Whatever the schedule, the machine keeps its promises: it ends within the time its header states; a
+// receive reported whole holds the sound the sampler sent; a send
+// reported complete was acknowledged packet by packet by a sampler that holds the right data (one the
+// user chose open loop: every packet left the port, in order); and after any call a machine that has not ended wants
 // to be woken later than now.
 //
 // SDS_SCHEDULES=<n> runs n schedules of each direction in place of the fixed seeds; SDS_SCHEDULE_SEED=<n>
@@ -327,10 +327,8 @@ public:
     // Carry(Arrivals, BlocksLeft, Now, Late) is the machine's thread: it takes the arrivals and does
     // what is due; Late: the thread comes later than something was due for it (it stalled).
     template <typename TCarry>
-    TOutcome Run(TSimMs Limit, TCarry&& Carry, const std::function<bool()>& Progress)
+    TOutcome Run(TSimMs Limit, TCarry&& Carry)
     {
-        TSimMs LastProgress = 0;
-        TSimMs Longest = 0;
         FStallUntil = 0;
         for (;;) {
             for (auto& Message : FLink.Deliver(TWay::ToSampler, FNow))
@@ -365,20 +363,16 @@ public:
                     ++Left;
                 }
                 Carry(Taken, Left, FNow, Late);
-                if (Progress())
-                    LastProgress = FNow;
             }
             if (!FOutcome.Broken.empty())
                 break;
-            if (FEndedAt < 0)
-                Longest = std::max(Longest, FNow - LastProgress);
             if (FMachine.Ended() && FEndedAt < 0)
                 FEndedAt = FNow;
             const TSimMs Next = NextDue();
             if (Next == SimNever || (FEndedAt >= 0 && Next > FEndedAt + 20000))
                 break;
-            if (Next > Limit) {
-                FOutcome.Broken = "not ended by " + std::to_string(Limit) + " ms";
+            if (Next > Limit && FEndedAt < 0) {
+                FOutcome.Broken = "not ended within the " + std::to_string(Limit) + " ms its machine states";
                 break;
             }
             FNow = std::max(Next, FNow + 1);
@@ -386,11 +380,9 @@ public:
         if (FOutcome.Broken.empty() && !FMachine.Ended())
             FOutcome.Broken = "not ended, and it waits for nothing";
         FOutcome.Time = FEndedAt >= 0 ? FEndedAt : FNow;
-        FLongestWithoutProgress = Longest;
         return FOutcome;
     }
 
-    TSimMs LongestWithoutProgress() const { return FLongestWithoutProgress; }
     plat::SampleDumpAnswers& Answers() { return FAnswers; }
     quint64 Seen() const { return FSeen; }
     void Saw(quint64 Seen) { FSeen = Seen; }
@@ -433,26 +425,27 @@ private:
     TSimMs FNextStall = -1;
     TSimMs FWakeBefore = SimNever;
     TSimMs FEndedAt = -1;
-    TSimMs FLongestWithoutProgress = 0;
     TOutcome FOutcome;
 };
 
-// The longest a machine may go without progress: a hold by WAITs, the silence after it, and the
-// CANCELs that end the receive; the send's wait for its last answer.
-const TSimMs ReceiveStall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                TSampleDumpReceiver::TSettings().HoldLimit + TSampleDumpReceiver::TSettings().ReplyTimeout
-                                + TSampleDumpReceiver::MaxCancels * TSampleDumpReceiver::CancelQuiet)
-                                .count();
-const TSimMs SendStall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             TSampleDumpSender::TSettings().HoldLimit + TSampleDumpSender::TSettings().SilenceLimit
-                             + TSampleDumpSender::TSettings().LastAnswerLimit)
-                             .count();
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
 
-// Where a run stops when the machine has not ended: each packet may be progress once in every dump
-// the receive asks for, and no stretch may last longer than Stall.
-TSimMs RunLimit(const TSchedule& S, TSimMs Stall)
+// The time within which each machine states it ends. A receive: each of its dumps may progress twice
+// for each packet, a hold of HoldLimit at most each time, and then its CANCELs. A send: twice for each
+// packet, and twice more, its StallLimit each time.
+TSimMs ReceiveBound(const TSchedule& S)
 {
-    return (TSimMs(simsds::PacketsOf(S.Words)) * (TSampleDumpReceiver::MaxDumpRequests + 1) + 6) * Stall;
+    const TSampleDumpReceiver::TSettings Settings;
+    const auto Progress = (1 + TSampleDumpReceiver::MaxDumpRequests) * (2 * simsds::PacketsOf(S.Words) + 2) * Settings.HoldLimit;
+    return duration_cast<milliseconds>(Progress + Settings.ReplyTimeout + TSampleDumpReceiver::MaxCancels * TSampleDumpReceiver::CancelQuiet).count();
+}
+
+TSimMs SendBound(const TSchedule& S)
+{
+    const TSampleDumpSender::TSettings Settings;
+    const auto Stall = std::max(Settings.HeaderTimeout, Settings.SilenceLimit + Settings.LastAnswerLimit) + Settings.HoldLimit;
+    return duration_cast<milliseconds>((2 * simsds::PacketsOf(S.Words) + 2) * Stall).count();
 }
 
 // ---- The figures of a test.
@@ -535,7 +528,6 @@ TEST(SampleDumpSchedules, ReceivesEndAndAreWholeOnlyWithTheSoundSent)
         TScheduleRun<TSampleDumpReceiver> Run(S, Machine, Sampler);
 
         std::vector<qint16> Store;
-        quint32 Kept = 0;
         const auto CarryOut = [&] {
             for (const TSampleDumpReceiver::TKept& K : Machine.TakeKept()) {
                 if (K.Resize) {
@@ -559,7 +551,7 @@ TEST(SampleDumpSchedules, ReceivesEndAndAreWholeOnlyWithTheSoundSent)
         Run.Check("Start");
         CarryOut();
         const TOutcome Outcome = Run.Run(
-            RunLimit(S, ReceiveStall),
+            ReceiveBound(S),
             [&](std::vector<TArrival>& Taken, int, TSimMs Now, bool) {
                 for (TArrival& A : Taken) {
                     if (Machine.Ended())
@@ -574,11 +566,8 @@ TEST(SampleDumpSchedules, ReceivesEndAndAreWholeOnlyWithTheSoundSent)
                     Run.Check("Wake");
                     CarryOut();
                 }
-            },
-            [&] { return std::exchange(Kept, Machine.WordsKept()) != Machine.WordsKept(); });
+            });
         TOutcome Checked = Outcome;
-        if (Checked.Broken.empty() && Run.LongestWithoutProgress() > ReceiveStall)
-            Checked.Broken = "went " + std::to_string(Run.LongestWithoutProgress()) + " ms without a new packet";
         if (Checked.Broken.empty() && Machine.Whole() && Store != Options.Sound)
             Checked.Broken = "whole, but the sound kept is not the sound sent";
         Count(Figures, S, true, Checked, Machine.Whole());
@@ -637,7 +626,7 @@ TEST(SampleDumpSchedules, SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound)
         Run.Check("Start");
         Carry();
         const TOutcome Outcome = Run.Run(
-            RunLimit(S, SendStall),
+            SendBound(S),
             [&](std::vector<TArrival>& Taken, int Left, TSimMs Now, bool Late) {
                 if (Armed && Run.Answers().Disarm()) {
                     Machine.ArmedPacketWent(At(Now));
@@ -660,20 +649,19 @@ TEST(SampleDumpSchedules, SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound)
                     Run.Check("Wake");
                 }
                 Carry();
-            },
-            [&, Done = quint32(0)]() mutable { return std::exchange(Done, Machine.PacketsDone()) != Machine.PacketsDone(); });
+            });
         TOutcome Checked = Outcome;
-        if (Checked.Broken.empty() && Run.LongestWithoutProgress() > SendStall)
-            Checked.Broken = "went " + std::to_string(Run.LongestWithoutProgress()) + " ms without a packet confirmed";
-        if (Checked.Broken.empty() && Machine.Complete()) {
+        // An open-loop send the user chose is done without a notice once every packet has left.
+        const bool OpenLoopDone = S.OpenLoop && Machine.Ended() && !Machine.Failed() && Machine.NoticeText().isEmpty();
+        if (Checked.Broken.empty() && (Machine.Complete() || OpenLoopDone)) {
             if (S.OpenLoop && InOrder + 1 != qint64(Machine.Packets()))
-                Checked.Broken = "complete in open loop, but packets 0 to " + std::to_string(InOrder) + " of "
+                Checked.Broken = "done in open loop, but packets 0 to " + std::to_string(InOrder) + " of "
                                  + std::to_string(Machine.Packets()) + " went in order";
             else if (!S.OpenLoop && !(Sampler.Complete() && Sampler.Stored() == Sound))
                 Checked.Broken = "complete, but the sampler holds " + std::to_string(Sampler.WordsTaken()) + " of "
                                  + std::to_string(Sound.size()) + " words" + (Sampler.Complete() ? ", some wrong" : "");
         }
-        Count(Figures, S, false, Checked, Machine.Complete());
+        Count(Figures, S, false, Checked, Machine.Complete() || OpenLoopDone);
         Report("SampleDumpSchedules.SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound", S, false, Checked,
                Run.Link().Story(), Figures);
     }

@@ -155,19 +155,27 @@ TSimMs ReceiveLossCost(const TSimLink& Link)
 }
 
 // A send: a lost header or answer to it costs the wait before the header goes again; a message lost
+// while a WAIT holds the dump the silence after which the message held goes again; a message lost
 // before the last packet the longest time-out between two copies, and the packet it sends again; in
 // the dump's tail, where the copies of the last packet go further apart each time, the n-th loss
 // costs the n-th interval.
-TSimMs SendLossCost(const TSimLink& Link)
+TSimMs SendLossCost(const TSimLink& Link, int Dropped)
 {
     const TSampleDumpSender::TSettings Settings;
     TSimMs Cost = 0;
     TSimMs TailInterval = Ms(Settings.SilenceLimit / 4);
+    // Copies of the last packet that a sampler storing the sound dropped: lost in the tail.
+    for (int i = 0; i < Dropped; ++i) {
+        Cost += TailInterval + 2 * PacketWire;
+        TailInterval *= 2;
+    }
     bool Started = false;
     for (const TSimLink::TLost& Lost : Link.Lost()) {
         Started = Started || Lost.Id == simsds::Packet;
         if (!Started) {
             Cost += Ms(Settings.HeaderTimeout / 4) + 2 * HeaderWire;
+        } else if (Lost.Held) {
+            Cost += Ms(Settings.SilenceLimit) + 2 * PacketWire;
         } else if (Lost.AfterLast) {
             Cost += TailInterval + 2 * PacketWire;
             TailInterval *= 2;
@@ -316,6 +324,7 @@ public:
     {
         if (FMachine.Ended())
             return;
+        FAborted = true;
         FMachine.Abort(At(Now));
         Collect(Now);
     }
@@ -336,6 +345,8 @@ public:
 
     const TMachine& Machine() const { return FMachine; }
     TSimMs EndedAt() const { return FEndedAt; }
+    // The user aborted it while it ran.
+    bool Aborted() const { return FAborted; }
     const std::string& Misuse() const { return FMisuse; }
 
 protected:
@@ -358,6 +369,7 @@ protected:
     TMachine FMachine;
     std::vector<TBytes> FOut;
     TSimMs FEndedAt = SimNever;
+    bool FAborted = false;
 };
 
 class TReceiveParty : public TMachineParty<TSampleDumpReceiver, TReceiveParty> {
@@ -489,44 +501,13 @@ TVerdict Judge(TVerdict Verdict, TSimMs Bound, TSimMs FailureAllowance)
     return Verdict;
 }
 
-// Why the sampler made a receive's recovery impossible, from what never arrived: a header of a dump
-// started on it, or a header or packet its kind cannot send again. Empty when nothing was lost for good.
-std::string ReceiveExcuse(const TSimSenderKind& Kind, const TRunDraw& Draw, const TSimSendingSampler& Sampler,
-                          const TSimLink& Link)
-{
-    const std::vector<int>& Sent = Sampler.Sent();
-    const std::vector<TSimLink::TSent>& OnWire = Link.Sent(TSimWay::FromSampler);
-    bool HeaderArrived = false;
-    std::vector<bool> Arrived(std::size_t(simsds::PacketsOf(Draw.Words)), false);
-    for (std::size_t i = 0; i < Sent.size() && i < OnWire.size(); ++i) {
-        if (OnWire[i].Lost)
-            continue;
-        if (Sent[i] < 0)
-            HeaderArrived = true;
-        else
-            Arrived[std::size_t(Sent[i])] = true;
-    }
-    if (!Sent.empty() && !HeaderArrived) {
-        if (Draw.SamplerStarts)
-            return "the header of a dump started on the sampler never arrived: only the user can start it again";
-        if (!Kind.HeaderGone.empty())
-            return "its header never arrived, and " + Kind.HeaderGone;
-    }
-    const auto Missing = std::find(Arrived.begin(), Arrived.end(), false);
-    if (!HeaderArrived || Missing == Arrived.end())
-        return {};
-    const std::string& Gone = Missing + 1 == Arrived.end() ? Kind.LastPacketGone : Kind.PacketGone;
-    return Gone.empty() ? Gone : "packet " + std::to_string(Missing - Arrived.begin()) + " never arrived, and " + Gone;
-}
-
-// The link lost every message either way for most of the machine's silence limit before the machine
-// ended: no machine can recover there, and it gives up after its bounded tries.
-std::string LinkDeadExcuse(const TSimLink& Link, TSimMs EndedAt, TSimMs SilenceLimit)
+// The longest time the link lost every message either way, of those sent before Until.
+TSimMs LongestLoss(const TSimLink& Link, TSimMs Until, TSimMs From = 0)
 {
     std::vector<TSimLink::TSent> Sent;
     for (const TSimWay Way : {TSimWay::ToSampler, TSimWay::FromSampler})
         for (const TSimLink::TSent& One : Link.Sent(Way))
-            if (One.At >= EndedAt - SilenceLimit && One.At < EndedAt)
+            if (One.At >= From && One.At < Until)
                 Sent.push_back(One);
     std::stable_sort(Sent.begin(), Sent.end(), [](const auto& A, const auto& B) { return A.At < B.At; });
     TSimMs Longest = 0;
@@ -539,11 +520,61 @@ std::string LinkDeadExcuse(const TSimLink& Link, TSimMs EndedAt, TSimMs SilenceL
             LostFrom = -1;
         }
     }
-    if (LostFrom >= 0)
-        Longest = std::max(Longest, EndedAt - LostFrom);
+    if (LostFrom >= 0 && Until != SimNever)
+        Longest = std::max(Longest, Until - LostFrom);
+    return Longest;
+}
+
+// The link lost every message either way for most of the machine's silence limit before the machine
+// ended: no machine can recover there, and it gives up after its bounded tries.
+std::string LinkDeadExcuse(const TSimLink& Link, TSimMs EndedAt, TSimMs SilenceLimit)
+{
+    const TSimMs Longest = LongestLoss(Link, EndedAt, EndedAt - SilenceLimit);
     if (Longest < SilenceLimit * 8 / 10)
         return {};
     return "the link lost every message for " + std::to_string(Longest) + " ms";
+}
+
+// Why the sampler made a receive's recovery impossible, from what never arrived: a header of a dump
+// started on it, or a header or packet its kind cannot send again. Empty when nothing was lost for good.
+std::string ReceiveExcuse(const TSimSenderKind& Kind, const TRunDraw& Draw, const TSimSendingSampler& Sampler,
+                          const TSimLink& Link)
+{
+    const std::vector<int>& Sent = Sampler.Sent();
+    const std::vector<TSimLink::TSent>& OnWire = Link.Sent(TSimWay::FromSampler);
+    // Of the packets the sampler sent: 0 none of it arrived, 1 one did.
+    bool HeaderArrived = false;
+    std::vector<int> Arrived(std::size_t(simsds::PacketsOf(Draw.Words)), -1);
+    for (std::size_t i = 0; i < Sent.size() && i < OnWire.size(); ++i) {
+        if (Sent[i] < 0)
+            HeaderArrived = HeaderArrived || !OnWire[i].Lost;
+        else
+            Arrived[std::size_t(Sent[i])] = std::max(Arrived[std::size_t(Sent[i])], OnWire[i].Lost ? 0 : 1);
+    }
+    if (!Sent.empty() && !HeaderArrived) {
+        if (Draw.SamplerStarts)
+            return "the header of a dump started on the sampler never arrived: only the user can start it again";
+        if (!Kind.HeaderGone.empty())
+            return "its header never arrived, and " + Kind.HeaderGone;
+    }
+    const auto Missing = std::find(Arrived.begin(), Arrived.end(), 0);
+    if (HeaderArrived && Missing != Arrived.end()) {
+        const std::string& Gone = Missing + 1 == Arrived.end() ? Kind.LastPacketGone : Kind.PacketGone;
+        if (!Gone.empty())
+            return "packet " + std::to_string(Missing - Arrived.begin()) + " never arrived, and " + Gone;
+    }
+    // Every dump the receive may ask for went past a packet that never arrived: it gives up after
+    // its bounded tries.
+    if (Sampler.Dumps() > TSampleDumpReceiver::MaxDumpRequests
+        && Sampler.Options().AfterNak == TSimSenderOptions::TAfterNak::ResendLast)
+        return "each of its " + std::to_string(Sampler.Dumps())
+               + " dumps went past a packet that never arrived, and it sends only its last packet again";
+    // A silence longer than 128 packets at the standard's 20 ms each: the packet numbers after it
+    // cannot tell the packets' places, and only a new dump can.
+    const TSimMs Numbers = 128 * 20;
+    if (!Kind.HeaderGone.empty() && LongestLoss(Link, SimNever) >= Numbers)
+        return "the link lost every message for over " + std::to_string(Numbers) + " ms, and " + Kind.HeaderGone;
+    return {};
 }
 
 TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
@@ -592,7 +623,7 @@ TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
             Verdict.Why = "whole with word " + std::to_string(Wrong) + " wrong";
         else
             Verdict.End = TEnd::Exact;
-    } else if (Draw.AbortAt != SimNever || GaveUp) {
+    } else if (Host.Aborted() || GaveUp) {
         Verdict.End = TEnd::HonestFailure;
         Verdict.Why = GaveUp ? "nothing arrived; the user gave up" : "aborted";
         Verdict.Excuse = GaveUp ? "the user gave up" : "the user aborted";
@@ -649,10 +680,7 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     }
     const TSampleDumpSender& Machine = Host.Machine();
     Verdict.Time = Host.EndedAt();
-    // A copy the storing sampler dropped costs what a lost one does: it never reached the sampler's
-    // handshake.
-    const TSimMs DumpBound = Bound(Wire, SendLossCost(Link) + Sampler.Dropped() * (Ms(Settings.SilenceLimit / 4) + 2 * PacketWire),
-                                   Sampler.Held());
+    const TSimMs DumpBound = Bound(Wire, SendLossCost(Link, Sampler.Dropped()), Sampler.Held());
 
     const bool SamplerExact = Sampler.Complete() && Sampler.Stored() == Sound;
     const long Wrong = FirstWrongWord(Sampler.Stored(), Sound, Sampler.WordsTaken());
@@ -667,7 +695,7 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
         else
             Verdict.Why = "complete, but the sampler holds " + std::to_string(Sampler.WordsTaken()) + " of "
                           + std::to_string(Sound.size()) + " words";
-    } else if (Draw.AbortAt != SimNever) {
+    } else if (Host.Aborted()) {
         Verdict.End = TEnd::HonestFailure;
         Verdict.Why = "aborted";
         Verdict.Excuse = "the user aborted";
@@ -676,8 +704,10 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
         Verdict.End = TEnd::HonestFailure;
         Verdict.Why = (Machine.Failed() ? Machine.ErrorText() : "done unconfirmed: " + Machine.NoticeText()).toStdString();
         Verdict.Excuse = SendExcuse(SimReceiverKinds()[std::size_t(Row.Kind)], Link);
-        if (Verdict.Excuse.empty())
-            Verdict.Excuse = LinkDeadExcuse(Link, Verdict.Time, Ms(Settings.SilenceLimit));
+        // The limits of silence before and after the last packet went.
+        for (const TMs Limit : {Settings.SilenceLimit, Settings.LastAnswerLimit})
+            if (Verdict.Excuse.empty())
+                Verdict.Excuse = LinkDeadExcuse(Link, Verdict.Time, Ms(Limit));
     } else {
         Verdict.Why = Machine.Failed() ? "failed without a text" : "done, neither complete nor with a notice";
     }

@@ -127,9 +127,10 @@ TSimMs TSimLink::Send(TSimWay Way, TBytes Message, TSimMs Now)
 
     if (Lost) {
         ++FLosses;
-        FLost.push_back({Now, Way, Message.size() > 3 ? Message[3] : quint8(0), FInTail});
+        FLost.push_back({Now, Way, Message.size() > 3 ? Message[3] : quint8(0), FInTail, FHeld});
         return LeftAt;
     }
+    FHeld = Message.size() > 3 && Message[3] == simsds::Wait;
     const TSimMs Latency = Way == TSimWay::ToSampler ? FOptions.LatencyToSampler : FOptions.LatencyFromSampler;
     FFlights[W].push_back({LeftAt + Latency, std::move(Message)});
     return LeftAt;

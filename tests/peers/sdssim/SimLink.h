@@ -55,13 +55,15 @@ public:
     TSimMs NextDue() const;
 
     int Losses() const { return FLosses; }
-    // Every message lost: when it was sent, which way, its sub-id, and whether it was the dump's last
-    // packet or came after it had passed (the dump's tail, where a sender waits longer between copies).
+    // Every message lost: when it was sent, which way, its sub-id, whether it was the dump's last
+    // packet or came after it had passed (the dump's tail, where a sender waits longer between
+    // copies), and whether the last message to pass was a WAIT (the dump is held).
     struct TLost {
         TSimMs Sent;
         TSimWay Way;
         quint8 Id;
         bool AfterLast;
+        bool Held;
     };
     const std::vector<TLost>& Lost() const { return FLost; }
     // Each message sent Way, in the order sent: when, and whether it was lost.
@@ -102,6 +104,7 @@ private:
     bool FHeaderAnswerDue = false;
     bool FLastPassed = false;    // the last packet passed; its ACK is due the other way
     bool FInTail = false;        // the message last sent is the last packet, or came after it
+    bool FHeld = false;          // the last message to pass was a WAIT
     bool FDone = false;          // the one message of a single-loss pattern is lost
 
     struct TNote {

@@ -69,7 +69,7 @@ const std::vector<TSimReceiverKind>& SimReceiverKinds()
                      O.LastAnswerFrom = 500;
                      O.LastAnswerTo = 9500;
                  },
-                 StoresLong, StoresLong),
+                 {}, StoresLong),
         Receiver("WaitsThenAcks", [](TOptions& O) { O.WaitEvery = 25; }),
         Receiver("NaksFirstTwoHeaders", [](TOptions& O) { O.NakHeaders = 2; }),
         Receiver("IgnoresCopies", [](TOptions& O) { O.IgnoresCopies = true; }, {},
