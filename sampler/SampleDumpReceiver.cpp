@@ -74,7 +74,7 @@ void TSampleDumpReceiver::Take(const quint8* Bytes, std::size_t Length, bool Ans
         ++FWaits;
         // A sampler holding the dump sends no packet between two WAITs: that time is not counted.
         if (!FHoldHeard)
-            FCounted += std::chrono::duration_cast<TDuration>(Now - FCountFrom);
+            FCounted += Now - FCountFrom;
         FCountFrom = Now;
         FHoldHeard = true;
         return;
@@ -300,18 +300,18 @@ TSampleDumpReceiver::TPlace TSampleDumpReceiver::Place(quint8 Number, TTime Now,
 // its way.
 qint64 TSampleDumpReceiver::Reach(TTime Now) const
 {
-    const TDuration least = MinPacketTime();
+    const TClock::duration least = MinPacketTime();
     if (least.count() <= 0)
         return qint64(FHave.size());
-    const auto time = FCounted + std::chrono::duration_cast<TDuration>(Now - FCountFrom);
-    return 1 + FAnswersSince + time / least;
+    return 1 + FAnswersSince + (FCounted + (Now - FCountFrom)) / least;
 }
 
 // A sampler that hears no answer waits UnansweredWait for one before it sends on. In open loop it
 // sends at its own pace, which may be faster: the fastest seen over PaceRun packets in a row.
-TSampleDumpReceiver::TDuration TSampleDumpReceiver::MinPacketTime() const
+TSampleDumpReceiver::TClock::duration TSampleDumpReceiver::MinPacketTime() const
 {
-    return FSettings.OpenLoop ? std::min(UnansweredWait, FFastestPace) : UnansweredWait;
+    const TClock::duration unanswered = UnansweredWait;
+    return FSettings.OpenLoop ? std::min(unanswered, FFastestPace) : unanswered;
 }
 
 // Packet Index, whole, is the furthest of the dump so far.
@@ -319,7 +319,7 @@ void TSampleDumpReceiver::Reached(qint64 Index, TTime Now)
 {
     if (Index == FHighest + 1 && FRunLength > 0) {
         if (++FRunLength > PaceRun) {
-            FFastestPace = std::min(FFastestPace, std::chrono::duration_cast<TDuration>(Now - FRunStart) / PaceRun);
+            FFastestPace = std::min(FFastestPace, (Now - FRunStart) / PaceRun);
             FRunStart = Now;
             FRunLength = 1;
         }
@@ -540,8 +540,9 @@ void TSampleDumpReceiver::Wake(TTime Now)
         const TDuration extra = FNext == 0 && !FPacketSeen ? HeaderAnswerWait : TDuration{};
         if (Now - quietSince >= FSettings.ReplyTimeout + extra) {
             // The sampler may have ended its dump without the packets missing: a dump asked for is
-            // asked for again while requests are left; one started on the sampler ends.
-            if (FSettings.Request && FDumpRequests < MaxDumpRequests)
+            // asked for again while requests are left; one started on the sampler, or held with a
+            // WAIT, ends.
+            if (FSettings.Request && FWaits == 0 && FDumpRequests < MaxDumpRequests)
                 RequestAgain(Now);
             else
                 Fail(SilenceText(), Now);

@@ -36,10 +36,11 @@
 //   cancelled and requested again at its end for the packets still missing, MaxDumpRequests times at
 //   most; also when only its last packet is missing and the sampler has been silent for twice
 //   AnswerRepeat (it may have ended), and when a dump asked for falls silent for ReplyTimeout with
-//   packets missing (a dump started on the sampler then fails). The request asks for the sample the user asked for (a dump
-//   started on the sampler: the number its header gave). A dump requested again adds to what the
-//   ones before brought only when its header is theirs in every field (number, format, period,
-//   length, loop start, end and type); else the sound starts over with it;
+//   packets missing (a dump started on the sampler, or one held with a WAIT, then fails). The
+//   request asks for the sample the user asked for (a dump started on the sampler: the number its
+//   header gave). A dump requested again adds to what the ones before brought only when its header
+//   is theirs in every field (number, format, period, length, loop start, end and type); else the
+//   sound starts over with it;
 // - packet numbers repeat every 128 packets, so a packet is kept only where it can be nothing else.
 //   It may come from Window behind the packet expected (a copy, one sent again for a NAK) up to the
 //   furthest the sampler can have reached: the furthest packet placed, plus one packet for each
@@ -154,7 +155,7 @@ private:
     void TakeUnanswered(quint32 Index, bool Sound, TTime Now);
     TPlace Place(quint8 Number, TTime Now, quint32& Index) const;
     qint64 Reach(TTime Now) const;
-    TDuration MinPacketTime() const;
+    TClock::duration MinPacketTime() const;
     void Reached(qint64 Index, TTime Now);
     void CannotHave(const QString& Text, TTime Now);
     void Keep(quint32 Index, const quint8* Bytes, TTime Now);
@@ -214,10 +215,10 @@ private:
     // time since that counts (FCounted, and from FCountFrom on; a hold by WAITs does not count).
     qint64 FHighest = -1;
     int FAnswersSince = 0;
-    TDuration FCounted{};
+    TClock::duration FCounted{};
     TTime FCountFrom{};
     bool FHoldHeard = false;    // the sampler's last message was a WAIT
-    TDuration FFastestPace = TDuration::max();
+    TClock::duration FFastestPace = TClock::duration::max();
     TTime FRunStart{};          // packets placed in a row, from FRunStart on
     int FRunLength = 0;
 

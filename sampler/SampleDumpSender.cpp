@@ -55,6 +55,7 @@ void TSampleDumpSender::Start(TTime Now)
         return;
     }
     FHeaderSent = 1;
+    FHeaderAnswersBy = Now + FSettings.HeaderTimeout;
     FHeaderDeadline = Now + FSettings.HeaderTimeout;
     FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
 }
@@ -102,12 +103,12 @@ void TSampleDumpSender::ArmedPacketWent(TTime Now)
     if (!arm.Packet || FPhase != TPhase::Packets)
         return;
     FHold = {};
+    // The ACK came first and the packet went on it: the ACK is read against the packets sent before
+    // it. It names a packet before the armed one, never the last, so the send goes on.
     Acknowledged(arm.Trigger, Now);
-    if (FPhase == TPhase::Packets) {
-        NotePacketSent(arm.Index, Now);
-        FSkipAck = arm.Trigger;
-        Pump(Now);
-    }
+    NotePacketSent(arm.Index, Now);
+    FSkipAck = arm.Trigger;
+    Pump(Now);
     PrepareArm();
     CatchUp(Now);
 }
@@ -137,8 +138,7 @@ void TSampleDumpSender::Wake(TTime Now)
         } else if (Now >= FHeaderAgain) {
             // A header lost on the way goes again within the wait: a sampler that never got it would
             // ignore the packets.
-            Send(FHeader);
-            ++FHeaderSent;
+            SendHeaderAgain(Now);
             FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
         }
         break;
@@ -148,6 +148,12 @@ void TSampleDumpSender::Wake(TTime Now)
         } else if (FHold.Held) {
             if (Now >= FHold.Until)
                 HoldOn(Now);
+        } else if (HoldsPacket0()) {
+            if (Now >= FHeaderAnswersBy) {
+                FHeaderAcksOwed = 0;
+                Heard(Now);
+                Pump(Now);
+            }
         } else if (Now >= SilenceAt()) {
             if (LastGone())
                 Finish();
@@ -194,6 +200,8 @@ TSampleDumpSender::TTime TSampleDumpSender::WakeAt() const
             return std::min(stalled, FBlockDeadline);
         if (FHold.Held)
             return std::min(stalled, FHold.Until);
+        if (HoldsPacket0())
+            return std::min(stalled, FHeaderAnswersBy);
         return std::min({stalled, TimeoutAt(), SilenceAt()});
     case TPhase::Ended:
         break;
@@ -259,6 +267,13 @@ qint64 TSampleDumpSender::PacketOf(quint8 Number) const
     return index <= std::min(FHighest, FAcked + AnswerReach) && index >= qint64(FKeptFrom) ? index : -1;
 }
 
+void TSampleDumpSender::SendHeaderAgain(TTime Now)
+{
+    Send(FHeader);
+    ++FHeaderSent;
+    FHeaderAnswersBy = Now + FSettings.HeaderTimeout;
+}
+
 void TSampleDumpSender::SendPacket(quint32 Index, TTime Now)
 {
     Send(Kept(Index).Message);
@@ -298,8 +313,7 @@ void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, TTime Now)
             Fail(Refused(QStringLiteral("the dump header"), FHeaderNaks - 1));
             return;
         }
-        Send(FHeader);
-        ++FHeaderSent;
+        SendHeaderAgain(Now);
         FHold = {};
         FHeaderDeadline = Now + FSettings.HeaderTimeout;
         FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
@@ -332,10 +346,9 @@ bool TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
     // The ACK of a copy of the header, still owed before any packet was acknowledged, answers no
     // packet. It may be packet 0's all the same (the copy it would answer was lost): once packet 0 has
     // gone, its wait starts again, so that a copy soon asks a sampler that is listening.
-    if (FAcked < 0 && Number == 0 && FHeaderAcksOwed > 0) {
+    if (FAcked < 0 && Number == 0 && FHeaderAcksOwed > 0 && Now < FHeaderAnswersBy) {
         --FHeaderAcksOwed;
-        if (FHighest >= 0)
-            Heard(Now);
+        Heard(Now);
         return false;
     }
     const qint64 index = PacketOf(Number);
@@ -445,8 +458,7 @@ void TSampleDumpSender::HoldOn(TTime Now)
         return;
     }
     if (FPhase == TPhase::Header) {
-        Send(FHeader);
-        ++FHeaderSent;
+        SendHeaderAgain(Now);
     } else {
         const quint32 first = AgainTarget();
         SendPacket(FHold.Resends % 2 == 1 && first + 1 < FPackets ? first + 1 : first, Now);
@@ -459,7 +471,7 @@ void TSampleDumpSender::HoldOn(TTime Now)
 
 void TSampleDumpSender::Pump(TTime Now)
 {
-    if (FPhase != TPhase::Packets || FOpenLoop || FHold.Held)
+    if (FPhase != TPhase::Packets || FOpenLoop || FHold.Held || HoldsPacket0())
         return;
     const qint64 window = FBehind ? 2 : 1;
     while (FFront + 1 < qint64(FPackets) && FFront + 1 <= FAcked + window)
@@ -472,7 +484,14 @@ void TSampleDumpSender::OpenLoopOn(TTime Now)
     if (FLeft < FHandedOut && Now < FBlockDeadline)
         return;
     if (FFront + 1 >= qint64(FPackets)) {
-        Finish();
+        // A send that went open loop because the header got no answer listened all along: the
+        // sampler has SilenceLimit after the last packet to show that it takes part after all.
+        if (!FSettings.OpenLoop && !FLastListened) {
+            FLastListened = true;
+            FBlockDeadline = Now + FSettings.SilenceLimit;
+        } else if (FSettings.OpenLoop || Now >= FBlockDeadline) {
+            Finish();
+        }
         return;
     }
     SendPacket(quint32(FFront + 1), Now);
@@ -560,6 +579,11 @@ void TSampleDumpSender::PrepareArm()
 }
 
 // ---- times ----
+
+bool TSampleDumpSender::HoldsPacket0() const
+{
+    return FPackets == 1 && FHighest < 0 && FHeaderAcksOwed > 0;
+}
 
 bool TSampleDumpSender::LastGone() const
 {

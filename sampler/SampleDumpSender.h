@@ -23,8 +23,8 @@
 // never the transfer:
 // - the header waits HeaderTimeout for an answer and goes again every quarter of it meanwhile; with
 //   none the sampler is taken to listen without handshakes (open loop: each packet goes when the one
-//   before has left the port), until it answers after all; a send the user chose open loop listens to
-//   nothing at all (Take changes nothing);
+//   before has left the port), until it answers after all, also within SilenceLimit after the last
+//   packet has left; a send the user chose open loop listens to nothing at all (Take changes nothing);
 // - a packet waits for its ACK for its wire time, the port's latency and the answer time the
 //   sampler has shown in this dump (PacketReplyTime at least; a WAIT's hold is no answer time, and
 //   a sampler one packet behind answers from the packet after), twice as long after each copy that
@@ -39,11 +39,13 @@
 //   holds only when it lies more than that far ahead of what it holds). An ACK that cannot be placed
 //   so (an old one, one of no packet sent, or one far ahead, as a sampler that missed a packet sends
 //   for packets it takes for copies once the send has run on without handshakes) confirms nothing;
-// - every copy of the header may still be answered after the first ACK: until that many more ACKs of
-//   packet 0 came or a later packet is acknowledged, an ACK of packet 0 confirms nothing, and
-//   packet 0 is what goes again, soon after each such ACK (a NAK meanwhile need not have answered a
-//   copy of the header, so it owes none fewer); until a later packet is acknowledged packet 0 still
-//   goes again on a time-out;
+// - every other copy of the header may still be answered after the first ACK, until HeaderTimeout
+//   after the last copy went (as the header's own wait assumes): until then, as long as ACKs of
+//   packet 0 are owed for them and no later packet is acknowledged, an ACK of packet 0 confirms
+//   nothing, and packet 0 is what goes again, soon after each such ACK (a NAK meanwhile need not have
+//   answered a copy of the header, so it owes none fewer). A one-packet send keeps packet 0 back
+//   meanwhile, since no later packet could tell the answers apart. Until a later packet is
+//   acknowledged packet 0 still goes again on a time-out;
 // - a NAK sends the packet it names again (and the ones after it), unless the sampler acknowledged it
 //   (a late NAK), and the status names that packet; more than MaxNaks NAKs without progress fail the
 //   send;
@@ -169,6 +171,7 @@ private:
     // kept that lie less than AnswerReach past the last one confirmed (from packet 0 while its ACK is
     // in doubt); -1 for none.
     qint64 PacketOf(quint8 Number) const;
+    void SendHeaderAgain(TTime Now);
     void SendPacket(quint32 Index, TTime Now);
     void NotePacketSent(quint32 Index, TTime Now);
     void TakeHeaderAnswer(quint8 Kind, TTime Now);
@@ -193,6 +196,9 @@ private:
     void CatchUp(TTime Now);
     void PrepareArm();
 
+    // A one-packet send keeps its packet back while a copy of the header may still be answered: no
+    // later packet could tell the header's ACK from the packet's.
+    bool HoldsPacket0() const;
     bool LastGone() const;
     // The packet a time-out sends again: the first not acknowledged (0 while its ACK is in doubt), or
     // the one after it when the sampler answers one packet behind.
@@ -221,6 +227,7 @@ private:
     TTime FHeaderDeadline{};
     TTime FHeaderAgain{};
     int FHeaderAcksOwed = 0;
+    TTime FHeaderAnswersBy{};  // the copies of the header unanswered by then never will be
 
     // The packets built, FKept[0] being packet FKeptFrom; sends counted for their order.
     std::deque<TKept> FKept;
@@ -255,6 +262,7 @@ private:
     quint64 FHandedOut = 0;
     quint64 FLeft = 0;
     TTime FBlockDeadline{};
+    bool FLastListened = false;  // gone open loop, the send listens after its last packet
 
     TArm FArm;
     std::optional<quint8> FSkipAck;  // the ACK that fired the arm, still to arrive

@@ -317,25 +317,28 @@ TEST_F(SampleDumpReceiverTest, ADumpRequestedAgainAsksForTheUsersSampleAndJoinsO
 
 // Packet numbers repeat every 128 packets. After a drop-out that may have hidden so many packets
 // that a packet's number fits two places, the packet is not kept anywhere: the dump is requested
-// again (the sampler sends on without answers, at the wire's pace).
+// again (the sampler sends on without answers, at the wire's pace; in open loop at its own).
 TEST_F(LongDumpReceiverTest, APacketWhosePlaceTheNumbersCannotTellIsNeverKept)
 {
     const auto None = [](int) { return false; };
     const auto DropOut = [](int Index) { return Index >= 171 && Index < 271; };
     struct TCase {
         const char* What;
+        bool OpenLoop;
+        std::chrono::milliseconds Pace;
         std::vector<std::function<bool(int)>> Dumps;  // the packets each dump loses
     };
     const std::vector<TCase> Cases = {
-        {"packet 150 lost, and in the dump requested again a drop-out of 100 packets past it",
+        {"packet 150 lost, and in the dump requested again a drop-out of 100 packets past it", false, 41ms,
          {[](int Index) { return Index == 150; }, [&](int Index) { return Index == 150 || DropOut(Index); }, None}},
-        {"a drop-out of 100 packets", {DropOut, None}},
+        {"a drop-out of 100 packets", false, 41ms, {DropOut, None}},
+        {"open loop, a drop-out of 128 packets", true, 20ms, {[](int Index) { return Index >= 171 && Index < 299; }, None}},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.What);
-        Begin(Settings());
+        Begin(Settings(Case.OpenLoop));
         for (const auto& Lost : Case.Dumps)
-            PlayDump(Lost);
+            PlayDump(Lost, Case.Pace);
         EXPECT_EQ(Misplaced, 0) << "packets kept at a place not their own";
         EXPECT_TRUE(Receiver.Whole()) << Receiver.ErrorText().toStdString();
         EXPECT_EQ(Stored, Samples);

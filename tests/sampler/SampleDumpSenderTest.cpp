@@ -415,24 +415,32 @@ struct TDriven {
     TTime Now{};
 };
 
-// The header went twice (its first copy or that copy's ACK lost), so the ACK of packet 0 may be the
-// header's and packet 0 goes again. Once such an ACK came, the next copy goes at once, not after
-// the long wait that the copies sent meanwhile have grown to.
-TEST(SampleDumpSenderTest, AnAckThatMayBeTheHeadersBringsTheNextCopyOfPacket0Soon)
+// The header went twice (its first copy or that copy's ACK lost), so an ACK of packet 0 may be the
+// header's. A one-packet send, whose packet nothing later can confirm, keeps packet 0 back until the
+// other copy's answer has come, or HeaderTimeout after that copy went (it never will then): the ACK
+// after the packet is the packet's, also from a sampler that ignores copies of a packet it took.
+TEST(SampleDumpSenderTest, AOnePacketSendKeepsItsPacketBackWhileACopyOfTheHeaderMayStillBeAnswered)
 {
-    TDriven send(40);
-    send.WakeUntil(TTime{} + 500ms);
-    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, -sds::DumpHeader}));
-    send.Take(sds::Ack, 0, 10ms);
-    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
-    send.WakeUntil(send.Now + 1200ms);
-    EXPECT_EQ(send.Sent(), (std::vector<int>{0, 0})) << "copies while the answer is awaited";
-    send.Take(sds::Ack, 0, 10ms);
-    EXPECT_FALSE(send.Sender.Ended());
-    send.WakeUntil(send.Now + 100ms);
-    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
-    send.Take(sds::Ack, 0, 50ms);
-    EXPECT_TRUE(send.Sender.Complete());
+    for (const bool CopyAnswered : {true, false}) {
+        SCOPED_TRACE(CopyAnswered);
+        TDriven send(40);
+        send.WakeUntil(TTime{} + 500ms);
+        EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, -sds::DumpHeader}));
+        send.Take(sds::Ack, 0, 9ms);
+        EXPECT_EQ(send.Sent(), std::vector<int>());
+        if (CopyAnswered) {
+            send.Take(sds::Ack, 0, 100ms);
+            EXPECT_EQ(send.Sent(), (std::vector<int>{0})) << "at once";
+        } else {
+            send.WakeUntil(TTime{} + 2499ms);
+            EXPECT_EQ(send.Sent(), std::vector<int>());
+            send.WakeUntil(TTime{} + 2500ms);
+            EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
+        }
+        send.Take(sds::Ack, 0, 45ms);
+        EXPECT_TRUE(send.Sender.Complete());
+        EXPECT_EQ(send.Sender.NoticeText(), QString());
+    }
 }
 
 // A WAIT, then the ACK that ends it and four copies in a row lost: the copies go on every
@@ -557,55 +565,19 @@ TEST(SampleDumpSenderTest, APacketTheInputsCycleSentOnAnAckIsThatAck)
     EXPECT_EQ(sender.PacketsDone(), Packets);
 }
 
-// A header whose ACK is late goes again. The ACK of its copy that comes after packet 0 went is no
-// answer to packet 0, which may have been lost: the sampler's NAK of it brings it again, and only
-// the sampler's own ACK of it completes the send.
-TEST(SampleDumpSenderTest, TheAckOfACopyOfTheHeaderAnswersNoPacket)
-{
-    TSender::TSettings settings;
-    settings.Channel = Channel;
-    settings.Frames = 40;
-    settings.HeaderTimeout = 8000ms;  // a copy of the header every 2 s
-    TSender sender(settings, [](quint32, std::vector<qint16>&) {});
-    const auto take = [&](quint8 Kind, quint8 Number, TTime At) {
-        const sds::TMessage message = Handshake(Kind, Number);
-        sender.Take(message.data(), message.size(), At);
-        return sender.TakeSends();
-    };
-    TTime now{};
-    sender.Start(now);
-    EXPECT_EQ(sender.TakeSends().size(), 1u);
-    now = sender.WakeAt();
-    EXPECT_EQ(now, TTime{} + 2s);
-    sender.Wake(now);
-    const std::vector<sds::TMessage> copy = sender.TakeSends();
-    ASSERT_EQ(copy.size(), 1u);
-    EXPECT_EQ(copy[0][3], sds::DumpHeader);
-
-    const auto packet = take(sds::Ack, 0, now += 10ms);
-    ASSERT_EQ(packet.size(), 1u);
-    EXPECT_EQ(packet[0][3], sds::DataPacket);
-    EXPECT_TRUE(take(sds::Ack, 0, now += 10ms).empty());
-    EXPECT_FALSE(sender.Ended()) << "the send ended before the sampler answered packet 0";
-    EXPECT_EQ(take(sds::Nak, 0, now += 10ms), packet);
-    EXPECT_FALSE(sender.Ended());
-    EXPECT_TRUE(take(sds::Ack, 0, now += 10ms).empty());
-    EXPECT_TRUE(sender.Complete());
-    EXPECT_EQ(sender.NoticeText(), QString());
-}
-
 // A NAK that answers no header (it names packet 3) comes while the header's answer is awaited, and
 // the header goes again. The sampler answers both copies: the second ACK is the header's too, not
-// packet 0's, which was lost, and only the sampler's ACK of a copy of packet 0 completes the send.
+// packet 0's, which goes on it and is lost; only the sampler's ACK of a copy of packet 0 completes
+// the send.
 TEST(SampleDumpSenderTest, AStrayNakBeforeTheHeadersAnswerLetsNoHeaderAckConfirmAPacket)
 {
     TDriven send(40);
     send.Take(sds::Nak, 3, 5ms);
     EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, -sds::DumpHeader}));
     send.Take(sds::Ack, 0, 5ms);
-    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));  // lost on its way
     send.Take(sds::Ack, 0, 5ms);
     EXPECT_FALSE(send.Sender.Ended()) << "complete at 15 ms with packet 0 lost";
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));  // lost on its way
     send.WakeUntil(send.Now + 200ms);
     EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
     send.Take(sds::Ack, 0, 5ms);
@@ -662,6 +634,28 @@ TEST(SampleDumpSenderTest, AnOpenLoopSendEndsOnceItsLastPacketHasLeftThePort)
     ASSERT_TRUE(fallback.Sender.Ended());
     EXPECT_FALSE(fallback.Sender.Complete());
     EXPECT_NE(fallback.Sender.NoticeText(), QString());
+}
+
+// A send that went open loop because the header got no answer listened all along: once its last
+// packet has left the port it gives the sampler time to answer, and the sampler's ACK a few ms later
+// takes the handshakes up again. That ACK may still be one of the headers', so the packet goes again;
+// the sampler answers each copy, and the send completes on an ACK that can only be the packet's.
+TEST(SampleDumpSenderTest, ASendGoneOpenLoopHearsTheAnswerToItsLastPacket)
+{
+    TDriven send(40);
+    send.WakeUntil(TTime{} + 2s);
+    for (int header = 0; header < 4; ++header)
+        send.BlockLeft(0ms);
+    EXPECT_EQ(send.Sent().back(), 0);
+    send.BlockLeft(41ms);
+    EXPECT_FALSE(send.Sender.Ended()) << "ended as the packet left the port";
+    send.Take(sds::Ack, 0, 5ms);
+    while (!send.Sender.Ended() && send.Now < TTime{} + 20s) {
+        send.WakeUntil(send.Sender.WakeAt());
+        if (!send.Sent().empty())
+            send.Take(sds::Ack, 0, 5ms);
+    }
+    EXPECT_TRUE(send.Sender.Complete()) << send.Sender.ErrorText().toStdString() << send.Sender.NoticeText().toStdString();
 }
 
 // A sampler holds packet 2 with a WAIT and, a second later, repeats the ACK of packet 1, then holds
