@@ -6,10 +6,10 @@
 // while the thread stalls), in closed or open loop.
 //
 // Whatever the schedule, the machine keeps its promises: it ends within the time its header states; a
-// receive reported whole holds the sound the sampler sent; a send
-// reported complete was acknowledged packet by packet by a sampler that holds the right data (one the
-// user chose open loop: every packet left the port, in order); and after any call a machine that has not ended wants
-// to be woken later than now.
+// receive reported whole holds the sound the sampler sent; a send reported complete was acknowledged
+// packet by packet by a sampler that holds the right data (one the user chose open loop: every packet
+// left the port, in order); after any call a machine that has not ended wants to be woken later than
+// now; and where the schedule disturbs nothing, the transfer ends with the sound whole.
 //
 // SDS_SCHEDULES=<n> runs n schedules of each direction in place of the fixed seeds; SDS_SCHEDULE_SEED=<n>
 // runs schedule n alone and prints its messages. A broken promise prints the line that replays it.
@@ -111,6 +111,14 @@ TSchedule DrawSchedule(int Seed, bool Receive)
     S.StallPerMille = Chance(40) ? 1 + int(Random() % 3) : 0;
     S.StallUpTo = 1 + TSimMs(Random() % 3000);
     return S;
+}
+
+// Nothing is lost, damaged, copied, late or stray, and the thread never stalls: the transfer ends
+// with the sound whole.
+bool Undisturbed(const TSchedule& S)
+{
+    return S.LossPercent == 0 && S.CopyPercent == 0 && S.DamagePercent == 0 && S.LatePercent == 0 && S.StrayPerMille == 0
+           && S.StallPerMille == 0;
 }
 
 std::string Describe(const TSchedule& S, bool Receive)
@@ -570,6 +578,8 @@ TEST(SampleDumpSchedules, ReceivesEndAndAreWholeOnlyWithTheSoundSent)
         TOutcome Checked = Outcome;
         if (Checked.Broken.empty() && Machine.Whole() && Store != Options.Sound)
             Checked.Broken = "whole, but the sound kept is not the sound sent";
+        if (Checked.Broken.empty() && Undisturbed(S) && !Machine.Whole())
+            Checked.Broken = "nothing disturbed the dump, but it ended " + Machine.ErrorText().toStdString();
         Count(Figures, S, true, Checked, Machine.Whole());
         Report("SampleDumpSchedules.ReceivesEndAndAreWholeOnlyWithTheSoundSent", S, true, Checked, Run.Link().Story(), Figures);
     }
@@ -653,6 +663,9 @@ TEST(SampleDumpSchedules, SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound)
         TOutcome Checked = Outcome;
         // An open-loop send the user chose is done without a notice once every packet has left.
         const bool OpenLoopDone = S.OpenLoop && Machine.Ended() && !Machine.Failed() && Machine.NoticeText().isEmpty();
+        if (Checked.Broken.empty() && Undisturbed(S) && !(Machine.Complete() || OpenLoopDone))
+            Checked.Broken = "nothing disturbed the send, but it ended "
+                             + (Machine.Failed() ? Machine.ErrorText() : Machine.NoticeText()).toStdString();
         if (Checked.Broken.empty() && (Machine.Complete() || OpenLoopDone)) {
             if (S.OpenLoop && InOrder + 1 != qint64(Machine.Packets()))
                 Checked.Broken = "done in open loop, but packets 0 to " + std::to_string(InOrder) + " of "
