@@ -82,9 +82,9 @@ struct TSchedule {
     int DamagePercent = 0;
     int LatePercent = 0;      // held back by up to LateBy: later messages pass it
     TSimMs LateBy = 0;
-    int StrayPerMille = 0;    // a second, on average: a WAIT, NAK, CANCEL or other-channel message
+    int StraysPerSecond = 0;  // on average: a WAIT, NAK, CANCEL or other-channel message
     bool StrayCancels = false;
-    int StallPerMille = 0;    // a second, on average: the thread stalls for up to StallUpTo
+    int StallsPerSecond = 0;  // on average: the thread stalls for up to StallUpTo
     TSimMs StallUpTo = 0;
 };
 
@@ -106,9 +106,9 @@ TSchedule DrawSchedule(int Seed, bool Receive)
     S.DamagePercent = Chance(40) ? int(Random() % 8) : 0;
     S.LatePercent = Chance(40) ? int(Random() % 10) : 0;
     S.LateBy = 1 + TSimMs(Random() % 300);
-    S.StrayPerMille = Chance(50) ? int(Random() % 4) : 0;
+    S.StraysPerSecond = Chance(50) ? int(Random() % 4) : 0;
     S.StrayCancels = Chance(10);
-    S.StallPerMille = Chance(40) ? 1 + int(Random() % 3) : 0;
+    S.StallsPerSecond = Chance(40) ? 1 + int(Random() % 3) : 0;
     S.StallUpTo = 1 + TSimMs(Random() % 3000);
     return S;
 }
@@ -117,8 +117,8 @@ TSchedule DrawSchedule(int Seed, bool Receive)
 // with the sound whole.
 bool Undisturbed(const TSchedule& S)
 {
-    return S.LossPercent == 0 && S.CopyPercent == 0 && S.DamagePercent == 0 && S.LatePercent == 0 && S.StrayPerMille == 0
-           && S.StallPerMille == 0;
+    return S.LossPercent == 0 && S.CopyPercent == 0 && S.DamagePercent == 0 && S.LatePercent == 0 && S.StraysPerSecond == 0
+           && S.StallsPerSecond == 0;
 }
 
 std::string Describe(const TSchedule& S, bool Receive)
@@ -129,14 +129,14 @@ std::string Describe(const TSchedule& S, bool Receive)
            + (S.Jack ? ", process-cycle answers" : "") + ", lost " + std::to_string(S.LossPercent) + "%, copied "
            + std::to_string(S.CopyPercent) + "%, damaged " + std::to_string(S.DamagePercent) + "%, late "
            + std::to_string(S.LatePercent) + "% by " + std::to_string(S.LateBy) + " ms, strays "
-           + std::to_string(S.StrayPerMille) + "/s" + (S.StrayCancels ? " with CANCELs" : "") + ", stalls "
-           + std::to_string(S.StallPerMille) + "/s up to " + std::to_string(S.StallUpTo) + " ms";
+           + std::to_string(S.StraysPerSecond) + "/s" + (S.StrayCancels ? " with CANCELs" : "") + ", stalls "
+           + std::to_string(S.StallsPerSecond) + "/s up to " + std::to_string(S.StallUpTo) + " ms";
 }
 
-// The time to the next of events that come PerMille a second on average, at random.
-TSimMs Gap(std::mt19937& Random, int PerMille)
+// The time to the next of events that come PerSecond a second on average, at random.
+TSimMs Gap(std::mt19937& Random, int PerSecond)
 {
-    std::exponential_distribution<double> Next(PerMille / 1000.0);
+    std::exponential_distribution<double> Next(PerSecond / 1000.0);
     return 1 + TSimMs(Next(Random));
 }
 
@@ -155,14 +155,14 @@ public:
         FWireFreeUs[W] = std::max(FWireFreeUs[W], Now * 1000) + simsds::WireMicros(Message.size());
         const TSimMs Left = (FWireFreeUs[W] + 999) / 1000;
         if (Chance(FS.LossPercent)) {
-            Note_(Now, Way, Message, std::string(Note) + " LOST");
+            Record(Now, Way, Message, std::string(Note) + " LOST");
             return Left;
         }
         if (Message.size() == simsds::PacketSize && Chance(FS.DamagePercent)) {
             Message[5 + FRandom() % 120] ^= 0x01;
-            Note_(Now, Way, Message, std::string(Note) + " DAMAGED");
+            Record(Now, Way, Message, std::string(Note) + " DAMAGED");
         } else {
-            Note_(Now, Way, Message, Note);
+            Record(Now, Way, Message, Note);
         }
         const TSimMs Due = Left + 1 + (Chance(FS.LatePercent) ? TSimMs(FRandom() % quint32(FS.LateBy)) : 0);
         if (Chance(FS.CopyPercent))
@@ -171,18 +171,18 @@ public:
         return Left;
     }
 
-    // Messages from nowhere, StrayPerMille a second on average: to the host a WAIT, a NAK of any
+    // Messages from nowhere, StraysPerSecond on average: to the host a WAIT, a NAK of any
     // number, a CANCEL or a message on another channel; to the sampler only messages on other channels.
     void Strays(TSimMs Now)
     {
-        if (FS.StrayPerMille == 0)
+        if (FS.StraysPerSecond == 0)
             return;
         if (FNextStray < 0)
-            FNextStray = Now + Gap(FRandom, FS.StrayPerMille);
-        for (; FNextStray <= Now; FNextStray += Gap(FRandom, FS.StrayPerMille))
+            FNextStray = Now + Gap(FRandom, FS.StraysPerSecond);
+        for (; FNextStray <= Now; FNextStray += Gap(FRandom, FS.StraysPerSecond))
             Stray(Now);
     }
-    TSimMs NextStray() const { return FS.StrayPerMille == 0 ? SimNever : std::max<TSimMs>(FNextStray, 0); }
+    TSimMs NextStray() const { return FS.StraysPerSecond == 0 ? SimNever : std::max<TSimMs>(FNextStray, 0); }
 
     std::vector<TBytes> Deliver(TWay Way, TSimMs Now)
     {
@@ -239,7 +239,7 @@ private:
             Message = simsds::MakeHandshake(simsds::Cancel, FS.Channel, quint8(FRandom() % 128));
             break;
         }
-        Note_(Now, Way, Message, " (stray)");
+        Record(Now, Way, Message, " (stray)");
         Put(Way, Now + 1, std::move(Message));
     }
 
@@ -251,7 +251,7 @@ private:
         Flights.insert(Place, {Due, std::move(Message)});
     }
 
-    void Note_(TSimMs Now, TWay Way, const TBytes& Message, const std::string& Note)
+    void Record(TSimMs Now, TWay Way, const TBytes& Message, const std::string& Note)
     {
         if (FStory.size() < 400000)
             FStory += std::to_string(Now) + " ms " + (Way == TWay::ToSampler ? "-> " : "<- ") + simsds::Describe(Message)
@@ -351,11 +351,11 @@ public:
             for (auto& Message : FSampler.Advance(FNow))
                 FLink.Send(TWay::ToHost, std::move(Message), FNow);
             FLink.Strays(FNow);
-            if (FS.StallPerMille > 0 && FNextStall < 0)
-                FNextStall = Gap(FRandom, FS.StallPerMille);
-            if (!FMachine.Ended() && FS.StallPerMille > 0 && FNow >= FNextStall) {
+            if (FS.StallsPerSecond > 0 && FNextStall < 0)
+                FNextStall = Gap(FRandom, FS.StallsPerSecond);
+            if (!FMachine.Ended() && FS.StallsPerSecond > 0 && FNow >= FNextStall) {
                 FStallUntil = FNow + 1 + TSimMs(FRandom() % quint32(FS.StallUpTo));
-                FNextStall = FStallUntil + Gap(FRandom, FS.StallPerMille);
+                FNextStall = FStallUntil + Gap(FRandom, FS.StallsPerSecond);
                 FLink.Note(std::to_string(FNow) + " ms the machine's thread stalls until " + std::to_string(FStallUntil) + " ms");
             }
             if (!FMachine.Ended() && FNow >= FStallUntil && ThreadDue() <= FNow) {
@@ -413,7 +413,7 @@ private:
         if (!FMachine.Ended())
             Next = std::min(Next, std::max(ThreadDue(), FStallUntil));
         Next = std::min(Next, FLink.NextStray());
-        if (FS.StallPerMille > 0 && !FMachine.Ended())
+        if (FS.StallsPerSecond > 0 && !FMachine.Ended())
             Next = std::min(Next, FNextStall);
         return Next;
     }

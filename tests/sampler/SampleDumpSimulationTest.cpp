@@ -110,8 +110,9 @@ TRunDraw DrawRun(const std::string& Row, TSimLoss Loss, int Seed)
         Draw.Link.Bursts.push_back({int(Random() % quint32(Messages)), 3 + int(Random() % 8)});
     Draw.Link.Seed = Random();
     Draw.SamplerSeed = Random();
+    // Mostly within the dump (a packet takes some 42 ms), now and then after it ended.
     if (Loss == TSimLoss::Cancel)
-        Draw.AbortAt = 20 + TSimMs(Random() % quint32(1 + 42 * simsds::PacketsOf(Draw.Words)));
+        Draw.AbortAt = 20 + TSimMs(Random() % quint32(1 + 50 * simsds::PacketsOf(Draw.Words)));
     return Draw;
 }
 
