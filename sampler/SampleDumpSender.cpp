@@ -84,7 +84,7 @@ void TSampleDumpSender::TakeAnswer(const quint8* Bytes, std::size_t Length, TTim
     if (kind == sds::Cancel)
         Fail(QString::fromLatin1(sds::CancelledText));
     else if (kind == sds::Ack || kind == sds::Nak || kind == sds::Wait)
-        FPhase == TPhase::Header ? TakeHeaderAnswer(kind, Now) : TakePacketAnswer(kind, number, Now);
+        FPhase == TPhase::Header ? TakeHeaderAnswer(kind, number, Now) : TakePacketAnswer(kind, number, Now);
     PrepareArm();
 }
 
@@ -126,9 +126,11 @@ void TSampleDumpSender::Wake(TTime Now)
         if (FHold.Held) {
             if (Now >= FHold.Until)
                 HoldOn(Now);
-        } else if (Now >= FHeaderDeadline) {
+        } else if (Now >= HeaderDeadline() && FHeaderNaks > 0) {
+            Fail(QString::fromLatin1(sds::NoAnswerText));
+        } else if (Now >= HeaderDeadline()) {
             // The sampler listens without handshakes: the packets go as the port takes them.
-            FHeaderAcksOwed = FHeaderSent;
+            FHeaderAcksOwed = FHeaderSent - FHeaderRefused;
             FStatus = QStringLiteral("No answer to the dump header: sending open loop");
             FOpenLoop = true;
             FPhase = TPhase::Packets;
@@ -194,7 +196,7 @@ TSampleDumpSender::TTime TSampleDumpSender::WakeAt() const
     const TTime stalled = FProgressAt + StallLimit();
     switch (FPhase) {
     case TPhase::Header:
-        return std::min(stalled, FHold.Held ? FHold.Until : std::min(FHeaderDeadline, FHeaderAgain));
+        return std::min(stalled, FHold.Held ? FHold.Until : std::min(HeaderDeadline(), FHeaderAgain));
     case TPhase::Packets:
         if (FOpenLoop)
             return std::min(stalled, FBlockDeadline);
@@ -297,18 +299,20 @@ void TSampleDumpSender::NotePacketSent(quint32 Index, TTime Now)
 
 // ---- answers ----
 
-void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, TTime Now)
+void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, quint8 Number, TTime Now)
 {
     if (Kind == sds::Ack) {
-        // Every other copy of the header may still be answered: a NAK meanwhile need not have been
-        // the answer to one.
-        FHeaderAcksOwed = FHeaderSent - 1;
+        // Every other copy of the header may still be answered, but those refused.
+        FHeaderAcksOwed = FHeaderSent - 1 - FHeaderRefused;
         FPhase = TPhase::Packets;
         FHold = {};
         FAnswered = Now;
         FProgressAt = Now;
         Pump(Now);
     } else if (Kind == sds::Nak) {
+        // A header is answered as packet 0: a NAK naming another packet refuses no copy of it.
+        if (Number == 0)
+            ++FHeaderRefused;
         if (++FHeaderNaks > MaxNaks) {
             Fail(Refused(QStringLiteral("the dump header"), FHeaderNaks - 1));
             return;
@@ -579,6 +583,13 @@ void TSampleDumpSender::PrepareArm()
 }
 
 // ---- times ----
+
+// A sampler that answered the header with a NAK takes part in the handshakes: it is given SilenceLimit
+// more to take a copy, and is never sent packets without them.
+TSampleDumpSender::TTime TSampleDumpSender::HeaderDeadline() const
+{
+    return FHeaderNaks > 0 ? FHeaderDeadline + FSettings.SilenceLimit : FHeaderDeadline;
+}
 
 bool TSampleDumpSender::HoldsPacket0() const
 {

@@ -21,10 +21,12 @@
 //
 // The handshakes (MIDI Sample Dump Standard), so that a lost, late or repeated message costs time,
 // never the transfer:
-// - the header waits HeaderTimeout for an answer and goes again every quarter of it meanwhile; with
-//   none the sampler is taken to listen without handshakes (open loop: each packet goes when the one
-//   before has left the port), until it answers after all, also within SilenceLimit after the last
-//   packet has left; a send the user chose open loop listens to nothing at all (Take changes nothing);
+// - the header waits HeaderTimeout for an answer and goes again every quarter of it meanwhile (after
+//   a NAK, HeaderTimeout from that NAK and SilenceLimit more, then the send fails: a sampler that
+//   refused it takes part in the handshakes); with none the sampler is taken to listen without
+//   handshakes (open loop: each packet goes when the one before has left the port), until it answers
+//   after all, also within SilenceLimit after the last packet has left; a send the user chose open
+//   loop listens to nothing at all (Take changes nothing);
 // - a packet waits for its ACK for its wire time, the port's latency and the answer time the
 //   sampler has shown in this dump (PacketReplyTime at least; a WAIT's hold is no answer time, and
 //   a sampler one packet behind answers from the packet after), twice as long after each copy that
@@ -42,10 +44,10 @@
 // - every other copy of the header may still be answered after the first ACK, until HeaderTimeout
 //   after the last copy went (as the header's own wait assumes): until then, as long as ACKs of
 //   packet 0 are owed for them and no later packet is acknowledged, an ACK of packet 0 confirms
-//   nothing, and packet 0 is what goes again, soon after each such ACK (a NAK meanwhile need not have
-//   answered a copy of the header, so it owes none fewer). A one-packet send keeps packet 0 back
-//   meanwhile, since no later packet could tell the answers apart. Until a later packet is
-//   acknowledged packet 0 still goes again on a time-out;
+//   nothing, and packet 0 is what goes again, soon after each such ACK (a NAK meanwhile refused a
+//   copy only when it names packet 0, as the header's own answers do). A one-packet send keeps
+//   packet 0 back meanwhile, since no later packet could tell the answers apart. Until a later
+//   packet is acknowledged packet 0 still goes again on a time-out;
 // - a NAK sends the packet it names again (and the ones after it), unless the sampler acknowledged it
 //   (a late NAK), and the status names that packet; more than MaxNaks NAKs without progress fail the
 //   send;
@@ -174,7 +176,7 @@ private:
     void SendHeaderAgain(TTime Now);
     void SendPacket(quint32 Index, TTime Now);
     void NotePacketSent(quint32 Index, TTime Now);
-    void TakeHeaderAnswer(quint8 Kind, TTime Now);
+    void TakeHeaderAnswer(quint8 Kind, quint8 Number, TTime Now);
     void TakePacketAnswer(quint8 Kind, quint8 Number, TTime Now);
     // True when the ACK confirmed a packet.
     bool Acknowledged(quint8 Number, TTime Now);
@@ -196,6 +198,8 @@ private:
     void CatchUp(TTime Now);
     void PrepareArm();
 
+    // When the header's wait ends: open loop follows, or, after a NAK of it, failure.
+    TTime HeaderDeadline() const;
     // A one-packet send keeps its packet back while a copy of the header may still be answered: no
     // later packet could tell the header's ACK from the packet's.
     bool HoldsPacket0() const;
@@ -224,6 +228,7 @@ private:
     // The header's copies, NAKs and waits; ACKs the sampler may still send for copies of it.
     int FHeaderSent = 0;
     int FHeaderNaks = 0;
+    int FHeaderRefused = 0;  // NAKs of packet 0: each refused a copy
     TTime FHeaderDeadline{};
     TTime FHeaderAgain{};
     int FHeaderAcksOwed = 0;
@@ -252,7 +257,7 @@ private:
     int FWrongAcks = 0;
     quint8 FWrongNumber = 0;
     TTime FAnswered{};      // the last progress, NAK or WAIT
-    TTime FProgressAt{};    // the last progress: the start, the header's ACK, a packet confirmed or (open loop) gone
+    TTime FProgressAt{};    // the last progress: start, header ACK, packet confirmed or (open loop) gone
     TTime FLastSentAt{};    // of the packet last sent
     TTime FLastWentAt{};    // when the last packet first went
     std::deque<TDuration> FAnswerTimes;  // the latest measured

@@ -636,6 +636,28 @@ TEST(SampleDumpSenderTest, AnOpenLoopSendEndsOnceItsLastPacketHasLeftThePort)
     EXPECT_NE(fallback.Sender.NoticeText(), QString());
 }
 
+// A sampler that refused the header with a NAK takes part in the handshakes: when the copies after it
+// get no answer (lost in a burst), no packet goes without them; the header goes on being sent, and the
+// ACK of a copy starts the dump. A sampler silent after its NAK fails the send.
+TEST(SampleDumpSenderTest, ASendWhoseHeaderWasRefusedNeverGoesOpenLoop)
+{
+    for (const bool Answered : {true, false}) {
+        SCOPED_TRACE(Answered);
+        TDriven send(3 * 40);
+        send.Take(sds::Nak, 0, 10ms);
+        send.WakeUntil(TTime{} + 3500ms);
+        const std::vector<int> sent = send.Sent();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), -sds::DumpHeader), int(sent.size())) << "a packet went";
+        if (Answered) {
+            send.Take(sds::Ack, 0, 10ms);
+            EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
+        } else {
+            send.WakeUntil(TTime{} + 10s);
+            EXPECT_EQ(send.Sender.ErrorText(), QString::fromLatin1(sds::NoAnswerText));
+        }
+    }
+}
+
 // A send that went open loop because the header got no answer listened all along: once its last
 // packet has left the port it gives the sampler time to answer, and the sampler's ACK a few ms later
 // takes the handshakes up again. That ACK may still be one of the headers', so the packet goes again;
