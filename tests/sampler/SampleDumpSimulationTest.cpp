@@ -502,27 +502,31 @@ TVerdict Judge(TVerdict Verdict, TSimMs Bound, TSimMs FailureAllowance)
     return Verdict;
 }
 
-// The longest time the link lost every message either way, of those sent before Until.
+// The longest time within From to Until in which the link lost every message either way: from a
+// message lost to the next that reached the other end, or to Until.
 TSimMs LongestLoss(const TSimLink& Link, TSimMs Until, TSimMs From = 0)
 {
     std::vector<TSimLink::TSent> Sent;
     for (const TSimWay Way : {TSimWay::ToSampler, TSimWay::FromSampler})
         for (const TSimLink::TSent& One : Link.Sent(Way))
-            if (One.At >= From && One.At < Until)
+            if (One.At < Until)
                 Sent.push_back(One);
     std::stable_sort(Sent.begin(), Sent.end(), [](const auto& A, const auto& B) { return A.At < B.At; });
     TSimMs Longest = 0;
     TSimMs LostFrom = -1;
+    const auto RunEnds = [&](TSimMs At) {
+        if (LostFrom >= 0)
+            Longest = std::max(Longest, At - std::max(LostFrom, From));
+        LostFrom = -1;
+    };
     for (const TSimLink::TSent& One : Sent) {
         if (One.Lost && LostFrom < 0)
             LostFrom = One.At;
-        if (!One.Lost && LostFrom >= 0) {
-            Longest = std::max(Longest, One.At - LostFrom);
-            LostFrom = -1;
-        }
+        if (!One.Lost)
+            RunEnds(One.At);
     }
-    if (LostFrom >= 0 && Until != SimNever)
-        Longest = std::max(Longest, Until - LostFrom);
+    if (Until != SimNever)
+        RunEnds(Until);
     return Longest;
 }
 
