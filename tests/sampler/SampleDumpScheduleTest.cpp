@@ -164,8 +164,11 @@ public:
         } else {
             Record(Now, Way, Message, Note);
         }
-        const TSimMs Due = Left + 1 + (Chance(FS.LatePercent) ? TSimMs(FRandom() % quint32(FS.LateBy)) : 0);
-        if (Chance(FS.CopyPercent))
+        // A dump header is neither held back nor copied: a header after packets starts a new sample
+        // on a sampler, which no sender can tell from the dump it sent.
+        const bool Header = Message.size() == simsds::HeaderSize;
+        const TSimMs Due = Left + 1 + (!Header && Chance(FS.LatePercent) ? TSimMs(FRandom() % quint32(FS.LateBy)) : 0);
+        if (!Header && Chance(FS.CopyPercent))
             Put(Way, Due + TSimMs(FRandom() % 50), Message);
         Put(Way, Due, std::move(Message));
         return Left;
@@ -576,6 +579,10 @@ TEST(SampleDumpSchedules, ReceivesEndAndAreWholeOnlyWithTheSoundSent)
                 }
             });
         TOutcome Checked = Outcome;
+        // A dump started on the sampler that never came: the receive waits for the user to start it
+        // again or to give up, as long as the user likes.
+        if (!Machine.Ended() && !Settings.Request && Machine.Words() == 0)
+            Checked.Broken.clear();
         if (Checked.Broken.empty() && Machine.Whole() && Store != Options.Sound)
             Checked.Broken = "whole, but the sound kept is not the sound sent";
         if (Checked.Broken.empty() && Undisturbed(S) && !Machine.Whole())
@@ -622,7 +629,12 @@ TEST(SampleDumpSchedules, SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound)
                     && M[4] == quint8((InOrder + 1) & 0x7F))
                     ++InOrder;
         };
+        // What the sampler held when the send ended: a copy of the header the link delivers later
+        // starts a new sample on it, as the standard has it.
+        std::optional<bool> SamplerExact;
         const auto Carry = [&] {
+            if (Machine.Ended() && !SamplerExact)
+                SamplerExact = Sampler.Complete() && Sampler.Stored() == Sound;
             std::vector<sds::TMessage> Sends = Machine.TakeSends();
             NotePackets(Sends);
             Run.SendAll(std::move(Sends));
@@ -670,9 +682,9 @@ TEST(SampleDumpSchedules, SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound)
             if (S.OpenLoop && InOrder + 1 != qint64(Machine.Packets()))
                 Checked.Broken = "done in open loop, but packets 0 to " + std::to_string(InOrder) + " of "
                                  + std::to_string(Machine.Packets()) + " went in order";
-            else if (!S.OpenLoop && !(Sampler.Complete() && Sampler.Stored() == Sound))
-                Checked.Broken = "complete, but the sampler holds " + std::to_string(Sampler.WordsTaken()) + " of "
-                                 + std::to_string(Sound.size()) + " words" + (Sampler.Complete() ? ", some wrong" : "");
+            else if (!S.OpenLoop && !SamplerExact.value_or(false))
+                Checked.Broken = "complete, but the sampler did not hold the sound when the send ended (now "
+                                 + std::to_string(Sampler.WordsTaken()) + " of " + std::to_string(Sound.size()) + " words)";
         }
         Count(Figures, S, false, Checked, Machine.Complete() || OpenLoopDone);
         Report("SampleDumpSchedules.SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound", S, false, Checked,
