@@ -1,5 +1,5 @@
 // The Sample Dump receive and send machines against the simulated samplers over a link that follows a
-// random schedule: messages lost, copied, damaged, held back past later ones, late; WAITs, NAKs of any
+// random schedule: messages lost, copied, damaged, packets held back past later ones; WAITs, NAKs of any
 // number and CANCELs from nowhere; messages on other channels; the machine's thread stalled while time
 // goes on (a jump of its clock). Each schedule also picks how the machine is carried: by its thread
 // alone, or with the JACK process cycle answering under the machine's arm (which goes on answering
@@ -164,12 +164,13 @@ public:
         } else {
             Record(Now, Way, Message, Note);
         }
-        // A dump header is neither held back nor copied: a header after packets starts a new sample
-        // on a sampler, which no sender can tell from the dump it sent.
-        const bool Header = Message.size() == simsds::HeaderSize;
-        const TSimMs Due = Left + 1 + (!Header && Chance(FS.LatePercent) ? TSimMs(FRandom() % quint32(FS.LateBy)) : 0);
-        if (!Header && Chance(FS.CopyPercent))
-            Put(Way, Due + TSimMs(FRandom() % 50), Message);
+        // Only data packets are held back past later messages, and a copy follows its message at once
+        // (a packet's copy may come later): a header after packets starts a new sample on a sampler,
+        // and an ACK held back past the next packet answers that one, which no machine can tell.
+        const bool Packet = Message.size() == simsds::PacketSize;
+        const TSimMs Due = Left + 1 + (Packet && Chance(FS.LatePercent) ? TSimMs(FRandom() % quint32(FS.LateBy)) : 0);
+        if (Chance(FS.CopyPercent))
+            Put(Way, Due + (Packet ? TSimMs(FRandom() % 50) : 0), Message);
         Put(Way, Due, std::move(Message));
         return Left;
     }
