@@ -582,8 +582,10 @@ TEST(SampleDumpSchedules, ReceivesEndAndAreWholeOnlyWithTheSoundSent)
         TOutcome Checked = Outcome;
         // A dump started on the sampler that never came: the receive waits for the user to start it
         // again or to give up, as long as the user likes.
-        if (!Machine.Ended() && !Settings.Request && Machine.Words() == 0)
+        if (!Machine.Ended() && !Settings.Request && Machine.Words() == 0) {
             Checked.Broken.clear();
+            Checked.Time = 0;  // no transfer took place
+        }
         if (Checked.Broken.empty() && Machine.Whole() && Store != Options.Sound)
             Checked.Broken = "whole, but the sound kept is not the sound sent";
         if (Checked.Broken.empty() && Undisturbed(S) && !Machine.Whole())
