@@ -2,8 +2,8 @@
 // random schedule: messages lost, copied, damaged, packets held back past later ones; WAITs, NAKs of any
 // number and CANCELs from nowhere; messages on other channels; the machine's thread stalled while time
 // goes on (a jump of its clock). Each schedule also picks how the machine is carried: by its thread
-// alone, or with the JACK process cycle answering under the machine's arm (which goes on answering
-// while the thread stalls), in closed or open loop.
+// alone, or with the JACK process cycle answering under the machine's arm (the answer rule the JACK
+// back end runs, which goes on answering while the thread stalls), in closed or open loop.
 //
 // Whatever the schedule, the machine keeps its promises: it ends within the time its header states; a
 // receive reported whole holds the sound the sampler sent; a send reported complete was acknowledged
@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <random>
 #include <string>
