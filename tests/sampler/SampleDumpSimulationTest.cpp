@@ -1,8 +1,11 @@
 // The Sample Dump receive and send machines against simulated samplers of every kind, over a simulated
 // link that loses messages by every pattern, on a simulated clock: thousands of dumps in seconds. Every
-// dump ends with every sample right, or with an honest failure, never with success and wrong data, and
-// within a bounded simulated time. The simulated samplers are first run against each other, so that
-// they are known to be right on their own.
+// dump ends with every sample right, never with success and wrong data, and close to the time its
+// messages take on the wire plus what each lost message costs a machine that recovers at once. A dump
+// may end in a failure with a text only where the sampler made recovery impossible, as its kind's
+// table says (a lost header or packet it cannot send again, a lost last ACK it cannot give again), or
+// where the user aborted. The simulated samplers are first run against each other, so that they are
+// known to be right on their own.
 //
 // A row is one sampler kind under one loss pattern, and a test of its own: --gtest_filter picks rows
 // (*ReceiveFrom_Waits2s_EveryNth*). SDS_SIM_SEED=<n> runs only seed n of the rows picked and prints the
@@ -34,9 +37,6 @@ using TBytes = std::vector<quint8>;
 
 constexpr int SeedsPerRow = 16;
 constexpr int PeerSeedsPerRow = 8;
-constexpr TSimMs LossAllowance = 1000;
-// A dump that fails may first wait out the machine's silence and progress limits.
-constexpr TSimMs FailureAllowance = 30000;
 constexpr TSimMs QuietAfterEnd = 10000;
 
 const std::vector<TSimLoss> AllLosses{TSimLoss::None,   TSimLoss::EveryNth,   TSimLoss::Random,
@@ -110,19 +110,86 @@ TRunDraw DrawRun(const std::string& Row, TSimLoss Loss, int Seed)
         Draw.Link.Bursts.push_back({int(Random() % quint32(Messages)), 3 + int(Random() % 8)});
     Draw.Link.Seed = Random();
     Draw.SamplerSeed = Random();
+    // Mostly within the dump (a packet takes some 42 ms), now and then after it ended.
     if (Loss == TSimLoss::Cancel)
-        Draw.AbortAt = 20 + TSimMs(Random() % quint32(1 + 42 * simsds::PacketsOf(Draw.Words)));
+        Draw.AbortAt = 20 + TSimMs(Random() % quint32(1 + 50 * simsds::PacketsOf(Draw.Words)));
     return Draw;
 }
 
-// The wire's time of a dump with nothing lost: the request, the header and every packet (as often as
-// the sampler sends each) with one answer each.
-TSimMs WireTime(quint32 Words, int HeaderCopies, int PacketCopies)
+// The time of a dump with nothing lost: the request, the header and every packet (as often as the
+// sampler sends each) with one answer each on the wire, and for each of these exchanges the latency
+// both ways and the millisecond the simulated clock may round each way up to.
+TSimMs WireTime(const TRunDraw& Draw, int HeaderCopies, int PacketCopies)
 {
+    const qint64 Packets = simsds::PacketsOf(Draw.Words);
     const qint64 Bytes = qint64(simsds::RequestSize) + HeaderCopies * qint64(simsds::HeaderSize) + qint64(simsds::HandshakeSize)
-                         + qint64(simsds::PacketsOf(Words)) * (PacketCopies * qint64(simsds::PacketSize) + qint64(simsds::HandshakeSize));
-    return (simsds::WireMicros(std::size_t(Bytes)) + 999) / 1000;
+                         + Packets * (PacketCopies * qint64(simsds::PacketSize) + qint64(simsds::HandshakeSize));
+    const TSimMs Exchange = Draw.Link.LatencyToSampler + Draw.Link.LatencyFromSampler + 2;
+    return (simsds::WireMicros(std::size_t(Bytes)) + 999) / 1000 + (Packets + 2) * Exchange;
 }
+
+// ---- What a lost message costs a machine that recovers at once, from the machines' own time-outs.
+
+using TMs = std::chrono::milliseconds;
+
+TSimMs Ms(TMs Duration)
+{
+    return TSimMs(Duration.count());
+}
+
+const TSimMs PacketWire = (simsds::WireMicros(simsds::PacketSize) + 999) / 1000;
+const TSimMs HeaderWire = (simsds::WireMicros(simsds::HeaderSize) + 999) / 1000;
+
+// A receive: a lost request or header costs the wait before the request goes again; any other lost
+// message the silence before the answer the dump waits on, and the packet that answer brings again.
+TSimMs ReceiveLossCost(const TSimLink& Link)
+{
+    const TSampleDumpReceiver::TSettings Settings;
+    TSimMs Cost = 0;
+    for (const TSimLink::TLost& Lost : Link.Lost()) {
+        const bool Start = Lost.Id == simsds::Request || Lost.Id == simsds::Header
+                           || (Lost.Way == TSimWay::ToSampler && Lost.Id == simsds::Cancel);
+        Cost += Start ? Ms(Settings.RequestRepeat) + Ms(TSampleDumpReceiver::CancelFlight) + 2 * HeaderWire
+                      : Ms(Settings.AnswerRepeat) + 2 * PacketWire;
+    }
+    return Cost;
+}
+
+// A send: a lost header or answer to it costs the wait before the header goes again; a message lost
+// while a WAIT holds the dump the silence after which the message held goes again; a message lost
+// before the last packet the longest time-out between two copies, and the packet it sends again; in
+// the dump's tail, where the copies of the last packet go further apart each time, the n-th loss
+// costs the n-th interval.
+TSimMs SendLossCost(const TSimLink& Link, int Dropped)
+{
+    const TSampleDumpSender::TSettings Settings;
+    TSimMs Cost = 0;
+    TSimMs TailInterval = Ms(Settings.SilenceLimit / 4);
+    // Copies of the last packet that a sampler storing the sound dropped: lost in the tail.
+    for (int i = 0; i < Dropped; ++i) {
+        Cost += TailInterval + 2 * PacketWire;
+        TailInterval *= 2;
+    }
+    bool Started = false;
+    for (const TSimLink::TLost& Lost : Link.Lost()) {
+        Started = Started || Lost.Id == simsds::Packet;
+        if (!Started) {
+            Cost += Ms(Settings.HeaderTimeout / 4) + 2 * HeaderWire;
+        } else if (Lost.Held) {
+            Cost += Ms(Settings.SilenceLimit) + 2 * PacketWire;
+        } else if (Lost.AfterLast) {
+            Cost += TailInterval + 2 * PacketWire;
+            TailInterval *= 2;
+        } else {
+            Cost += Ms(Settings.SilenceLimit / 4) + 2 * PacketWire;
+        }
+    }
+    return Cost;
+}
+
+// A dump that fails waits out the machine's longest limit without progress first, and its CANCELs.
+const TSimMs ReceiveFailureAllowance = Ms(TSampleDumpReceiver::TSettings().ProgressLimit) + Ms(TSampleDumpReceiver::CancelQuiet);
+const TSimMs SendFailureAllowance = Ms(TSampleDumpSender::TSettings().LastAnswerLimit);
 
 // ---- How a dump ended, and the table of the rows.
 
@@ -132,6 +199,7 @@ struct TVerdict {
     TEnd End = TEnd::Fault;
     std::string Why;
     TSimMs Time = 0;
+    std::string Excuse;  // why the sampler made recovery impossible; empty: a failure is a fault
 };
 
 struct TRowCounts {
@@ -141,6 +209,7 @@ struct TRowCounts {
     int Faults = 0;
     TSimMs Longest = 0;
     std::string Filter;
+    std::string Excuse;  // the first failure's
 };
 
 std::map<std::string, TRowCounts>& Table()
@@ -156,11 +225,12 @@ public:
         if (Table().empty())
             return;
         std::printf("\nSample Dump simulation: sampler kind x loss pattern\n");
-        std::printf("%-58s %6s %6s %7s %7s %12s\n", "row", "dumps", "exact", "failed", "FAULTS", "longest (s)");
+        std::printf("%-58s %6s %6s %7s %7s %12s  %s\n", "row", "dumps", "exact", "failed", "FAULTS", "longest (s)",
+                    "failed because");
         for (const auto& [Name, Row] : Table())
-            std::printf("%-58s %6d %6d %7d %7s %12.1f%s\n", Name.c_str(), Row.Dumps, Row.Exact, Row.Failed,
+            std::printf("%-58s %6d %6d %7d %7s %12.1f  %s%s\n", Name.c_str(), Row.Dumps, Row.Exact, Row.Failed,
                         Row.Faults ? std::to_string(Row.Faults).c_str() : "-", double(Row.Longest) / 1000.0,
-                        Row.Faults ? ("   <- --gtest_filter='" + Row.Filter + "'").c_str() : "");
+                        Row.Excuse.c_str(), Row.Faults ? ("   <- --gtest_filter='" + Row.Filter + "'").c_str() : "");
         std::fflush(stdout);
     }
 };
@@ -255,6 +325,7 @@ public:
     {
         if (FMachine.Ended())
             return;
+        FAborted = true;
         FMachine.Abort(At(Now));
         Collect(Now);
     }
@@ -275,6 +346,8 @@ public:
 
     const TMachine& Machine() const { return FMachine; }
     TSimMs EndedAt() const { return FEndedAt; }
+    // The user aborted it while it ran.
+    bool Aborted() const { return FAborted; }
     const std::string& Misuse() const { return FMisuse; }
 
 protected:
@@ -297,6 +370,7 @@ protected:
     TMachine FMachine;
     std::vector<TBytes> FOut;
     TSimMs FEndedAt = SimNever;
+    bool FAborted = false;
 };
 
 class TReceiveParty : public TMachineParty<TSampleDumpReceiver, TReceiveParty> {
@@ -404,15 +478,21 @@ std::string NotEndedWhy(TRunEnd End, TSimMs Limit, const char* Machine)
     return std::string("the ") + Machine + " did not end within " + std::to_string(Limit) + " ms";
 }
 
-// The time a dump may take: twice the wire's time, a second for each loss, and the time the sampler
-// held it on purpose.
-TSimMs Bound(TSimMs Wire, int Losses, TSimMs Held)
+// The time a dump may take: the wire's time (of every dump the sampler made), a twentieth more, what
+// the losses cost, and the time the sampler held it on purpose.
+TSimMs Bound(TSimMs Wire, TSimMs LossCost, TSimMs Held)
 {
-    return 2 * Wire + LossAllowance * Losses + Held;
+    return Wire + Wire / 20 + 200 + LossCost + Held;
 }
 
-TVerdict TimeVerdict(TVerdict Verdict, TSimMs Bound)
+// A failure is honest only with an excuse; a dump ends within its bound, a failed one within the
+// machine's limits after it.
+TVerdict Judge(TVerdict Verdict, TSimMs Bound, TSimMs FailureAllowance)
 {
+    if (Verdict.End == TEnd::HonestFailure && Verdict.Excuse.empty()) {
+        Verdict.End = TEnd::Fault;
+        Verdict.Why = "failed, though the sampler allowed recovery: " + Verdict.Why;
+    }
     const TSimMs Allowed = Verdict.End == TEnd::Exact ? Bound : Bound + FailureAllowance;
     if (Verdict.End != TEnd::Fault && Verdict.Time > Allowed) {
         Verdict.End = TEnd::Fault;
@@ -420,6 +500,86 @@ TVerdict TimeVerdict(TVerdict Verdict, TSimMs Bound)
                       + " ms allowed (" + Verdict.Why + ")";
     }
     return Verdict;
+}
+
+// The longest time within From to Until in which the link lost every message either way: from a
+// message lost to the next that reached the other end, or to Until.
+TSimMs LongestLoss(const TSimLink& Link, TSimMs Until, TSimMs From = 0)
+{
+    std::vector<TSimLink::TSent> Sent;
+    for (const TSimWay Way : {TSimWay::ToSampler, TSimWay::FromSampler})
+        for (const TSimLink::TSent& One : Link.Sent(Way))
+            if (One.At < Until)
+                Sent.push_back(One);
+    std::stable_sort(Sent.begin(), Sent.end(), [](const auto& A, const auto& B) { return A.At < B.At; });
+    TSimMs Longest = 0;
+    TSimMs LostFrom = -1;
+    const auto RunEnds = [&](TSimMs At) {
+        if (LostFrom >= 0)
+            Longest = std::max(Longest, At - std::max(LostFrom, From));
+        LostFrom = -1;
+    };
+    for (const TSimLink::TSent& One : Sent) {
+        if (One.Lost && LostFrom < 0)
+            LostFrom = One.At;
+        if (!One.Lost)
+            RunEnds(One.At);
+    }
+    if (Until != SimNever)
+        RunEnds(Until);
+    return Longest;
+}
+
+// The link lost every message either way for most of the machine's silence limit before the machine
+// ended: no machine can recover there, and it gives up after its bounded tries.
+std::string LinkDeadExcuse(const TSimLink& Link, TSimMs EndedAt, TSimMs SilenceLimit)
+{
+    const TSimMs Longest = LongestLoss(Link, EndedAt, EndedAt - SilenceLimit);
+    if (Longest < SilenceLimit * 8 / 10)
+        return {};
+    return "the link lost every message for " + std::to_string(Longest) + " ms";
+}
+
+// Why the sampler made a receive's recovery impossible, from what never arrived: a header of a dump
+// started on it, or a header or packet its kind cannot send again. Empty when nothing was lost for good.
+std::string ReceiveExcuse(const TSimSenderKind& Kind, const TRunDraw& Draw, const TSimSendingSampler& Sampler,
+                          const TSimLink& Link)
+{
+    const std::vector<int>& Sent = Sampler.Sent();
+    const std::vector<TSimLink::TSent>& OnWire = Link.Sent(TSimWay::FromSampler);
+    // Of the packets the sampler sent: 0 none of it arrived, 1 one did.
+    bool HeaderArrived = false;
+    std::vector<int> Arrived(std::size_t(simsds::PacketsOf(Draw.Words)), -1);
+    for (std::size_t i = 0; i < Sent.size() && i < OnWire.size(); ++i) {
+        if (Sent[i] < 0)
+            HeaderArrived = HeaderArrived || !OnWire[i].Lost;
+        else
+            Arrived[std::size_t(Sent[i])] = std::max(Arrived[std::size_t(Sent[i])], OnWire[i].Lost ? 0 : 1);
+    }
+    if (!Sent.empty() && !HeaderArrived) {
+        if (Draw.SamplerStarts)
+            return "the header of a dump started on the sampler never arrived: only the user can start it again";
+        if (!Kind.HeaderGone.empty())
+            return "its header never arrived, and " + Kind.HeaderGone;
+    }
+    const auto Missing = std::find(Arrived.begin(), Arrived.end(), 0);
+    if (HeaderArrived && Missing != Arrived.end()) {
+        const std::string& Gone = Missing + 1 == Arrived.end() ? Kind.LastPacketGone : Kind.PacketGone;
+        if (!Gone.empty())
+            return "packet " + std::to_string(Missing - Arrived.begin()) + " never arrived, and " + Gone;
+    }
+    // Every dump the receive may ask for went past a packet that never arrived: it gives up after
+    // its bounded tries.
+    if (Sampler.Dumps() > TSampleDumpReceiver::MaxDumpRequests
+        && Sampler.Options().AfterNak == TSimSenderOptions::TAfterNak::ResendLast)
+        return "each of its " + std::to_string(Sampler.Dumps())
+               + " dumps went past a packet that never arrived, and it sends only its last packet again";
+    // A silence longer than 128 packets at the standard's 20 ms each: the packet numbers after it
+    // cannot tell the packets' places, and only a new dump can.
+    const TSimMs Numbers = 128 * 20;
+    if (!Kind.HeaderGone.empty() && LongestLoss(Link, SimNever) >= Numbers)
+        return "the link lost every message for over " + std::to_string(Numbers) + " ms, and " + Kind.HeaderGone;
+    return {};
 }
 
 TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
@@ -435,9 +595,8 @@ TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
         Sampler.StartDump();
     TSimRun Run(Link, Host, Sampler);
 
-    const TSimMs Wire = WireTime(Draw.Words, Sampler.Options().HeaderTwice ? 2 : 1,
-                                 Sampler.Options().PacketsTwice ? 2 : 1);
-    const TSimMs Limit = 4 * Wire + 3 * LossAllowance * simsds::PacketsOf(Draw.Words) + 120000;
+    const TSimMs Wire = WireTime(Draw, Sampler.Options().HeaderTwice ? 2 : 1, Sampler.Options().PacketsTwice ? 2 : 1);
+    const TSimMs Limit = 8 * Wire + 300000;
     TVerdict Verdict;
     TRunEnd End = RunMachine(Run, Host, Draw, Limit);
     // Nothing of the dump started on the sampler arrived: the receive cannot tell it from a user who
@@ -454,8 +613,8 @@ TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     }
     const TSampleDumpReceiver& Machine = Host.Machine();
     Verdict.Time = Host.EndedAt();
-    const TSimMs DumpBound = Bound(Wire, Link.Losses(), 0);
     Run.RunFor(Host.EndedAt() + QuietAfterEnd);
+    const TSimMs DumpBound = Bound(Wire * std::max(1, Sampler.Dumps()), ReceiveLossCost(Link), 0);
 
     if (!Host.Misuse().empty()) {
         Verdict.Why = Host.Misuse();
@@ -469,19 +628,39 @@ TVerdict ReceiveDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
             Verdict.Why = "whole with word " + std::to_string(Wrong) + " wrong";
         else
             Verdict.End = TEnd::Exact;
+    } else if (Host.Aborted() || GaveUp) {
+        Verdict.End = TEnd::HonestFailure;
+        Verdict.Why = GaveUp ? "nothing arrived; the user gave up" : "aborted";
+        Verdict.Excuse = GaveUp ? "the user gave up" : "the user aborted";
     } else if (Machine.Failed() && !Machine.ErrorText().isEmpty()) {
         Verdict.End = TEnd::HonestFailure;
         Verdict.Why = Machine.ErrorText().toStdString();
-    } else if (Draw.AbortAt != SimNever || GaveUp) {
-        Verdict.End = TEnd::HonestFailure;
-        Verdict.Why = GaveUp ? "nothing arrived; the user gave up" : "aborted";
+        Verdict.Excuse = ReceiveExcuse(SimSenderKinds()[std::size_t(Row.Kind)], Draw, Sampler, Link);
+        if (Verdict.Excuse.empty())
+            Verdict.Excuse = LinkDeadExcuse(Link, Verdict.Time, Ms(Settings.ReplyTimeout));
     } else {
         Verdict.Why = "ended neither whole nor failed with a text";
     }
     if (Verdict.End == TEnd::HonestFailure && Sampler.Dumping())
         return {TEnd::Fault, "the sampler still sends " + std::to_string(QuietAfterEnd) + " ms after the receive ended ("
-                                 + Verdict.Why + ")", Verdict.Time};
-    return TimeVerdict(Verdict, DumpBound);
+                                 + Verdict.Why + ")", Verdict.Time, {}};
+    return Judge(Verdict, DumpBound, ReceiveFailureAllowance);
+}
+
+// Why the sampler made a send's recovery impossible: the last packet or an ACK of it was lost, and its
+// kind cannot give the answer again. Empty when it can.
+std::string SendExcuse(const TSimReceiverKind& Kind, const TSimLink& Link)
+{
+    const auto LastLost = [&](TSimWay Way, quint8 Id) {
+        return std::any_of(Link.Lost().begin(), Link.Lost().end(), [&](const TSimLink::TLost& Lost) {
+            return Lost.Way == Way && Lost.Id == Id && Lost.AfterLast;
+        });
+    };
+    if (!Kind.LastPacketGone.empty() && LastLost(TSimWay::ToSampler, simsds::Packet))
+        return "the last packet was lost, and " + Kind.LastPacketGone;
+    if (!Kind.LastAckGone.empty() && LastLost(TSimWay::FromSampler, simsds::Ack))
+        return "an ACK of the last packet was lost, and " + Kind.LastAckGone;
+    return {};
 }
 
 TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
@@ -496,8 +675,8 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     TSendParty Host(Settings, Sound);
     TSimRun Run(Link, Host, Sampler);
 
-    const TSimMs Wire = WireTime(Draw.Words, 1, 1);
-    const TSimMs Limit = 4 * Wire + 3 * LossAllowance * simsds::PacketsOf(Draw.Words) + 120000;
+    const TSimMs Wire = WireTime(Draw, 1, 1);
+    const TSimMs Limit = 8 * Wire + 300000;
     TVerdict Verdict;
     if (const TRunEnd End = RunMachine(Run, Host, Draw, Limit); End != TRunEnd::Ended) {
         Verdict.Why = NotEndedWhy(End, Limit, "send");
@@ -506,8 +685,7 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     }
     const TSampleDumpSender& Machine = Host.Machine();
     Verdict.Time = Host.EndedAt();
-    // A copy the storing sampler dropped counts as lost: it never reached the sampler's handshake.
-    const TSimMs DumpBound = Bound(Wire, Link.Losses() + Sampler.Dropped(), Sampler.Held());
+    const TSimMs DumpBound = Bound(Wire, SendLossCost(Link, Sampler.Dropped()), Sampler.Held());
 
     const bool SamplerExact = Sampler.Complete() && Sampler.Stored() == Sound;
     const long Wrong = FirstWrongWord(Sampler.Stored(), Sound, Sampler.WordsTaken());
@@ -515,28 +693,30 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
         Verdict.Why = Host.Misuse();
     } else if (Wrong >= 0) {
         Verdict.Why = "the sampler took word " + std::to_string(Wrong) + " wrong";
-    } else if (Machine.Failed()) {
-        if (Machine.ErrorText().isEmpty()) {
-            Verdict.Why = "failed without a text";
-        } else {
-            Verdict.End = TEnd::HonestFailure;
-            Verdict.Why = Machine.ErrorText().toStdString();
-        }
-    } else if (SamplerExact && Machine.Complete()) {
-        // Only a send the sampler confirmed says "Transfer complete!"; one it could not confirm ends
-        // with its notice, an honest end also where the sampler holds every sample.
-        Verdict.End = TEnd::Exact;
-    } else if (Draw.AbortAt != SimNever) {
+    } else if (Machine.Complete()) {
+        // Only a send the sampler confirmed says "Transfer complete!".
+        if (SamplerExact)
+            Verdict.End = TEnd::Exact;
+        else
+            Verdict.Why = "complete, but the sampler holds " + std::to_string(Sampler.WordsTaken()) + " of "
+                          + std::to_string(Sound.size()) + " words";
+    } else if (Host.Aborted()) {
         Verdict.End = TEnd::HonestFailure;
         Verdict.Why = "aborted";
-    } else if (!Machine.Complete() && !Machine.NoticeText().isEmpty()) {
+        Verdict.Excuse = "the user aborted";
+    } else if (Machine.Failed() ? !Machine.ErrorText().isEmpty() : !Machine.NoticeText().isEmpty()) {
+        // Failed, or done with a notice that the sampler did not confirm it.
         Verdict.End = TEnd::HonestFailure;
-        Verdict.Why = "done unconfirmed: " + Machine.NoticeText().toStdString();
+        Verdict.Why = (Machine.Failed() ? Machine.ErrorText() : "done unconfirmed: " + Machine.NoticeText()).toStdString();
+        Verdict.Excuse = SendExcuse(SimReceiverKinds()[std::size_t(Row.Kind)], Link);
+        // The limits of silence before and after the last packet went.
+        for (const TMs Limit : {Settings.SilenceLimit, Settings.LastAnswerLimit})
+            if (Verdict.Excuse.empty())
+                Verdict.Excuse = LinkDeadExcuse(Link, Verdict.Time, Ms(Limit));
     } else {
-        Verdict.Why = std::string(Machine.Complete() ? "complete" : "done") + ", but the sampler holds "
-                      + std::to_string(Sampler.WordsTaken()) + " of " + std::to_string(Sound.size()) + " words";
+        Verdict.Why = Machine.Failed() ? "failed without a text" : "done, neither complete nor with a notice";
     }
-    return TimeVerdict(Verdict, DumpBound);
+    return Judge(Verdict, DumpBound, SendFailureAllowance);
 }
 
 // Counts one dump in its row and says what went wrong with it, with the line that replays it.
@@ -545,6 +725,8 @@ void Record(const std::string& RowKey, const std::string& Filter, const TRunDraw
 {
     TRowCounts& Counts = Table()[RowKey];
     Counts.Filter = Filter;
+    if (Verdict.End == TEnd::HonestFailure && Counts.Excuse.empty())
+        Counts.Excuse = Verdict.Excuse;
     ++Counts.Dumps;
     Counts.Longest = std::max(Counts.Longest, Verdict.Time);
     switch (Verdict.End) {
@@ -621,7 +803,7 @@ TEST_P(SimulatedSamplers, AgainstTheFirstKindEveryDumpIsExactOrKnownIncomplete)
         // The receiving sampler stands at the host's end; the dump starts on the sending one.
         TSimRun Run(Link, Receiver, Sender);
         Sender.StartDump();
-        const TSimMs Wire = WireTime(Draw.Words, Sender.Options().HeaderTwice ? 2 : 1, Sender.Options().PacketsTwice ? 2 : 1);
+        const TSimMs Wire = WireTime(Draw, Sender.Options().HeaderTwice ? 2 : 1, Sender.Options().PacketsTwice ? 2 : 1);
         const TSimMs Limit = 2 * Wire + 60000;
         Run.RunUntil([&] { return !Sender.Dumping() && Receiver.NextWake() == SimNever && Link.NextDue() == SimNever; },
                      Limit);
@@ -640,9 +822,12 @@ TEST_P(SimulatedSamplers, AgainstTheFirstKindEveryDumpIsExactOrKnownIncomplete)
         } else {
             Verdict.End = TEnd::HonestFailure;
             Verdict.Why = "incomplete after losses";
+            Verdict.Excuse = "a loss the two samplers need not recover from";
         }
         if (Row.Loss == TSimLoss::None && Verdict.End == TEnd::Exact)
-            Verdict = TimeVerdict(Verdict, Bound(Wire, Link.Losses() + Receiver.Dropped(), Receiver.Held()));
+            // A receiving sampler one packet behind leaves the first packet unanswered until the
+            // sending one's wait runs out.
+            Verdict = Judge(Verdict, Bound(Wire, Sender.Options().PacketWait, Receiver.Held()), 0);
         Record("peers:   " + Row.Name(), CurrentFilter(), Draw, Verdict, Link, ReplaySeed().has_value());
     }
 }

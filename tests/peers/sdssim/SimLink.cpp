@@ -102,6 +102,7 @@ bool TSimLink::Lose(TSimWay Way, const TBytes& Message)
         Lost = !FDone && Id == simsds::Cancel;
         break;
     }
+    FInTail = FLastPassed || IsLast;
     if (IsLast && !Lost)
         FLastPassed = true;
     if (Lost)
@@ -117,6 +118,7 @@ TSimMs TSimLink::Send(TSimWay Way, TBytes Message, TSimMs Now)
     const TSimMs LeftAt = (FWireFreeUs[W] + 999) / 1000;
     FLastSent[W] = Now;
     const bool Lost = Lose(Way, Message);
+    FSent[W].push_back({Now, Lost});
 
     constexpr std::size_t Kept = 400;
     FStory.push_back({Now, Way, Lost, Message});
@@ -125,8 +127,10 @@ TSimMs TSimLink::Send(TSimWay Way, TBytes Message, TSimMs Now)
 
     if (Lost) {
         ++FLosses;
+        FLost.push_back({Now, Way, Message.size() > 3 ? Message[3] : quint8(0), FInTail, FHeld});
         return LeftAt;
     }
+    FHeld = Message.size() > 3 && Message[3] == simsds::Wait;
     const TSimMs Latency = Way == TSimWay::ToSampler ? FOptions.LatencyToSampler : FOptions.LatencyFromSampler;
     FFlights[W].push_back({LeftAt + Latency, std::move(Message)});
     return LeftAt;

@@ -55,6 +55,23 @@ public:
     TSimMs NextDue() const;
 
     int Losses() const { return FLosses; }
+    // Every message lost: when it was sent, which way, its sub-id, whether it was the dump's last
+    // packet or came after it had passed (the dump's tail, where a sender waits longer between
+    // copies), and whether the last message to pass was a WAIT (the dump is held).
+    struct TLost {
+        TSimMs Sent;
+        TSimWay Way;
+        quint8 Id;
+        bool AfterLast;
+        bool Held;
+    };
+    const std::vector<TLost>& Lost() const { return FLost; }
+    // Each message sent Way, in the order sent: when, and whether it was lost.
+    struct TSent {
+        TSimMs At;
+        bool Lost;
+    };
+    const std::vector<TSent>& Sent(TSimWay Way) const { return FSent[int(Way)]; }
     // When a message last went Way (lost or not), -1 before the first.
     TSimMs LastSent(TSimWay Way) const { return FLastSent[int(Way)]; }
     // The last Count messages either way, one line each: time sent, way, what it was, whether it was lost.
@@ -77,6 +94,8 @@ private:
     int FCount[2] = {0, 0};
     int FOrdinal = 0;
     int FLosses = 0;
+    std::vector<TLost> FLost;
+    std::vector<TSent> FSent[2];
 
     // What the dump looks like as it passes, for the patterns that pick one message.
     int FLastIndex = -1;         // the dump's last packet, from the last header
@@ -84,6 +103,8 @@ private:
     int FHeaderWay = -1;         // the way the last header went; the other way answers it
     bool FHeaderAnswerDue = false;
     bool FLastPassed = false;    // the last packet passed; its ACK is due the other way
+    bool FInTail = false;        // the message last sent is the last packet, or came after it
+    bool FHeld = false;          // the last message to pass was a WAIT
     bool FDone = false;          // the one message of a single-loss pattern is lost
 
     struct TNote {

@@ -8,14 +8,22 @@
 #include <string>
 #include <vector>
 
+// Where a kind makes recovery impossible, each text says why (empty: it does not): a receive from it
+// may fail when its header or a packet never arrived, a send to it when the last packet or its ACK was
+// lost; every other dump must arrive exact.
 struct TSimSenderKind {
     std::string Name;
     TSimSenderOptions Options;
+    std::string HeaderGone;      // why a header that never arrived cannot be had again
+    std::string PacketGone;      // why a packet that never arrived cannot be had again
+    std::string LastPacketGone;  // why the last packet, when it never arrived, cannot be had again
 };
 
 struct TSimReceiverKind {
     std::string Name;
     TSimReceiverOptions Options;
+    std::string LastPacketGone;  // why a send whose last packet was lost cannot be confirmed
+    std::string LastAckGone;     // why a lost ACK of the last packet cannot be had again
 };
 
 // Samplers that send a dump. The first waits 2 s for each answer, goes on with any ACK, sends its last

@@ -107,9 +107,10 @@ void TSimSendingSampler::Receive(const TBytes& Message, TSimMs Now)
     }
 }
 
-TSimMs TSimSendingSampler::Send(const TBytes& Message, TSimMs Now)
+TSimMs TSimSendingSampler::Send(const TBytes& Message, int Index, TSimMs Now)
 {
     FOut.push_back(Message);
+    FSent.push_back(Index);
     FWireFreeUs = std::max(FWireFreeUs, Now * 1000) + simsds::WireMicros(Message.size());
     return WireFree();
 }
@@ -118,9 +119,9 @@ void TSimSendingSampler::SendHeader(TSimMs Now)
 {
     const TBytes Header = simsds::MakeHeader(FOptions.Channel, FOptions.SampleNumber, FOptions.PeriodNs,
                                              quint32(FOptions.Sound.size()));
-    Send(Header, Now);
+    Send(Header, -1, Now);
     if (FOptions.HeaderTwice)
-        Send(Header, Now);
+        Send(Header, -1, Now);
     FState = TState::HeaderSent;
     FDeadline = WireFree() + FOptions.HeaderWait;
 }
@@ -136,9 +137,9 @@ void TSimSendingSampler::SendNext(TSimMs Now)
     const int First = Index * simsds::WordsPerPacket;
     const int Count = std::min(simsds::WordsPerPacket, int(FOptions.Sound.size()) - First);
     const TBytes Packet = simsds::MakePacket(FOptions.Channel, quint8(Index & 0x7F), FOptions.Sound.data() + First, Count);
-    Send(Packet, Now);
+    Send(Packet, Index, Now);
     if (FOptions.PacketsTwice)
-        Send(Packet, Now);
+        Send(Packet, Index, Now);
     FLastSent = Index;
     FState = FOpen && !AllSent() ? TState::Streaming : TState::PacketSent;
     FDeadline = WireFree() + FOptions.PacketWait;

@@ -71,6 +71,8 @@ public:
     // Dumps started so far (a request answered, or StartDump).
     int Dumps() const { return FDumps; }
     const TSimSenderOptions& Options() const { return FOptions; }
+    // What each message it sent carried, in the order sent: the packet's index, -1 for a header.
+    const std::vector<int>& Sent() const { return FSent; }
 
 private:
     enum class TState {
@@ -80,7 +82,7 @@ private:
         Streaming    // sends without handshakes, one packet as soon as the one before has left
     };
 
-    TSimMs Send(const TBytes& Message, TSimMs Now);
+    TSimMs Send(const TBytes& Message, int Index, TSimMs Now);
     void SendHeader(TSimMs Now);
     void SendNext(TSimMs Now);
     void EndDump(TSimMs Now);
@@ -107,4 +109,5 @@ private:
 
     qint64 FWireFreeUs = 0;
     std::vector<TBytes> FOut;
+    std::vector<int> FSent;
 };
