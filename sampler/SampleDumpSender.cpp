@@ -55,6 +55,8 @@ void TSampleDumpSender::Start(TTime Now)
         return;
     }
     FHeaderSent = 1;
+    FHeaderLastAt = Now;
+    FHeaderSentLast = 1;
     FHeaderAnswersBy = Now + FSettings.HeaderTimeout;
     FHeaderDeadline = Now + FSettings.HeaderTimeout;
     FHeaderAgain = Now + FSettings.HeaderTimeout / 4;
@@ -273,6 +275,8 @@ void TSampleDumpSender::SendHeaderAgain(TTime Now)
 {
     Send(FHeader);
     ++FHeaderSent;
+    FHeaderSentLast = Now == FHeaderLastAt ? FHeaderSentLast + 1 : 1;
+    FHeaderLastAt = Now;
     FHeaderAnswersBy = Now + FSettings.HeaderTimeout;
 }
 
@@ -304,6 +308,13 @@ void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, quint8 Number, TTime Now)
     if (Kind == sds::Ack) {
         // Every other copy of the header may still be answered, but those refused.
         FHeaderAcksOwed = FHeaderSent - 1 - FHeaderRefused;
+        FHeaderAckAt = Now;
+        // A one-packet send has no later packet whose ACK would tell a copy of this ACK from its
+        // packet's: the packet waits the standard's answer time for a copy that comes right behind.
+        if (FPackets == 1 && FHeaderAcksOwed == 0) {
+            FHeaderAcksOwed = 1;
+            FHeaderAnswersBy = Now + FSettings.PacketReplyTime;
+        }
         FPhase = TPhase::Packets;
         FHold = {};
         FAnswered = Now;
@@ -311,7 +322,8 @@ void TSampleDumpSender::TakeHeaderAnswer(quint8 Kind, quint8 Number, TTime Now)
         Pump(Now);
     } else if (Kind == sds::Nak) {
         // A header is answered as packet 0: a NAK naming another packet refuses no copy of it.
-        if (Number == 0)
+        // A copy of a NAK that comes with it refuses no copy of the header sent for that NAK.
+        if (Number == 0 && FHeaderRefused < FHeaderSent - (Now == FHeaderLastAt ? FHeaderSentLast : 0))
             ++FHeaderRefused;
         if (++FHeaderNaks > MaxNaks) {
             Fail(Refused(QStringLiteral("the dump header"), FHeaderNaks - 1));
@@ -350,8 +362,11 @@ bool TSampleDumpSender::Acknowledged(quint8 Number, TTime Now)
     // The ACK of a copy of the header, still owed before any packet was acknowledged, answers no
     // packet. It may be packet 0's all the same (the copy it would answer was lost): once packet 0 has
     // gone, its wait starts again, so that a copy soon asks a sampler that is listening.
+    // A copy of an ACK that comes with it answers no further copy of the header.
     if (FAcked < 0 && Number == 0 && FHeaderAcksOwed > 0 && Now < FHeaderAnswersBy) {
-        --FHeaderAcksOwed;
+        if (Now != FHeaderAckAt)
+            --FHeaderAcksOwed;
+        FHeaderAckAt = Now;
         Heard(Now);
         return false;
     }

@@ -46,8 +46,9 @@
 //   packet 0 are owed for them and no later packet is acknowledged, an ACK of packet 0 confirms
 //   nothing, and packet 0 is what goes again, soon after each such ACK (a NAK meanwhile refused a
 //   copy only when it names packet 0, as the header's own answers do). A one-packet send keeps
-//   packet 0 back meanwhile, since no later packet could tell the answers apart. Until a later
-//   packet is acknowledged packet 0 still goes again on a time-out;
+//   packet 0 back meanwhile, since no later packet could tell the answers apart; with no copy
+//   unanswered it still waits PacketReplyTime after the header's ACK for a copy of that ACK. Until
+//   a later packet is acknowledged packet 0 still goes again on a time-out;
 // - a NAK sends the packet it names again (and the ones after it), unless the sampler acknowledged it
 //   (a late NAK), and the status names that packet; more than MaxNaks NAKs without progress fail the
 //   send;
@@ -228,7 +229,10 @@ private:
     // The header's copies, NAKs and waits; ACKs the sampler may still send for copies of it.
     int FHeaderSent = 0;
     int FHeaderNaks = 0;
-    int FHeaderRefused = 0;  // NAKs of packet 0: each refused a copy
+    int FHeaderRefused = 0;  // NAKs of packet 0: each refused a copy sent before it came
+    TTime FHeaderLastAt{};   // the last copy went then, with FHeaderSentLast - 1 others
+    int FHeaderSentLast = 0;
+    TTime FHeaderAckAt{};    // the last ACK taken for a copy of the header
     TTime FHeaderDeadline{};
     TTime FHeaderAgain{};
     int FHeaderAcksOwed = 0;

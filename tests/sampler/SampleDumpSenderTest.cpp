@@ -584,6 +584,42 @@ TEST(SampleDumpSenderTest, AStrayNakBeforeTheHeadersAnswerLetsNoHeaderAckConfirm
     EXPECT_TRUE(send.Sender.Complete());
 }
 
+// Copies of the sampler's answers that come with them (a link that doubles messages): the copy of a
+// NAK of the header refuses no copy sent for that NAK, and the copy of an ACK answers no further copy.
+// Of three headers the sampler refused the first and took the other two: packet 0 goes only once both
+// were answered, and only an ACK after it completes the send. A one-packet send whose header went
+// once still waits a moment for a copy of the header's ACK.
+TEST(SampleDumpSenderTest, CopiesOfTheHeadersAnswersConfirmNoPacket)
+{
+    TDriven send(40);
+    send.Take(sds::Nak, 0, 8ms);
+    send.Take(sds::Nak, 0, 0ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{-sds::DumpHeader, -sds::DumpHeader, -sds::DumpHeader}));
+    send.Take(sds::Ack, 0, 8ms);
+    send.Take(sds::Ack, 0, 0ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{})) << "packet 0 went while a copy of the header was unanswered";
+    send.Take(sds::Ack, 0, 8ms);
+    EXPECT_EQ(send.Sent(), (std::vector<int>{0}));
+    EXPECT_FALSE(send.Sender.Ended());
+    send.Take(sds::Ack, 0, 45ms);
+    EXPECT_TRUE(send.Sender.Complete());
+
+    for (const bool Copied : {false, true}) {
+        SCOPED_TRACE(Copied ? "the header's ACK copied" : "one ACK of the header");
+        TDriven once(40);
+        once.Take(sds::Ack, 0, 8ms);
+        EXPECT_EQ(once.Sent(), (std::vector<int>{-sds::DumpHeader}));
+        if (Copied)
+            once.Take(sds::Ack, 0, 1ms);
+        else
+            once.WakeUntil(once.Now + 30ms);
+        EXPECT_EQ(once.Sent(), (std::vector<int>{0}));
+        EXPECT_FALSE(once.Sender.Ended());
+        once.Take(sds::Ack, 0, 45ms);
+        EXPECT_TRUE(once.Sender.Complete());
+    }
+}
+
 // The header's answers are lost and the send goes on without handshakes; packet 1 is lost too, and
 // the sampler, still expecting it, NAKs it (lost) until packets 65 to 127 come, which it takes for
 // copies of packets it holds (they lie less than half the packet numbers behind the one it expects)

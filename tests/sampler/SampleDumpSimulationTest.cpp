@@ -159,8 +159,10 @@ TSimMs ReceiveLossCost(const TSimLink& Link)
 // while a WAIT holds the dump the silence after which the message held goes again; a message lost
 // before the last packet the longest time-out between two copies, and the packet it sends again; in
 // the dump's tail, where the copies of the last packet go further apart each time, the n-th loss
-// costs the n-th interval.
-TSimMs SendLossCost(const TSimLink& Link, int Dropped)
+// costs the n-th interval. A one-packet send keeps its packet back until every copy of the header
+// had HeaderTimeout to be answered (no later packet could tell a copy's ACK from the packet's): there
+// a loss before the packet costs HeaderTimeout more.
+TSimMs SendLossCost(const TSimLink& Link, int Dropped, int Packets)
 {
     const TSampleDumpSender::TSettings Settings;
     TSimMs Cost = 0;
@@ -174,7 +176,7 @@ TSimMs SendLossCost(const TSimLink& Link, int Dropped)
     for (const TSimLink::TLost& Lost : Link.Lost()) {
         Started = Started || Lost.Id == simsds::Packet;
         if (!Started) {
-            Cost += Ms(Settings.HeaderTimeout / 4) + 2 * HeaderWire;
+            Cost += Ms(Settings.HeaderTimeout / 4) + 2 * HeaderWire + (Packets == 1 ? Ms(Settings.HeaderTimeout) : 0);
         } else if (Lost.Held) {
             Cost += Ms(Settings.SilenceLimit) + 2 * PacketWire;
         } else if (Lost.AfterLast) {
@@ -685,7 +687,7 @@ TVerdict SendDump(const TRow& Row, const TRunDraw& Draw, TSimLink& Link)
     }
     const TSampleDumpSender& Machine = Host.Machine();
     Verdict.Time = Host.EndedAt();
-    const TSimMs DumpBound = Bound(Wire, SendLossCost(Link, Sampler.Dropped()), Sampler.Held());
+    const TSimMs DumpBound = Bound(Wire, SendLossCost(Link, Sampler.Dropped(), simsds::PacketsOf(Draw.Words)), Sampler.Held());
 
     const bool SamplerExact = Sampler.Complete() && Sampler.Stored() == Sound;
     const long Wrong = FirstWrongWord(Sampler.Stored(), Sound, Sampler.WordsTaken());
