@@ -81,7 +81,7 @@ TEST_F(MidiSystemNoticeTest, TheFirstMidiFunctionOpenedSaysSoAndNothingElseDoes)
         }
         Batch.hide();
         ProfileManager->hide();
-        Boxes.Expect(PortsText, plat::mtInformation, plat::mbOK, plat::mrOk);
+        Boxes.Expect(PortsText, plat::mtError, plat::mbOK, plat::mrOk);
         Transfer->RequestClick();
         ASSERT_TRUE(WaitUntil([&] { return !Transfer->Transferring(); }));
         Boxes.VerifyAllShown();
