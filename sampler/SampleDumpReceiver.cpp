@@ -136,6 +136,7 @@ void TSampleDumpReceiver::TakeHeader(const quint8* Bytes, std::size_t Length, TT
     FProgress = Now;
     FLastAnswer.clear();
     FHighest = -1;
+    FLastHeard = -1;
     FAnswersSince = 0;
     FCounted = {};
     FCountFrom = Now;
@@ -186,6 +187,8 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
     const bool copy = FHave[at];
     if (sound && index > FHighest)
         Reached(index, Now);
+    if (sound)
+        FLastHeard = index;
     // A NAK of ours is answered by its packet, or by a copy of one the sampler sent before (it
     // resends its last packet for a NAK); packets that were on their way when it went may come
     // first, two at most and within a few packet times.
@@ -198,10 +201,11 @@ void TSampleDumpReceiver::TakePacket(const quint8* Bytes, std::size_t Length, bo
         return;
     }
     if (index < qint64(FNext)) {
-        // A copy of the packet taken last that our silence answer asked for: the sampler did not
-        // hear our ACK. Other copies get no answer: a sender that takes any ACK for "send the next
-        // packet" would be pushed on by a second one.
-        if (index + 1 == qint64(FNext) && !FLastAnswer.empty() && FLastAnswer[3] == sds::Nak && FLastAnswer[4] == number)
+        // A copy of the packet our silence answer asked for (the one taken last, or the one the
+        // sampler sent last when that is behind it): the sampler waits for its ACK. Other copies get
+        // no answer: a sender that takes any ACK for "send the next packet" would be pushed on by a
+        // second one.
+        if (!FLastAnswer.empty() && FLastAnswer[3] == sds::Nak && FLastAnswer[4] == number)
             Acknowledge(quint32(index), false, Now);
         else if (FHaveCount == FHave.size())
             End(Now);
@@ -561,8 +565,12 @@ void TSampleDumpReceiver::Wake(TTime Now)
             // that resends its last packet for a NAK sends the one we wait for, or the one whose
             // ACK it did not hear, which is acknowledged again. Never the packet after it: a
             // sampler that did not hear that ACK would count the number back from the packet it
-            // sent last, and send the one 127 packets before for it.
-            Nak(FNakOut >= 0 ? quint32(FNakOut) : FNakFor >= 0 ? quint32(FNakFor) : FNext == 0 ? 0 : FNext - 1, Now);
+            // sent last, and send the one 127 packets before for it. For the same reason never a
+            // packet past the one it sent last: a sampler that went back for a NAK of ours and sends
+            // again packets we have may be behind the packet acknowledged; then the NAK names the
+            // packet heard last, whose copy is acknowledged too.
+            const qint64 acknowledged = FNext == 0 ? 0 : FLastHeard >= 0 ? std::min<qint64>(FNext - 1, FLastHeard) : FNext - 1;
+            Nak(FNakOut >= 0 ? quint32(FNakOut) : FNakFor >= 0 ? quint32(FNakFor) : quint32(acknowledged), Now);
         }
         break;
     }

@@ -31,7 +31,10 @@
 //   acknowledged, whose copy is then acknowledged again; it goes again every AnswerRepeat while the
 //   silence lasts. Each names a packet the sampler has sent, so a sampler that resends its
 //   last packet for a NAK sends the one we wait for or the one whose ACK it did not hear, and none
-//   is led astray;
+//   is led astray. None names a packet past the one that arrived last: a sampler that went back for
+//   a NAK and sends again packets we have may not have come back to the packet acknowledged, and
+//   would count its number back from behind it, and take it for one 127 packets before; the NAK
+//   then names the packet that arrived last, whose copy is acknowledged;
 // - when the dump cannot give a packet back (MaxNaks NAKs did not bring it), it goes on, and is
 //   cancelled and requested again at its end for the packets still missing, MaxDumpRequests times at
 //   most; also when only its last packet is missing and the sampler has been silent for twice
@@ -217,6 +220,7 @@ private:
     // How far the sampler can have gone: the furthest packet placed, our answers since, and the
     // time since that counts (FCounted, and from FCountFrom on; a hold by WAITs does not count).
     qint64 FHighest = -1;
+    qint64 FLastHeard = -1;     // the packet that arrived whole last: the sampler has sent it
     int FAnswersSince = 0;
     TClock::duration FCounted{};
     TTime FCountFrom{};

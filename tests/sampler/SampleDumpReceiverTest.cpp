@@ -482,4 +482,42 @@ TEST_F(SampleDumpReceiverTest, ANakOfAnotherPacketWaitsForThePacketsThatWereOnTh
     EXPECT_EQ(Stored, Samples);
 }
 
+// A sampler that goes back for a NAK to the packet it names, counted back from the one it sent last,
+// and sends on from there. Packet 130 comes late, past 131: its NAK sends the sampler back, while
+// our ACKs of 132 and 133 (on their way) went ahead of it. It sends 130 to 132 again, and falls
+// silent. The silence answer names no packet past 132: a NAK of 133 would be counted back 127
+// packets, to 5, and 6 to 171 would come for 134 to 299.
+TEST_F(LongDumpReceiverTest, ASamplerThatWentBackForANakIsNeverSentFurtherBack)
+{
+    Arrive(Header());
+    for (int Index = 0; Index < 130; ++Index)
+        Arrive(Packet(Index), 41ms);
+    Answers();
+    for (const int Index : {131, 130, 132, 133})
+        Arrive(Packet(Index), 41ms);
+    EXPECT_EQ(Answers(), (Strings{"NAK 2", "ACK 2", "ACK 4", "ACK 5"}));
+    for (const int Index : {130, 131, 132})
+        Arrive(Packet(Index), 41ms);
+    int Last = 132;
+    std::vector<std::string> Heard = Answers();
+    while (!Receiver.Ended() && Last + 1 < 300) {
+        if (Heard.empty()) {
+            Pass(100ms);
+            Heard = Answers();
+            continue;
+        }
+        const std::string Answer = Heard.front();
+        Heard.erase(Heard.begin());
+        ASSERT_TRUE(Answer.starts_with("ACK ") || Answer.starts_with("NAK ")) << Answer;
+        const int Number = std::stoi(Answer.substr(4));
+        Last = Answer.starts_with("ACK ") ? Last + 1 : Last - ((Last - Number) & 0x7F);
+        Arrive(Packet(Last), 41ms);
+        for (std::string& Next : Answers())
+            Heard.push_back(std::move(Next));
+    }
+    EXPECT_EQ(Misplaced, 0) << "packets kept at a place not their own";
+    EXPECT_TRUE(Receiver.Whole()) << Receiver.ErrorText().toStdString();
+    EXPECT_EQ(Stored, Samples);
+}
+
 }  // namespace
