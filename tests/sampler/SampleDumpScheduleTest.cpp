@@ -17,6 +17,7 @@
 #include "platform/midi/SampleDumpAnswers.h"
 #include "sampler/SampleDumpReceiver.h"
 #include "sampler/SampleDumpSender.h"
+#include "tests/peers/sdssim/SimMachineTime.h"
 #include "tests/peers/sdssim/SimSamplerKinds.h"
 #include "tests/peers/sdssim/SimSdsWire.h"
 #include "tests/peers/sdssim/SimSound.h"
@@ -43,19 +44,6 @@ using TClock = std::chrono::steady_clock;
 
 constexpr int CiSchedules = 1000;
 
-const TClock::time_point Epoch = TClock::time_point(std::chrono::hours(24));
-
-TClock::time_point At(TSimMs Ms)
-{
-    return Epoch + std::chrono::milliseconds(Ms);
-}
-
-TSimMs MsOf(TClock::time_point Time)
-{
-    if (Time >= Epoch + std::chrono::hours(24 * 365))
-        return SimNever;
-    return std::chrono::ceil<std::chrono::milliseconds>(Time - Epoch).count();
-}
 
 std::optional<int> EnvNumber(const char* Name)
 {
@@ -320,7 +308,7 @@ public:
     // machine next.
     void Check(const char* Call, bool Late = false)
     {
-        const TSimMs Wake = FMachine.Ended() ? SimNever : MsOf(FMachine.WakeAt());
+        const TSimMs Wake = FMachine.Ended() ? SimNever : SimMsOf(FMachine.WakeAt());
         const bool Overdue = (Late || FWakeBefore <= FNow) && std::string_view(Call) != "Wake";
         if (FOutcome.Broken.empty() && Wake <= FNow && !Overdue)
             FOutcome.Broken = std::string("after ") + Call + " at " + std::to_string(FNow)
@@ -402,7 +390,7 @@ public:
 private:
     TSimMs ThreadDue() const
     {
-        TSimMs Due = FMachine.Ended() ? SimNever : MsOf(FMachine.WakeAt());
+        TSimMs Due = FMachine.Ended() ? SimNever : SimMsOf(FMachine.WakeAt());
         if (!FArrivals.empty())
             Due = std::min(Due, FArrivals.front().At + FS.ThreadDelay);
         if (!FLeft.empty())
@@ -558,7 +546,7 @@ TEST(SampleDumpSchedules, ReceivesEndAndAreWholeOnlyWithTheSoundSent)
                 Run.Answers().ArmAcknowledge(Run.Seen(), Arm.Next, Arm.Count);
             }
         };
-        Machine.Start(At(0));
+        Machine.Start(SimTimeAt(0));
         Run.Check("Start");
         CarryOut();
         const TOutcome Outcome = Run.Run(
@@ -568,12 +556,12 @@ TEST(SampleDumpSchedules, ReceivesEndAndAreWholeOnlyWithTheSoundSent)
                     if (Machine.Ended())
                         break;
                     Run.Saw(A.Ordinal + 1);
-                    Machine.Take(A.Bytes.data(), A.Bytes.size(), A.Answered, At(Now));
+                    Machine.Take(A.Bytes.data(), A.Bytes.size(), A.Answered, SimTimeAt(Now));
                     Run.Check("Take", A.At + S.ThreadDelay < Now);
                     CarryOut();
                 }
-                if (!Machine.Ended() && MsOf(Machine.WakeAt()) <= Now) {
-                    Machine.Wake(At(Now));
+                if (!Machine.Ended() && SimMsOf(Machine.WakeAt()) <= Now) {
+                    Machine.Wake(SimTimeAt(Now));
                     Run.Check("Wake");
                     CarryOut();
                 }
@@ -646,14 +634,14 @@ TEST(SampleDumpSchedules, SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound)
             if (Armed)
                 NotePackets({*Arm.Packet});  // it goes only when its ACK comes; in order all the same
         };
-        Machine.Start(At(0));
+        Machine.Start(SimTimeAt(0));
         Run.Check("Start");
         Carry();
         const TOutcome Outcome = Run.Run(
             SendBound(S),
             [&](std::vector<TArrival>& Taken, int Left, TSimMs Now, bool Late) {
                 if (Armed && Run.Answers().Disarm()) {
-                    Machine.ArmedPacketWent(At(Now));
+                    Machine.ArmedPacketWent(SimTimeAt(Now));
                     Run.Check("ArmedPacketWent");
                 }
                 Armed = false;
@@ -661,15 +649,15 @@ TEST(SampleDumpSchedules, SendsEndAndAreCompleteOnlyWhenTheSamplerHoldsTheSound)
                     if (Machine.Ended())
                         break;
                     Run.Saw(A.Ordinal + 1);
-                    Machine.Take(A.Bytes.data(), A.Bytes.size(), At(Now));
+                    Machine.Take(A.Bytes.data(), A.Bytes.size(), SimTimeAt(Now));
                     Run.Check("Take", A.At + S.ThreadDelay < Now);
                 }
                 for (; Left > 0 && !Machine.Ended(); --Left) {
-                    Machine.BlockLeft(At(Now));
+                    Machine.BlockLeft(SimTimeAt(Now));
                     Run.Check("BlockLeft", Late);
                 }
-                if (!Machine.Ended() && MsOf(Machine.WakeAt()) <= Now) {
-                    Machine.Wake(At(Now));
+                if (!Machine.Ended() && SimMsOf(Machine.WakeAt()) <= Now) {
+                    Machine.Wake(SimTimeAt(Now));
                     Run.Check("Wake");
                 }
                 Carry();

@@ -15,6 +15,7 @@
 #include "sampler/SampleDumpReceiver.h"
 #include "sampler/SampleDumpSender.h"
 #include "tests/peers/sdssim/SimLink.h"
+#include "tests/peers/sdssim/SimMachineTime.h"
 #include "tests/peers/sdssim/SimRun.h"
 #include "tests/peers/sdssim/SimSamplerKinds.h"
 #include "tests/peers/sdssim/SimSdsWire.h"
@@ -49,20 +50,10 @@ const std::vector<TSimLoss> SingleLosses{TSimLoss::None, TSimLoss::Header, TSimL
 // ---- The simulated clock as the machines see it.
 
 using TClock = std::chrono::steady_clock;
-const TClock::time_point Epoch = TClock::time_point(std::chrono::hours(24));
-
-TClock::time_point At(TSimMs Ms)
-{
-    return Epoch + std::chrono::milliseconds(Ms);
-}
-
+// A wake before the run is due at once.
 TSimMs MsOf(TClock::time_point Time)
 {
-    if (Time >= Epoch + std::chrono::hours(24 * 365))
-        return SimNever;
-    if (Time <= Epoch)
-        return 0;
-    return std::chrono::ceil<std::chrono::milliseconds>(Time - Epoch).count();
+    return std::max<TSimMs>(0, SimMsOf(Time));
 }
 
 // ---- What one seed of a row decides.
@@ -320,7 +311,7 @@ class TMachineParty : public TSimParty {
 public:
     void Start(TSimMs Now)
     {
-        FMachine.Start(At(Now));
+        FMachine.Start(SimTimeAt(Now));
         Collect(Now);
     }
     void Abort(TSimMs Now)
@@ -328,13 +319,13 @@ public:
         if (FMachine.Ended())
             return;
         FAborted = true;
-        FMachine.Abort(At(Now));
+        FMachine.Abort(SimTimeAt(Now));
         Collect(Now);
     }
     std::vector<TBytes> Advance(TSimMs Now) override
     {
         if (!FMachine.Ended() && MsOf(FMachine.WakeAt()) <= Now) {
-            FMachine.Wake(At(Now));
+            FMachine.Wake(SimTimeAt(Now));
             Collect(Now);
         }
         return std::move(FOut);
@@ -384,7 +375,7 @@ public:
         ++FHeard;
         if (FMachine.Ended())
             return;
-        FMachine.Take(Message.data(), Message.size(), false, At(Now));
+        FMachine.Take(Message.data(), Message.size(), false, SimTimeAt(Now));
         Collect(Now);
     }
 
@@ -432,14 +423,14 @@ public:
     {
         if (FMachine.Ended())
             return;
-        FMachine.Take(Message.data(), Message.size(), At(Now));
+        FMachine.Take(Message.data(), Message.size(), SimTimeAt(Now));
         Collect(Now);
     }
     void Left(TSimMs Now) override
     {
         if (FMachine.Ended())
             return;
-        FMachine.BlockLeft(At(Now));
+        FMachine.BlockLeft(SimTimeAt(Now));
         Collect(Now);
     }
 
