@@ -312,3 +312,19 @@ TFileAndMemoryStream* MakeTempStore(const QString& Folder, const QString& Prefix
         throw;
     }
 }
+
+TFileAndMemoryStream* MakeUndoCopyStore(const QString& Folder)
+{
+    if (UndoStore == nullptr || UndoStore->InMemory())
+        return new TFileAndMemoryStream(true, 0, QString());
+    return MakeTempStore(Folder, QStringLiteral("CVT"));
+}
+
+void SwapInUndoCopy(TFileAndMemoryStream* Copy)
+{
+    if (EditScratchStream == UndoStore)
+        EditScratchStream = Copy;
+    FreeTempStore(UndoStore);
+    delete UndoStore;
+    UndoStore = Copy;
+}

@@ -229,3 +229,9 @@ void SetupUndoData(const TUndoRequest& Request);
 // A file-backed store on a new temporary file with Prefix ("CVT", "CVRND", ...) in Folder; the name
 // goes to TempFileName. Throws plat::EFCreateError when the file cannot be made, leaving no file.
 TFileAndMemoryStream* MakeTempStore(const QString& Folder, const QString& Prefix);
+// A store for a copy of the whole sound that is to become the undo snapshot: in memory when UndoStore
+// is (or there is none), else a "CVT" file in Folder.
+TFileAndMemoryStream* MakeUndoCopyStore(const QString& Folder);
+// Copy, a whole copy of the sound, becomes UndoStore; the old one is freed with its file. A running edit
+// that worked in the old one works in Copy.
+void SwapInUndoCopy(TFileAndMemoryStream* Copy);

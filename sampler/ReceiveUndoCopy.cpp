@@ -47,8 +47,7 @@ void TReceiveUndoCopy::Start(std::function<void()> Done)
     Q_ASSERT(plat::IsMainThread());
     // Beside UndoStore: in memory as it is, else a "CVT" file in the temporary folder. The worker's end
     // runs from the event loop, after the lines below.
-    TFileAndMemoryStream* Copy = UndoStore->InMemory() ? new TFileAndMemoryStream(true, 0, QString())
-                                                       : MakeTempStore(DocWindow->TempFolder, QStringLiteral("CVT"));
+    TFileAndMemoryStream* Copy = MakeUndoCopyStore(DocWindow->TempFolder);
     std::unique_ptr<TSoundCopyThread> Worker;
     try {
         Worker = std::make_unique<TSoundCopyThread>(Copy);
@@ -109,10 +108,7 @@ void TReceiveUndoCopy::Take(qint32 ReceivedLength)
     UndoSampleRate = qint32(SampleRate);
     UndoPoints = SlicePoints;
     UndoPointCount = SlicePointCount;
-    if (EditScratchStream == UndoStore)
-        EditScratchStream = FCopy;
-    FreeCopy(UndoStore);
-    UndoStore = std::exchange(FCopy, nullptr);
+    SwapInUndoCopy(std::exchange(FCopy, nullptr));
     UndoRangeStart = 0;
     UndoRangeEnd = quint32(SampleDataLength);
     DocWindow->UndoInsertLength = ReceivedLength;

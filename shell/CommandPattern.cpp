@@ -125,9 +125,7 @@ void TMainForm::StartWholeSoundCopy(std::function<void(TFileAndMemoryStream* Cop
 {
     Q_ASSERT(plat::IsMainThread());
     // The copy goes into a store of its own: the undo data the user has stays whole until it is done.
-    TFileAndMemoryStream* Copy = UndoStore != nullptr && UndoStore->InMemory()
-        ? new TFileAndMemoryStream(true, 0, QString())
-        : MakeTempStore(TempFolder, QStringLiteral("CVT"));
+    TFileAndMemoryStream* Copy = MakeUndoCopyStore(TempFolder);
     if (ProgressForm != nullptr)
         ProgressForm->SetOperation(ProgressOperation::CreatingUndoFile);
     ProcessProgress.SetPosition(0);
@@ -159,11 +157,7 @@ void TMainForm::DoUndo(TFileAndMemoryStream* Copy)
     }
     UndoLinkedChannels = LinkedChannels;
     UndoChannelCount = ChannelCount == 1 ? 1 : 2;
-    if (EditScratchStream == UndoStore)
-        EditScratchStream = Copy;
-    FreeTempStore(UndoStore);
-    delete UndoStore;
-    UndoStore = Copy;
+    SwapInUndoCopy(Copy);
     UndoRangeEnd = static_cast<quint32>(SampleDataLength);
     UndoRangeStart = 0;
     UndoSampleRate = static_cast<qint32>(SampleRate);
